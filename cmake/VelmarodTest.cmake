@@ -1,0 +1,14 @@
+# velmarod_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One Qt Test executable, registered with CTest, run on the offscreen platform
+# with a private settings home so no test touches the user's files.
+function(velmarod_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        VELMAROD_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C;VELMAROD_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.home"
+        TIMEOUT 300)
+endfunction()
