@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "passport/startup.h"
+
+int main(int argc, char **argv)
+{
+    return RunVelmarod(argc, argv);
+}

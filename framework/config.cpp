@@ -1,1 +1,445 @@
-// placeholder
+#include "framework/config.h"
+
+#include "framework/s_reg.h"
+#include "framework/utils.h"
+
+#include <QDir>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+QString SApplicationTitle()
+{
+    return QStringLiteral("Velmarod - Сооружения на автомобильных дорогах");
+}
+
+QString SCannotStartProgram()
+{
+    return QStringLiteral("\rНевозможно запустить программу.\rОбратитесь к поставщику программы.");
+}
+
+QString SDeleteBridgesCaption()
+{
+    return QStringLiteral("Удаление мостов из списка");
+}
+
+QString SDeleteBridgesQuestion()
+{
+    return QStringLiteral("Удалить из текущего списка %d %s?");
+}
+
+QString SListsCaption()
+{
+    return QStringLiteral("Списки мостов");
+}
+
+QString SOwnerListCaption()
+{
+    return QStringLiteral("Эксплуатирующие организации");
+}
+
+QString SOwnerBridgesCaption()
+{
+    return QStringLiteral("Мосты эксплуатирующей организации");
+}
+
+QString SPassLoadListCaption()
+{
+    return QStringLiteral("Расчеты на пропуск нагрузки");
+}
+
+QString SCalcBridgeListCaption()
+{
+    return QStringLiteral("Список мостов для расчета");
+}
+
+QString SRepairPlanListCaption()
+{
+    return QStringLiteral("Планы ремонта");
+}
+
+QString SRepPlanBridgeListCaption()
+{
+    return QStringLiteral("Список мостов для плана ремонта");
+}
+
+QString SReportListCaption()
+{
+    return QStringLiteral("Список отчетов");
+}
+
+QString SReportResultCaption()
+{
+    return QStringLiteral("Отчет");
+}
+
+QString SReportParamsCaption()
+{
+    return QStringLiteral("Параметры отчета");
+}
+
+QString JoinOperatorText(bool useOr)
+{
+    return useOr ? QStringLiteral("OR") : QStringLiteral("AND");
+}
+
+// ---------------------------------------------------------------------------
+// Wear limits
+
+namespace {
+
+TCurrentYearLimits g_currentYearLimits = DefaultCurrentYearLimits();
+
+int RoundYear(double value)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (rounded > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(rounded);
+}
+
+int YearOrDefault(double value, int defaultYear)
+{
+    const int year = RoundYear(value);
+    return year == 0 ? defaultYear : year;
+}
+
+double ValueOrDefault(double value, double defaultValue)
+{
+    return value == 0 ? defaultValue : value;
+}
+
+} // namespace
+
+TCurrentYearLimits DefaultCurrentYearLimits()
+{
+    TCurrentYearLimits limits;
+    limits.CurrentYear = 2002;
+    limits.StartYearMin = 1970;
+    limits.StartYearMax = 2002;
+    limits.InputYearMin = 1995;
+    limits.InputYearMax = 2002;
+    limits.WearFuncIndexMin = 0.0001;
+    limits.WearFuncIndexMax = 0.05;
+    limits.DeviationMin = 0.75;
+    limits.DeviationMax = 1.25;
+    return limits;
+}
+
+TCurrentYearLimits CurrentYearLimitsFromValues(const std::array<double, 9> &values)
+{
+    const TCurrentYearLimits defaults = DefaultCurrentYearLimits();
+    TCurrentYearLimits limits;
+    limits.CurrentYear = static_cast<short>(RoundYear(values[0]));
+    if (limits.CurrentYear == 0)
+        limits.CurrentYear = defaults.CurrentYear;
+    limits.StartYearMin = YearOrDefault(values[1], defaults.StartYearMin);
+    limits.StartYearMax = YearOrDefault(values[2], defaults.StartYearMax);
+    limits.InputYearMin = YearOrDefault(values[3], defaults.InputYearMin);
+    limits.InputYearMax = YearOrDefault(values[4], defaults.InputYearMax);
+    limits.WearFuncIndexMin = ValueOrDefault(values[5], defaults.WearFuncIndexMin);
+    limits.WearFuncIndexMax = ValueOrDefault(values[6], defaults.WearFuncIndexMax);
+    limits.DeviationMin = ValueOrDefault(values[7], defaults.DeviationMin);
+    limits.DeviationMax = ValueOrDefault(values[8], defaults.DeviationMax);
+    return limits;
+}
+
+TCurrentYearLimits &CurrentYearLimits()
+{
+    return g_currentYearLimits;
+}
+
+void LoadCurrentYearLimits()
+{
+    // The wear page supplies the stored "DmgExtra" rows; until it does, every row counts as missing.
+    g_currentYearLimits = CurrentYearLimitsFromValues({});
+}
+
+void SaveCurrentYearLimits(const TCurrentYearLimits &limits)
+{
+    // The wear page writes the "DmgExtra" rows; here the run takes the new limits.
+    g_currentYearLimits = limits;
+}
+
+// ---------------------------------------------------------------------------
+// TAnyConfig
+
+namespace {
+
+void SetDefaultFont(TFont &font)
+{
+    font.SetName(QStringLiteral("Arial"));
+    font.SetSize(12);
+    font.SetCharset(204);
+    font.SetStyle({});
+}
+
+} // namespace
+
+TAnyConfig::TAnyConfig(QObject *parent)
+    : QObject(parent)
+    , m_editorFont(new TFont(this))
+    , m_treeFont(new TFont(this))
+    // The field-list editor's own colours; index 5 and 8 are the system 3-D light colour.
+    , m_colors{0x000000, 0xC0C0C0,   0x800000, 0xC0C0C0, 0x80000016, 0x808000,
+               0x000000, 0x80000016, 0x800000, 0xFFFFFF, 0xC0C0C0}
+{
+    SetDefaultFont(*m_editorFont);
+    SetDefaultFont(*m_treeFont);
+}
+
+void TAnyConfig::Load(QStringList *skipped)
+{
+    LoadFromRegistry(this, GetRegistryKey(), skipped);
+    if (m_topPosition < 0)
+        m_topPosition = 0;
+    if (m_leftPosition < 0)
+        m_leftPosition = 0;
+}
+
+void TAnyConfig::Save()
+{
+    SaveToRegistry(this, GetRegistryKey());
+}
+
+void TAnyConfig::SetEditorFont(TFont *value)
+{
+    if (value && value != m_editorFont)
+        m_editorFont->Assign(*value);
+}
+
+void TAnyConfig::SetTreeFont(TFont *value)
+{
+    if (value && value != m_treeFont)
+        m_treeFont->Assign(*value);
+}
+
+TColor TAnyConfig::Color(int index) const
+{
+    if (index < 1 || index > ColorCount)
+        return NoColor;
+    return m_colors[index - 1];
+}
+
+void TAnyConfig::SetColor(int index, TColor value)
+{
+    if (index >= 1 && index <= ColorCount)
+        m_colors[index - 1] = value;
+}
+
+// ---------------------------------------------------------------------------
+// TVelmarodConfig
+
+TVelmarodConfig::TVelmarodConfig(QObject *parent)
+    : TAnyConfig(parent)
+    , m_reopen(new TReopenStringList(this))
+    , m_excelProperty(new TExcelProperty(this))
+    , m_damageConfig(new TDamageConfig(this))
+    , m_gridsColumns(new TGridsColumns(this))
+    , m_brdForms{QStringLiteral("Титул"),     QStringLiteral("Общие сведения"), QStringLiteral("Пролетные строения"),
+                 QStringLiteral("Опоры"),     QStringLiteral("Документы"),      QStringLiteral("Ведомость дефектов"),
+                 QStringLiteral("Состояние"), QStringLiteral("Объекты")}
+    , m_curObjectInfo(ObjectInfoSize, '\0')
+{
+    const QString root = GetAppRootFolder();
+    // Generated documents go to the system's temporary folder (no trailing separator).
+    const QString temp = QDir::tempPath();
+    m_folderSystemDB = root + QStringLiteral("SystemDB");
+    m_folderFormDB = root + QStringLiteral("FormDB");
+    m_folderDot = root + QStringLiteral("Template");
+    m_folderDoc = temp;
+    m_regionList = QStringLiteral("Районы");
+    m_regionBridges = QStringLiteral("Мосты из района");
+    m_ownerList = SOwnerListCaption();
+    m_ownerBridges = SOwnerBridgesCaption();
+    m_passLoadList = SPassLoadListCaption();
+    m_calcBridgeList = SCalcBridgeListCaption();
+    m_repairPlanList = SRepairPlanListCaption();
+    m_repPlanBridgeList = SRepPlanBridgeListCaption();
+    m_reportList = SReportListCaption();
+    m_reportResult = SReportResultCaption();
+    m_reportParams = SReportParamsCaption();
+    m_ways = QStringLiteral("Дороги");
+    m_lists = SListsCaption();
+    m_listBridges = QStringLiteral("Список мостов");
+    m_wayBridges = QStringLiteral("Мосты на дороге");
+    m_listQueries = QStringLiteral("Запросы");
+    m_folderHtml = temp;
+}
+
+TVelmarodConfig::~TVelmarodConfig() = default;
+
+QString TVelmarodConfig::GetRegistryKey() const
+{
+    return QStringLiteral("\\Software\\Velmarod\\2.0\\State");
+}
+
+void TVelmarodConfig::Load(QStringList *skipped)
+{
+    TAnyConfig::Load(skipped);
+    ApplyLoadLimits();
+}
+
+void TVelmarodConfig::ApplyLoadLimits()
+{
+    if (TopPosition() < 0)
+        SetTopPosition(0);
+    if (LeftPosition() < 0)
+        SetLeftPosition(0);
+    if (m_delayTime < 0)
+        m_delayTime = 0;
+    if (m_delayTime > MaxDelayTime)
+        m_delayTime = MaxDelayTime;
+    if (m_treeNodeSize < MinTreeNodeSize)
+        m_treeNodeSize = MinTreeNodeSize;
+    if (m_treeNodeSize > MaxTreeNodeSize)
+        m_treeNodeSize = MaxTreeNodeSize;
+    if (!ShowLeftPanel() && !ShowRightPanel())
+        SetShowRightPanel(true);
+    const unsigned readOnly = m_readOnly;
+    if (readOnly > 1)
+        m_readOnly = false;
+    if (static_cast<unsigned>(m_passLoadDateFilter) > 2)
+        m_passLoadDateFilter = 0;
+    if (static_cast<unsigned>(m_repairPlanDateFilter) > 2)
+        m_repairPlanDateFilter = 0;
+    if (m_damageConfig->DmgFormParam1() > TDamageConfig::MaxFormParam1)
+        m_damageConfig->SetDmgFormParam1(TDamageConfig::MaxFormParam1);
+    if (m_damageConfig->DmgDiagramLength() < TDamageConfig::MinDiagramLength)
+        m_damageConfig->SetDmgDiagramLength(TDamageConfig::MinDiagramLength);
+    if (m_damageConfig->DmgDiagramLength() > TDamageConfig::MaxDiagramLength)
+        m_damageConfig->SetDmgDiagramLength(TDamageConfig::MaxDiagramLength);
+    if (m_reportResultGridRowLines > MaxReportResultGridRowLines)
+        m_reportResultGridRowLines = MaxReportResultGridRowLines;
+}
+
+void TVelmarodConfig::LoadGridsColumns()
+{
+    LoadFromRegistry(m_gridsColumns, GetRegistryKey() + QStringLiteral("\\GridsColumns"));
+}
+
+QString TVelmarodConfig::GetListCaption(int kind) const
+{
+    switch (kind) {
+    case 1:
+        return m_ways;
+    case 2:
+        return m_lists;
+    case 3:
+        return m_listBridges;
+    case 4:
+        return m_wayBridges;
+    case 5:
+        return m_listQueries;
+    case 10:
+        return m_regionList;
+    case 11:
+        return m_regionBridges;
+    case 20:
+        return m_ownerList;
+    case 21:
+        return m_ownerBridges;
+    case 30:
+        return m_passLoadList;
+    case 31:
+        return m_calcBridgeList;
+    case 40:
+        return m_reportList;
+    case 41:
+        return m_reportResult;
+    case 42:
+        return m_reportParams;
+    case 50:
+        return m_repairPlanList;
+    case 51:
+        return m_repPlanBridgeList;
+    default:
+        return QStringLiteral("Report");
+    }
+}
+
+QString TVelmarodConfig::GetDefectCodeFilter() const
+{
+    // Single quotes: SQLite would take a double-quoted token for a column name first.
+    QStringList terms;
+    for (int section = 1; section <= 5; ++section) {
+        if (m_defectSectionMask & (1u << (section - 1)))
+            terms.append(QStringLiteral("(Def_Code LIKE '%1%')").arg(section));
+    }
+    if (terms.isEmpty())
+        return QString();
+    return QStringLiteral("AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+void TVelmarodConfig::SetReopen(TReopenStringList *value)
+{
+    if (value && value != m_reopen)
+        m_reopen->Assign(*value);
+}
+
+void TVelmarodConfig::SetExcelProperty(TExcelProperty *value)
+{
+    if (value && value != m_excelProperty)
+        m_excelProperty->Assign(*value);
+}
+
+void TVelmarodConfig::SetDamageConfig(TDamageConfig *value)
+{
+    if (value && value != m_damageConfig)
+        m_damageConfig->Assign(*value);
+}
+
+void TVelmarodConfig::SetFolderDatabase(const QString &value)
+{
+    m_folderDatabase = value;
+    if (value.isEmpty())
+        return;
+    const int index = m_reopen->IndexOf(value);
+    if (index >= 0)
+        m_reopen->Move(index, 0);
+    else
+        m_reopen->AddRecentFolder(value);
+}
+
+void TVelmarodConfig::SetCurObjectInfoVariant(const QByteArray &value)
+{
+    if (value.size() == ObjectInfoSize)
+        m_curObjectInfo = value;
+}
+
+// ---------------------------------------------------------------------------
+// The run's settings object
+
+namespace {
+
+TVelmarodConfig *g_config = nullptr;
+
+} // namespace
+
+TVelmarodConfig *GetConfig()
+{
+    return g_config;
+}
+
+TVelmarodConfig *CreateConfig()
+{
+    if (!g_config)
+        g_config = new TVelmarodConfig;
+    return g_config;
+}
+
+void DestroyConfig()
+{
+    std::unique_ptr<TVelmarodConfig> config(g_config);
+    g_config = nullptr;
+    if (config)
+        config->Save();
+}
+
+void FreeConfig()
+{
+    delete g_config;
+    g_config = nullptr;
+}

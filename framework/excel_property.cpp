@@ -1,1 +1,17 @@
-// placeholder
+#include "framework/excel_property.h"
+
+#include "framework/utils.h"
+
+#include <QMetaProperty>
+
+TExcelProperty::TExcelProperty(QObject *parent)
+    : QObject(parent)
+    , m_template(GetAppRootFolder() + QStringLiteral("Excel/Документ Velmarod.xlt"))
+{}
+
+void TExcelProperty::Assign(const TExcelProperty &other)
+{
+    const QMetaObject *meta = &staticMetaObject;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        meta->property(i).write(this, meta->property(i).read(&other));
+}

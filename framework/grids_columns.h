@@ -1,1 +1,77 @@
 #pragma once
+
+// The layouts of the list grids the user arranged: which columns show, their
+// order, titles and sort markers, titles row, footer, width fitting and text
+// lines per row. One object, owned by the settings, knows every registered grid
+// and turns all their layouts into one byte array (the published "Data"), which
+// the settings store as a binary value.
+//
+// Data layout (strings are Windows-1251 after a 1-byte length, at most 255):
+//   u8 grid count; per grid: name, u8 column count, u8 titles, u8 footer,
+//   u8 fit widths, u8 row lines; per column: field name, title,
+//   u8 sort marker (0 none, 1 down, 2 up), u8 visible.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// What the layout needs of a grid. The grid control implements it; a grid
+// must unregister itself before it is destroyed.
+class IGridLayout
+{
+public:
+    virtual ~IGridLayout() = default;
+
+    virtual QString GridName() const = 0;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnFieldName(int column) const = 0;
+    virtual QString ColumnTitle(int column) const = 0;
+    virtual void SetColumnTitle(int column, const QString &title) = 0;
+    virtual int ColumnSortMarker(int column) const = 0;
+    virtual void SetColumnSortMarker(int column, int marker) = 0;
+    virtual bool ColumnVisible(int column) const = 0;
+    virtual void SetColumnVisible(int column, bool visible) = 0;
+    // Moves the column at `from` so that it stands at `to`.
+    virtual void MoveColumn(int from, int to) = 0;
+
+    virtual bool ShowTitles() const = 0;
+    virtual void SetShowTitles(bool show) = 0;
+    virtual bool HasFooter() const = 0;
+    virtual void SetHasFooter(bool footer) = 0;
+    virtual bool FitColumnWidths() const = 0;
+    virtual void SetFitColumnWidths(bool fit) = 0;
+    virtual int RowLines() const = 0;
+    virtual void SetRowLines(int lines) = 0;
+};
+
+class TGridsColumns : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray Data READ GetData WRITE SetData)
+public:
+    explicit TGridsColumns(QObject *parent = nullptr);
+    ~TGridsColumns() override;
+
+    // True when `grid` is registered. Another registered grid with the same
+    // name met first raises Exception "Дублируется Grid.Name".
+    bool IsRegistered(const IGridLayout *grid) const;
+    IGridLayout *FindGrid(const QString &name) const;
+    void RegisterGrid(IGridLayout *grid);
+    void UnregisterGrid(IGridLayout *grid);
+    int Count() const { return int(m_grids.size()); }
+
+    QByteArray GetData() const;
+    // Applies the stored layouts to the registered grids whose name and column
+    // count still match; a short or damaged array stops quietly, keeping what
+    // was applied.
+    void SetData(const QByteArray &data);
+
+private:
+    QList<IGridLayout *> m_grids;
+};
+
+// The program-wide registry of grids (the settings' object), for the grids'
+// own use; nullptr before the settings exist.
+TGridsColumns *GlobalGridsColumns();
+bool IsGridRegistered(const IGridLayout *grid);

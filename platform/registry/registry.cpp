@@ -1,1 +1,960 @@
-// placeholder
+#include "platform/registry/registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TRegKey
+{
+    QString Name;
+    std::vector<std::pair<QString, TRegValue>> Values;
+    std::vector<std::unique_ptr<TRegKey>> Keys;
+};
+
+struct TFileStamp
+{
+    bool Exists = false;
+    qint64 Size = 0;
+    QDateTime Modified;
+
+    bool operator==(const TFileStamp &other) const
+    {
+        return Exists == other.Exists && Size == other.Size && Modified == other.Modified;
+    }
+};
+
+struct THive
+{
+    std::unique_ptr<TRegKey> Root;
+    QString File; // the file the tree was read from and is written to
+    TFileStamp Stamp;
+    bool Loaded = false;
+    bool Dirty = false;
+    bool Damaged = false; // lines were skipped: keep a copy before overwriting
+};
+
+THive g_hives[2];
+QStringList g_loadProblems;
+
+const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+const QString kHeader4 = QStringLiteral("REGEDIT4");
+
+QString HiveName(THKey hive)
+{
+    return hive == HKEY_LOCAL_MACHINE ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+TFileStamp StampOf(const QString &file)
+{
+    const QFileInfo info(file);
+    TFileStamp stamp;
+    stamp.Exists = info.exists();
+    if (stamp.Exists) {
+        stamp.Size = info.size();
+        stamp.Modified = info.lastModified();
+    }
+    return stamp;
+}
+
+// Line breaks and other control characters cannot stand in the file's lines.
+bool HasControl(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 && c != u'\t')
+            return true;
+    return false;
+}
+
+QStringView TrimBlanks(QStringView text)
+{
+    auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r';
+    };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// ---- the tree ----
+
+TRegKey *FindKey(TRegKey &parent, const QString &name)
+{
+    for (auto &key : parent.Keys)
+        if (SameName(key->Name, name))
+            return key.get();
+    return nullptr;
+}
+
+TRegKey *FindPath(TRegKey &root, const QStringList &parts)
+{
+    TRegKey *key = &root;
+    for (const QString &part : parts)
+        if (!(key = FindKey(*key, part)))
+            return nullptr;
+    return key;
+}
+
+TRegKey *CreatePath(TRegKey &root, const QStringList &parts, bool &created)
+{
+    TRegKey *key = &root;
+    for (const QString &part : parts) {
+        TRegKey *child = FindKey(*key, part);
+        if (!child) {
+            key->Keys.push_back(std::make_unique<TRegKey>());
+            child = key->Keys.back().get();
+            child->Name = part;
+            created = true;
+        }
+        key = child;
+    }
+    return key;
+}
+
+bool RemovePath(TRegKey &root, const QStringList &parts)
+{
+    if (parts.isEmpty())
+        return false;
+    TRegKey *parent = FindPath(root, parts.mid(0, parts.size() - 1));
+    if (!parent)
+        return false;
+    for (auto it = parent->Keys.begin(); it != parent->Keys.end(); ++it) {
+        if (SameName((*it)->Name, parts.last())) {
+            parent->Keys.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The path of `parts` as the tree spells it.
+QString StoredPath(TRegKey &root, const QStringList &parts)
+{
+    QStringList names;
+    TRegKey *key = &root;
+    for (const QString &part : parts) {
+        key = FindKey(*key, part);
+        names << key->Name;
+    }
+    return names.join(u'\\');
+}
+
+TRegValue *FindValue(TRegKey &key, const QString &name)
+{
+    for (auto &value : key.Values)
+        if (SameName(value.first, name))
+            return &value.second;
+    return nullptr;
+}
+
+// True when the key's values changed.
+bool SetValue(TRegKey &key, const QString &name, const TRegValue &value)
+{
+    if (TRegValue *old = FindValue(key, name)) {
+        if (old->Type == value.Type && old->Data == value.Data)
+            return false;
+        *old = value;
+        return true;
+    }
+    key.Values.emplace_back(name, value);
+    return true;
+}
+
+bool RemoveValue(TRegKey &key, const QString &name)
+{
+    for (auto it = key.Values.begin(); it != key.Values.end(); ++it) {
+        if (SameName(it->first, name)) {
+            key.Values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray StringData(const QString &text)
+{
+    QByteArray data(qsizetype(text.size() + 1) * 2, '\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text[i].unicode(), data.data() + 2 * i);
+    return data;
+}
+
+// The text up to the first zero, as the registry class reads a string.
+QString StringFromData(const QByteArray &data)
+{
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + i);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+// The text of REG_SZ bytes that can be written between quotes and read back
+// to the same bytes.
+bool PlainString(const TRegValue &value, QString &text)
+{
+    const QByteArray &data = value.Data;
+    if (value.Type != REG_SZ || data.size() < 2 || data.size() % 2 != 0 || !data.endsWith(QByteArrayView("\0\0", 2)))
+        return false;
+    text = StringFromData(data);
+    return (text.size() + 1) * 2 == data.size() && !HasControl(text) && QStringView(text).isValidUtf16();
+}
+
+// ---- writing the file ----
+
+QString Quoted(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+void AppendHex(QString &out, const QString &prefix, const QByteArray &data)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += prefix;
+    qsizetype column = prefix.size();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const bool last = i + 1 == data.size();
+        // Wrapped as the Windows editor does: ",\" and a continuation indented by two blanks.
+        if (i > 0 && column + 4 > 80) {
+            out += QStringLiteral("\\\n  ");
+            column = 2;
+        }
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += QLatin1Char(digits[byte >> 4]);
+        out += QLatin1Char(digits[byte & 15]);
+        column += 2;
+        if (!last) {
+            out += u',';
+            ++column;
+        }
+    }
+    out += u'\n';
+}
+
+void AppendValue(QString &out, const QString &name, const TRegValue &value)
+{
+    const QString prefix = (name.isEmpty() ? QStringLiteral("@") : Quoted(name)) + u'=';
+    QString text;
+    if (PlainString(value, text)) {
+        out += prefix + Quoted(text) + u'\n';
+    } else if (value.Type == REG_DWORD && value.Data.size() == 4) {
+        const quint32 number = qFromLittleEndian<quint32>(value.Data.constData());
+        out += prefix + QStringLiteral("dword:") + QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')) + u'\n';
+    } else if (value.Type == REG_BINARY) {
+        AppendHex(out, prefix + QStringLiteral("hex:"), value.Data);
+    } else {
+        AppendHex(out, prefix + QStringLiteral("hex(%1):").arg(value.Type, 0, 16), value.Data);
+    }
+}
+
+void AppendKey(QString &out, const QString &path, const TRegKey &key, bool always)
+{
+    if (always || !key.Values.empty()) {
+        out += u'[' + path + QStringLiteral("]\n");
+        for (const auto &value : key.Values)
+            AppendValue(out, value.first, value.second);
+        out += u'\n';
+    }
+    for (const auto &child : key.Keys)
+        AppendKey(out, path + u'\\' + child->Name, *child, true);
+}
+
+QByteArray FormatHive(THKey hive, const TRegKey &root)
+{
+    QString out = kHeader + QStringLiteral("\n\n");
+    AppendKey(out, HiveName(hive), root, false);
+    return out.toUtf8();
+}
+
+// ---- reading the file ----
+
+struct TLine
+{
+    QString Text;
+    bool Bad = false; // not valid UTF-8
+};
+
+std::vector<TLine> SplitLines(const QByteArray &bytes)
+{
+    std::vector<TLine> lines;
+    if (bytes.startsWith("\xFF\xFE")) {
+        // Windows writes its exports in UTF-16LE with a byte-order mark.
+        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        for (QStringView line : QStringView(text).split(u'\n'))
+            lines.push_back({line.toString(), false});
+        return lines;
+    }
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    while (true) {
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        TLine decoded;
+        decoded.Text = decoder.decode(line);
+        decoded.Bad = decoder.hasError();
+        lines.push_back(std::move(decoded));
+        if (end < 0)
+            break;
+        rest = rest.sliced(end + 1);
+    }
+    return lines;
+}
+
+// A name or text in quotes from `pos` (at the opening quote); `pos` ends after the closing one.
+bool ParseQuoted(QStringView text, qsizetype &pos, QString &out)
+{
+    if (pos >= text.size() || text[pos] != u'"')
+        return false;
+    out.clear();
+    for (++pos; pos < text.size(); ++pos) {
+        const QChar c = text[pos];
+        if (c == u'"') {
+            ++pos;
+            return true;
+        }
+        // Only \\ and \" are escapes; any other backslash is kept as written.
+        if (c == u'\\' && pos + 1 < text.size() && (text[pos + 1] == u'\\' || text[pos + 1] == u'"'))
+            ++pos;
+        out += text[pos];
+    }
+    return false;
+}
+
+bool IsHexDigits(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+bool ParseHexBytes(QStringView text, QByteArray &out)
+{
+    out.clear();
+    const QList<QStringView> items = text.split(u',');
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QStringView item = TrimBlanks(items[i]);
+        if (item.isEmpty() && i + 1 == items.size())
+            break; // "hex:" with no bytes, or a trailing comma
+        if (item.size() > 2 || !IsHexDigits(item))
+            return false;
+        out.append(char(item.toUInt(nullptr, 16)));
+    }
+    return true;
+}
+
+bool ParseData(QStringView text, TRegValue &value, bool &remove)
+{
+    remove = false;
+    if (text == u"-") {
+        remove = true;
+        return true;
+    }
+    if (text.startsWith(u'"')) {
+        qsizetype pos = 0;
+        QString str;
+        if (!ParseQuoted(text, pos, str) || pos != text.size())
+            return false;
+        value = {REG_SZ, StringData(str)};
+        return true;
+    }
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0)
+        return false;
+    const QStringView tag = TrimBlanks(text.first(colon));
+    const QStringView body = text.mid(colon + 1);
+    if (tag.compare(u"dword", Qt::CaseInsensitive) == 0) {
+        const QStringView digits = TrimBlanks(body);
+        if (digits.size() > 8 || !IsHexDigits(digits))
+            return false;
+        value = {REG_DWORD, QByteArray(4, '\0')};
+        qToLittleEndian<quint32>(digits.toUInt(nullptr, 16), value.Data.data());
+        return true;
+    }
+    quint32 type = REG_BINARY;
+    if (tag.compare(u"hex", Qt::CaseInsensitive) != 0) {
+        if (!tag.startsWith(u"hex(", Qt::CaseInsensitive) || !tag.endsWith(u')'))
+            return false;
+        const QStringView number = tag.mid(4, tag.size() - 5);
+        if (number.size() > 8 || !IsHexDigits(number))
+            return false;
+        type = number.toUInt(nullptr, 16);
+    }
+    value.Type = type;
+    return ParseHexBytes(body, value.Data);
+}
+
+// A continuation line holds bytes only; anything else (a cut-off value
+// followed by a section, say) is left to be read as a line of its own.
+bool ContinuesHex(QStringView line)
+{
+    const QStringView text = TrimBlanks(line);
+    return !text.isEmpty() && (IsHexDigits(text.first(1)) || text.startsWith(u','));
+}
+
+class THiveReader
+{
+public:
+    THiveReader(THKey hive, const QString &file, TRegKey &root, QStringList &problems)
+        : m_hive(hive)
+        , m_file(file)
+        , m_root(root)
+        , m_problems(problems)
+    {}
+
+    // True when every line was understood.
+    bool Read(const QByteArray &bytes)
+    {
+        const std::vector<TLine> lines = SplitLines(bytes);
+        size_t n = 0;
+        while (n < lines.size() && !lines[n].Bad && TrimBlanks(lines[n].Text).isEmpty())
+            ++n;
+        if (n == lines.size())
+            return true; // an empty file is an empty hive
+        const QStringView first = TrimBlanks(lines[n].Text);
+        if (!lines[n].Bad && (first == kHeader || first == kHeader4)) {
+            ++n;
+        } else {
+            // Reported once; the line itself is still read for what it may hold.
+            Problem(n, QStringLiteral("неизвестный заголовок файла"));
+            m_quiet = true;
+        }
+        for (; n < lines.size(); ++n) {
+            ReadLine(lines, n);
+            m_quiet = false;
+        }
+        return m_clean;
+    }
+
+private:
+    void Problem(size_t index, const QString &what)
+    {
+        m_clean = false;
+        if (!m_quiet)
+            m_problems << QStringLiteral("%1, строка %2: %3").arg(m_file, QString::number(index + 1), what);
+    }
+
+    void ReadLine(const std::vector<TLine> &lines, size_t &n)
+    {
+        const size_t start = n;
+        const QStringView text = TrimBlanks(lines[n].Text);
+        if (text.isEmpty() && !lines[n].Bad)
+            return;
+        if (text.startsWith(u';') && !lines[n].Bad)
+            return;
+        if (text.startsWith(u'[')) {
+            ReadSection(text, lines[n].Bad, start);
+            return;
+        }
+        if (!text.startsWith(u'"') && !text.startsWith(u'@')) {
+            Problem(start, lines[n].Bad ? QStringLiteral("недопустимые символы в строке")
+                                        : QStringLiteral("не удалось разобрать строку"));
+            return;
+        }
+
+        bool bad = lines[n].Bad;
+        QString name;
+        qsizetype pos = 0;
+        bool ok = true;
+        if (text.startsWith(u'@'))
+            pos = 1;
+        else
+            ok = ParseQuoted(text, pos, name);
+        while (ok && pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
+            ++pos;
+        ok = ok && pos < text.size() && text[pos] == u'=';
+        QString data = ok ? TrimBlanks(text.mid(pos + 1)).toString() : QString();
+        // Binary data goes on over the following lines after a closing backslash.
+        if (ok && data.startsWith(u"hex", Qt::CaseInsensitive)) {
+            while (data.endsWith(u'\\') && n + 1 < lines.size() && ContinuesHex(lines[n + 1].Text)) {
+                data.chop(1);
+                ++n;
+                data += TrimBlanks(lines[n].Text);
+                bad = bad || lines[n].Bad;
+            }
+        }
+        if (m_skipping)
+            return;
+        if (!m_current) {
+            Problem(start, QStringLiteral("значение вне раздела"));
+            return;
+        }
+        TRegValue value;
+        bool remove = false;
+        if (bad || !ok || !ParseData(data, value, remove)) {
+            Problem(start, QStringLiteral("не удалось разобрать значение"));
+            return;
+        }
+        if (remove)
+            RemoveValue(*m_current, name);
+        else
+            SetValue(*m_current, name, value);
+    }
+
+    void ReadSection(QStringView text, bool bad, size_t index)
+    {
+        m_current = nullptr;
+        m_skipping = true; // the values of a section that cannot be placed are dropped with it
+        if (bad || !text.endsWith(u']')) {
+            Problem(index, QStringLiteral("не удалось разобрать раздел, его значения пропущены"));
+            return;
+        }
+        QStringView path = text.mid(1, text.size() - 2);
+        const bool remove = path.startsWith(u'-');
+        if (remove)
+            path = path.mid(1);
+        QStringList parts;
+        for (QStringView part : path.split(u'\\'))
+            if (!part.isEmpty())
+                parts << part.toString();
+        if (parts.isEmpty() || !SameName(parts.first(), HiveName(m_hive))) {
+            const THKey other = m_hive == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+            Problem(index, !parts.isEmpty() && SameName(parts.first(), HiveName(other))
+                               ? QStringLiteral("раздел другого куста реестра пропущен")
+                               : QStringLiteral("не удалось разобрать раздел, его значения пропущены"));
+            return;
+        }
+        parts.removeFirst();
+        if (remove) {
+            RemovePath(m_root, parts);
+            return;
+        }
+        bool created = false;
+        m_current = CreatePath(m_root, parts, created);
+        m_skipping = false;
+    }
+
+    THKey m_hive;
+    QString m_file;
+    TRegKey &m_root;
+    QStringList &m_problems;
+    TRegKey *m_current = nullptr;
+    bool m_skipping = false;
+    bool m_quiet = false;
+    bool m_clean = true;
+};
+
+void LoadHive(THive &hive, THKey root, const QString &file)
+{
+    hive.Root = std::make_unique<TRegKey>();
+    hive.File = file;
+    hive.Stamp = StampOf(file);
+    hive.Loaded = true;
+    hive.Dirty = false;
+    hive.Damaged = false;
+    if (!hive.Stamp.Exists)
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        g_loadProblems << QStringLiteral("%1: не удалось прочитать файл").arg(file);
+        hive.Damaged = true; // saving must not replace what could not be read
+        return;
+    }
+    THiveReader reader(root, file, *hive.Root, g_loadProblems);
+    hive.Damaged = !reader.Read(in.readAll());
+}
+
+// The hive of `root`, read on first use and again when its file changed on
+// disk, unless unsaved changes are held.
+THive &Hive(THKey root)
+{
+    THive &hive = g_hives[root == HKEY_LOCAL_MACHINE ? 1 : 0];
+    if (hive.Loaded && hive.Dirty)
+        return hive;
+    const QString file = RegistryHiveFile(root);
+    if (!hive.Loaded || hive.File != file || !(StampOf(file) == hive.Stamp))
+        LoadHive(hive, root, file);
+    return hive;
+}
+
+[[noreturn]] void RaiseWriteError(const QString &file)
+{
+    throw ERegistryException(
+        QStringLiteral("Не удалось записать файл настроек \"%1\".").arg(QDir::toNativeSeparators(file)));
+}
+
+void SaveHive(THKey root, THive &hive)
+{
+    if (!hive.Loaded || !hive.Dirty)
+        return;
+    const QString &file = hive.File;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        RaiseWriteError(file);
+    if (hive.Damaged) {
+        // The skipped lines live on only in this copy.
+        const QString copy = file + QStringLiteral(".damaged");
+        if (QFileInfo::exists(file)) {
+            QFile::remove(copy);
+            if (!QFile::copy(file, copy))
+                RaiseWriteError(copy);
+        }
+        hive.Damaged = false;
+    }
+    const QByteArray bytes = FormatHive(root, *hive.Root);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        RaiseWriteError(file);
+    hive.Dirty = false;
+    hive.Stamp = StampOf(file);
+}
+
+QStringList SplitPath(const QString &path)
+{
+    QStringList parts;
+    for (QStringView part : QStringView(path).split(u'\\'))
+        if (!part.isEmpty())
+            parts << part.toString();
+    return parts;
+}
+
+// The parts of `key` from the root: absolute with a leading "\", else under
+// the current key (the root when none is open). False for a name the file
+// cannot hold.
+bool ResolveKey(bool hasKey, const QString &current, const QString &key, QStringList &parts)
+{
+    parts = key.startsWith(u'\\') || !hasKey ? QStringList() : SplitPath(current);
+    parts += SplitPath(key);
+    for (const QString &part : std::as_const(parts))
+        if (HasControl(part) || !QStringView(part).isValidUtf16())
+            return false;
+    return true;
+}
+
+TRegKey *CurrentKey(THKey root, bool hasKey, const QString &path)
+{
+    if (!hasKey)
+        return nullptr;
+    return FindPath(*Hive(root).Root, SplitPath(path));
+}
+
+QString DataError(const char *format, const QString &name)
+{
+    return QString::fromLatin1(format).arg(name);
+}
+
+} // namespace
+
+QString RegistryFolder()
+{
+    const QString home = qEnvironmentVariable("VELMAROD_HOME");
+    if (!home.isEmpty())
+        return home;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Velmarod");
+}
+
+QString RegistryHiveFile(THKey hive)
+{
+    return RegistryFolder() + u'/' + HiveName(hive) + QStringLiteral(".reg");
+}
+
+QStringList RegistryLoadProblems()
+{
+    return g_loadProblems;
+}
+
+void ClearRegistryLoadProblems()
+{
+    g_loadProblems.clear();
+}
+
+void ResetRegistryCache()
+{
+    for (THive &hive : g_hives)
+        hive = THive();
+    g_loadProblems.clear();
+}
+
+TRegistry::TRegistry(THKey root)
+    : m_root(root)
+{}
+
+TRegistry::~TRegistry()
+{
+    try {
+        CloseKey();
+    } catch (const std::exception &) {
+        // A destructor cannot report; the hive keeps its unsaved changes, so
+        // the next CloseKey() or Flush() writes them or raises the error.
+    }
+}
+
+void TRegistry::SetRootKey(THKey root)
+{
+    if (root == m_root)
+        return;
+    CloseKey();
+    m_root = root;
+}
+
+bool TRegistry::OpenKey(const QString &key, bool canCreate)
+{
+    QStringList parts;
+    if (!ResolveKey(m_hasKey, m_path, key, parts))
+        return false;
+    THive &hive = Hive(m_root);
+    bool created = false;
+    TRegKey *node = canCreate ? CreatePath(*hive.Root, parts, created) : FindPath(*hive.Root, parts);
+    if (!node)
+        return false;
+    if (created) {
+        hive.Dirty = true;
+        m_changed = true;
+    }
+    m_path = StoredPath(*hive.Root, parts);
+    m_hasKey = true;
+    m_readOnly = false;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString &key)
+{
+    if (!OpenKey(key, false))
+        return false;
+    m_readOnly = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    m_hasKey = false;
+    m_readOnly = false;
+    m_path.clear();
+    if (m_changed) {
+        // Cleared first: on failure the hive stays dirty and the error is raised once.
+        m_changed = false;
+        SaveHive(m_root, Hive(m_root));
+    }
+}
+
+bool TRegistry::KeyExists(const QString &key) const
+{
+    QStringList parts;
+    return ResolveKey(m_hasKey, m_path, key, parts) && FindPath(*Hive(m_root).Root, parts);
+}
+
+bool TRegistry::CreateKey(const QString &key)
+{
+    QStringList parts;
+    if (!ResolveKey(m_hasKey, m_path, key, parts))
+        return false;
+    THive &hive = Hive(m_root);
+    bool created = false;
+    CreatePath(*hive.Root, parts, created);
+    if (created) {
+        hive.Dirty = true;
+        m_changed = true;
+    }
+    return true;
+}
+
+bool TRegistry::DeleteKey(const QString &key)
+{
+    QStringList parts;
+    if (!ResolveKey(m_hasKey, m_path, key, parts))
+        return false;
+    THive &hive = Hive(m_root);
+    if (!RemovePath(*hive.Root, parts))
+        return false;
+    hive.Dirty = true;
+    m_changed = true;
+    return true;
+}
+
+bool TRegistry::ValueExists(const QString &name) const
+{
+    TRegKey *key = CurrentKey(m_root, m_hasKey, m_path);
+    return key && FindValue(*key, name);
+}
+
+bool TRegistry::DeleteValue(const QString &name)
+{
+    THive &hive = Hive(m_root);
+    TRegKey *key = m_hasKey ? FindPath(*hive.Root, SplitPath(m_path)) : nullptr;
+    if (!key || m_readOnly || !RemoveValue(*key, name))
+        return false;
+    hive.Dirty = true;
+    m_changed = true;
+    return true;
+}
+
+QStringList TRegistry::GetKeyNames() const
+{
+    QStringList names;
+    if (TRegKey *key = CurrentKey(m_root, m_hasKey, m_path))
+        for (const auto &child : key->Keys)
+            names << child->Name;
+    return names;
+}
+
+QStringList TRegistry::GetValueNames() const
+{
+    QStringList names;
+    if (TRegKey *key = CurrentKey(m_root, m_hasKey, m_path))
+        for (const auto &value : key->Values)
+            names << value.first;
+    return names;
+}
+
+TRegDataType TRegistry::GetDataType(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    if (!value)
+        return TRegDataType::rdUnknown;
+    switch (value->Type) {
+    case REG_SZ:
+        return TRegDataType::rdString;
+    case REG_EXPAND_SZ:
+        return TRegDataType::rdExpandString;
+    case REG_DWORD:
+        return TRegDataType::rdInteger;
+    case REG_BINARY:
+        return TRegDataType::rdBinary;
+    default:
+        return TRegDataType::rdUnknown;
+    }
+}
+
+int TRegistry::GetDataSize(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    return value ? int(value->Data.size()) : -1;
+}
+
+qint32 TRegistry::ReadInteger(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    if (!value)
+        throw ERegistryException(DataError("Failed to get data for '%1'", name));
+    if (value->Type != REG_DWORD || value->Data.size() != 4)
+        throw ERegistryException(DataError("Invalid data type for '%1'", name));
+    return qFromLittleEndian<qint32>(value->Data.constData());
+}
+
+QString TRegistry::ReadString(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    if (!value)
+        return QString();
+    if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+        throw ERegistryException(DataError("Invalid data type for '%1'", name));
+    return StringFromData(value->Data);
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    if (!value)
+        throw ERegistryException(DataError("Failed to get data for '%1'", name));
+    if (value->Type != REG_BINARY)
+        throw ERegistryException(DataError("Invalid data type for '%1'", name));
+    return value->Data;
+}
+
+double TRegistry::ReadFloat(const QString &name) const
+{
+    const std::optional<TRegValue> value = ReadValue(name);
+    if (!value)
+        throw ERegistryException(DataError("Failed to get data for '%1'", name));
+    if (value->Type != REG_BINARY || value->Data.size() != 8)
+        throw ERegistryException(DataError("Invalid data type for '%1'", name));
+    const quint64 bits = qFromLittleEndian<quint64>(value->Data.constData());
+    double result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+void TRegistry::WriteInteger(const QString &name, qint32 value)
+{
+    QByteArray data(4, '\0');
+    qToLittleEndian(value, data.data());
+    WriteValue(name, {REG_DWORD, data});
+}
+
+void TRegistry::WriteString(const QString &name, const QString &value)
+{
+    WriteValue(name, {REG_SZ, StringData(value)});
+}
+
+void TRegistry::WriteExpandString(const QString &name, const QString &value)
+{
+    WriteValue(name, {REG_EXPAND_SZ, StringData(value)});
+}
+
+void TRegistry::WriteBinaryData(const QString &name, const QByteArray &value)
+{
+    WriteValue(name, {REG_BINARY, value});
+}
+
+void TRegistry::WriteFloat(const QString &name, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray data(8, '\0');
+    qToLittleEndian(bits, data.data());
+    WriteValue(name, {REG_BINARY, data});
+}
+
+std::optional<TRegValue> TRegistry::ReadValue(const QString &name) const
+{
+    TRegKey *key = CurrentKey(m_root, m_hasKey, m_path);
+    if (!key)
+        return std::nullopt;
+    if (const TRegValue *value = FindValue(*key, name))
+        return *value;
+    return std::nullopt;
+}
+
+void TRegistry::WriteValue(const QString &name, const TRegValue &value)
+{
+    THive &hive = Hive(m_root);
+    TRegKey *key = m_hasKey ? FindPath(*hive.Root, SplitPath(m_path)) : nullptr;
+    // A value name with a line break could not be written back to the file.
+    if (!key || m_readOnly || HasControl(name) || !QStringView(name).isValidUtf16())
+        throw ERegistryException(DataError("Failed to set data for '%1'", name));
+    if (SetValue(*key, name, value)) {
+        hive.Dirty = true;
+        m_changed = true;
+    }
+}
+
+void TRegistry::Flush()
+{
+    m_changed = false;
+    SaveHive(m_root, Hive(m_root));
+}

@@ -74,7 +74,8 @@ QString RegistryHiveFile(THKey hive);
 // first save replaces it.
 QStringList RegistryLoadProblems();
 void ClearRegistryLoadProblems();
-// Forgets the in-memory hives so the next access reads the files again (tests).
+// Forgets the in-memory hives, unsaved changes included, and the load problems,
+// so the next access reads the files again (tests).
 void ResetRegistryCache();
 
 class TRegistry
@@ -94,6 +95,7 @@ public:
     bool OpenKey(const QString &key, bool canCreate);
     bool OpenKeyReadOnly(const QString &key);
     // Writes the hive when this object changed it; the current key is closed.
+    // Raises ERegistryException when the file cannot be written.
     void CloseKey();
     bool HasCurrentKey() const { return m_hasKey; }
     // Path of the current key without a leading "\" ("Software\Velmarod\2.0\State").
@@ -119,7 +121,7 @@ public:
     qint32 ReadInteger(const QString &name) const;
     QString ReadString(const QString &name) const;
     QByteArray ReadBinaryData(const QString &name) const;
-    double ReadFloat(const QString &name) const;   // REG_BINARY of 8 bytes
+    double ReadFloat(const QString &name) const; // REG_BINARY of 8 bytes
     void WriteInteger(const QString &name, qint32 value);
     void WriteString(const QString &name, const QString &value);
     void WriteExpandString(const QString &name, const QString &value);
@@ -138,4 +140,5 @@ private:
     QString m_path;
     bool m_hasKey = false;
     bool m_changed = false;
+    bool m_readOnly = false; // opened by OpenKeyReadOnly: writes fail as on a read-only handle
 };

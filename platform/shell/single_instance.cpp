@@ -1,1 +1,96 @@
-// placeholder
+#include "platform/shell/single_instance.h"
+
+#include "platform/registry/registry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include <unistd.h>
+
+namespace {
+const QByteArray ActivateCommand = QByteArrayLiteral("ACTIVATE\n");
+const QByteArray ActivateAnswer = QByteArrayLiteral("OK\n");
+} // namespace
+
+QString InstanceServerName(const QString &className, const QString &windowName)
+{
+    // Per user and per settings home, so a test or `make run` home does not
+    // meet the everyday copy; hashed to stay within the socket path limit.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(qulonglong(::getuid())));
+    hash.addData(QDir::cleanPath(RegistryFolder()).toUtf8());
+    hash.addData(className.toUtf8());
+    hash.addData(windowName.toUtf8());
+    return QStringLiteral("velmarod-") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+TInstanceGuard::TInstanceGuard(const QString &className, const QString &windowName, QObject *parent)
+    : QObject(parent)
+    , m_name(InstanceServerName(className, windowName))
+{
+}
+
+TInstanceGuard::~TInstanceGuard()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool TInstanceGuard::TryAcquire()
+{
+    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    // A lock left by a copy that died is taken over (QLockFile checks the pid).
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    m_lock.reset();
+    return false;
+}
+
+bool TInstanceGuard::Listen()
+{
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &TInstanceGuard::OnNewConnection);
+    }
+    // We hold the lock, so a socket file still there belongs to a dead copy.
+    QLocalServer::removeServer(m_name);
+    return m_server->listen(m_name);
+}
+
+void TInstanceGuard::OnNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            const QByteArray line = socket->readLine(64);
+            if (line == ActivateCommand) {
+                socket->write(ActivateAnswer);
+                socket->flush();
+                Q_EMIT ActivateRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool ActivateAppWindow(const QString &className, const QString &windowName, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(InstanceServerName(className, windowName));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(ActivateCommand);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.readLine(64) == ActivateAnswer;
+}

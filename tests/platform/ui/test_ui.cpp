@@ -1,4 +1,191 @@
+#include "platform/ui/application.h"
+#include "platform/ui/exceptions.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/slot_guard.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
-class Placeholder_ui : public QObject { Q_OBJECT private Q_SLOTS: void nothing() {} };
-QTEST_GUILESS_MAIN(Placeholder_ui)
+
+class TestUi : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        SetMessageBoxAnswerer({});
+        SetApplicationExceptionHandler({});
+        while (BusyCursorCount() > 0)
+            EndWaitCursor();
+    }
+
+    void defaultAndEscapeResults_data()
+    {
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<int>("defaultId");
+        QTest::addColumn<int>("escapeId");
+        QTest::newRow("OK alone") << uint(MB_OK) << int(IDOK) << int(IDOK);
+        QTest::newRow("OK/Cancel") << uint(MB_OKCANCEL) << int(IDOK) << int(IDCANCEL);
+        QTest::newRow("Yes/No/Cancel, No default") << uint(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION)
+                                                   << int(IDNO) << int(IDCANCEL);
+        QTest::newRow("Yes/No/Cancel, Cancel default") << uint(MB_YESNOCANCEL | MB_DEFBUTTON3) << int(IDCANCEL)
+                                                       << int(IDCANCEL);
+        QTest::newRow("Yes/No: Esc means No") << uint(MB_YESNO) << int(IDYES) << int(IDNO);
+        QTest::newRow("default past the last button") << uint(MB_YESNO | MB_DEFBUTTON3) << int(IDYES) << int(IDNO);
+        QTest::newRow("Abort/Retry/Ignore") << uint(MB_ABORTRETRYIGNORE | MB_DEFBUTTON2) << int(IDRETRY)
+                                            << int(IDCANCEL);
+        QTest::newRow("Retry/Cancel") << uint(MB_RETRYCANCEL) << int(IDRETRY) << int(IDCANCEL);
+    }
+    void defaultAndEscapeResults()
+    {
+        QFETCH(uint, flags);
+        QFETCH(int, defaultId);
+        QFETCH(int, escapeId);
+        QCOMPARE(MessageBoxDefaultResult(flags), defaultId);
+        QCOMPARE(MessageBoxEscapeResult(flags), escapeId);
+    }
+
+    void answererReceivesTheBox()
+    {
+        QString seenText, seenCaption;
+        unsigned seenFlags = 0;
+        SetMessageBoxAnswerer([&](const QString &text, const QString &caption, unsigned flags) {
+            seenText = text;
+            seenCaption = caption;
+            seenFlags = flags;
+            return IDNO;
+        });
+        const int answer = ShowMessageBox(QStringLiteral("Удалить?"), QStringLiteral("Удаление"),
+                                          MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+        QCOMPARE(answer, int(IDNO));
+        QCOMPARE(seenText, QStringLiteral("Удалить?"));
+        QCOMPARE(seenCaption, QStringLiteral("Удаление"));
+        QCOMPARE(seenFlags, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
+    }
+
+    // The real window: buttons, default button, icon, and the id of the pressed button.
+    void realBoxReturnsPressedButton()
+    {
+        QString shownText;
+        bool defaultIsNo = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownText = box->text();
+            icon = box->icon();
+            defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+            box->button(QMessageBox::Cancel)->click();
+        });
+        const int answer = ShowMessageBox(QStringLiteral("Первая\rВторая"), QStringLiteral("Вопрос"),
+                                          MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+        QCOMPARE(answer, int(IDCANCEL));
+        QCOMPARE(shownText, QStringLiteral("Первая\nВторая"));
+        QCOMPARE(icon, QMessageBox::Question);
+        QVERIFY(defaultIsNo);
+    }
+
+    void waitCursorNests()
+    {
+        QVERIFY(!QGuiApplication::overrideCursor());
+        BeginWaitCursor();
+        BeginWaitCursor();
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EndWaitCursor();
+        QVERIFY(QGuiApplication::overrideCursor()); // still busy after the inner end
+        EndWaitCursor();
+        QVERIFY(!QGuiApplication::overrideCursor());
+        EndWaitCursor(); // one end too many changes nothing
+        QCOMPARE(BusyCursorCount(), 0);
+        BeginWaitCursor();
+        QVERIFY(QGuiApplication::overrideCursor());
+        EndWaitCursor();
+    }
+
+    void guardHandsExceptionsToTheHandler_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("program error") << 0 << QStringLiteral("Не найден мост");
+        QTest::newRow("library error") << 1 << QStringLiteral("bad_alloc-like");
+        QTest::newRow("not an exception class") << 2 << QStringLiteral("Ошибка доступа");
+    }
+    void guardHandsExceptionsToTheHandler()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QString seen;
+        QObject *seenSender = nullptr;
+        SetApplicationExceptionHandler([&](QObject *sender, const std::exception &e) {
+            seen = ExceptionMessage(e);
+            seenSender = sender;
+        });
+        Guard(this, [&] {
+            if (kind == 0)
+                throw Exception(message);
+            if (kind == 1)
+                throw std::runtime_error(message.toStdString());
+            throw 42;
+        });
+        QCOMPARE(seen, message);
+        QCOMPARE(seenSender, this);
+    }
+
+    void defaultHandlerIsSilentForAbort()
+    {
+        int boxes = 0;
+        QString text;
+        SetMessageBoxAnswerer([&](const QString &t, const QString &, unsigned) {
+            ++boxes;
+            text = t;
+            return IDOK;
+        });
+        Guard(this, [] { throw EAbort(7); });
+        QCOMPARE(boxes, 0);
+        Guard(this, [] { throw Exception(QStringLiteral("Сбой")); });
+        QCOMPARE(boxes, 1);
+        QCOMPARE(text, QStringLiteral("Сбой"));
+    }
+
+    void abortCarriesItsCode()
+    {
+        try {
+            throw EAbort(2);
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Hide"));
+            QCOMPARE(e.HelpContext(), 2);
+        }
+    }
+
+    // An exception thrown by an event handler stops at notify(), not in Qt.
+    void notifyIsTheLastNet()
+    {
+        class TThrower : public QObject
+        {
+        public:
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw Exception(QStringLiteral("из события"));
+                return QObject::event(e);
+            }
+        } thrower;
+        QString seen;
+        SetApplicationExceptionHandler([&](QObject *, const std::exception &e) { seen = ExceptionMessage(e); });
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(seen, QStringLiteral("из события"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestUi test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_ui.moc"
