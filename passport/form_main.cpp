@@ -75,7 +75,7 @@ TFormMain::~TFormMain()
             // the settings cannot be written; a destructor has nobody to tell.
         }
     }
-    FreeSplash();
+    delete m_splash;
     if (g_formMain == this)
         g_formMain = nullptr;
 }
@@ -115,6 +115,8 @@ void TFormMain::ApplyPlacement()
         PlacementFromSettings(config->TopPosition(), config->LeftPosition(), config->Width(), config->Height(),
                               config->Maximized(), available, QSize(8, 30));
     if (placement.Maximized) {
+        // The full screen first, for window systems that do not maximize.
+        setGeometry(placement.Geometry);
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         move(placement.Geometry.topLeft());
@@ -152,7 +154,10 @@ void TFormMain::FreeSplash()
 {
     if (!m_splash)
         return;
-    delete m_splash;
+    // Later: the window system may still be delivering the splash's own
+    // deactivation while the main window handles its activation.
+    m_splash->hide();
+    m_splash->deleteLater();
     m_splash = nullptr;
     EndWaitCursor();
 }
@@ -224,6 +229,11 @@ void TFormMain::BringToFront()
     show();
     raise();
     activateWindow();
+    // A question open in this copy stays in front of its window.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
     QApplication::alert(this);
 }
 
