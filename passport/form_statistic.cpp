@@ -112,7 +112,7 @@ TFormStatistic::TFormStatistic(QWidget *parent)
     pnlBottom->setObjectName(QStringLiteral("PnlBottom"));
     pnlBottom->setFixedWidth(100);
     auto *buttons = new QVBoxLayout(pnlBottom);
-    buttons->setContentsMargins(6, 8, 8, 8);
+    buttons->setContentsMargins(2, 8, 6, 8);
     BtnEnd = new QPushButton(QStringLiteral("Конец"), pnlBottom);
     BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
     BtnEnd->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));

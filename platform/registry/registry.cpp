@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/text/cp1251.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -319,6 +321,15 @@ std::vector<TLine> SplitLines(const QByteArray &bytes)
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
+    // Old-style exports are in the Windows code page; for Cyrillic settings
+    // that is Windows-1251. Taken only when the file is not valid UTF-8.
+    QStringDecoder probe(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    if (rest.startsWith("REGEDIT4") && (QString(probe.decode(rest)), probe.hasError())) {
+        const QString text = Cp1251Decode(rest);
+        for (QStringView line : QStringView(text).split(u'\n'))
+            lines.push_back({line.toString(), false});
+        return lines;
+    }
     while (true) {
         const qsizetype end = rest.indexOf('\n');
         const QByteArrayView line = end < 0 ? rest : rest.first(end);
@@ -590,12 +601,14 @@ void LoadHive(THive &hive, THKey root, const QString &file)
     hive.Damaged = !reader.Read(in.readAll());
 }
 
-// The hive of `root`, read on first use and again when its file changed on
-// disk, unless unsaved changes are held.
-THive &Hive(THKey root)
+// The hive of `root`, read on first use and, when `checkDisk`, again when its
+// file changed on disk, unless unsaved changes are held. Opening a key checks
+// the disk; reading and writing values in an open key does not, since a stat
+// per value made loading the settings slow.
+THive &Hive(THKey root, bool checkDisk = false)
 {
     THive &hive = g_hives[root == HKEY_LOCAL_MACHINE ? 1 : 0];
-    if (hive.Loaded && hive.Dirty)
+    if (hive.Loaded && (hive.Dirty || !checkDisk))
         return hive;
     const QString file = RegistryHiveFile(root);
     if (!hive.Loaded || hive.File != file || !(StampOf(file) == hive.Stamp))
@@ -727,7 +740,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     QStringList parts;
     if (!ResolveKey(m_hasKey, m_path, key, parts))
         return false;
-    THive &hive = Hive(m_root);
+    THive &hive = Hive(m_root, true);
     bool created = false;
     TRegKey *node = canCreate ? CreatePath(*hive.Root, parts, created) : FindPath(*hive.Root, parts);
     if (!node)
@@ -765,7 +778,7 @@ void TRegistry::CloseKey()
 bool TRegistry::KeyExists(const QString &key) const
 {
     QStringList parts;
-    return ResolveKey(m_hasKey, m_path, key, parts) && FindPath(*Hive(m_root).Root, parts);
+    return ResolveKey(m_hasKey, m_path, key, parts) && FindPath(*Hive(m_root, true).Root, parts);
 }
 
 bool TRegistry::CreateKey(const QString &key)
@@ -773,7 +786,7 @@ bool TRegistry::CreateKey(const QString &key)
     QStringList parts;
     if (!ResolveKey(m_hasKey, m_path, key, parts))
         return false;
-    THive &hive = Hive(m_root);
+    THive &hive = Hive(m_root, true);
     bool created = false;
     CreatePath(*hive.Root, parts, created);
     if (created) {
