@@ -8,6 +8,7 @@
 
 #include "platform/shell/shell_open.h"
 #include "platform/text/kilometre.h"
+#include "framework/data_utils.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 

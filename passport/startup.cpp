@@ -4,6 +4,7 @@
 #include "framework/form_about.h"
 #include "passport/form_main.h"
 #include "passport/form_statistic.h"
+#include "passport/module_database.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
@@ -17,6 +18,8 @@
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -114,8 +117,12 @@ int RunVelmarod(int argc, char **argv)
         return 1;
     }
 
+    // The database module lives until the end of the run; its creation connects
+    // the system and the buffer database.
+    std::unique_ptr<TModuleDatabase> moduleDatabase;
     TFormAbout *splash = nullptr;
     try {
+        moduleDatabase = std::make_unique<TModuleDatabase>();
         splash = new TFormAbout(nullptr, true);
         splash->show();
         splash->repaint();

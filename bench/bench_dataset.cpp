@@ -1,0 +1,191 @@
+// The dataset layer against the SQLite C API: reading a join of 20 000 bridges
+// with their general data, and posting 1 000 edits one by one.
+
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString Alias = QStringLiteral("Velmarod");
+const QString JoinSql = QStringLiteral(
+    "SELECT b.Brd_No, b.Brd_Name, b.Brd_WayNo, b.Brd_Km, c.Cm_Length, c.Cm_Width, c.Cm_Spans, c.Cm_Built,"
+    " c.Cm_Checked, c.Cm_River, c.Cm_Material, c.Cm_Load, c.Cm_Note, c.Cm_Closed"
+    " FROM Bridge b JOIN Common c ON c.Cm_Bridge = b.Brd_No ORDER BY b.Brd_No");
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TDatabase> g_db;
+
+void MakeDatabase()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    g_db = std::make_unique<TDatabase>(Alias, QStringLiteral("velmarod.sqlite"));
+    g_db->Open(g_dir->path(), true);
+    g_db->ExecScript(QStringLiteral(
+        "CREATE TABLE Bridge (Brd_No INTEGER PRIMARY KEY, Brd_Name VARCHAR(100), Brd_WayNo INTEGER, Brd_Km DOUBLE);"
+        "CREATE TABLE Common (Cm_Bridge INTEGER PRIMARY KEY, Cm_Length DOUBLE, Cm_Width DOUBLE, Cm_Spans SMALLINT,"
+        " Cm_Built DATE, Cm_Checked TIMESTAMP, Cm_River VARCHAR(60), Cm_Material VARCHAR(30), Cm_Load INTEGER,"
+        " Cm_Note TEXT, Cm_Closed BOOLEAN);"));
+    g_db->StartTransaction();
+    for (int i = 1; i <= 20000; ++i) {
+        g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge VALUES (?, ?, ?, ?)"),
+                      {i, QStringLiteral("Мост через реку номер %1").arg(i), i % 300, i * 0.137});
+        g_db->ExecSQL(QStringLiteral("INSERT INTO Common VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {i, 10.0 + i % 90, 8.5, i % 7 + 1, QStringLiteral("1975-06-01"),
+                       QStringLiteral("2001-02-03 04:05:06"), QStringLiteral("Река %1").arg(i % 500),
+                       QStringLiteral("железобетон"), 60 + i % 5,
+                       i % 3 ? QVariant() : QVariant(QStringLiteral("примечание")), i % 2});
+    }
+    g_db->Commit();
+}
+
+void BM_DataSetOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TQuery query;
+        query.SetDatabaseName(Alias);
+        query.SQL() << JoinSql;
+        query.Open();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
+struct TPlainRow
+{
+    qint64 No;
+    QString Name;
+    qint64 WayNo;
+    double Km, Length, Width;
+    qint64 Spans;
+    QString Built, Checked, River, Material;
+    qint64 Load;
+    QString Note;
+    qint64 Closed;
+};
+
+QString Text(sqlite3_stmt *stmt, int c)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString();
+}
+
+void BM_CApiOpen(benchmark::State &state)
+{
+    const QByteArray sql = JoinSql.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr);
+        std::vector<TPlainRow> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            TPlainRow row;
+            row.No = sqlite3_column_int64(stmt, 0);
+            row.Name = Text(stmt, 1);
+            row.WayNo = sqlite3_column_int64(stmt, 2);
+            row.Km = sqlite3_column_double(stmt, 3);
+            row.Length = sqlite3_column_double(stmt, 4);
+            row.Width = sqlite3_column_double(stmt, 5);
+            row.Spans = sqlite3_column_int64(stmt, 6);
+            row.Built = Text(stmt, 7);
+            row.Checked = Text(stmt, 8);
+            row.River = Text(stmt, 9);
+            row.Material = Text(stmt, 10);
+            row.Load = sqlite3_column_int64(stmt, 11);
+            row.Note = Text(stmt, 12);
+            row.Closed = sqlite3_column_int64(stmt, 13);
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void BM_DataSetPost(benchmark::State &state)
+{
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.Open();
+    TField *name = table.FieldByName(QStringLiteral("Brd_Name"));
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        table.First();
+        for (int i = 0; i < 1000; ++i) {
+            table.Edit();
+            name->SetAsString(QStringLiteral("Мост %1 %2").arg(i).arg(round));
+            table.Post();
+            table.Next();
+        }
+    }
+}
+
+void BM_CApiPost(benchmark::State &state)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(g_db->Handle(), "UPDATE Bridge SET Brd_Name = ? WHERE Brd_No = ?", -1, &stmt, nullptr);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray text = QStringLiteral("Мост %1 %2").arg(i).arg(round).toUtf8();
+            sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stmt, 2, i + 1);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+BENCHMARK(BM_DataSetOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CApiOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Keeps the medians so the ratios can be printed after the table.
+class TMedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> Medians;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    MakeDatabase();
+
+    benchmark::Initialize(&argc, argv);
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto ratio = [&](const char *a, const char *b) {
+        const double base = reporter.Medians[b];
+        return base > 0 ? reporter.Medians[a] / base : 0.0;
+    };
+    std::printf("ratio open %.2f\n", ratio("BM_DataSetOpen", "BM_CApiOpen"));
+    std::printf("ratio post %.2f\n", ratio("BM_DataSetPost", "BM_CApiPost"));
+    g_db.reset();
+    g_dir.reset();
+    return 0;
+}

@@ -1,0 +1,1 @@
+-- Rows of the demonstration working database, run after the working schema and its built-in rows.

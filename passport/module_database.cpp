@@ -1,0 +1,188 @@
+#include "passport/module_database.h"
+
+#include "framework/config.h"
+#include "framework/utils.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+TModuleDatabase *g_moduleDatabase = nullptr;
+
+constexpr int PackDialogHelpContext = 610;
+
+} // namespace
+
+TModuleDatabase *ModuleDatabase()
+{
+    return g_moduleDatabase;
+}
+
+TModuleDatabase::TModuleDatabase(QObject *parent)
+    : QObject(parent)
+    , m_dbFormEdit(std::make_unique<TDatabase>(QStringLiteral("PFormDB"), QStringLiteral("formdb.sqlite")))
+    , m_dbSystemTables(std::make_unique<TDatabase>(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite")))
+    , m_dbVelmarod(std::make_unique<TDatabase>(MainDatabaseName(), QStringLiteral("velmarod.sqlite")))
+{
+    g_moduleDatabase = this;
+    try {
+        ModuleDatabaseCreate();
+    } catch (const Exception &) {
+        // Start-up goes on without the database: the forms that open system
+        // tables meet the same failure and report it to the user.
+    }
+}
+
+TModuleDatabase::~TModuleDatabase()
+{
+    if (g_moduleDatabase == this)
+        g_moduleDatabase = nullptr;
+}
+
+void TModuleDatabase::ConnectDatabase(TDatabase *database, const QString &folder, bool create)
+{
+    if (folder.isEmpty())
+        return;
+    if (database == m_dbVelmarod.get())
+        m_dataPath = folder;
+    database->Close();
+    database->Open(folder, create);
+}
+
+void TModuleDatabase::ModuleDatabaseCreate()
+{
+    const TVelmarodConfig *config = GetConfig();
+    if (!config)
+        return;
+    ConnectDatabase(m_dbSystemTables.get(), config->FolderSystemDB());
+    ConnectDatabase(m_dbFormEdit.get(), config->FolderFormDB(), true);
+}
+
+void TModuleDatabase::OpenDataFolder(const QString &folder)
+{
+    ConnectDatabase(m_dbVelmarod.get(), folder);
+}
+
+void TModuleDatabase::StartTransaction()
+{
+    m_dbVelmarod->StartTransaction();
+}
+
+void TModuleDatabase::Commit()
+{
+    if (m_dbVelmarod->Connected() && m_dbVelmarod->InTransaction())
+        m_dbVelmarod->Commit();
+}
+
+void TModuleDatabase::Rollback()
+{
+    if (m_dbVelmarod->Connected() && m_dbVelmarod->InTransaction())
+        m_dbVelmarod->Rollback();
+}
+
+void TModuleDatabase::SetPackTableChooser(TPackTableChooser chooser)
+{
+    m_packTableChooser = std::move(chooser);
+}
+
+void TModuleDatabase::PackWorkingDatabase()
+{
+    m_dbVelmarod->Vacuum();
+}
+
+void TModuleDatabase::CheckPackTable(const QString &tableName) const
+{
+    // Only the working database's own file: an attached system table is not ours to pack.
+    if (!m_dbVelmarod->TableNames().contains(tableName, Qt::CaseInsensitive))
+        throw EDatabaseError(TDbErrorKind::Other, QStringLiteral("Table does not exist.\nTable: ") + tableName,
+                             tableName);
+}
+
+void TModuleDatabase::PackTable(const QString &tableName)
+{
+    CheckPackTable(tableName);
+    PackWorkingDatabase();
+}
+
+void TModuleDatabase::ReopenAfterPack(const QString &folder)
+{
+    m_dbVelmarod->Close();
+    if (m_browser)
+        m_browser->OpenDatabase(false, folder);
+    else
+        OpenDataFolder(folder);
+}
+
+void TModuleDatabase::PackTables()
+{
+    if (!m_dbVelmarod->Connected())
+        return;
+    const QString folder = m_dataPath;
+    const QStringList tables = m_dbVelmarod->TableNames();
+    const QStringList chosen = m_packTableChooser ? m_packTableChooser(tables) : ChoosePackTables(tables);
+    if (chosen.isEmpty())
+        return;
+
+    // The windows under the closed dialog are painted before the long wait.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->repaint();
+    BeginWaitCursor();
+    std::exception_ptr failure;
+    try {
+        if (m_browser) {
+            m_browser->RefreshCurrentObject();
+            m_browser->CloseDatabase(false);
+        }
+        // A fresh connection: no dataset of the program holds the file while it is packed.
+        ConnectDatabase(m_dbVelmarod.get(), folder);
+        for (const QString &table : chosen)
+            CheckPackTable(table);
+        PackWorkingDatabase();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EndWaitCursor();
+    ReopenAfterPack(folder);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QStringList ChoosePackTables(const QStringList &tables)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Упаковка таблиц с данными"));
+    dialog.setProperty("HelpContext", PackDialogHelpContext);
+    dialog.setSizeGripEnabled(true);
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("ListTables"));
+    for (const QString &table : tables) {
+        auto *item = new QListWidgetItem(table, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    auto *buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
+                     [&dialog] { Guard(&dialog, [&dialog] { ShowControlHelp(&dialog); }); });
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            chosen << list->item(i)->text();
+    return chosen;
+}

@@ -1,0 +1,849 @@
+#include "platform/db/database.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/sql_cursor.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+
+std::map<QString, TDatabase *> &Registry()
+{
+    static std::map<QString, TDatabase *> registry;
+    return registry;
+}
+
+// Records in edit by this program: "<file>\n<table>\n<key>" -> the dataset.
+std::map<QString, const TDataSet *> &EditRegistry()
+{
+    static std::map<QString, const TDataSet *> registry;
+    return registry;
+}
+
+QString AliasKey(const QString &alias)
+{
+    return alias.toUpper();
+}
+
+QString WithTable(const QString &message, const QString &tableName)
+{
+    return tableName.isEmpty() ? message : message + QStringLiteral("\nTable: ") + tableName;
+}
+
+// Deterministic across processes (qHash is seeded per process).
+quint64 Fnv1a(const QByteArray &bytes)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (char c : bytes) {
+        h ^= quint8(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+constexpr off_t RecordRange = off_t(1) << 31;
+
+off_t RecordByte(const QString &tableName, const QString &key)
+{
+    const QByteArray bytes = tableName.toUpper().toUtf8() + '\0' + key.toUtf8();
+    return off_t(Fnv1a(bytes) % quint64(RecordRange - 1)) + 1;
+}
+
+off_t TableByte(const QString &tableName)
+{
+    return RecordRange + off_t(Fnv1a(tableName.toUpper().toUtf8()) % quint64(RecordRange));
+}
+
+// F_OFD_SETLK on one byte; false when another open file description holds a conflicting lock.
+bool SetByteLock(int fd, off_t offset, short type)
+{
+    if (fd < 0)
+        return true;
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = 1;
+    lock.l_pid = 0;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void SqlLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toLower().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void SqlUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void SqlLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])));
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.at(0);
+    }
+    const bool caseSensitive = *static_cast<bool *>(sqlite3_user_data(ctx));
+    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+    sqlite3_result_int(ctx, LikeMatch(pattern, text, caseSensitive, escape) ? 1 : 0);
+}
+
+int SqlRussian(void *, int n1, const void *s1, int n2, const void *s2)
+{
+    return CompareRussian(QString::fromUtf8(static_cast<const char *>(s1), n1),
+                          QString::fromUtf8(static_cast<const char *>(s2), n2));
+}
+
+const QString RussianAlphabet = QStringLiteral(u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+
+int PrimaryWeight(QChar c)
+{
+    const QChar lower = c.toLower();
+    const int i = RussianAlphabet.indexOf(lower);
+    if (i >= 0)
+        return 0x20000 + i;
+    if (lower.unicode() >= 0x400)
+        return 0x20100 + lower.unicode();
+    return lower.unicode();
+}
+
+bool LikeAt(const QString &p, int pi, const QString &t, int ti, QChar escape)
+{
+    while (pi < p.size()) {
+        const QChar pc = p.at(pi);
+        if (!escape.isNull() && pc == escape && pi + 1 < p.size()) {
+            if (ti >= t.size() || t.at(ti) != p.at(pi + 1))
+                return false;
+            pi += 2;
+            ++ti;
+        } else if (pc == u'%') {
+            while (pi < p.size() && p.at(pi) == u'%')
+                ++pi;
+            if (pi == p.size())
+                return true;
+            for (int k = ti; k <= t.size(); ++k)
+                if (LikeAt(p, pi, t, k, escape))
+                    return true;
+            return false;
+        } else if (pc == u'_') {
+            if (ti >= t.size())
+                return false;
+            ++pi;
+            ++ti;
+        } else {
+            if (ti >= t.size() || t.at(ti) != pc)
+                return false;
+            ++pi;
+            ++ti;
+        }
+    }
+    return ti == t.size();
+}
+
+} // namespace
+
+EDatabaseError::EDatabaseError(TDbErrorKind kind, QString message, QString tableName, int sqliteCode)
+    : Exception(std::move(message))
+    , m_kind(kind)
+    , m_tableName(std::move(tableName))
+    , m_sqliteCode(sqliteCode)
+{}
+
+void RaiseRecordNotFound(const QString &tableName)
+{
+    throw EDatabaseError(TDbErrorKind::RecordNotFound, WithTable(QStringLiteral("Record not found."), tableName),
+                         tableName);
+}
+
+void DatabaseError(const QString &message)
+{
+    throw EDatabaseError(TDbErrorKind::Other, message);
+}
+
+int CompareRussian(const QString &a, const QString &b)
+{
+    const int n = int(std::min(a.size(), b.size()));
+    for (int i = 0; i < n; ++i) {
+        const int wa = PrimaryWeight(a.at(i));
+        const int wb = PrimaryWeight(b.at(i));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (int i = 0; i < n; ++i) {
+        const QChar ca = a.at(i);
+        const QChar cb = b.at(i);
+        if (ca != cb) {
+            if (ca.isLower() != cb.isLower())
+                return ca.isLower() ? -1 : 1;
+            return ca.unicode() < cb.unicode() ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+QString FoldCase(const QString &text)
+{
+    return text.toLower();
+}
+
+bool LikeMatch(const QString &pattern, const QString &text, bool caseSensitive, QChar escape)
+{
+    if (caseSensitive)
+        return LikeAt(pattern, 0, text, 0, escape);
+    return LikeAt(FoldCase(pattern), 0, FoldCase(text), 0, escape.isNull() ? escape : escape.toLower());
+}
+
+// ---------------------------------------------------------------------------
+
+TSqlCursor::TSqlCursor(TDatabase *database, const QString &sql, const QString &tableName)
+    : Database(database)
+    , TableName(tableName)
+{
+    if (!database || !database->Handle())
+        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Database is not open."), tableName);
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(database->Handle(), utf8.constData(), int(utf8.size()), &Stmt, nullptr);
+    if (rc != SQLITE_OK)
+        database->RaiseError(rc, tableName);
+}
+
+TSqlCursor::~TSqlCursor()
+{
+    sqlite3_finalize(Stmt);
+}
+
+void TSqlCursor::Bind(int i, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(Stmt, i);
+        break;
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(Stmt, i, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        rc = sqlite3_bind_int64(Stmt, i, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(Stmt, i, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = bytes.isEmpty() ? sqlite3_bind_null(Stmt, i)
+                             : sqlite3_bind_blob(Stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate:
+        rc =
+            sqlite3_bind_text(Stmt, i, value.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        break;
+    case QMetaType::QDateTime: {
+        const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+        rc = sqlite3_bind_text(Stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(Stmt, i);
+            break;
+        }
+        const QString text = value.toString();
+        if (text.isEmpty()) {
+            rc = sqlite3_bind_null(Stmt, i);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            rc = sqlite3_bind_text(Stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        Database->RaiseError(rc, TableName);
+}
+
+void TSqlCursor::BindAll(const QVariantList &values)
+{
+    const int n = ParamCount();
+    for (int i = 0; i < n; ++i)
+        Bind(i + 1, i < values.size() ? values.at(i) : QVariant());
+}
+
+int TSqlCursor::ParamCount() const
+{
+    return sqlite3_bind_parameter_count(Stmt);
+}
+
+bool TSqlCursor::Step()
+{
+    const int rc = sqlite3_step(Stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(Stmt);
+    Database->RaiseError(rc, TableName);
+}
+
+void TSqlCursor::Reset()
+{
+    sqlite3_reset(Stmt);
+    sqlite3_clear_bindings(Stmt);
+}
+
+int TSqlCursor::ColumnCount() const
+{
+    return sqlite3_column_count(Stmt);
+}
+
+QVariant TSqlCursor::Value(int column) const
+{
+    return ColumnValue(Stmt, column);
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        // Built in place: QVariant has no constructor that takes a QString by move.
+        QVariant value{QMetaType::fromType<QString>()};
+        *static_cast<QString *>(value.data()) = QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+        return value;
+    }
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TDatabase::TDatabase(QString aliasName, QString fileName)
+    : m_aliasName(std::move(aliasName))
+    , m_fileName(std::move(fileName))
+    , m_caseSensitiveLike(std::make_unique<bool>(false))
+{
+    Registry()[AliasKey(m_aliasName)] = this;
+    if (m_aliasName.compare(QLatin1String("Velmarod"), Qt::CaseInsensitive) == 0)
+        m_attachAliases << QStringLiteral("PSystemDB");
+}
+
+TDatabase::~TDatabase()
+{
+    Close();
+    auto it = Registry().find(AliasKey(m_aliasName));
+    if (it != Registry().end() && it->second == this)
+        Registry().erase(it);
+}
+
+QString TDatabase::FilePathIn(const QString &folder) const
+{
+    return QDir(folder).filePath(m_fileName);
+}
+
+void TDatabase::Open(const QString &folder, bool create)
+{
+    const QString absFolder = QFileInfo(folder).absoluteFilePath();
+    if (Connected() && QDir(absFolder) == QDir(m_folder))
+        return;
+    Close();
+    const QString path = FilePathIn(absFolder);
+    if (!QFileInfo(absFolder).isDir())
+        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Directory not found: ") + absFolder);
+    if (!create && !QFileInfo::exists(path))
+        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("File not found: ") + path);
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // Reading the schema tells a database from any other file.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
+        sqlite3_close_v2(db);
+        throw EDatabaseError(TDbErrorKind::NotADatabase,
+                             QStringLiteral("Not a database: ") + path + QStringLiteral("\n") + message, {}, rc);
+    }
+    m_db = db;
+    m_folder = absFolder;
+    m_filePath = path;
+    try {
+        Configure();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    QString lockPath = path;
+    if (lockPath.endsWith(QLatin1String(".sqlite")))
+        lockPath.chop(7);
+    lockPath += QLatin1String(".lock");
+    // A folder where the lock file cannot be made (read only) just has no locks between programs.
+    m_lockFd = ::open(lockPath.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    AttachOpenAliases();
+}
+
+void TDatabase::Configure()
+{
+    sqlite3_busy_timeout(m_db, 3000);
+    ExecScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=OFF;"));
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(m_db, "lower", 1, flags, nullptr, SqlLower, nullptr, nullptr);
+    sqlite3_create_function(m_db, "upper", 1, flags, nullptr, SqlUpper, nullptr, nullptr);
+    sqlite3_create_function(m_db, "like", 2, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
+    sqlite3_create_function(m_db, "like", 3, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
+    sqlite3_create_collation(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, SqlRussian);
+}
+
+void TDatabase::Close()
+{
+    if (!m_db)
+        return;
+    CloseDataSets();
+    for (auto &[key, other] : Registry())
+        if (other != this && other->m_attached.contains(m_aliasName, Qt::CaseInsensitive))
+            other->DetachOne(m_aliasName);
+    // Only the connection's own statements are left; close_v2 waits for none.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_attached.clear();
+    m_transactionLevel = 0;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases every record and table lock of this connection
+    m_lockFd = -1;
+    m_tableShares.clear();
+    m_tablesLocked.clear();
+    const QString prefix = m_filePath + QLatin1Char('\n');
+    for (auto it = EditRegistry().begin(); it != EditRegistry().end();)
+        it = it->first.startsWith(prefix) ? EditRegistry().erase(it) : std::next(it);
+    m_folder.clear();
+    m_filePath.clear();
+}
+
+void TDatabase::AttachAlias(const QString &aliasName)
+{
+    if (!m_attachAliases.contains(aliasName, Qt::CaseInsensitive))
+        m_attachAliases << aliasName;
+    AttachOpenAliases();
+}
+
+void TDatabase::DetachAlias(const QString &aliasName)
+{
+    m_attachAliases.removeAll(aliasName);
+    if (m_attached.contains(aliasName, Qt::CaseInsensitive))
+        DetachOne(aliasName);
+}
+
+QStringList TDatabase::AttachedAliases() const
+{
+    return m_attached;
+}
+
+void TDatabase::AttachOpenAliases()
+{
+    if (!m_db)
+        return;
+    for (const QString &alias : std::as_const(m_attachAliases)) {
+        TDatabase *other = DatabaseByAlias(alias);
+        if (other && other != this && other->Connected() && !m_attached.contains(alias, Qt::CaseInsensitive))
+            AttachOne(other);
+    }
+    for (auto &[key, other] : Registry())
+        if (other != this && other->Connected() && other->m_attachAliases.contains(m_aliasName, Qt::CaseInsensitive)
+            && !other->m_attached.contains(m_aliasName, Qt::CaseInsensitive))
+            other->AttachOne(this);
+}
+
+void TDatabase::AttachOne(TDatabase *other)
+{
+    ExecSQL(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(other->AliasName()), {other->FilePath()});
+    sqlite3_create_collation(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, SqlRussian);
+    m_attached << other->AliasName();
+}
+
+void TDatabase::DetachOne(const QString &schema)
+{
+    // Detaching inside a transaction fails; the attachment then ends with the connection.
+    sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
+                 nullptr);
+    m_attached.removeAll(schema);
+}
+
+void TDatabase::SetCaseSensitiveLike(bool on)
+{
+    *m_caseSensitiveLike = on;
+}
+
+void TDatabase::SetQueryOnly(bool on)
+{
+    ExecScript(on ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0"));
+}
+
+int TDatabase::ExecSQL(const QString &sql, const QVariantList &params)
+{
+    TSqlCursor cursor(this, sql);
+    cursor.BindAll(params);
+    while (cursor.Step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void TDatabase::ExecScript(const QString &sql)
+{
+    if (!m_db)
+        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Database is not open."));
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        RaiseError(rc);
+}
+
+QVariant TDatabase::SelectValue(const QString &sql, const QVariantList &params)
+{
+    TSqlCursor cursor(this, sql);
+    cursor.BindAll(params);
+    return cursor.Step() ? cursor.Value(0) : QVariant();
+}
+
+QList<QVariantList> TDatabase::SelectRows(const QString &sql, const QVariantList &params)
+{
+    TSqlCursor cursor(this, sql);
+    cursor.BindAll(params);
+    QList<QVariantList> rows;
+    const int n = cursor.ColumnCount();
+    while (cursor.Step()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row << cursor.Value(c);
+        rows << row;
+    }
+    return rows;
+}
+
+qint64 TDatabase::LastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+QStringList TDatabase::TableNames() const
+{
+    QStringList names;
+    for (const QVariantList &row : const_cast<TDatabase *>(this)->SelectRows(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' "
+                            "ESCAPE '!' ORDER BY name")))
+        names << row.at(0).toString();
+    return names;
+}
+
+bool TDatabase::TableExists(const QString &name) const
+{
+    auto *self = const_cast<TDatabase *>(this);
+    if (name.startsWith(u'~'))
+        return self
+            ->SelectValue(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND "
+                                         "name = ? COLLATE NOCASE"),
+                          {name.mid(1)})
+            .isValid();
+    QString schema = QStringLiteral("main");
+    QString table = name;
+    const int dot = name.indexOf(u'.');
+    if (dot > 0) {
+        schema = name.left(dot);
+        table = name.mid(dot + 1);
+    }
+    if (schema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0
+        && !m_attached.contains(schema, Qt::CaseInsensitive) && schema.compare(QLatin1String("temp")) != 0)
+        return false;
+    return self
+        ->SelectValue(QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master WHERE type IN ('table', 'view') AND "
+                                     "name = ? COLLATE NOCASE")
+                          .arg(schema),
+                      {table})
+        .isValid();
+}
+
+void TDatabase::Vacuum()
+{
+    ExecScript(QStringLiteral("VACUUM"));
+}
+
+void TDatabase::StartTransaction()
+{
+    if (m_transactionLevel == 0)
+        ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        ExecScript(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionLevel));
+    ++m_transactionLevel;
+}
+
+void TDatabase::Commit()
+{
+    if (m_transactionLevel == 0)
+        DatabaseError(QStringLiteral("No active transaction."));
+    if (m_transactionLevel == 1)
+        ExecScript(QStringLiteral("COMMIT"));
+    else
+        ExecScript(QStringLiteral("RELEASE sp%1").arg(m_transactionLevel - 1));
+    --m_transactionLevel;
+}
+
+void TDatabase::Rollback()
+{
+    if (m_transactionLevel == 0)
+        DatabaseError(QStringLiteral("No active transaction."));
+    --m_transactionLevel;
+    if (m_transactionLevel == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+        ExecScript(QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(m_transactionLevel));
+}
+
+void TDatabase::RaiseError(int code, const QString &tableName) const
+{
+    const QString sqliteText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    const int primary = code & 0xff;
+    TDbErrorKind kind = TDbErrorKind::Other;
+    QString message;
+    switch (code) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        kind = TDbErrorKind::KeyViolation;
+        message = QStringLiteral("Key violation.");
+        break;
+    case SQLITE_CONSTRAINT_UNIQUE:
+        kind = TDbErrorKind::UniqueIndex;
+        message =
+            QStringLiteral("Duplicate value in a unique index.\nIndex: ") + sqliteText.section(QStringLiteral(": "), 1);
+        break;
+    case SQLITE_CONSTRAINT_NOTNULL:
+        kind = TDbErrorKind::RequiredField;
+        message = QStringLiteral("Field '%1' must have a value.")
+                      .arg(sqliteText.section(QStringLiteral(": "), 1).section(u'.', -1));
+        break;
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        kind = TDbErrorKind::KeyViolation;
+        message = QStringLiteral("Master record missing.");
+        break;
+    default:
+        switch (primary) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            kind = TDbErrorKind::TableBusy;
+            message = QStringLiteral("Table is busy.");
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            kind = TDbErrorKind::FileLocked;
+            message = QStringLiteral("File is locked.");
+            break;
+        case SQLITE_NOTADB:
+        case SQLITE_CANTOPEN:
+        case SQLITE_CORRUPT:
+            kind = TDbErrorKind::NotADatabase;
+            message = QStringLiteral("Not a database.");
+            break;
+        case SQLITE_NOMEM:
+            kind = TDbErrorKind::OutOfMemory;
+            message = QStringLiteral("Insufficient memory for this operation.");
+            break;
+        default:
+            message = sqliteText;
+            break;
+        }
+    }
+    if (kind != TDbErrorKind::Other && !sqliteText.isEmpty() && kind != TDbErrorKind::KeyViolation)
+        message += QStringLiteral("\n") + sqliteText;
+    throw EDatabaseError(kind, WithTable(message, tableName), tableName, code);
+}
+
+void TDatabase::CloseDataSets()
+{
+    while (!m_dataSets.isEmpty()) {
+        TDataSet *dataSet = m_dataSets.last();
+        dataSet->Close();
+        m_dataSets.removeAll(dataSet); // a dataset that failed to unregister must not loop forever
+    }
+}
+
+void TDatabase::RegisterDataSet(TDataSet *dataSet)
+{
+    if (!m_dataSets.contains(dataSet))
+        m_dataSets << dataSet;
+}
+
+void TDatabase::UnregisterDataSet(TDataSet *dataSet)
+{
+    m_dataSets.removeAll(dataSet);
+}
+
+bool TDatabase::TakeTableShare(const QString &tableName)
+{
+    const QString key = tableName.toUpper();
+    int &count = m_tableShares[key];
+    if (count == 0 && !m_tablesLocked.contains(key) && !SetByteLock(m_lockFd, TableByte(key), F_RDLCK)) {
+        m_tableShares.erase(key);
+        return false;
+    }
+    ++count;
+    return true;
+}
+
+void TDatabase::DropTableShare(const QString &tableName)
+{
+    const QString key = tableName.toUpper();
+    auto it = m_tableShares.find(key);
+    if (it == m_tableShares.end())
+        return;
+    if (--it->second == 0) {
+        m_tableShares.erase(it);
+        if (!m_tablesLocked.contains(key))
+            SetByteLock(m_lockFd, TableByte(key), F_UNLCK);
+    }
+}
+
+void TDatabase::LockRecord(const TDataSet *owner, const QString &tableName, const QString &key)
+{
+    const QString id = FilePath() + QLatin1Char('\n') + tableName.toUpper() + QLatin1Char('\n') + key;
+    auto it = EditRegistry().find(id);
+    if (it != EditRegistry().end()) {
+        if (it->second == owner)
+            return;
+        throw EDatabaseError(TDbErrorKind::AlreadyEditing,
+                             WithTable(QStringLiteral("Record already locked by this session."), tableName), tableName);
+    }
+    const QString lockedText = WithTable(QStringLiteral("Record locked by another user."), tableName);
+    if (!TakeTableShare(tableName))
+        throw EDatabaseError(TDbErrorKind::RecordLocked, lockedText, tableName);
+    if (!SetByteLock(m_lockFd, RecordByte(tableName, key), F_WRLCK)) {
+        DropTableShare(tableName);
+        throw EDatabaseError(TDbErrorKind::RecordLocked, lockedText, tableName);
+    }
+    EditRegistry()[id] = owner;
+}
+
+void TDatabase::UnlockRecord(const TDataSet *owner, const QString &tableName, const QString &key)
+{
+    const QString id = FilePath() + QLatin1Char('\n') + tableName.toUpper() + QLatin1Char('\n') + key;
+    auto it = EditRegistry().find(id);
+    if (it == EditRegistry().end() || it->second != owner)
+        return;
+    EditRegistry().erase(it);
+    SetByteLock(m_lockFd, RecordByte(tableName, key), F_UNLCK);
+    DropTableShare(tableName);
+}
+
+void TDatabase::LockTable(const QString &tableName)
+{
+    const QString key = tableName.toUpper();
+    if (m_tablesLocked.contains(key))
+        return;
+    if (!SetByteLock(m_lockFd, TableByte(key), F_WRLCK))
+        throw EDatabaseError(TDbErrorKind::FileLocked, WithTable(QStringLiteral("File is locked."), tableName),
+                             tableName);
+    m_tablesLocked << key;
+}
+
+void TDatabase::UnlockTable(const QString &tableName)
+{
+    const QString key = tableName.toUpper();
+    if (!m_tablesLocked.removeOne(key))
+        return;
+    // Record edits of this program keep their share of the table byte.
+    SetByteLock(m_lockFd, TableByte(key), m_tableShares.count(key) ? F_RDLCK : F_UNLCK);
+}
+
+bool TDatabase::TableLocked(const QString &tableName) const
+{
+    return m_tablesLocked.contains(tableName.toUpper());
+}
+
+TDatabase *DatabaseByAlias(const QString &aliasName)
+{
+    auto it = Registry().find(AliasKey(aliasName));
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+TDatabase *OpenDatabaseByAlias(const QString &aliasName)
+{
+    TDatabase *db = DatabaseByAlias(aliasName);
+    if (!db || !db->Connected())
+        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Unknown database: ") + aliasName);
+    return db;
+}
+
+TTransaction::TTransaction(TDatabase *database)
+    : m_database(database)
+{
+    m_database->StartTransaction();
+}
+
+TTransaction::~TTransaction()
+{
+    if (!m_done) {
+        try {
+            m_database->Rollback();
+        } catch (...) {
+            // A destructor must not throw; the connection's state is reported by its next statement.
+        }
+    }
+}
+
+void TTransaction::Commit()
+{
+    m_database->Commit();
+    m_done = true;
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+// Database connections by alias, transactions, database errors and the locks
+// between program instances.
+//
+// Ownership: a TDatabase owns its SQLite connection; datasets borrow it by alias
+// and must be closed (or destroyed) before the database is closed or destroyed -
+// TDatabase::Close closes every dataset that still uses it.
+// Threading: every object of this layer belongs to the GUI thread; none may be
+// used from another thread.
+
+#include "platform/ui/exceptions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+
+struct sqlite3;
+class TDataSet;
+
+// What went wrong, so handlers switch on the kind and not on message text.
+enum class TDbErrorKind
+{
+    UniqueIndex,    // duplicate in a unique secondary index
+    KeyViolation,   // duplicate primary key
+    RecordDeleted,  // an update or delete by key touched no row
+    RecordLocked,   // another program holds the record (or its table)
+    AlreadyEditing, // another dataset of this program edits the record
+    TableBusy,      // the database stayed busy past the timeout
+    FileLocked,     // the file cannot be written (read-only, locked)
+    RecordNotFound, // code 8708
+    NotADatabase,   // not a database, or the folder or file is missing
+    RequiredField,  // a required field has no value
+    OutOfMemory,
+    Other,
+};
+
+// The message keeps the engine's English marker texts ("Key violation.",
+// "Record/Key deleted.", "Index: ...", "Table: <name>") that callers test for.
+class EDatabaseError : public Exception
+{
+public:
+    EDatabaseError(TDbErrorKind kind, QString message, QString tableName = {}, int sqliteCode = 0);
+
+    TDbErrorKind Kind() const noexcept { return m_kind; }
+    const QString &TableName() const noexcept { return m_tableName; }
+    // The extended SQLite result code, or 0 when the error is the layer's own.
+    int SqliteCode() const noexcept { return m_sqliteCode; }
+    // The engine's error number where the program relies on one (8708 for
+    // record not found), else 0.
+    int ErrorCode() const noexcept { return m_kind == TDbErrorKind::RecordNotFound ? 8708 : 0; }
+
+private:
+    TDbErrorKind m_kind;
+    QString m_tableName;
+    int m_sqliteCode;
+};
+
+// Raises the record-not-found error (code 8708).
+[[noreturn]] void RaiseRecordNotFound(const QString &tableName = {});
+// Raises EDatabaseError of kind Other with the message.
+[[noreturn]] void DatabaseError(const QString &message);
+
+// One database: a SQLite file of a fixed name inside a folder.
+class TDatabase
+{
+public:
+    // Registers the alias; the file name is the database file inside the folder
+    // ("velmarod.sqlite"). The lock file beside it has the same base name with
+    // ".lock". A second database with the same alias replaces the first in the registry.
+    TDatabase(QString aliasName, QString fileName);
+    ~TDatabase();
+    TDatabase(const TDatabase &) = delete;
+    TDatabase &operator=(const TDatabase &) = delete;
+
+    const QString &AliasName() const noexcept { return m_aliasName; }
+    const QString &FileName() const noexcept { return m_fileName; }
+    const QString &Folder() const noexcept { return m_folder; }
+    const QString &FilePath() const noexcept { return m_filePath; }
+    QString FilePathIn(const QString &folder) const;
+
+    // Opens the database file in the folder (closing the datasets and the
+    // connection of another folder first). Without `create` a missing folder or
+    // file, or a file that is not a database, raises NotADatabase.
+    void Open(const QString &folder, bool create = false);
+    // Closes every dataset of the database, then the connection.
+    void Close();
+    bool Connected() const noexcept { return m_db != nullptr; }
+
+    // The schema name under which another alias's file is attached to this
+    // connection whenever both are open ("Velmarod" attaches "PSystemDB" by default).
+    void AttachAlias(const QString &aliasName);
+    void DetachAlias(const QString &aliasName);
+    QStringList AttachedAliases() const;
+
+    // Case-sensitive LIKE (off by default: Cyrillic and Latin case are folded).
+    void SetCaseSensitiveLike(bool on);
+    // Query-only connection: every write is refused by SQLite itself.
+    void SetQueryOnly(bool on);
+
+    // Runs one statement with bound values (":Name" or "?" placeholders, in order).
+    // Returns the rows changed.
+    int ExecSQL(const QString &sql, const QVariantList &params = {});
+    // Runs several statements without parameters (a schema script).
+    void ExecScript(const QString &sql);
+    // First column of the first row, or null.
+    QVariant SelectValue(const QString &sql, const QVariantList &params = {});
+    // All rows of a statement, each a list of the column values.
+    QList<QVariantList> SelectRows(const QString &sql, const QVariantList &params = {});
+    qint64 LastInsertRowId() const;
+
+    QStringList TableNames() const;              // tables of the main file, in name order
+    bool TableExists(const QString &name) const; // "~name" looks in the TEMP tables
+    void Vacuum();
+
+    // Nested transactions: the outer level is BEGIN IMMEDIATE, inner levels are savepoints.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const noexcept { return m_transactionLevel > 0; }
+    int TransactionLevel() const noexcept { return m_transactionLevel; }
+
+    // The table-wide lock between program instances. Raises RecordLocked when
+    // another program holds the table or edits one of its records.
+    void LockTable(const QString &tableName);
+    void UnlockTable(const QString &tableName);
+    bool TableLocked(const QString &tableName) const;
+
+    // Datasets open on this database ("what still holds it open").
+    QList<TDataSet *> DataSets() const { return m_dataSets; }
+    void CloseDataSets();
+
+    // The connection, for the layer's own classes.
+    sqlite3 *Handle() const noexcept { return m_db; }
+
+    // Record locks for the layer's datasets: the in-process registry first
+    // ("already edited in another window"), then the byte in the lock file.
+    void LockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
+    void UnlockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
+
+    // Raises the error of the last failed SQLite call on this connection.
+    [[noreturn]] void RaiseError(int code, const QString &tableName = {}) const;
+
+    void RegisterDataSet(TDataSet *dataSet);
+    void UnregisterDataSet(TDataSet *dataSet);
+
+private:
+    void Configure();
+    void AttachOpenAliases();
+    void AttachOne(TDatabase *other);
+    void DetachOne(const QString &schema);
+    bool TakeTableShare(const QString &tableName);
+    void DropTableShare(const QString &tableName);
+
+    QString m_aliasName;
+    QString m_fileName;
+    QString m_folder;
+    QString m_filePath;
+    sqlite3 *m_db = nullptr;
+    int m_lockFd = -1;
+    int m_transactionLevel = 0;
+    QStringList m_attachAliases;
+    QStringList m_attached;
+    QList<TDataSet *> m_dataSets;
+    std::map<QString, int> m_tableShares; // table -> record locks held on it here
+    QStringList m_tablesLocked;
+    std::unique_ptr<bool> m_caseSensitiveLike;
+};
+
+// The database registered under the alias, or nullptr.
+TDatabase *DatabaseByAlias(const QString &aliasName);
+// Like DatabaseByAlias, but raises NotADatabase when it is unknown or not open.
+TDatabase *OpenDatabaseByAlias(const QString &aliasName);
+
+// Starts a transaction and rolls it back unless Commit() is called.
+class TTransaction
+{
+public:
+    explicit TTransaction(TDatabase *database);
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+    void Commit();
+
+private:
+    TDatabase *m_database;
+    bool m_done = false;
+};
+
+// Text order of the "RUSSIAN" collation: other characters by code (so digits and
+// Latin letters first), then the Russian alphabet with ё after е; case-insensitive
+// first, lower case before upper case on ties. Independent of the process locale.
+int CompareRussian(const QString &a, const QString &b);
+// Case folding used by LIKE and case-insensitive Locate.
+QString FoldCase(const QString &text);
+// LIKE with % and _ (and an optional escape character); case folded unless caseSensitive.
+bool LikeMatch(const QString &pattern, const QString &text, bool caseSensitive = false, QChar escape = QChar());

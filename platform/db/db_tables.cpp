@@ -1,0 +1,1047 @@
+// Tables, queries, in-memory tables and batch moves.
+
+#include "platform/db/dataset.h"
+#include "platform/db/sql_cursor.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+namespace {
+
+QString Quoted(const QString &name)
+{
+    QString out = name;
+    out.replace(u'"', QLatin1String("\"\""));
+    return u'"' + out + u'"';
+}
+
+QStringList SplitList(const QString &names)
+{
+    QStringList out;
+    for (const QString &part : names.split(u';', Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            out << part.trimmed();
+    return out;
+}
+
+// "~Name" -> temp."Name", "Schema.Name" -> "Schema"."Name".
+QString SqlName(const QString &tableName)
+{
+    if (tableName.startsWith(u'~'))
+        return QStringLiteral("temp.") + Quoted(tableName.mid(1));
+    const int dot = tableName.indexOf(u'.');
+    if (dot > 0)
+        return Quoted(tableName.left(dot)) + u'.' + Quoted(tableName.mid(dot + 1));
+    return Quoted(tableName);
+}
+
+const QString RowIdName = QStringLiteral("__rowid");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDBDataSet
+
+TDBDataSet::TDBDataSet(QObject *parent)
+    : TDataSet(parent)
+{}
+
+TDBDataSet::~TDBDataSet() = default;
+
+void TDBDataSet::InternalClose()
+{
+    m_update.reset();
+    m_insert.reset();
+    m_delete.reset();
+}
+
+void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
+{
+    sqlite3_stmt *stmt = cursor.Stmt;
+    const int n = cursor.ColumnCount();
+    if (n == 0)
+        DatabaseError(QStringLiteral("The statement returns no rows"));
+    bool hasRow = cursor.Step();
+    std::vector<TFieldDef> defs(static_cast<std::size_t>(n));
+    sqlite3 *db = cursor.Database->Handle();
+    for (int c = 0; c < n; ++c) {
+        TFieldDef &def = defs[std::size_t(c)];
+        def.Name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        def.Hidden = def.Name == RowIdName;
+        const char *decl = sqlite3_column_decltype(stmt, c);
+        if (decl) {
+            def.DataType = FieldTypeOfDeclType(QString::fromUtf8(decl), &def.Size);
+        } else if (hasRow) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                def.DataType = ftInteger;
+                break;
+            case SQLITE_FLOAT:
+                def.DataType = ftFloat;
+                break;
+            case SQLITE_BLOB:
+                def.DataType = ftBlob;
+                break;
+            default:
+                def.DataType = ftString;
+                break;
+            }
+        } else {
+            def.DataType = ftString;
+        }
+        const char *table = sqlite3_column_table_name(stmt, c);
+        const char *origin = sqlite3_column_origin_name(stmt, c);
+        const char *schema = sqlite3_column_database_name(stmt, c);
+        if (deriveOrigin && table && origin) {
+            def.OriginTable = QString::fromUtf8(table);
+            if (schema && qstrcmp(schema, "main") != 0)
+                def.OriginTable = QString::fromUtf8(schema) + u'.' + def.OriginTable;
+            def.OriginColumn = QString::fromUtf8(origin);
+        }
+        if (table && origin && !def.Hidden) {
+            int notNull = 0, pk = 0, autoinc = 0;
+            if (sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr, &notNull, &pk, &autoinc)
+                == SQLITE_OK) {
+                def.PrimaryKey = pk != 0;
+                // An INTEGER PRIMARY KEY is given by the database when left empty.
+                def.Required = notNull != 0 && !(pk && def.DataType == ftInteger);
+            }
+        }
+    }
+    SetFieldDefs(std::move(defs));
+    while (hasRow) {
+        BeginRow();
+        for (int c = 0; c < n; ++c)
+            AppendCell(ColumnValue(stmt, c));
+        EndRow();
+        hasRow = cursor.Step();
+    }
+    // A finished statement must not keep the read transaction open.
+    cursor.Reset();
+}
+
+QString TDBDataSet::RecordKey(const QVariant *row) const
+{
+    QString key;
+    if (m_keyColumns.empty())
+        return m_rowIdColumn >= 0 ? row[m_rowIdColumn].toString() : QString();
+    for (std::size_t i = 0; i < m_keyColumns.size(); ++i) {
+        if (i)
+            key += QChar(0x1f);
+        key += row[m_keyColumns[i]].toString();
+    }
+    return key;
+}
+
+QVariantList TDBDataSet::RowKey(const QVariant *row) const
+{
+    QVariantList key;
+    if (m_keyColumns.empty()) {
+        if (m_rowIdColumn >= 0)
+            key << row[m_rowIdColumn];
+        return key;
+    }
+    for (int c : m_keyColumns)
+        key << row[c];
+    return key;
+}
+
+void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old)
+{
+    if (m_writeTable.isEmpty())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    TDatabase *db = Database();
+    std::vector<int> columns;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (!m_defs[c].Hidden && (m_rowIdColumn >= 0 || !m_defs[c].OriginColumn.isEmpty()))
+            columns.push_back(c);
+    auto columnName = [&](int c) {
+        return Quoted(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn);
+    };
+    const QString table = SqlName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
+    std::vector<int> where;
+    if (m_rowIdColumn >= 0)
+        where.push_back(m_rowIdColumn);
+    else
+        where = m_keyColumns;
+    if (old) {
+        if (!m_update) {
+            QStringList sets, conds;
+            for (int c : columns)
+                sets << columnName(c) + QStringLiteral(" = ?");
+            for (int c : where)
+                conds << (c == m_rowIdColumn ? QStringLiteral("rowid") : columnName(c)) + QStringLiteral(" = ?");
+            m_update = std::make_unique<TSqlCursor>(
+                db,
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(table, sets.join(QStringLiteral(", ")), conds.join(QStringLiteral(" AND "))),
+                LockTableName());
+        }
+        int i = 1;
+        for (int c : columns)
+            m_update->Bind(i++, buffer[std::size_t(c)]);
+        for (int c : where)
+            m_update->Bind(i++, old[c]);
+        try {
+            m_update->Step();
+        } catch (...) {
+            m_update->Reset();
+            throw;
+        }
+        m_update->Reset();
+        if (sqlite3_changes(db->Handle()) == 0)
+            throw EDatabaseError(TDbErrorKind::RecordDeleted,
+                                 QStringLiteral("Record/Key deleted.\nTable: ") + m_writeTable, m_writeTable);
+        // A changed INTEGER PRIMARY KEY moves the rowid with it.
+        if (m_rowIdColumn >= 0 && m_keyColumns.size() == 1 && m_defs[m_keyColumns[0]].DataType == ftInteger
+            && !buffer[std::size_t(m_keyColumns[0])].isNull())
+            buffer[std::size_t(m_rowIdColumn)] = buffer[std::size_t(m_keyColumns[0])].toLongLong();
+        return;
+    }
+    if (!m_insert) {
+        QStringList names, marks;
+        for (int c : columns) {
+            names << columnName(c);
+            marks << QStringLiteral("?");
+        }
+        m_insert = std::make_unique<TSqlCursor>(
+            db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            LockTableName());
+    }
+    int i = 1;
+    for (int c : columns)
+        m_insert->Bind(i++, buffer[std::size_t(c)]);
+    try {
+        m_insert->Step();
+    } catch (...) {
+        m_insert->Reset();
+        throw;
+    }
+    m_insert->Reset();
+    const qint64 rowId = db->LastInsertRowId();
+    if (m_rowIdColumn >= 0)
+        buffer[std::size_t(m_rowIdColumn)] = rowId;
+    if (m_keyColumns.size() == 1 && m_defs[m_keyColumns[0]].DataType == ftInteger
+        && buffer[std::size_t(m_keyColumns[0])].isNull())
+        buffer[std::size_t(m_keyColumns[0])] = rowId;
+}
+
+void TDBDataSet::InternalDelete(const QVariant *row)
+{
+    if (m_writeTable.isEmpty())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    TDatabase *db = Database();
+    std::vector<int> where;
+    if (m_rowIdColumn >= 0)
+        where.push_back(m_rowIdColumn);
+    else
+        where = m_keyColumns;
+    if (!m_delete) {
+        QStringList conds;
+        for (int c : where)
+            conds << (c == m_rowIdColumn
+                          ? QStringLiteral("rowid")
+                          : Quoted(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn))
+                         + QStringLiteral(" = ?");
+        m_delete = std::make_unique<TSqlCursor>(
+            db,
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlName(m_writeTable), conds.join(QStringLiteral(" AND "))),
+            LockTableName());
+    }
+    int i = 1;
+    for (int c : where)
+        m_delete->Bind(i++, row[c]);
+    try {
+        m_delete->Step();
+    } catch (...) {
+        m_delete->Reset();
+        throw;
+    }
+    m_delete->Reset();
+    if (sqlite3_changes(db->Handle()) == 0)
+        throw EDatabaseError(TDbErrorKind::RecordDeleted, QStringLiteral("Record/Key deleted.\nTable: ") + m_writeTable,
+                             m_writeTable);
+}
+
+// ---------------------------------------------------------------------------
+// TTable
+
+class TTable::TMasterLink : public TDataLink
+{
+public:
+    explicit TMasterLink(TTable *detail)
+        : m_detail(detail)
+    {}
+    QVariantList LastValues;
+
+protected:
+    void ActiveChanged() override { Follow(); }
+    void DataSetChanged() override { Follow(); }
+    void DataSetScrolled(int) override { Follow(); }
+    void RecordChanged(TField *) override {}
+
+private:
+    void Follow()
+    {
+        if (!m_detail->Active())
+            return;
+        QVariantList values;
+        TDataSet *master = DataSet();
+        const bool masterHasRow = master && master->Active() && !master->IsEmpty();
+        if (masterHasRow)
+            for (const QString &name : SplitList(m_detail->m_masterFields))
+                values << master->FieldByName(name)->RawValue();
+        if (values == LastValues && masterHasRow == !LastValues.isEmpty())
+            return;
+        m_detail->Reread();
+    }
+    TTable *m_detail;
+};
+
+TTable::TTable(QObject *parent)
+    : TDBDataSet(parent)
+    , m_masterLink(std::make_unique<TMasterLink>(this))
+{}
+
+TTable::~TTable()
+{
+    CloseSilently();
+}
+
+void TTable::SetTableName(const QString &tableName)
+{
+    CheckInactive();
+    m_tableName = tableName;
+}
+
+void TTable::SetIndexFieldNames(const QString &names)
+{
+    if (m_indexFieldNames == names)
+        return;
+    m_indexFieldNames = names;
+    if (Active())
+        Refresh();
+}
+
+void TTable::SetMasterSource(TDataSource *source)
+{
+    m_masterSource = source;
+    m_masterLink->SetDataSource(source);
+    if (Active())
+        Reread();
+}
+
+void TTable::SetMasterFields(const QString &names)
+{
+    m_masterFields = names;
+    if (Active())
+        Reread();
+}
+
+QStringList TTable::IndexFields() const
+{
+    return SplitList(m_indexFieldNames);
+}
+
+QString TTable::SqlTableName() const
+{
+    return SqlName(m_tableName);
+}
+
+QString TTable::LockTableName() const
+{
+    // A TEMP table belongs to this connection alone.
+    return m_tableName.startsWith(u'~') ? QString() : m_tableName;
+}
+
+bool TTable::CanModify() const
+{
+    return Active() && !ReadOnly;
+}
+
+bool TTable::Exists() const
+{
+    TDatabase *db = Database();
+    return db && db->Connected() && db->TableExists(m_tableName);
+}
+
+void TTable::InternalOpen()
+{
+    TDatabase *db = OpenDatabaseByAlias(DatabaseName());
+    if (m_tableName.isEmpty())
+        DatabaseError(QStringLiteral("Table name is missing"));
+    if (!db->TableExists(m_tableName))
+        throw EDatabaseError(TDbErrorKind::Other, QStringLiteral("Table does not exist.\nTable: ") + m_tableName,
+                             m_tableName);
+    // Column types decide the collation of the order.
+    QString schema = QStringLiteral("main");
+    QString bare = m_tableName;
+    if (m_tableName.startsWith(u'~')) {
+        schema = QStringLiteral("temp");
+        bare = m_tableName.mid(1);
+    } else if (m_tableName.indexOf(u'.') > 0) {
+        schema = m_tableName.section(u'.', 0, 0);
+        bare = m_tableName.section(u'.', 1);
+    }
+    QHash<QString, QString> types;
+    QStringList pkColumns(8);
+    int pkCount = 0;
+    for (const QVariantList &col :
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare)))) {
+        types.insert(col.at(1).toString().toUpper(), col.at(2).toString());
+        const int pk = col.at(5).toInt();
+        if (pk > 0 && pk <= 8) {
+            pkColumns[pk - 1] = col.at(1).toString();
+            pkCount = std::max(pkCount, pk);
+        }
+    }
+    pkColumns = pkColumns.mid(0, pkCount);
+    auto term = [&](const QString &name) {
+        const TFieldType type = FieldTypeOfDeclType(types.value(name.toUpper()));
+        return Quoted(name) + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
+    };
+    QStringList conds;
+    QVariantList params;
+    const QStringList index = IndexFields();
+    if (m_masterSource) {
+        const QStringList masterNames = SplitList(m_masterFields);
+        TDataSet *master = m_masterSource->DataSet();
+        m_masterLink->LastValues.clear();
+        if (!master || !master->Active() || master->IsEmpty()) {
+            conds << QStringLiteral("0");
+        } else {
+            for (int i = 0; i < masterNames.size(); ++i) {
+                const QString detailName = i < index.size() ? index.at(i) : masterNames.at(i);
+                const QVariant v = master->FieldByName(masterNames.at(i))->RawValue();
+                m_masterLink->LastValues << v;
+                if (v.isNull()) {
+                    conds << Quoted(detailName) + QStringLiteral(" IS NULL");
+                } else {
+                    conds << Quoted(detailName) + QStringLiteral(" = ?");
+                    params << v;
+                }
+            }
+        }
+    }
+    if (m_ranged) {
+        for (int i = 0; i < m_rangeStart.size() && i < index.size(); ++i) {
+            conds << term(index.at(i)) + QStringLiteral(" >= ?");
+            params << m_rangeStart.at(i);
+        }
+        for (int i = 0; i < m_rangeEnd.size() && i < index.size(); ++i) {
+            conds << term(index.at(i)) + QStringLiteral(" <= ?");
+            params << m_rangeEnd.at(i);
+        }
+    }
+    QStringList order;
+    for (const QString &name : index.isEmpty() ? pkColumns : index)
+        order << term(name);
+    if (order.isEmpty())
+        order << QStringLiteral("rowid");
+    QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(RowIdName, SqlTableName());
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    TSqlCursor cursor(db, sql, m_tableName);
+    cursor.BindAll(params);
+    FetchStatement(cursor, false);
+    m_writeTable = m_tableName;
+    m_rowIdColumn = 0;
+    m_keyColumns.clear();
+    for (const QString &pk : std::as_const(pkColumns))
+        for (int c = 1; c < ColumnCount(); ++c)
+            if (m_defs[c].Name.compare(pk, Qt::CaseInsensitive) == 0)
+                m_keyColumns.push_back(c);
+}
+
+void TTable::InitNewRecord()
+{
+    if (!m_masterSource || !m_masterSource->DataSet() || !m_masterSource->DataSet()->Active()
+        || m_masterSource->DataSet()->IsEmpty())
+        return;
+    const QStringList masterNames = SplitList(m_masterFields);
+    const QStringList index = IndexFields();
+    for (int i = 0; i < masterNames.size(); ++i) {
+        TField *detail = FindField(i < index.size() ? index.at(i) : masterNames.at(i));
+        if (detail)
+            detail->SetValue(m_masterSource->DataSet()->FieldByName(masterNames.at(i))->Value());
+    }
+}
+
+void TTable::SetRange(const QVariantList &startValues, const QVariantList &endValues)
+{
+    m_rangeStart = startValues;
+    m_rangeEnd = endValues;
+    m_ranged = true;
+    if (Active())
+        Reread();
+}
+
+void TTable::CancelRange()
+{
+    if (!m_ranged)
+        return;
+    m_ranged = false;
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    if (Active())
+        Reread();
+}
+
+bool TTable::FindKey(const QVariantList &keyValues)
+{
+    const QStringList index = IndexFields();
+    QStringList names = index.isEmpty() ? QStringList() : index.mid(0, int(keyValues.size()));
+    if (names.isEmpty())
+        for (int c : m_keyColumns)
+            names << m_defs[c].Name;
+    names = names.mid(0, int(keyValues.size()));
+    if (names.size() != keyValues.size())
+        DatabaseError(QStringLiteral("FindKey: no index for the values"));
+    return Locate(names.join(u';'), names.size() == 1 ? keyValues.at(0) : QVariant(keyValues));
+}
+
+void TTable::EmptyTable()
+{
+    TDatabase *db = OpenDatabaseByAlias(DatabaseName());
+    if (Active())
+        Cancel();
+    db->ExecSQL(QStringLiteral("DELETE FROM ") + SqlTableName());
+    if (Active())
+        Reread();
+}
+
+void TTable::LockTable()
+{
+    OpenDatabaseByAlias(DatabaseName())->LockTable(m_tableName);
+}
+
+void TTable::UnlockTable()
+{
+    if (TDatabase *db = Database(); db && db->Connected())
+        db->UnlockTable(m_tableName);
+}
+
+// ---------------------------------------------------------------------------
+// TQuery
+
+class TQuery::TMasterLink : public TDataLink
+{
+public:
+    explicit TMasterLink(TQuery *query)
+        : m_query(query)
+    {}
+    QVariantList LastValues;
+    QVariantList Current() const
+    {
+        QVariantList values;
+        TDataSet *master = DataSet();
+        if (!master || !master->Active())
+            return values;
+        for (const auto &param : m_query->m_params)
+            if (TField *f = master->FindField(param->Name()))
+                values << f->RawValue();
+        return values;
+    }
+
+protected:
+    void ActiveChanged() override { Follow(); }
+    void DataSetChanged() override { Follow(); }
+    void DataSetScrolled(int) override { Follow(); }
+
+private:
+    void Follow()
+    {
+        if (!m_query->Active())
+            return;
+        if (Current() == LastValues)
+            return;
+        m_query->Reread();
+    }
+    TQuery *m_query;
+};
+
+TQuery::TQuery(QObject *parent)
+    : TDBDataSet(parent)
+    , m_masterLink(std::make_unique<TMasterLink>(this))
+{}
+
+TQuery::~TQuery()
+{
+    CloseSilently();
+}
+
+void TQuery::SetSQL(const QStringList &lines)
+{
+    m_sql = lines;
+    m_prepared = false;
+    m_parsed = false;
+}
+
+void TQuery::TParam::SetAsDate(TDateTime value)
+{
+    const QDateTime dt = DateTimeToQDateTime(value);
+    SetValue(dt.isValid() ? QVariant(dt.date().toString(Qt::ISODate)) : QVariant());
+}
+
+void TQuery::TParam::SetAsDateTime(TDateTime value)
+{
+    const QDateTime dt = DateTimeToQDateTime(value);
+    SetValue(dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) : QVariant());
+}
+
+void TQuery::ParseSql()
+{
+    if (m_parsed)
+        return;
+    const QString text = m_sql.join(u'\n');
+    QString out;
+    out.reserve(text.size());
+    std::vector<std::unique_ptr<TParam>> params;
+    m_paramOrder.clear();
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == u'_';
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\'' || c == u'"') {
+            const int end = text.indexOf(c, i + 1);
+            const int stop = end < 0 ? int(text.size()) - 1 : end;
+            out += text.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == u'-' && i + 1 < text.size() && text.at(i + 1) == u'-') {
+            const int end = text.indexOf(u'\n', i);
+            const int stop = end < 0 ? int(text.size()) - 1 : end;
+            out += text.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == u':' && i + 1 < text.size() && isNameChar(text.at(i + 1)) && !text.at(i + 1).isDigit()) {
+            int j = i + 1;
+            while (j < text.size() && isNameChar(text.at(j)))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            int index = -1;
+            for (std::size_t k = 0; k < params.size(); ++k)
+                if (params[k]->Name().compare(name, Qt::CaseInsensitive) == 0)
+                    index = int(k);
+            if (index < 0) {
+                std::unique_ptr<TParam> param;
+                for (auto &old : m_params)
+                    if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0)
+                        param = std::move(old);
+                if (!param)
+                    param = std::make_unique<TParam>(name);
+                params.push_back(std::move(param));
+                index = int(params.size()) - 1;
+            }
+            m_paramOrder.push_back(index);
+            out += u'?';
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    m_params = std::move(params);
+    m_parsedSql = out;
+    m_parsed = true;
+}
+
+TQuery::TParam *TQuery::FindParam(const QString &name)
+{
+    ParseSql();
+    for (auto &param : m_params)
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return param.get();
+    return nullptr;
+}
+
+TQuery::TParam *TQuery::ParamByName(const QString &name)
+{
+    TParam *param = FindParam(name);
+    if (!param)
+        DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return param;
+}
+
+int TQuery::ParamCount()
+{
+    ParseSql();
+    return int(m_params.size());
+}
+
+QStringList TQuery::ParamNames()
+{
+    ParseSql();
+    QStringList names;
+    for (auto &param : m_params)
+        names << param->Name();
+    return names;
+}
+
+void TQuery::SetDataSource(TDataSource *source)
+{
+    m_dataSource = source;
+    m_masterLink->SetDataSource(source);
+}
+
+void TQuery::Prepare()
+{
+    ParseSql();
+    m_cursor = std::make_unique<TSqlCursor>(OpenDatabaseByAlias(DatabaseName()), m_parsedSql);
+    m_prepared = true;
+}
+
+void TQuery::UnPrepare()
+{
+    CheckInactive();
+    m_cursor.reset();
+    m_prepared = false;
+}
+
+void TQuery::BindParams(TSqlCursor &cursor)
+{
+    TDataSet *master = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    for (std::size_t i = 0; i < m_paramOrder.size(); ++i) {
+        TParam *param = m_params[std::size_t(m_paramOrder[i])].get();
+        QVariant value;
+        if (param->Bound()) {
+            value = param->Value();
+        } else if (master && master->Active() && master->FindField(param->Name())) {
+            value = master->FindField(param->Name())->RawValue();
+        } else {
+            DatabaseError(QStringLiteral("No value for parameter '%1'").arg(param->Name()));
+        }
+        cursor.Bind(int(i) + 1, value);
+    }
+    m_masterLink->LastValues = m_masterLink->Current();
+}
+
+void TQuery::InternalOpen()
+{
+    TDatabase *db = OpenDatabaseByAlias(DatabaseName());
+    if (!m_prepared || !m_cursor || m_cursor->Database != db || m_cursor->Database->Handle() == nullptr)
+        Prepare();
+    m_cursor->Reset();
+    BindParams(*m_cursor);
+    FetchStatement(*m_cursor, true);
+    m_writeTable.clear();
+    m_keyColumns.clear();
+    m_rowIdColumn = -1;
+    if (!RequestLive)
+        return;
+    // Live when every column comes from one table and the table's whole primary key is selected.
+    QString table;
+    for (const TFieldDef &def : m_defs) {
+        if (def.OriginTable.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = def.OriginTable;
+        else if (table.compare(def.OriginTable, Qt::CaseInsensitive) != 0)
+            return;
+    }
+    if (table.isEmpty())
+        return;
+    const QString schema = table.contains(u'.') ? table.section(u'.', 0, 0) : QStringLiteral("main");
+    const QString bare = table.section(u'.', -1);
+    int pkCount = 0;
+    for (const QVariantList &col :
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare))))
+        if (col.at(5).toInt() > 0)
+            ++pkCount;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (m_defs[c].PrimaryKey && !m_defs[c].OriginTable.isEmpty())
+            m_keyColumns.push_back(c);
+    if (pkCount == 0 || int(m_keyColumns.size()) != pkCount) {
+        m_keyColumns.clear();
+        return;
+    }
+    m_writeTable = table;
+}
+
+void TQuery::InternalClose()
+{
+    TDBDataSet::InternalClose();
+    if (m_cursor)
+        m_cursor->Reset();
+}
+
+bool TQuery::CanModify() const
+{
+    return Active() && !m_writeTable.isEmpty();
+}
+
+void TQuery::ExecSQL()
+{
+    TDatabase *db = OpenDatabaseByAlias(DatabaseName());
+    if (!m_prepared || !m_cursor || m_cursor->Database != db)
+        Prepare();
+    m_cursor->Reset();
+    BindParams(*m_cursor);
+    try {
+        while (m_cursor->Step()) {
+        }
+    } catch (...) {
+        m_cursor->Reset();
+        throw;
+    }
+    m_rowsAffected = sqlite3_stmt_readonly(m_cursor->Stmt) ? 0 : sqlite3_changes(db->Handle());
+    m_cursor->Reset();
+}
+
+// ---------------------------------------------------------------------------
+// TMemTable
+
+TMemTable::TMemTable(QObject *parent)
+    : TDataSet(parent)
+{}
+
+TMemTable::~TMemTable()
+{
+    CloseSilently();
+}
+
+void TMemTable::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
+{
+    CheckInactive();
+    TFieldDef def;
+    def.Name = name;
+    def.DataType = type;
+    def.Size = size;
+    def.Required = required;
+    m_definedFields.push_back(def);
+}
+
+void TMemTable::InternalOpen()
+{
+    std::vector<TFieldDef> defs = m_definedFields;
+    if (defs.empty())
+        for (TField *f : Fields())
+            if (f->FieldKind() == fkData) {
+                TFieldDef def;
+                def.Name = f->FieldName();
+                def.DataType = f->DataType();
+                def.Size = f->Size();
+                def.Required = f->Required();
+                defs.push_back(def);
+            }
+    if (defs.empty())
+        DatabaseError(QStringLiteral("The in-memory table has no fields"));
+    SetFieldDefs(std::move(defs));
+}
+
+void TMemTable::InternalRefresh()
+{
+    // The rows are the data: only the calculated fields are made again.
+    ++m_version;
+    if (m_calcFields.empty())
+        return;
+    for (int r = 0; r < RecordCount(); ++r)
+        CalcRecord(RowCells(r));
+}
+
+void TMemTable::InternalPost(std::vector<QVariant> &, const QVariant *) {}
+
+void TMemTable::InternalDelete(const QVariant *) {}
+
+void TMemTable::EmptyTable()
+{
+    if (!Active())
+        return;
+    Cancel();
+    ClearRows();
+    First();
+}
+
+// ---------------------------------------------------------------------------
+// TBatchMove
+
+void TBatchMove::Execute()
+{
+    if (!Source || !Destination)
+        DatabaseError(QStringLiteral("Batch move needs a source and a destination"));
+    m_movedCount = 0;
+    TDatabase *db = OpenDatabaseByAlias(Destination->DatabaseName());
+    const bool sourceWasActive = Source->Active();
+    if (!sourceWasActive)
+        Source->Open();
+    Source->CheckBrowseMode();
+    const QString table = SqlName(Destination->TableName());
+
+    // Destination columns by name (from the table), the source fields that feed them.
+    QString schema = QStringLiteral("main");
+    QString bare = Destination->TableName();
+    if (bare.startsWith(u'~')) {
+        schema = QStringLiteral("temp");
+        bare = bare.mid(1);
+    } else if (bare.indexOf(u'.') > 0) {
+        schema = bare.section(u'.', 0, 0);
+        bare = bare.section(u'.', 1);
+    }
+    if (Mode == batCopy && !db->TableExists(Destination->TableName())) {
+        QStringList cols;
+        for (TField *f : Source->Fields()) {
+            if (f->FieldKind() != fkData)
+                continue;
+            QString decl;
+            switch (f->DataType()) {
+            case ftString:
+                decl = QStringLiteral("VARCHAR(%1)").arg(f->Size() > 0 ? f->Size() : 255);
+                break;
+            case ftSmallint:
+                decl = QStringLiteral("SMALLINT");
+                break;
+            case ftInteger:
+            case ftWord:
+            case ftAutoInc:
+                decl = QStringLiteral("INTEGER");
+                break;
+            case ftBoolean:
+                decl = QStringLiteral("BOOLEAN");
+                break;
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                decl = QStringLiteral("DOUBLE");
+                break;
+            case ftDate:
+                decl = QStringLiteral("DATE");
+                break;
+            case ftDateTime:
+            case ftTime:
+                decl = QStringLiteral("TIMESTAMP");
+                break;
+            case ftBytes:
+            case ftBlob:
+                decl = QStringLiteral("BLOB");
+                break;
+            default:
+                decl = QStringLiteral("TEXT");
+                break;
+            }
+            cols << Quoted(f->FieldName()) + u' ' + decl;
+        }
+        db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", "))));
+    }
+    QStringList destColumns;
+    QStringList pk;
+    for (const QVariantList &col :
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare)))) {
+        destColumns << col.at(1).toString();
+        if (col.at(5).toInt() > 0)
+            pk << col.at(1).toString();
+    }
+    if (destColumns.isEmpty())
+        throw EDatabaseError(TDbErrorKind::Other,
+                             QStringLiteral("Table does not exist.\nTable: ") + Destination->TableName(),
+                             Destination->TableName());
+    struct TMap
+    {
+        QString Dest;
+        TField *Src;
+    };
+    std::vector<TMap> map;
+    if (Mappings.isEmpty()) {
+        for (const QString &dest : std::as_const(destColumns))
+            if (TField *f = Source->FindField(dest))
+                map.push_back({dest, f});
+    } else {
+        for (const QString &line : Mappings) {
+            const QString dest = line.section(u'=', 0, 0).trimmed();
+            const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
+            map.push_back({dest, Source->FieldByName(src)});
+        }
+    }
+    const QStringList keys = KeyFieldNames.isEmpty() ? pk : SplitList(KeyFieldNames);
+    if ((Mode == batUpdate || Mode == batAppendUpdate || Mode == batDelete) && keys.isEmpty())
+        DatabaseError(QStringLiteral("Batch move: the destination has no key"));
+    auto mapped = [&](const QString &dest) -> const TMap * {
+        for (const TMap &m : map)
+            if (m.Dest.compare(dest, Qt::CaseInsensitive) == 0)
+                return &m;
+        return nullptr;
+    };
+    for (const QString &k : keys)
+        if (Mode != batAppend && Mode != batCopy && !mapped(k))
+            DatabaseError(QStringLiteral("Batch move: key field '%1' is not mapped").arg(k));
+
+    QStringList names, marks, sets, conds;
+    for (const TMap &m : map) {
+        names << Quoted(m.Dest);
+        marks << QStringLiteral("?");
+        if (!keys.contains(m.Dest, Qt::CaseInsensitive))
+            sets << Quoted(m.Dest) + QStringLiteral(" = ?");
+    }
+    for (const QString &k : keys)
+        conds << Quoted(k) + QStringLiteral(" = ?");
+    const QString where = conds.join(QStringLiteral(" AND "));
+
+    TTransaction transaction(db);
+    if (Mode == batCopy)
+        db->ExecSQL(QStringLiteral("DELETE FROM ") + table);
+    std::unique_ptr<TSqlCursor> insert, update, remove;
+    if (Mode == batAppend || Mode == batCopy || Mode == batAppendUpdate)
+        insert = std::make_unique<TSqlCursor>(
+            db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            Destination->TableName());
+    if ((Mode == batUpdate || Mode == batAppendUpdate) && !sets.isEmpty())
+        update = std::make_unique<TSqlCursor>(
+            db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
+            Destination->TableName());
+    if (Mode == batDelete)
+        remove = std::make_unique<TSqlCursor>(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where),
+                                              Destination->TableName());
+    auto run = [](TSqlCursor &cursor) {
+        try {
+            cursor.Step();
+        } catch (...) {
+            cursor.Reset();
+            throw;
+        }
+        cursor.Reset();
+    };
+    const int rows = Source->RecordCount();
+    for (int r = 0; r < rows; ++r) {
+        auto value = [&](const TMap &m) {
+            const QVariant v = Source->RowValue(r, m.Src);
+            // Stored forms: ISO dates, 0/1 booleans.
+            return m.Src->ToStored(v);
+        };
+        bool done = false;
+        if (update || remove) {
+            TSqlCursor &cursor = update ? *update : *remove;
+            int i = 1;
+            if (update)
+                for (const TMap &m : map)
+                    if (!keys.contains(m.Dest, Qt::CaseInsensitive))
+                        cursor.Bind(i++, value(m));
+            for (const QString &k : keys)
+                cursor.Bind(i++, value(*mapped(k)));
+            run(cursor);
+            done = sqlite3_changes(db->Handle()) > 0;
+        } else if (Mode == batUpdate || Mode == batAppendUpdate) {
+            // Only key columns mapped: the row counts as updated when it exists.
+            QVariantList keyValues;
+            for (const QString &k : keys)
+                keyValues << value(*mapped(k));
+            done = db->SelectValue(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where), keyValues).isValid();
+        }
+        if (!done && insert) {
+            int i = 1;
+            for (const TMap &m : map)
+                insert->Bind(i++, value(m));
+            run(*insert);
+            done = true;
+        }
+        if (done)
+            ++m_movedCount;
+    }
+    transaction.Commit();
+    if (!sourceWasActive)
+        Source->Close();
+    if (Destination->Active())
+        Destination->Refresh();
+}

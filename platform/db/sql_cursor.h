@@ -1,0 +1,34 @@
+#pragma once
+
+// A prepared statement of a connection, for the layer's own classes.
+
+#include "platform/db/database.h"
+
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+struct TSqlCursor
+{
+    TSqlCursor(TDatabase *database, const QString &sql, const QString &tableName = {});
+    ~TSqlCursor();
+    TSqlCursor(const TSqlCursor &) = delete;
+    TSqlCursor &operator=(const TSqlCursor &) = delete;
+
+    // Binds 1-based parameter i; empty text and empty bytes become NULL.
+    void Bind(int i, const QVariant &value);
+    void BindAll(const QVariantList &values);
+    int ParamCount() const;
+    // Next row: true while there is one; raises the database error on failure.
+    bool Step();
+    void Reset();
+    int ColumnCount() const;
+    QVariant Value(int column) const;
+
+    TDatabase *Database;
+    sqlite3_stmt *Stmt = nullptr;
+    QString TableName;
+};
+
+// Stored value of a column of the current row: qint64, double, QString, QByteArray or null.
+QVariant ColumnValue(sqlite3_stmt *stmt, int column);

@@ -1,0 +1,734 @@
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Alias = QStringLiteral("Velmarod");
+
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << S(item);
+    return out;
+}
+
+// A working database in a temporary folder with a few bridges.
+class TFixture
+{
+public:
+    TFixture()
+        : Db(Alias, QStringLiteral("velmarod.sqlite"))
+    {
+        Db.Open(Dir.path(), true);
+        Db.ExecScript(QStringLiteral(
+            "CREATE TABLE Way (Way_No INTEGER PRIMARY KEY, Way_Name VARCHAR(20) NOT NULL);"
+            "CREATE UNIQUE INDEX WayName ON Way (Way_Name);"
+            "CREATE TABLE Bridge (Brd_No INTEGER PRIMARY KEY, Brd_Name VARCHAR(10), Brd_WayNo INTEGER,"
+            " Brd_Km DOUBLE, Brd_Date DATE, Brd_Note TEXT);"
+            "INSERT INTO Way VALUES (1, 'Москва - Рига'), (2, 'Обход');"
+            "INSERT INTO Bridge VALUES (1, 'Ёлкино', 1, 12.5, '2001-02-03', NULL), (2, 'Пески', 1, 20, NULL, NULL),"
+            " (3, 'лесной', 2, 3, NULL, NULL), (4, 'Лесной', 2, 4, NULL, NULL);"));
+    }
+    QTemporaryDir Dir;
+    TDatabase Db;
+};
+
+// Every event of the dataset appended to Log as its name.
+void Record(TDataSet &ds, QStringList &log)
+{
+    auto hook = [&log](const char *name) {
+        return [&log, name](TDataSet *) {
+            log << QLatin1String(name);
+        };
+    };
+    ds.BeforeOpen = hook("BeforeOpen");
+    ds.AfterOpen = hook("AfterOpen");
+    ds.BeforeClose = hook("BeforeClose");
+    ds.AfterClose = hook("AfterClose");
+    ds.BeforeScroll = hook("BeforeScroll");
+    ds.AfterScroll = hook("AfterScroll");
+    ds.BeforeEdit = hook("BeforeEdit");
+    ds.AfterEdit = hook("AfterEdit");
+    ds.BeforeInsert = hook("BeforeInsert");
+    ds.AfterInsert = hook("AfterInsert");
+    ds.BeforePost = hook("BeforePost");
+    ds.AfterPost = hook("AfterPost");
+    ds.BeforeCancel = hook("BeforeCancel");
+    ds.AfterCancel = hook("AfterCancel");
+    ds.BeforeDelete = hook("BeforeDelete");
+    ds.AfterDelete = hook("AfterDelete");
+    ds.OnNewRecord = hook("OnNewRecord");
+}
+
+TDbErrorKind KindOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError &e) {
+        return e.Kind();
+    }
+    return TDbErrorKind(-1);
+}
+
+QStringList Column(TDataSet &ds, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        out << ds.RowValue(r, ds.FieldByName(field)).toString();
+    return out;
+}
+
+// A link that records what the data source tells it.
+class TLogLink : public TDataLink
+{
+public:
+    QStringList Log;
+
+protected:
+    void ActiveChanged() override { Log << QStringLiteral("Active"); }
+    void DataSetChanged() override { Log << QStringLiteral("Changed"); }
+    void DataSetScrolled(int) override { Log << QStringLiteral("Scrolled"); }
+    void RecordChanged(TField *f) override { Log << QStringLiteral("Record:") + (f ? f->FieldName() : QString()); }
+    void EditingChanged() override { Log << QStringLiteral("Editing"); }
+    void UpdateData() override { Log << QStringLiteral("Update"); }
+};
+
+} // namespace
+
+class TestDb : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eventOrder_data();
+    void eventOrder();
+    void abortInBeforePostKeepsEdit();
+    void textSizeAndEmptyText();
+    void calculatedAndLookupFields();
+    void locate_data();
+    void locate();
+    void refreshKeepsRow();
+    void bookmarks();
+    void masterDetail();
+    void queries();
+    void batchMove();
+    void transactions();
+    void textFunctions_data();
+    void textFunctions();
+    void russianOrder();
+    void errors_data();
+    void errors();
+    void lockHeldByAnotherProcess();
+    void memTableAndLinks();
+};
+
+void TestDb::eventOrder_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("open") << S("open") << L({"BeforeOpen", "AfterOpen", "AfterScroll"});
+    QTest::newRow("close") << S("close") << L({"BeforeClose", "AfterClose"});
+    QTest::newRow("edit and post") << S("post") << L({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"});
+    QTest::newRow("edit and cancel") << S("cancel") << L({"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"});
+    QTest::newRow("insert") << S("insert")
+                            << L({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"});
+    QTest::newRow("delete") << S("delete") << L({"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"});
+    QTest::newRow("scroll posts a modified edit")
+        << S("scroll edited")
+        << L({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"});
+    QTest::newRow("scroll cancels an unmodified insert")
+        << S("scroll inserted")
+        << L({"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforeCancel",
+              "AfterCancel", "BeforeScroll", "AfterScroll"});
+}
+
+void TestDb::eventOrder()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, events);
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    QStringList log;
+    Record(table, log);
+    if (action != QLatin1String("open")) {
+        table.Open();
+        log.clear();
+    }
+    if (action == QLatin1String("close")) {
+        table.Close();
+    } else if (action == QLatin1String("post") || action == QLatin1String("cancel")
+               || action == QLatin1String("scroll edited")) {
+        table.Edit();
+        QCOMPARE(table.State(), dsEdit);
+        table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Новое"));
+        if (action == QLatin1String("post"))
+            table.Post();
+        else if (action == QLatin1String("cancel"))
+            table.Cancel();
+        else
+            table.Next();
+        QCOMPARE(table.State(), dsBrowse);
+        const QString stored =
+            fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString();
+        QCOMPARE(stored, action == QLatin1String("cancel") ? QStringLiteral("Ёлкино") : QStringLiteral("Новое"));
+    } else if (action == QLatin1String("insert")) {
+        table.Insert();
+        QCOMPARE(table.State(), dsInsert);
+    } else if (action == QLatin1String("delete")) {
+        table.Delete();
+        QCOMPARE(table.RecordCount(), 3);
+    } else if (action == QLatin1String("scroll inserted")) {
+        table.Append();
+        table.First();
+        QCOMPARE(table.RecordCount(), 4);
+    } else {
+        table.Open();
+        QCOMPARE(table.State(), dsBrowse);
+    }
+    QCOMPARE(log, events);
+}
+
+void TestDb::abortInBeforePostKeepsEdit()
+{
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.BeforePost = [](TDataSet *) {
+        Abort();
+    };
+    table.Open();
+    table.Edit();
+    table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("X"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, table.Post());
+    QCOMPARE(table.State(), dsEdit);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_Name"))->AsString(), QStringLiteral("X"));
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString(),
+             QStringLiteral("Ёлкино"));
+    table.BeforePost = nullptr;
+    table.Post();
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString(),
+             QStringLiteral("X"));
+}
+
+void TestDb::textSizeAndEmptyText()
+{
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.Open();
+    TField *name = table.FieldByName(QStringLiteral("Brd_Name"));
+    QCOMPARE(name->DataType(), ftString);
+    QCOMPARE(name->Size(), 10);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_Note"))->DataType(), ftMemo);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_Date"))->DataType(), ftDate);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_Km"))->DataType(), ftFloat);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_Date"))->AsDateTime(), EncodeDate(2001, 2, 3));
+    table.Edit();
+    name->SetAsString(QStringLiteral("Двенадцать букв"));
+    QCOMPARE(name->AsString(), QStringLiteral("Двенадцать"));
+    table.FieldByName(QStringLiteral("Brd_Note"))->SetAsString(QString());
+    table.FieldByName(QStringLiteral("Brd_Date"))->SetAsDateTime(EncodeDate(2020, 12, 31));
+    table.Post();
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString(),
+             QStringLiteral("Двенадцать"));
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Date FROM Bridge WHERE Brd_No = 1")).toString(),
+             QStringLiteral("2020-12-31"));
+    table.Edit();
+    name->SetAsString(QString());
+    table.Post();
+    QVERIFY(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name IS NULL FROM Bridge WHERE Brd_No = 1")).toBool());
+    QVERIFY(name->IsNull());
+}
+
+void TestDb::calculatedAndLookupFields()
+{
+    TFixture fx;
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    ways.Open();
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_No")));
+    table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_WayNo")));
+    table.AddField(std::make_unique<TFloatField>(QStringLiteral("Brd_Km")));
+    auto *way = table.AddField(std::make_unique<TStringField>(QStringLiteral("WayName"), 20, fkLookup));
+    way->KeyFields = QStringLiteral("Brd_WayNo");
+    way->LookupDataSet = &ways;
+    way->LookupKeyFields = QStringLiteral("Way_No");
+    way->LookupResultField = QStringLiteral("Way_Name");
+    auto *twice = table.AddField(std::make_unique<TFloatField>(QStringLiteral("Twice"), 0, fkCalculated));
+    QStringList states;
+    table.OnCalcFields = [&](TDataSet *ds) {
+        states << QString::number(ds->State());
+        ds->FieldByName(QStringLiteral("Twice"))->SetAsFloat(ds->FieldByName(QStringLiteral("Brd_Km"))->AsFloat() * 2);
+    };
+    table.Open();
+    QCOMPARE(table.FieldCount(), 5);
+    QCOMPARE(states.size(), 4);
+    QVERIFY(states.count(QString::number(dsCalcFields)) == 4);
+    QCOMPARE(Column(table, QStringLiteral("WayName")), (L({"Москва - Рига", "Москва - Рига", "Обход", "Обход"})));
+    QCOMPARE(twice->AsFloat(), 25.0);
+    table.Edit();
+    table.FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(2);
+    QCOMPARE(way->AsString(), QStringLiteral("Обход"));
+    table.FieldByName(QStringLiteral("Brd_Km"))->SetAsFloat(1);
+    QCOMPARE(twice->AsFloat(), 2.0);
+    way->SetAsString(QStringLiteral("Москва - Рига")); // a lookup result sets its key
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_WayNo"))->AsInteger(), 1);
+    table.Post();
+    QCOMPARE(table.RowValue(0, way).toString(), QStringLiteral("Москва - Рига"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, table.FieldByName(QStringLiteral("Brd_Name")));
+}
+
+void TestDb::locate_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QVariant>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("recNo");
+    QTest::newRow("integer") << S("Brd_No") << QVariant(3) << 0 << 3;
+    QTest::newRow("exact text is case-sensitive") << S("Brd_Name") << QVariant(QStringLiteral("Лесной")) << 0 << 4;
+    QTest::newRow("Cyrillic case-insensitive")
+        << S("Brd_Name") << QVariant(QStringLiteral("ЛЕСНОЙ")) << int(loCaseInsensitive) << 3;
+    QTest::newRow("partial key") << S("Brd_Name") << QVariant(QStringLiteral("пес"))
+                                 << int(loCaseInsensitive | loPartialKey) << 2;
+    QTest::newRow("two fields") << S("Brd_WayNo;Brd_Name") << QVariant(QVariantList{2, QStringLiteral("Лесной")}) << 0
+                                << 4;
+    QTest::newRow("not found stays") << S("Brd_Name") << QVariant(QStringLiteral("Нет")) << 0 << 1;
+}
+
+void TestDb::locate()
+{
+    QFETCH(QString, fields);
+    QFETCH(QVariant, values);
+    QFETCH(int, options);
+    QFETCH(int, recNo);
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << QStringLiteral("SELECT * FROM Bridge ORDER BY Brd_No");
+    query.Open();
+    QCOMPARE(query.Locate(fields, values, options), recNo != 1);
+    QCOMPARE(query.RecNo(), recNo);
+}
+
+void TestDb::refreshKeepsRow()
+{
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.Open();
+    table.Locate(QStringLiteral("Brd_No"), 2);
+    fx.Db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_Name) VALUES (0, 'Первый')"));
+    table.Refresh();
+    QCOMPARE(table.RecordCount(), 5);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 2);
+    QCOMPARE(table.RecNo(), 3);
+    fx.Db.ExecSQL(QStringLiteral("DELETE FROM Bridge WHERE Brd_No = 2"));
+    table.Refresh();
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
+}
+
+void TestDb::bookmarks()
+{
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Bridge"));
+    table.Open();
+    table.Next();
+    TBookmark mark = table.GetBookmark();
+    table.Last();
+    QVERIFY(table.Eof());
+    QVERIFY(table.CompareBookmarks(mark, table.GetBookmark()) < 0);
+    table.First();
+    table.Delete(); // rows before the mark move it in position, not in identity
+    table.GotoBookmark(mark);
+    QCOMPARE(table.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 2);
+    table.Refresh();
+    QVERIFY(table.BookmarkValid(mark));
+    table.FreeBookmark(mark);
+    QVERIFY(!table.BookmarkValid(mark));
+}
+
+void TestDb::masterDetail()
+{
+    TFixture fx;
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    TDataSource source;
+    source.SetDataSet(&ways);
+    TTable bridges;
+    bridges.SetDatabaseName(Alias);
+    bridges.SetTableName(QStringLiteral("Bridge"));
+    bridges.SetIndexFieldNames(QStringLiteral("Brd_WayNo;Brd_Name"));
+    bridges.SetMasterSource(&source);
+    bridges.SetMasterFields(QStringLiteral("Way_No"));
+    ways.Open();
+    bridges.Open();
+    QCOMPARE(Column(bridges, QStringLiteral("Brd_Name")), (L({"Ёлкино", "Пески"})));
+    ways.Next();
+    QCOMPARE(Column(bridges, QStringLiteral("Brd_Name")), (L({"лесной", "Лесной"})));
+    bridges.Append();
+    QCOMPARE(bridges.FieldByName(QStringLiteral("Brd_WayNo"))->AsInteger(), 2);
+    bridges.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Новый"));
+    bridges.Post();
+    QCOMPARE(bridges.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 5);
+    bridges.SetRange({2, QStringLiteral("м")}, {2, QStringLiteral("я")});
+    QCOMPARE(Column(bridges, QStringLiteral("Brd_Name")), (L({"Новый"})));
+    bridges.CancelRange();
+    QVERIFY(bridges.FindKey({2, QStringLiteral("Лесной")}));
+    QCOMPARE(bridges.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 4);
+}
+
+void TestDb::queries()
+{
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge") << QStringLiteral("WHERE Brd_WayNo = :Way")
+                << QStringLiteral("ORDER BY Brd_No");
+    QCOMPARE(query.ParamNames(), L({"Way"}));
+    query.ParamByName(QStringLiteral("Way"))->SetAsInteger(2);
+    query.Open();
+    QCOMPARE(Column(query, QStringLiteral("Brd_No")), (L({"3", "4"})));
+    QVERIFY(!query.CanModify());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.Edit());
+    query.Close();
+
+    query.RequestLive = true;
+    query.Open();
+    QVERIFY(query.CanModify());
+    query.Last();
+    query.Edit();
+    query.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Озёрный"));
+    query.Post();
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 4")).toString(),
+             QStringLiteral("Озёрный"));
+    query.Close();
+
+    query.SQL().clear();
+    query.SQL() << QStringLiteral("SELECT b.Brd_No, w.Way_Name FROM Bridge b JOIN Way w ON w.Way_No = b.Brd_WayNo");
+    query.Open();
+    QVERIFY(!query.CanModify()); // two tables: read only even when live
+    query.Close();
+
+    TQuery update;
+    update.SetDatabaseName(Alias);
+    update.SQL() << QStringLiteral("UPDATE Bridge SET Brd_Km = :Km WHERE Brd_WayNo = :Way");
+    update.ParamByName(QStringLiteral("Km"))->SetAsFloat(7.5);
+    update.ParamByName(QStringLiteral("Way"))->SetAsInteger(1);
+    update.ExecSQL();
+    QCOMPARE(update.RowsAffected(), 2);
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT SUM(Brd_Km) FROM Bridge")).toDouble(), 22.0);
+
+    // A parameter from the master's field of the same name follows the master.
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    TDataSource source;
+    source.SetDataSet(&ways);
+    TQuery detail;
+    detail.SetDatabaseName(Alias);
+    detail.SQL() << QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_WayNo = :Way_No ORDER BY Brd_No");
+    detail.SetDataSource(&source);
+    ways.Open();
+    detail.Open();
+    QCOMPARE(Column(detail, QStringLiteral("Brd_No")), (L({"1", "2"})));
+    ways.Next();
+    QCOMPARE(Column(detail, QStringLiteral("Brd_No")), (L({"3", "4"})));
+}
+
+void TestDb::batchMove()
+{
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TABLE Copy (C_No INTEGER PRIMARY KEY, C_Name VARCHAR(30));"
+                                    "INSERT INTO Copy VALUES (1, 'старое');"));
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge WHERE Brd_No <= 2");
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(QStringLiteral("Copy"));
+    TBatchMove move;
+    move.Source = &source;
+    move.Destination = &dest;
+    move.Mappings = QStringList{QStringLiteral("C_No=Brd_No"), QStringLiteral("C_Name=Brd_Name")};
+    move.Mode = batAppendUpdate;
+    move.Execute();
+    QCOMPARE(move.MovedCount(), 2);
+    dest.Open();
+    QCOMPARE(Column(dest, QStringLiteral("C_Name")), (L({"Ёлкино", "Пески"})));
+    move.Mode = batAppend; // a duplicate key undoes the whole copy
+    QCOMPARE(KindOf([&] { move.Execute(); }), TDbErrorKind::KeyViolation);
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Copy")).toInt(), 2);
+    move.Mode = batDelete;
+    move.Execute();
+    QCOMPARE(dest.RecordCount(), 0);
+}
+
+void TestDb::transactions()
+{
+    TFixture fx;
+    auto count = [&] {
+        return fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+    };
+    fx.Db.StartTransaction();
+    fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES (3, 'a')"));
+    fx.Db.StartTransaction();
+    fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES (4, 'b')"));
+    QCOMPARE(fx.Db.TransactionLevel(), 2);
+    fx.Db.Rollback();
+    QCOMPARE(count(), 3);
+    fx.Db.Commit();
+    QVERIFY(!fx.Db.InTransaction());
+    QCOMPARE(count(), 3);
+    {
+        TTransaction transaction(&fx.Db);
+        fx.Db.ExecSQL(QStringLiteral("DELETE FROM Way"));
+    }
+    QCOMPARE(count(), 3);
+}
+
+void TestDb::textFunctions_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("lower") << S("lower('ЁЛКА Tree')") << S("ёлка tree");
+    QTest::newRow("upper") << S("upper('ёлка tree')") << S("ЁЛКА TREE");
+    QTest::newRow("like folds Cyrillic") << S("'Москва' LIKE 'моск%'") << S("1");
+    QTest::newRow("like underscore") << S("'Пески' LIKE 'п_ски'") << S("1");
+    QTest::newRow("like no match") << S("'Пески' LIKE 'пес'") << S("0");
+    QTest::newRow("like escape") << S("'50%' LIKE '50!%' ESCAPE '!'") << S("1");
+    QTest::newRow("like escape literal") << S("'500' LIKE '50!%' ESCAPE '!'") << S("0");
+}
+
+void TestDb::textFunctions()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, result);
+    TFixture fx;
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT ") + expression).toString(), result);
+}
+
+void TestDb::russianOrder()
+{
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TABLE Names (N VARCHAR(20));"
+                                    "INSERT INTO Names VALUES ('ёж'), ('Яма'), ('ель'), ('Ель'), ('жук'), ('Abc'),"
+                                    " ('абв'), ('Его');"));
+    QStringList names;
+    for (const QVariantList &row : fx.Db.SelectRows(QStringLiteral("SELECT N FROM Names ORDER BY N COLLATE RUSSIAN")))
+        names << row.at(0).toString();
+    QCOMPARE(names, (L({"Abc", "абв", "Его", "ель", "Ель", "ёж", "жук", "Яма"})));
+}
+
+void TestDb::errors_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("unique index") << S("unique") << int(TDbErrorKind::UniqueIndex);
+    QTest::newRow("key violation") << S("key") << int(TDbErrorKind::KeyViolation);
+    QTest::newRow("record deleted by another user") << S("deleted") << int(TDbErrorKind::RecordDeleted);
+    QTest::newRow("already edited in another window") << S("twice") << int(TDbErrorKind::AlreadyEditing);
+    QTest::newRow("required field") << S("required") << int(TDbErrorKind::RequiredField);
+    QTest::newRow("record not found") << S("notfound") << int(TDbErrorKind::RecordNotFound);
+    QTest::newRow("not a database") << S("notdb") << int(TDbErrorKind::NotADatabase);
+    QTest::newRow("table busy") << S("busy") << int(TDbErrorKind::TableBusy);
+}
+
+void TestDb::errors()
+{
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    TFixture fx;
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    ways.Open();
+    TTable other;
+    other.SetDatabaseName(Alias);
+    other.SetTableName(QStringLiteral("Way"));
+    other.Open();
+    TDatabase second(QStringLiteral("Second"), QStringLiteral("velmarod.sqlite"));
+    const TDbErrorKind got = KindOf([&] {
+        if (what == QLatin1String("unique") || what == QLatin1String("key")) {
+            ways.Append();
+            ways.FieldByName(QStringLiteral("Way_No"))->SetAsInteger(what == QLatin1String("key") ? 1 : 9);
+            ways.FieldByName(QStringLiteral("Way_Name"))->SetAsString(QStringLiteral("Обход"));
+            ways.Post();
+        } else if (what == QLatin1String("deleted")) {
+            fx.Db.ExecSQL(QStringLiteral("DELETE FROM Way WHERE Way_No = 1"));
+            ways.Edit();
+            ways.FieldByName(QStringLiteral("Way_Name"))->SetAsString(QStringLiteral("Новая"));
+            ways.Post();
+        } else if (what == QLatin1String("twice")) {
+            ways.Edit();
+            other.Edit();
+        } else if (what == QLatin1String("required")) {
+            ways.Append();
+            ways.Post();
+        } else if (what == QLatin1String("notfound")) {
+            RaiseRecordNotFound(QStringLiteral("Way"));
+        } else if (what == QLatin1String("notdb")) {
+            QFile file(fx.Dir.filePath(QStringLiteral("sub/velmarod.sqlite")));
+            QDir(fx.Dir.path()).mkdir(QStringLiteral("sub"));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(4096, 'x'));
+            file.close();
+            second.Open(fx.Dir.filePath(QStringLiteral("sub")));
+        } else if (what == QLatin1String("busy")) {
+            second.Open(fx.Dir.path());
+            second.StartTransaction();
+            second.ExecSQL(QStringLiteral("DELETE FROM Bridge"));
+            ways.Edit();
+            ways.FieldByName(QStringLiteral("Way_Name"))->SetAsString(QStringLiteral("Новая"));
+            ways.Post();
+        }
+    });
+    QCOMPARE(int(got), kind);
+    if (what == QLatin1String("unique") || what == QLatin1String("required"))
+        QCOMPARE(ways.State(), dsInsert); // the record stays for the user to correct
+    if (what == QLatin1String("twice")) {
+        ways.Cancel();
+        other.Edit(); // released by Cancel
+        QCOMPARE(other.State(), dsEdit);
+    }
+    if (what == QLatin1String("notfound")) {
+        try {
+            RaiseRecordNotFound();
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.ErrorCode(), 8708);
+        }
+    }
+}
+
+void TestDb::lockHeldByAnotherProcess()
+{
+    TFixture fx;
+    int ready[2];
+    QVERIFY(pipe(ready) == 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child is another program: its own connection, its own lock file description.
+        TDatabase db(QStringLiteral("Child"), QStringLiteral("velmarod.sqlite"));
+        db.Open(fx.Dir.path());
+        TTable table;
+        table.SetDatabaseName(QStringLiteral("Child"));
+        table.SetTableName(QStringLiteral("Bridge"));
+        table.Open();
+        table.Edit();
+        db.LockTable(QStringLiteral("Way"));
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    QCOMPARE(read(ready[0], &byte, 1), ssize_t(1));
+    TTable bridges;
+    bridges.SetDatabaseName(Alias);
+    bridges.SetTableName(QStringLiteral("Bridge"));
+    bridges.Open();
+    QCOMPARE(KindOf([&] { bridges.Edit(); }), TDbErrorKind::RecordLocked);
+    QCOMPARE(KindOf([&] { bridges.Delete(); }), TDbErrorKind::RecordLocked);
+    QCOMPARE(bridges.State(), dsBrowse);
+    bridges.Next();
+    bridges.Edit(); // another record is free
+    bridges.Cancel();
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    ways.Open();
+    QCOMPARE(KindOf([&] { ways.Edit(); }), TDbErrorKind::RecordLocked); // the table lock covers every record
+    QCOMPARE(KindOf([&] { fx.Db.LockTable(QStringLiteral("Way")); }), TDbErrorKind::FileLocked);
+    QCOMPARE(KindOf([&] { fx.Db.LockTable(QStringLiteral("Bridge")); }), TDbErrorKind::FileLocked);
+
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    bridges.First();
+    bridges.Edit();
+    QCOMPARE(bridges.State(), dsEdit);
+    ways.Edit();
+    QCOMPARE(ways.State(), dsEdit);
+    ways.Cancel();
+    fx.Db.LockTable(QStringLiteral("Way"));
+    fx.Db.UnlockTable(QStringLiteral("Way"));
+}
+
+void TestDb::memTableAndLinks()
+{
+    TMemTable mem;
+    mem.AddFieldDef(QStringLiteral("No"), ftInteger);
+    mem.AddFieldDef(QStringLiteral("Name"), ftString, 5);
+    TDataSource source;
+    QStringList states;
+    source.OnStateChange = [&](TDataSource *s) {
+        states << QString::number(s->State());
+    };
+    source.SetDataSet(&mem);
+    TLogLink link;
+    link.SetDataSource(&source);
+    mem.Open();
+    QCOMPARE(link.Log, L({"Active"}));
+    link.Log.clear();
+    for (int i = 1; i <= 3; ++i) {
+        mem.Append();
+        mem.FieldByName(QStringLiteral("No"))->SetAsInteger(i);
+        mem.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Запись%1").arg(i));
+        mem.Post();
+    }
+    QCOMPARE(mem.RecordCount(), 3);
+    QCOMPARE(mem.GetRecordSeqNo(), 3);
+    QCOMPARE(mem.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Запис"));
+    QCOMPARE(link.Log.mid(0, 6), (L({"Editing", "Changed", "Record:No", "Record:Name", "Update", "Editing"})));
+    link.Log.clear();
+    mem.DisableControls();
+    mem.First();
+    mem.Next();
+    mem.EnableControls();
+    QCOMPARE(link.Log, L({"Changed"}));
+    QCOMPARE(mem.RecNo(), 2);
+    link.Log.clear();
+    QVERIFY(link.Edit());
+    QCOMPARE(link.Log, L({"Editing"}));
+    mem.Cancel();
+    mem.OnFilterRecord = [](TDataSet *ds) {
+        return ds->FieldByName(QStringLiteral("No"))->AsInteger() != 2;
+    };
+    mem.SetFiltered(true);
+    QCOMPARE(mem.RecordCount(), 2);
+    mem.SetFiltered(false);
+    QCOMPARE(mem.RecordCount(), 3);
+    mem.EmptyTable();
+    QVERIFY(mem.IsEmpty());
+    mem.Close();
+    QVERIFY(states.contains(QString::number(dsEdit)));
+    QCOMPARE(states.last(), QString::number(dsInactive));
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"

@@ -1,0 +1,73 @@
+// dbbuild: makes the system database or the demonstration working database from the text under data/.
+//   dbbuild [--data <folder>] system <out.sqlite>   schema/system/*.sql, then system/*.sql
+//   dbbuild [--data <folder>] demo <out.sqlite>     schema/working/*.sql, then demo/*.sql
+// The output is replaced in one rename when everything succeeded and left as it was otherwise.
+// Exit codes: 0 built; 2 wrong command line; 3 failed (the message names the file and SQLite's text).
+
+#include "tools/common/new_database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void Say(const QString &text)
+{
+    std::fputs((QStringLiteral("dbbuild: ") + text + u'\n').toUtf8().constData(), stderr);
+}
+
+int Usage()
+{
+    Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo <файл базы данных>"));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString dataFolder = QStringLiteral(VELMAROD_DATA_DIR);
+    QStringList positional;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--data")) {
+            if (++i == argc)
+                return Usage();
+            dataFolder = QString::fromLocal8Bit(argv[i]);
+        } else {
+            positional.append(argument);
+        }
+    }
+    if (positional.size() != 2)
+        return Usage();
+
+    QString schemaFolder, seedFolder;
+    if (positional[0] == QLatin1String("system")) {
+        schemaFolder = QStringLiteral("schema/system");
+        seedFolder = QStringLiteral("system");
+    } else if (positional[0] == QLatin1String("demo")) {
+        schemaFolder = QStringLiteral("schema/working");
+        seedFolder = QStringLiteral("demo");
+    } else {
+        return Usage();
+    }
+    const QString output = positional[1];
+
+    try {
+        const QDir data(dataFolder);
+        QList<TSqlScript> scripts = ReadSqlFolder(data.filePath(schemaFolder));
+        scripts += ReadSqlFolder(data.filePath(seedFolder));
+        const QString outputFolder = QFileInfo(output).absolutePath();
+        if (!QDir().mkpath(outputFolder))
+            throw TNewDatabaseError(TNewDatabaseError::File,
+                                    QStringLiteral("не удалось создать папку %1").arg(outputFolder));
+        CreateDatabaseFile(output, scripts, TExistingTarget::Replace);
+    } catch (const TNewDatabaseError &e) {
+        Say(e.Message());
+        return 3;
+    }
+    return 0;
+}
