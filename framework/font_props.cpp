@@ -4,8 +4,7 @@
 
 TFont::TFont(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 int TFont::Size() const
 {
@@ -31,7 +30,7 @@ void TFont::Assign(const TFont &other)
 bool TFont::operator==(const TFont &other) const
 {
     return m_charset == other.m_charset && m_color == other.m_color && m_height == other.m_height
-        && m_name == other.m_name && m_pitch == other.m_pitch && m_style == other.m_style;
+           && m_name == other.m_name && m_pitch == other.m_pitch && m_style == other.m_style;
 }
 
 QFont TFont::ToQFont() const

@@ -69,7 +69,7 @@ public:
     void AssignQFont(const QFont &font);
 
 private:
-    int m_charset = 1; // default character set
+    int m_charset = 1;           // default character set
     TColor m_color = 0x80000008; // window text
     int m_height = -11;
     QString m_name = QStringLiteral("MS Sans Serif");

@@ -85,7 +85,8 @@ TFormAbout::TFormAbout(QWidget *parent, bool asSplash)
     ImageAbout->setPixmap(QPixmap::fromImage(AboutPicture()));
     ImageAbout->adjustSize();
 
-    LabelCaption = new QLabel(QStringLiteral("СИСТЕМА ВЕДЕНИЯ БАЗЫ ДАННЫХ МОСТОВЫХ\nСООРУЖЕНИЙ НА АВТОМОБИЛЬНЫХ ДОРОГАХ"), this);
+    LabelCaption =
+        new QLabel(QStringLiteral("СИСТЕМА ВЕДЕНИЯ БАЗЫ ДАННЫХ МОСТОВЫХ\nСООРУЖЕНИЙ НА АВТОМОБИЛЬНЫХ ДОРОГАХ"), this);
     LabelCaption->setObjectName(QStringLiteral("LabelCaption"));
     LabelCaption->setAlignment(Qt::AlignCenter);
     LabelCaption->setFont(ArialPixels(16, true));
@@ -117,8 +118,8 @@ TFormAbout::TFormAbout(QWidget *parent, bool asSplash)
     }
 
     // Pressing anywhere on the picture or a label moves the window.
-    for (QWidget *w : {static_cast<QWidget *>(ImageAbout), static_cast<QWidget *>(LabelCaption),
-                       static_cast<QWidget *>(LabelTitle)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ImageAbout), static_cast<QWidget *>(LabelCaption), static_cast<QWidget *>(LabelTitle)})
         w->installEventFilter(this);
 
     setFixedSize(ImageAbout->size());

@@ -28,8 +28,7 @@ class TLayoutReader
 public:
     explicit TLayoutReader(const QByteArray &data)
         : m_data(data)
-    {
-    }
+    {}
 
     bool Byte(int &value)
     {

@@ -29,8 +29,8 @@ TFormMain *FormMain()
     return g_formMain;
 }
 
-TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized,
-                                       const QRect &screen, const QSize &frameExtra)
+TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
+                                       const QSize &frameExtra)
 {
     TWindowPlacement result;
     if (maximized) {
@@ -247,8 +247,8 @@ void TFormMain::FormDestroy()
         const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
         const bool maximized = isMaximized();
         const QRect frame = maximized ? QRect(QPoint(0, 0), screenSize) : frameGeometry();
-        const TStoredPlacement stored = PlacementToSettings(frame, maximized ? normalGeometry().size() : size(),
-                                                            maximized, screenSize);
+        const TStoredPlacement stored =
+            PlacementToSettings(frame, maximized ? normalGeometry().size() : size(), maximized, screenSize);
         config->SetTopPosition(stored.Top);
         config->SetLeftPosition(stored.Left);
         config->SetWidth(stored.Width);

@@ -19,8 +19,8 @@ struct TWindowPlacement
     bool Maximized = false;
     QRect Geometry; // client rectangle when not maximized
 };
-TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized,
-                                       const QRect &screen, const QSize &frameExtra);
+TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
+                                       const QSize &frameExtra);
 
 struct TStoredPlacement
 {

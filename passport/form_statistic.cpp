@@ -65,7 +65,8 @@ TWorkTimeTexts ComputeWorkTime(qint64 elapsedMs, TDateTime workAllTime)
     // Days and time of day from one rounded millisecond count, so a total just
     // short of midnight cannot show a day too few.
     const qint64 totalMs = std::llround(std::max(0.0, result.NewTotal) * double(MSecsPerDay));
-    result.TotalText = Format(QStringLiteral("%d days\t"), {totalMs / MSecsPerDay}) + TimeOfDayText(totalMs % MSecsPerDay);
+    result.TotalText =
+        Format(QStringLiteral("%d days\t"), {totalMs / MSecsPerDay}) + TimeOfDayText(totalMs % MSecsPerDay);
     return result;
 }
 

@@ -64,13 +64,13 @@ QString SettingsProblemsText(const QStringList &skippedValues, const QStringList
     if (!fileProblems.isEmpty())
         text += QStringLiteral("Файл настроек повреждён. Неразобранные строки пропущены, "
                                "остальные настройки прочитаны:\n")
-            + fileProblems.join(u'\n');
+                + fileProblems.join(u'\n');
     if (!skippedValues.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += QStringLiteral("Значения настроек неверного типа не прочитаны; для них взяты значения "
                                "по умолчанию:\n")
-            + skippedValues.join(u'\n');
+                + skippedValues.join(u'\n');
     }
     return text;
 }
@@ -151,9 +151,8 @@ int RunVelmarod(int argc, char **argv)
 
     TFormMain *main = FormMain();
     QObject::connect(&instance, &TInstanceGuard::ActivateRequested, main, [main] { main->BringToFront(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, main, [main](QSessionManager &manager) {
-        main->SetSessionEnding(!manager.allowsInteraction());
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, main,
+                     [main](QSessionManager &manager) { main->SetSessionEnding(!manager.allowsInteraction()); });
 
     main->show();
     const QStringList problems = RegistryLoadProblems();

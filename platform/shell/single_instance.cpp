@@ -30,8 +30,7 @@ QString InstanceServerName(const QString &className, const QString &windowName)
 TInstanceGuard::TInstanceGuard(const QString &className, const QString &windowName, QObject *parent)
     : QObject(parent)
     , m_name(InstanceServerName(className, windowName))
-{
-}
+{}
 
 TInstanceGuard::~TInstanceGuard()
 {

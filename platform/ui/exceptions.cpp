@@ -4,8 +4,7 @@ Exception::Exception(QString message, int helpContext)
     : m_message(std::move(message))
     , m_utf8(m_message.toUtf8())
     , m_helpContext(helpContext)
-{
-}
+{}
 
 void Exception::SetMessage(const QString &message)
 {
@@ -15,8 +14,7 @@ void Exception::SetMessage(const QString &message)
 
 EAbort::EAbort(int helpContext)
     : Exception(QStringLiteral("Hide"), helpContext)
-{
-}
+{}
 
 void Abort()
 {

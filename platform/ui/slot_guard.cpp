@@ -20,8 +20,7 @@ class EUnknownException : public Exception
 public:
     EUnknownException()
         : Exception(QStringLiteral("Ошибка доступа"))
-    {
-    }
+    {}
 };
 
 } // namespace

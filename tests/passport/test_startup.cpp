@@ -71,13 +71,13 @@ private Q_SLOTS:
                                       << QStringLiteral("0 days\t00:00:00.999");
         QTest::newRow("25 hours: the day is not in the run text")
             << 25 * Hour << 0.0 << QStringLiteral("\t01:00:00.000") << QStringLiteral("1 days\t01:00:00.000");
-        QTest::newRow("total carried over midnight")
-            << 3 * Hour << 2.0 + 22.0 / 24 << QStringLiteral("\t03:00:00.000") << QStringLiteral("3 days\t01:00:00.000");
+        QTest::newRow("total carried over midnight") << 3 * Hour << 2.0 + 22.0 / 24 << QStringLiteral("\t03:00:00.000")
+                                                     << QStringLiteral("3 days\t01:00:00.000");
         // Beyond what a 32-bit millisecond counter holds (24.8 days).
         QTest::newRow("a run of 30 days and 5 seconds")
             << 30 * Day + 5000 << 10.0 << QStringLiteral("\t00:00:05.000") << QStringLiteral("40 days\t00:00:05.000");
-        QTest::newRow("a run of 400 days")
-            << 400 * Day + 2 * Hour << 0.0 << QStringLiteral("\t02:00:00.000") << QStringLiteral("400 days\t02:00:00.000");
+        QTest::newRow("a run of 400 days") << 400 * Day + 2 * Hour << 0.0 << QStringLiteral("\t02:00:00.000")
+                                           << QStringLiteral("400 days\t02:00:00.000");
     }
     void workTimeTexts()
     {
@@ -171,8 +171,8 @@ private Q_SLOTS:
         QFETCH(QRect, frame);
         QFETCH(bool, maximized);
         QFETCH(bool, storedMaximized);
-        const TStoredPlacement stored = PlacementToSettings(frame, frame.size() - QSize(8, 30), maximized,
-                                                            QSize(1280, 800));
+        const TStoredPlacement stored =
+            PlacementToSettings(frame, frame.size() - QSize(8, 30), maximized, QSize(1280, 800));
         QCOMPARE(stored.Maximized, storedMaximized);
         QCOMPARE(stored.Left, frame.left());
         QCOMPARE(stored.Top, frame.top());

@@ -317,10 +317,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         QTest::newRow("no sub-key keeps the default") << false << QStringList() << QList<int>() << int(TFont::fsBold);
         QTest::newRow("empty sub-key gives the empty set") << true << QStringList() << QList<int>() << 0;
-        QTest::newRow("a value of 2 counts") << true << Names({"fsItalic", "fsBold"}) << QList<int>({2, 0})
-                                             << int(TFont::fsItalic);
-        QTest::newRow("missing members are out") << true << Names({"fsUnderline"}) << QList<int>({1})
-                                                 << int(TFont::fsUnderline);
+        QTest::newRow("a value of 2 counts")
+            << true << Names({"fsItalic", "fsBold"}) << QList<int>({2, 0}) << int(TFont::fsItalic);
+        QTest::newRow("missing members are out")
+            << true << Names({"fsUnderline"}) << QList<int>({1}) << int(TFont::fsUnderline);
     }
     void setSubKeyRules()
     {
@@ -376,12 +376,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type"); // how the wrong value is written
         QTest::addColumn<QString>("error");
-        QTest::newRow("text where a number belongs") << QStringLiteral("Small") << 0
-                                                     << QStringLiteral("Invalid data type for 'Small'");
-        QTest::newRow("number where a name belongs") << QStringLiteral("Flag") << 1
-                                                     << QStringLiteral("Invalid data type for 'Flag'");
-        QTest::newRow("float of 4 bytes") << QStringLiteral("Ratio") << 2
-                                          << QStringLiteral("Invalid data type for 'Ratio'");
+        QTest::newRow("text where a number belongs")
+            << QStringLiteral("Small") << 0 << QStringLiteral("Invalid data type for 'Small'");
+        QTest::newRow("number where a name belongs")
+            << QStringLiteral("Flag") << 1 << QStringLiteral("Invalid data type for 'Flag'");
+        QTest::newRow("float of 4 bytes")
+            << QStringLiteral("Ratio") << 2 << QStringLiteral("Invalid data type for 'Ratio'");
         QTest::newRow("variant as a number") << QStringLiteral("Blob") << 1 << QStringLiteral("Неправильный тип");
     }
     void wrongTypeStopsOrIsSkipped()

@@ -29,14 +29,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("escapeId");
         QTest::newRow("OK alone") << uint(MB_OK) << int(IDOK) << int(IDOK);
         QTest::newRow("OK/Cancel") << uint(MB_OKCANCEL) << int(IDOK) << int(IDCANCEL);
-        QTest::newRow("Yes/No/Cancel, No default") << uint(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION)
-                                                   << int(IDNO) << int(IDCANCEL);
-        QTest::newRow("Yes/No/Cancel, Cancel default") << uint(MB_YESNOCANCEL | MB_DEFBUTTON3) << int(IDCANCEL)
-                                                       << int(IDCANCEL);
+        QTest::newRow("Yes/No/Cancel, No default")
+            << uint(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) << int(IDNO) << int(IDCANCEL);
+        QTest::newRow("Yes/No/Cancel, Cancel default")
+            << uint(MB_YESNOCANCEL | MB_DEFBUTTON3) << int(IDCANCEL) << int(IDCANCEL);
         QTest::newRow("Yes/No: Esc means No") << uint(MB_YESNO) << int(IDYES) << int(IDNO);
         QTest::newRow("default past the last button") << uint(MB_YESNO | MB_DEFBUTTON3) << int(IDYES) << int(IDNO);
-        QTest::newRow("Abort/Retry/Ignore") << uint(MB_ABORTRETRYIGNORE | MB_DEFBUTTON2) << int(IDRETRY)
-                                            << int(IDCANCEL);
+        QTest::newRow("Abort/Retry/Ignore")
+            << uint(MB_ABORTRETRYIGNORE | MB_DEFBUTTON2) << int(IDRETRY) << int(IDCANCEL);
         QTest::newRow("Retry/Cancel") << uint(MB_RETRYCANCEL) << int(IDRETRY) << int(IDCANCEL);
     }
     void defaultAndEscapeResults()
