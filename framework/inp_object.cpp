@@ -1,0 +1,144 @@
+#include "framework/inp_object.h"
+
+#include "framework/my_fields.h"
+#include "platform/db/dataset.h"
+#include "platform/text/format.h"
+#include "platform/ui/exceptions.h"
+
+TInpObject::~TInpObject() = default;
+
+void TInpObject::SetText(const QString &text)
+{
+    if (text == m_editText)
+        return;
+    SetModified(true);
+    m_editText = text;
+}
+
+void TInpObject::SetModified(bool modified)
+{
+    if (modified == m_modified)
+        return;
+    if (modified && IsFieldReadOnly() && !ModifiableWhenReadOnly())
+        throw Exception(QStringLiteral("Это поле только для чтения"));
+    m_modified = modified;
+}
+
+void TInpObject::LoadText(const QString &text)
+{
+    m_editText = text;
+    m_modified = false;
+}
+
+TStringInpObject::TStringInpObject(const QString &text, bool readOnly, bool disabled)
+    : TInpObject(disabled, readOnly)
+    , m_savedText(text)
+{
+    m_editText = text;
+}
+
+bool TStringInpObject::Post()
+{
+    if (m_savedText != m_editText)
+        m_savedText = m_editText;
+    return false;
+}
+
+TDBInpObject::TDBInpObject(TField *field, bool disabled, bool readOnly)
+    : TInpObject(disabled, readOnly)
+    , m_field(field)
+{
+    if (m_field)
+        m_editText = m_field->AsString();
+}
+
+bool TDBInpObject::IsFieldReadOnly() const
+{
+    // Nothing can be written without a field.
+    if (!m_field)
+        return true;
+    return m_field->ReadOnly() && !m_field->Calculated();
+}
+
+bool TDBInpObject::IsReadOnly() const
+{
+    if (!m_field)
+        return true;
+    const TDataSet *dataSet = m_field->DataSet();
+    if (!dataSet)
+        return true;
+    if (const auto *table = qobject_cast<const TTable *>(dataSet); table && table->ReadOnly)
+        return true;
+    return !(dataSet->Active() && !m_field->ReadOnly() && !m_field->Lookup());
+}
+
+QString TDBInpObject::GetOriginalText() const
+{
+    return m_field ? m_field->AsString() : QString();
+}
+
+bool TDBInpObject::ModifiableWhenReadOnly() const
+{
+    return m_field && m_field->Lookup();
+}
+
+namespace {
+
+bool IsNumericFieldType(TFieldType type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat;
+}
+
+} // namespace
+
+bool TDBInpObject::Post()
+{
+    if (!m_modified || !m_field || m_field->AsString() == m_editText)
+        return false;
+
+    QString text = m_editText;
+    if (IsNumericFieldType(m_field->DataType())) {
+        const bool isFloat = m_field->DataType() == ftFloat;
+        const bool isKm = dynamic_cast<const TKmField *>(m_field) != nullptr;
+        bool pointSeen = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c >= u'0' && c <= u'9')
+                continue;
+            const bool point = c == u',' || c == u'.';
+            if (isFloat && !pointSeen && (point || (c == u'+' && isKm))) {
+                pointSeen = true;
+                if (point)
+                    text[i] = DecimalSeparator();
+                continue;
+            }
+            throw Exception(QStringLiteral("Недопустимый символ \"%1\" в числовом поле.").arg(c));
+        }
+    }
+
+    const qsizetype editLength = m_editText.size();
+    m_field->SetAsString(text);
+    m_modified = false;
+    if (m_field->DataType() != ftString)
+        return false;
+    const QString stored = m_field->AsString();
+    if (stored.size() == editLength)
+        return false;
+    // The field cut the text: the line must show what was stored.
+    m_editText = stored;
+    return true;
+}
+
+void TDBInpObject::Refresh()
+{
+    const TDataSet *dataSet = m_field ? m_field->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active()) {
+        m_editText.clear();
+        return;
+    }
+    const QString text = m_field->AsString();
+    if (text != m_editText) {
+        m_editText = text;
+        m_modified = false;
+    }
+}
