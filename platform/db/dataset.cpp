@@ -689,16 +689,19 @@ void TDataSet::BindFields()
 
 QVariant *TDataSet::AddRow()
 {
-    const std::size_t at = m_cells.size();
-    m_cells.resize(at + std::size_t(m_stride));
+    m_rows.push_back(std::make_unique<QVariant[]>(std::size_t(m_stride)));
     m_serials.push_back(m_nextSerial++);
-    return m_cells.data() + at;
+    return m_rows.back().get();
+}
+
+QVariant *TDataSet::BeginRow()
+{
+    m_fill = 0;
+    return AddRow();
 }
 
 void TDataSet::EndRow()
 {
-    for (int c = int(m_defs.size()); c < m_stride; ++c)
-        m_cells.emplace_back();
     FinishRow();
 }
 
@@ -706,7 +709,7 @@ void TDataSet::FinishRow()
 {
     if (m_calcFields.empty() && !(m_filtered && OnFilterRecord))
         return;
-    QVariant *row = m_cells.data() + (m_cells.size() - std::size_t(m_stride));
+    QVariant *row = m_rows.back().get();
     CalcRecord(row);
     if (m_filtered && OnFilterRecord) {
         QVariant *saved = m_calcCells;
@@ -720,7 +723,7 @@ void TDataSet::FinishRow()
         }
         m_calcCells = saved;
         if (!accepted) {
-            m_cells.resize(m_cells.size() - std::size_t(m_stride));
+            m_rows.pop_back();
             m_serials.pop_back();
         }
     }
@@ -728,7 +731,7 @@ void TDataSet::FinishRow()
 
 void TDataSet::ClearRows()
 {
-    m_cells.clear();
+    m_rows.clear();
     m_serials.clear();
     m_hidden.clear();
     m_hiddenSerials.clear();
@@ -1156,8 +1159,9 @@ void TDataSet::Post()
     if (AutoCalcFields)
         CalcRecord(m_buffer.data());
     if (inserting) {
-        m_cells.insert(m_cells.begin() + std::ptrdiff_t(m_cur) * m_stride, std::make_move_iterator(m_buffer.begin()),
-                       std::make_move_iterator(m_buffer.end()));
+        TRow row = std::make_unique<QVariant[]>(std::size_t(m_stride));
+        std::move(m_buffer.begin(), m_buffer.end(), row.get());
+        m_rows.insert(m_rows.begin() + m_cur, std::move(row));
         m_serials.insert(m_serials.begin() + m_cur, m_nextSerial++);
     } else {
         std::move(m_buffer.begin(), m_buffer.end(), RowCells(m_cur));
@@ -1231,8 +1235,7 @@ void TDataSet::Delete()
         throw;
     }
     ReleaseLock();
-    m_cells.erase(m_cells.begin() + std::ptrdiff_t(m_cur) * m_stride,
-                  m_cells.begin() + std::ptrdiff_t(m_cur + 1) * m_stride);
+    m_rows.erase(m_rows.begin() + m_cur);
     m_serials.erase(m_serials.begin() + m_cur);
     ++m_version;
     m_buffer.clear();
@@ -1297,9 +1300,16 @@ void TDataSet::SetFiltered(bool on)
 {
     if (m_filtered == on)
         return;
+    const bool was = m_filtered;
     m_filtered = on;
-    if (Active())
+    if (!Active())
+        return;
+    try {
         Refilter();
+    } catch (...) {
+        m_filtered = was; // the rows were left as they were, so the flag follows them
+        throw;
+    }
 }
 
 void TDataSet::Refilter()
@@ -1307,32 +1317,41 @@ void TDataSet::Refilter()
     CheckBrowseMode();
     if (qobject_cast<TMemTable *>(this)) {
         // An in-memory table has no source to read again: hidden rows are kept aside.
-        std::vector<QVariant> all = std::move(m_cells);
-        std::vector<quint64> serials = std::move(m_serials);
-        all.insert(all.end(), std::make_move_iterator(m_hidden.begin()), std::make_move_iterator(m_hidden.end()));
-        serials.insert(serials.end(), m_hiddenSerials.begin(), m_hiddenSerials.end());
-        m_cells.clear();
-        m_serials.clear();
-        m_hidden.clear();
-        m_hiddenSerials.clear();
-        for (std::size_t r = 0; r < serials.size(); ++r) {
-            QVariant *row = all.data() + r * std::size_t(m_stride);
-            bool accepted = true;
-            if (m_filtered && OnFilterRecord) {
-                m_calcCells = row;
-                try {
-                    accepted = OnFilterRecord(this);
-                } catch (...) {
-                    m_calcCells = nullptr;
-                    throw;
+        // The filter judges every row before any row moves, so a filter that throws loses nothing.
+        const std::size_t shownBefore = m_rows.size();
+        const std::size_t total = shownBefore + m_hidden.size();
+        std::vector<char> accepted(total, 1);
+        if (m_filtered && OnFilterRecord) {
+            QVariant *saved = m_calcCells;
+            try {
+                for (std::size_t r = 0; r < total; ++r) {
+                    m_calcCells = r < shownBefore ? m_rows[r].get() : m_hidden[r - shownBefore].get();
+                    accepted[r] = OnFilterRecord(this) ? 1 : 0;
                 }
-                m_calcCells = nullptr;
+            } catch (...) {
+                m_calcCells = saved;
+                throw;
             }
-            auto &cells = accepted ? m_cells : m_hidden;
-            auto &ids = accepted ? m_serials : m_hiddenSerials;
-            cells.insert(cells.end(), std::make_move_iterator(row), std::make_move_iterator(row + m_stride));
-            ids.push_back(serials[r]);
+            m_calcCells = saved;
         }
+        const auto shown = std::size_t(std::count(accepted.begin(), accepted.end(), char(1)));
+        std::vector<TRow> rows, hidden;
+        std::vector<quint64> serials, hiddenSerials;
+        rows.reserve(shown);
+        serials.reserve(shown);
+        hidden.reserve(total - shown);
+        hiddenSerials.reserve(total - shown);
+        // Nothing below allocates, so the rows cannot be lost half-way.
+        for (std::size_t r = 0; r < total; ++r) {
+            TRow &row = r < shownBefore ? m_rows[r] : m_hidden[r - shownBefore];
+            const quint64 serial = r < shownBefore ? m_serials[r] : m_hiddenSerials[r - shownBefore];
+            (accepted[r] ? rows : hidden).push_back(std::move(row));
+            (accepted[r] ? serials : hiddenSerials).push_back(serial);
+        }
+        m_rows.swap(rows);
+        m_serials.swap(serials);
+        m_hidden.swap(hidden);
+        m_hiddenSerials.swap(hiddenSerials);
         ++m_version;
     } else {
         InternalRefresh();

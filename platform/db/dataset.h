@@ -370,9 +370,10 @@ protected:
     void SetFieldDefs(std::vector<TFieldDef> defs);
     QVariant *AddRow();
     void FinishRow(); // applies the filter and calculated fields to the last row added
-    // The fast form of AddRow: BeginRow, one AppendCell per column, EndRow (which calls FinishRow).
-    void BeginRow() { m_serials.push_back(m_nextSerial++); }
-    void AppendCell(QVariant &&value) { m_cells.push_back(std::move(value)); }
+    // The fast form of AddRow: BeginRow, one AppendCell per column (or the cells of the
+    // returned row written directly), EndRow (which calls FinishRow).
+    QVariant *BeginRow();
+    void AppendCell(QVariant &&value) { m_rows.back()[m_fill++] = std::move(value); }
     void EndRow();
     void ClearRows();
     int ColumnCount() const noexcept { return int(m_defs.size()); }
@@ -393,7 +394,7 @@ private:
     void SetState(TDataSetState state);
     void CalcRecord(QVariant *cells);
     QVariant *ActiveCells() const;
-    QVariant *RowCells(int row) const { return const_cast<QVariant *>(m_cells.data()) + std::size_t(row) * m_stride; }
+    QVariant *RowCells(int row) const { return m_rows[std::size_t(row)].get(); }
     void FieldChanged(TField *field);
     void ScrollTo(int row);
     void ReleaseLock();
@@ -411,7 +412,10 @@ private:
     QList<TField *> m_fieldList;
     bool m_persistent = false; // data fields were defined before Open
     int m_stride = 0;          // cells per row: FieldDefs columns, then calculated and lookup fields
-    std::vector<QVariant> m_cells;
+    // Each row is its own block, so growing, inserting and deleting never move cells.
+    using TRow = std::unique_ptr<QVariant[]>;
+    std::vector<TRow> m_rows;
+    int m_fill = 0; // next cell of the row being appended
     std::vector<quint64> m_serials;
     quint64 m_nextSerial = 1;
     std::vector<QVariant> m_buffer; // the record in edit or insert
@@ -429,7 +433,7 @@ private:
     int m_disableCount = 0;
     bool m_pendingChange = false;
     QList<TDataSource *> m_dataSources;
-    std::vector<QVariant> m_hidden; // rows of a filtered in-memory table that the filter hides
+    std::vector<TRow> m_hidden; // rows of a filtered in-memory table that the filter hides
     std::vector<quint64> m_hiddenSerials;
     QList<TDataSource *> m_silencedSources;
     std::vector<TField *> m_calcFields;    // calculated and lookup fields

@@ -38,6 +38,34 @@ QString SqlName(const QString &tableName)
 
 const QString RowIdName = QStringLiteral("__rowid");
 
+// ColumnValue written straight into a fresh (null) cell of a row. The column's
+// value is read without the connection's lock: datasets step their statements
+// on one thread only.
+inline void ReadCell(sqlite3_stmt *stmt, int column, QVariant &cell)
+{
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        new (&cell) QVariant(qint64(sqlite3_value_int64(value)));
+        break;
+    case SQLITE_FLOAT:
+        new (&cell) QVariant(sqlite3_value_double(value));
+        break;
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        new (&cell) QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_value_blob(value));
+        new (&cell) QVariant(QByteArray(data, sqlite3_value_bytes(value)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,9 +139,9 @@ void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
     }
     SetFieldDefs(std::move(defs));
     while (hasRow) {
-        BeginRow();
+        QVariant *row = BeginRow();
         for (int c = 0; c < n; ++c)
-            AppendCell(ColumnValue(stmt, c));
+            ReadCell(stmt, c, row[c]);
         EndRow();
         hasRow = cursor.Step();
     }
@@ -866,6 +894,16 @@ void TBatchMove::Execute()
     const bool sourceWasActive = Source->Active();
     if (!sourceWasActive)
         Source->Open();
+    // A source opened for the copy is closed again even when the copy fails.
+    struct TCloseSource
+    {
+        TDataSet *DataSet;
+        ~TCloseSource()
+        {
+            if (DataSet)
+                DataSet->Close();
+        }
+    } closeSource{sourceWasActive ? nullptr : Source};
     Source->CheckBrowseMode();
     const QString table = SqlName(Destination->TableName());
 
@@ -1040,8 +1078,10 @@ void TBatchMove::Execute()
             ++m_movedCount;
     }
     transaction.Commit();
-    if (!sourceWasActive)
+    if (closeSource.DataSet) {
+        closeSource.DataSet = nullptr;
         Source->Close();
+    }
     if (Destination->Active())
         Destination->Refresh();
 }

@@ -131,6 +131,14 @@ private Q_SLOTS:
     void errors();
     void lockHeldByAnotherProcess();
     void memTableAndLinks();
+    void throwingFilterKeepsRows_data();
+    void throwingFilterKeepsRows();
+    void liveQueryWrites_data();
+    void liveQueryWrites();
+    void batchMoveModes_data();
+    void batchMoveModes();
+    void readOnlyQueryRefuses_data();
+    void readOnlyQueryRefuses();
 };
 
 void TestDb::eventOrder_data()
@@ -728,6 +736,192 @@ void TestDb::memTableAndLinks()
     mem.Close();
     QVERIFY(states.contains(QString::number(dsEdit)));
     QCOMPARE(states.last(), QString::number(dsInactive));
+}
+
+void TestDb::throwingFilterKeepsRows_data()
+{
+    QTest::addColumn<int>("throwAt");
+    QTest::newRow("first row") << 1;
+    QTest::newRow("after rows were judged either way") << 3;
+    QTest::newRow("last row") << 4;
+}
+
+void TestDb::throwingFilterKeepsRows()
+{
+    QFETCH(int, throwAt);
+    TMemTable mem;
+    mem.AddFieldDef(QStringLiteral("No"), ftInteger);
+    mem.Open();
+    for (int i = 1; i <= 4; ++i) {
+        mem.Append();
+        mem.FieldByName(QStringLiteral("No"))->SetAsInteger(i);
+        mem.Post();
+    }
+    mem.SetRecNo(2);
+    int seen = 0;
+    mem.OnFilterRecord = [&](TDataSet *ds) {
+        if (++seen == throwAt)
+            throw Exception(QStringLiteral("сбой фильтра"));
+        return ds->FieldByName(QStringLiteral("No"))->AsInteger() % 2 == 1;
+    };
+    QVERIFY_THROWS_EXCEPTION(Exception, mem.SetFiltered(true));
+    QVERIFY(!mem.Filtered());
+    QCOMPARE(Column(mem, QStringLiteral("No")), (L({"1", "2", "3", "4"})));
+    QCOMPARE(mem.RecNo(), 2);
+    seen = -100; // the filter works again: odd rows shown, the others only hidden
+    mem.SetFiltered(true);
+    QCOMPARE(Column(mem, QStringLiteral("No")), (L({"1", "3"})));
+    mem.SetFiltered(false);
+    QCOMPARE(mem.RecordCount(), 4);
+}
+
+void TestDb::liveQueryWrites_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("stored"); // Brd_No:Brd_Name of way 2 afterwards
+    QTest::newRow("insert takes the database's key") << S("insert") << L({"3:лесной", "4:Лесной", "5:Новый"});
+    QTest::newRow("append takes the database's key") << S("append") << L({"3:лесной", "4:Лесной", "5:Новый"});
+    QTest::newRow("delete removes the row by its key") << S("delete") << L({"4:Лесной"});
+}
+
+void TestDb::liveQueryWrites()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, stored);
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.RequestLive = true;
+    query.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name, Brd_WayNo FROM Bridge WHERE Brd_WayNo = 2")
+                << QStringLiteral("ORDER BY Brd_No");
+    query.Open();
+    QVERIFY(query.CanModify());
+    TField *no = query.FieldByName(QStringLiteral("Brd_No"));
+    if (action == QLatin1String("delete")) {
+        query.Delete();
+        QCOMPARE(query.RecordCount(), 1);
+        QCOMPARE(no->AsInteger(), 4);
+    } else {
+        if (action == QLatin1String("insert"))
+            query.Insert();
+        else
+            query.Append();
+        QVERIFY(no->IsNull());
+        query.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Новый"));
+        query.FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(2);
+        query.Post();
+        QCOMPARE(no->AsInteger(), 5);
+        QCOMPARE(query.RowValue(query.RecNo() - 1, no).toInt(), 5);
+        QCOMPARE(query.RecordCount(), 3);
+        query.Refresh(); // the new row's key finds it again
+        QCOMPARE(no->AsInteger(), 5);
+    }
+    QStringList rows;
+    for (const QVariantList &row :
+         fx.Db.SelectRows(QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge WHERE Brd_WayNo = 2 ORDER BY Brd_No")))
+        rows << row.at(0).toString() + u':' + row.at(1).toString();
+    QCOMPARE(rows, stored);
+}
+
+void TestDb::batchMoveModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("mappings");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("nameSize");
+    QTest::addColumn<int>("error");
+    const QStringList mappings = L({"C_No=Brd_No", "C_Name=Brd_Name"});
+    QTest::newRow("update changes matching rows only")
+        << int(batUpdate) << S("Copy") << mappings << 1 << L({"1:Ёлкино", "3:другое"}) << 30 << -1;
+    QTest::newRow("copy replaces the rows of a table")
+        << int(batCopy) << S("Copy") << mappings << 2 << L({"1:Ёлкино", "2:Пески"}) << 30 << -1;
+    QTest::newRow("copy makes a missing table from the source fields")
+        << int(batCopy) << S("Fresh") << QStringList() << 2 << L({"1:Ёлкино", "2:Пески"}) << 10 << -1;
+    QTest::newRow("a failed copy changes nothing")
+        << int(batAppend) << S("Copy") << mappings << 0 << L({"1:старое", "3:другое"}) << 30
+        << int(TDbErrorKind::KeyViolation);
+}
+
+void TestDb::batchMoveModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, mappings);
+    QFETCH(int, moved);
+    QFETCH(QStringList, rows);
+    QFETCH(int, nameSize);
+    QFETCH(int, error);
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TABLE Copy (C_No INTEGER PRIMARY KEY, C_Name VARCHAR(30));"
+                                    "INSERT INTO Copy VALUES (1, 'старое'), (3, 'другое');"));
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge WHERE Brd_No <= 2 ORDER BY Brd_No");
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(destination);
+    TBatchMove move;
+    move.Source = &source;
+    move.Destination = &dest;
+    move.Mode = TBatchMode(mode);
+    move.Mappings = mappings;
+    QCOMPARE(int(KindOf([&] { move.Execute(); })), error);
+    if (error < 0)
+        QCOMPARE(move.MovedCount(), moved);
+    QVERIFY(!source.Active()); // opened for the copy only, failed or not
+    QStringList stored;
+    for (const QVariantList &row : fx.Db.SelectRows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(destination)))
+        stored << row.at(0).toString() + u':' + row.at(1).toString();
+    QCOMPARE(stored, rows);
+    dest.Open();
+    QCOMPARE(dest.Field(1)->DataType(), ftString);
+    QCOMPARE(dest.Field(1)->Size(), nameSize);
+}
+
+void TestDb::readOnlyQueryRefuses_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("edit") << S("edit") << S("Brd_WayNo = 2");
+    QTest::newRow("edit of an empty result") << S("edit") << S("Brd_WayNo = 9");
+    QTest::newRow("insert") << S("insert") << S("Brd_WayNo = 2");
+    QTest::newRow("append") << S("append") << S("Brd_WayNo = 2");
+    QTest::newRow("delete") << S("delete") << S("Brd_WayNo = 2");
+}
+
+void TestDb::readOnlyQueryRefuses()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, where);
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge WHERE ") + where;
+    query.Open();
+    QStringList log;
+    Record(query, log);
+    const int count = query.RecordCount();
+    QString message;
+    try {
+        if (action == QLatin1String("edit"))
+            query.Edit();
+        else if (action == QLatin1String("insert"))
+            query.Insert();
+        else if (action == QLatin1String("append"))
+            query.Append();
+        else
+            query.Delete();
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Kind(), TDbErrorKind::Other);
+        message = e.Message();
+    }
+    QCOMPARE(message, QStringLiteral("Cannot modify a read-only dataset"));
+    QVERIFY(log.isEmpty()); // refused before any event
+    QCOMPARE(query.State(), dsBrowse);
+    QCOMPARE(query.RecordCount(), count);
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDb)
