@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -152,21 +154,6 @@ BENCHMARK(BM_CApiOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchma
 BENCHMARK(BM_DataSetPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// Keeps the medians so the ratios can be printed after the table.
-class TMedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Medians;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -179,12 +166,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char *a, const char *b) {
-        const double base = reporter.Medians[b];
-        return base > 0 ? reporter.Medians[a] / base : 0.0;
-    };
-    std::printf("ratio open %.2f\n", ratio("BM_DataSetOpen", "BM_CApiOpen"));
-    std::printf("ratio post %.2f\n", ratio("BM_DataSetPost", "BM_CApiPost"));
+    std::printf("ratio open %.2f\n", reporter.Ratio("BM_DataSetOpen", "BM_CApiOpen"));
+    std::printf("ratio post %.2f\n", reporter.Ratio("BM_DataSetPost", "BM_CApiPost"));
     g_db.reset();
     g_dir.reset();
     return 0;

@@ -9,6 +9,8 @@
 #include <QMetaProperty>
 #include <QTemporaryDir>
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -101,21 +103,6 @@ BENCHMARK(BM_DirectSave)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WalkerLoad)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DirectLoad)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the medians so the ratios can be printed after the table.
-class TMedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Medians;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,11 +116,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char *a, const char *b) {
-        const double base = reporter.Medians[b];
-        return base > 0 ? reporter.Medians[a] / base : 0.0;
-    };
-    std::printf("ratio save %.2f\n", ratio("BM_WalkerSave", "BM_DirectSave"));
-    std::printf("ratio load %.2f\n", ratio("BM_WalkerLoad", "BM_DirectLoad"));
+    std::printf("ratio save %.2f\n", reporter.Ratio("BM_WalkerSave", "BM_DirectSave"));
+    std::printf("ratio load %.2f\n", reporter.Ratio("BM_WalkerLoad", "BM_DirectLoad"));
     return 0;
 }

@@ -67,23 +67,6 @@ QStringList MappingLines(const QStringList &mappings)
 
 } // namespace
 
-QString QuoteIdentifier(const QString &name)
-{
-    QString out = name;
-    out.replace(u'"', QLatin1String("\"\""));
-    return u'"' + out + u'"';
-}
-
-QString SqlTableName(const QString &tableName)
-{
-    if (tableName.startsWith(u'~'))
-        return QStringLiteral("temp.") + QuoteIdentifier(tableName.mid(1));
-    const qsizetype dot = tableName.indexOf(u'.');
-    if (dot > 0)
-        return QuoteIdentifier(tableName.left(dot)) + u'.' + QuoteIdentifier(tableName.mid(dot + 1));
-    return QuoteIdentifier(tableName);
-}
-
 int ExecSqlText(const QString &sql, TDataSet *table, const QString &databaseName)
 {
     return ExecSqlText(sql, QVariantList(), table, databaseName);

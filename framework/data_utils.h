@@ -19,10 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 
-// `name` as an SQL identifier: in double quotes, embedded quotes doubled.
-QString QuoteIdentifier(const QString &name);
-// A table name of the layer as SQL: "~Name" -> temp."Name", "Schema.Name" -> "Schema"."Name".
-QString SqlTableName(const QString &tableName);
+// QuoteIdentifier and SqlTableName come from the dataset layer (platform/db/database.h).
 
 // Runs one statement on the database of the alias, then SaveDataSetChanges(table)
 // (table may be nullptr). Returns the rows changed.

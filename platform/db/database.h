@@ -171,6 +171,11 @@ private:
     std::unique_ptr<bool> m_caseSensitiveLike;
 };
 
+// An identifier of the program's own quoted for SQL ("a""b" for a"b).
+QString QuoteIdentifier(const QString &name);
+// A table name for SQL: "~Name" is temp."Name", "Schema.Name" is "Schema"."Name".
+QString SqlTableName(const QString &tableName);
+
 // The database registered under the alias, or nullptr.
 TDatabase *DatabaseByAlias(const QString &aliasName);
 // Like DatabaseByAlias, but raises NotADatabase when it is unknown or not open.

@@ -7,14 +7,24 @@
 
 #include <QHash>
 
-namespace {
-
-QString Quoted(const QString &name)
+QString QuoteIdentifier(const QString &name)
 {
     QString out = name;
     out.replace(u'"', QLatin1String("\"\""));
     return u'"' + out + u'"';
 }
+
+QString SqlTableName(const QString &tableName)
+{
+    if (tableName.startsWith(u'~'))
+        return QStringLiteral("temp.") + QuoteIdentifier(tableName.mid(1));
+    const qsizetype dot = tableName.indexOf(u'.');
+    if (dot > 0)
+        return QuoteIdentifier(tableName.left(dot)) + u'.' + QuoteIdentifier(tableName.mid(dot + 1));
+    return QuoteIdentifier(tableName);
+}
+
+namespace {
 
 QStringList SplitList(const QString &names)
 {
@@ -23,17 +33,6 @@ QStringList SplitList(const QString &names)
         if (!part.trimmed().isEmpty())
             out << part.trimmed();
     return out;
-}
-
-// "~Name" -> temp."Name", "Schema.Name" -> "Schema"."Name".
-QString SqlName(const QString &tableName)
-{
-    if (tableName.startsWith(u'~'))
-        return QStringLiteral("temp.") + Quoted(tableName.mid(1));
-    const int dot = tableName.indexOf(u'.');
-    if (dot > 0)
-        return Quoted(tableName.left(dot)) + u'.' + Quoted(tableName.mid(dot + 1));
-    return Quoted(tableName);
 }
 
 const QString RowIdName = QStringLiteral("__rowid");
@@ -185,9 +184,9 @@ void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old
         if (!m_defs[c].Hidden && (m_rowIdColumn >= 0 || !m_defs[c].OriginColumn.isEmpty()))
             columns.push_back(c);
     auto columnName = [&](int c) {
-        return Quoted(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn);
+        return QuoteIdentifier(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn);
     };
-    const QString table = SqlName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
+    const QString table = SqlTableName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
     std::vector<int> where;
     if (m_rowIdColumn >= 0)
         where.push_back(m_rowIdColumn);
@@ -272,11 +271,11 @@ void TDBDataSet::InternalDelete(const QVariant *row)
         for (int c : where)
             conds << (c == m_rowIdColumn
                           ? QStringLiteral("rowid")
-                          : Quoted(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn))
+                          : QuoteIdentifier(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn))
                          + QStringLiteral(" = ?");
         m_delete = std::make_unique<TSqlCursor>(
             db,
-            QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlName(m_writeTable), conds.join(QStringLiteral(" AND "))),
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlTableName(m_writeTable), conds.join(QStringLiteral(" AND "))),
             LockTableName());
     }
     int i = 1;
@@ -376,7 +375,7 @@ QStringList TTable::IndexFields() const
 
 QString TTable::SqlTableName() const
 {
-    return SqlName(m_tableName);
+    return ::SqlTableName(m_tableName);
 }
 
 QString TTable::LockTableName() const
@@ -418,7 +417,7 @@ void TTable::InternalOpen()
     QStringList pkColumns(8);
     int pkCount = 0;
     for (const QVariantList &col :
-         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare)))) {
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
         types.insert(col.at(1).toString().toUpper(), col.at(2).toString());
         const int pk = col.at(5).toInt();
         if (pk > 0 && pk <= 8) {
@@ -429,7 +428,7 @@ void TTable::InternalOpen()
     pkColumns = pkColumns.mid(0, pkCount);
     auto term = [&](const QString &name) {
         const TFieldType type = FieldTypeOfDeclType(types.value(name.toUpper()));
-        return Quoted(name) + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
+        return QuoteIdentifier(name) + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
     };
     QStringList conds;
     QVariantList params;
@@ -446,9 +445,9 @@ void TTable::InternalOpen()
                 const QVariant v = master->FieldByName(masterNames.at(i))->RawValue();
                 m_masterLink->LastValues << v;
                 if (v.isNull()) {
-                    conds << Quoted(detailName) + QStringLiteral(" IS NULL");
+                    conds << QuoteIdentifier(detailName) + QStringLiteral(" IS NULL");
                 } else {
-                    conds << Quoted(detailName) + QStringLiteral(" = ?");
+                    conds << QuoteIdentifier(detailName) + QStringLiteral(" = ?");
                     params << v;
                 }
             }
@@ -775,7 +774,7 @@ void TQuery::InternalOpen()
     const QString bare = table.section(u'.', -1);
     int pkCount = 0;
     for (const QVariantList &col :
-         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare))))
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare))))
         if (col.at(5).toInt() > 0)
             ++pkCount;
     for (int c = 0; c < ColumnCount(); ++c)
@@ -905,7 +904,7 @@ void TBatchMove::Execute()
         }
     } closeSource{sourceWasActive ? nullptr : Source};
     Source->CheckBrowseMode();
-    const QString table = SqlName(Destination->TableName());
+    const QString table = SqlTableName(Destination->TableName());
 
     // Destination columns by name (from the table), the source fields that feed them.
     QString schema = QStringLiteral("main");
@@ -958,14 +957,14 @@ void TBatchMove::Execute()
                 decl = QStringLiteral("TEXT");
                 break;
             }
-            cols << Quoted(f->FieldName()) + u' ' + decl;
+            cols << QuoteIdentifier(f->FieldName()) + u' ' + decl;
         }
         db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", "))));
     }
     QStringList destColumns;
     QStringList pk;
     for (const QVariantList &col :
-         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(Quoted(schema), Quoted(bare)))) {
+         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
         destColumns << col.at(1).toString();
         if (col.at(5).toInt() > 0)
             pk << col.at(1).toString();
@@ -1006,13 +1005,13 @@ void TBatchMove::Execute()
 
     QStringList names, marks, sets, conds;
     for (const TMap &m : map) {
-        names << Quoted(m.Dest);
+        names << QuoteIdentifier(m.Dest);
         marks << QStringLiteral("?");
         if (!keys.contains(m.Dest, Qt::CaseInsensitive))
-            sets << Quoted(m.Dest) + QStringLiteral(" = ?");
+            sets << QuoteIdentifier(m.Dest) + QStringLiteral(" = ?");
     }
     for (const QString &k : keys)
-        conds << Quoted(k) + QStringLiteral(" = ?");
+        conds << QuoteIdentifier(k) + QStringLiteral(" = ?");
     const QString where = conds.join(QStringLiteral(" AND "));
 
     TTransaction transaction(db);

@@ -1,0 +1,31 @@
+#pragma once
+
+// A console reporter that keeps the median of each benchmark, so a program can
+// print its ratios against the baseline measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class TMedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> Medians;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Median of `measured` over the median of `baseline`; 0 when the baseline is missing.
+    double Ratio(const char *measured, const char *baseline)
+    {
+        const double base = Medians[baseline];
+        return base > 0 ? Medians[measured] / base : 0.0;
+    }
+};
