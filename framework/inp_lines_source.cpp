@@ -493,11 +493,22 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
 {
     if (!field)
         return;
+    // The field's own line, and the lookup lines whose key it is: their text
+    // follows the key.
+    auto keyedBy = [field](const TField *line) {
+        if (!line || !line->Lookup())
+            return false;
+        for (const QString &key : line->KeyFields.split(u';', Qt::SkipEmptyParts))
+            if (key.trimmed().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     for (int i = 0; i < InpObjectCount(); ++i) {
-        if (LineField(i) != field)
+        const TField *lineField = LineField(i);
+        if (lineField != field && !keyedBy(lineField))
             continue;
         TInpObject *object = GetInpObject(i);
-        const QString text = field->AsString();
+        const QString text = lineField->AsString();
         if (object->Text() != text) {
             // A value from the dataset, not the user's input: read-only lines take it too.
             object->LoadText(text);
@@ -505,7 +516,6 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
             if (m_listBox)
                 m_listBox->RemeasureLine(i);
         }
-        return;
     }
 }
 

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void dbSource();
     void dbSourcePostFailure();
     void dbSourceFieldsMadeAtOpen();
+    void lookupLineFollowsItsKey();
     void stringSource();
 };
 
@@ -562,6 +563,54 @@ void TestInpLines::dbSourceFieldsMadeAtOpen()
     table.Open();
     QCOMPARE(lineField(), table.FieldByName(QStringLiteral("Name")));
     QVERIFY(!source.IsLineReadOnly(0));
+}
+
+// A key changed in code (not through the lookup line) shows at once on the lookup line.
+void TestInpLines::lookupLineFollowsItsKey()
+{
+    TMemTable materials;
+    TField *code = materials.AddField(std::make_unique<TIntegerField>(QStringLiteral("Mat_No")));
+    TField *title = materials.AddField(std::make_unique<TStringField>(QStringLiteral("Mat_Name"), 20));
+    materials.Open();
+    for (const auto &[n, t] : {std::pair(1, u"железобетон"), std::pair(2, u"сталь")}) {
+        materials.Append();
+        code->SetAsInteger(n);
+        title->SetAsString(QString::fromUtf16(t));
+        materials.Post();
+    }
+
+    TMemTable table;
+    TField *key = table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Cm_Material")));
+    auto lookup = std::make_unique<TStringField>(QStringLiteral("Look_Material"), 20, fkLookup);
+    lookup->KeyFields = QStringLiteral("Cm_Material");
+    lookup->LookupDataSet = &materials;
+    lookup->LookupKeyFields = QStringLiteral("Mat_No");
+    lookup->LookupResultField = QStringLiteral("Mat_Name");
+    table.AddField(std::move(lookup));
+    table.Open();
+    table.Append();
+    key->SetAsInteger(1);
+    table.Post();
+
+    TStringsInpTitles titles;
+    titles.AddTitle(QStringLiteral("Look_Material"), QStringLiteral("1"), {}, {}, 0, 0, 0, 0, 0, 0, -1,
+                    QStringLiteral("Материал"));
+    TDataSource dataSource;
+    dataSource.SetDataSet(&table);
+    TFakeOwner owner;
+    TDBInpLinesSource source(&owner);
+    owner.Source = &source;
+    source.MeasureFont(TFixedMeasure());
+    source.SetClientWidth(60);
+    source.SetDividePos(20);
+    source.SetInpTitles(&titles);
+    source.SetDataSource(&dataSource);
+    QCOMPARE(source.GetLineText(0), QStringLiteral("железобетон"));
+
+    table.Edit();
+    key->SetAsInteger(2);
+    QCOMPARE(source.GetLineText(0), QStringLiteral("сталь"));
+    table.Cancel();
 }
 
 void TestInpLines::stringSource()
