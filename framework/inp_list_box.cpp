@@ -1126,7 +1126,9 @@ bool TInpListBox::EditorKeyDown(QKeyEvent *event)
     case Qt::Key_PageDown:
         if (ctrl)
             return ListKeyDown(key, modifiers);
-        if (bar->value() < bar->maximum())
+        // A one-row value can still report a scroll range (the document margin),
+        // so only a value of several rows scrolls inside the editor.
+        if (m_editor->RowCount() > 1 && bar->value() < bar->maximum())
             return false;
         if (m_editor->RowCount() > 1 && !cursor.atEnd()) {
             cursor.movePosition(QTextCursor::End);

@@ -1,0 +1,411 @@
+#include "framework/db_inp_list_box.h"
+#include "framework/inp_titles.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+enum TLine
+{
+    lnBridge, // the key: a read-only description
+    lnCommon,
+    lnName,
+    lnTraceNum,
+    lnMonth,
+    lnSizes,
+    lnLength,
+    lnKilometer,
+    lnWidth,
+    lnNote,
+};
+
+struct TAnswerer
+{
+    QStringList Asked;
+    QList<int> Answers;
+    TAnswerer()
+    {
+        SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned flags) {
+            Asked << text + u'|' + caption + u'|' + QString::number(flags, 16);
+            return Answers.isEmpty() ? IDOK : Answers.takeFirst();
+        });
+    }
+    ~TAnswerer() { SetMessageBoxAnswerer({}); }
+};
+
+QString Asked(const QString &text, const QString &caption, unsigned flags)
+{
+    return text + u'|' + caption + u'|' + QString::number(flags, 16);
+}
+
+// The general data of one bridge in a work database, its descriptions in a
+// system database, and the editor over the record in a shown dialog.
+class TFixture
+{
+public:
+    TFixture()
+        : SystemDb(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"))
+        , WorkDb(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"))
+    {
+        SystemDb.Open(Dir.path(), true);
+        SystemDb.ExecScript(QStringLiteral(
+            "CREATE TABLE \"$TABLES\" (TableNo SMALLINT NOT NULL PRIMARY KEY, TableName VARCHAR(8));"
+            "CREATE TABLE \"$FIELDS\" (Fld_TableNo SMALLINT NOT NULL, Fld_Order DOUBLE NOT NULL,"
+            " Fld_Name VARCHAR(25), Fld_Number VARCHAR(3), Fld_Title VARCHAR(80), Fld_LookID INTEGER,"
+            " Fld_Type VARCHAR(20), Fld_IsPrint SMALLINT, Fld_IsFillAlways SMALLINT, Fld_MinValue DOUBLE,"
+            " Fld_MaxValue DOUBLE, Fld_HelpContext INTEGER, Fld_ValidChars BLOB, Fld_DefaultValue TEXT,"
+            " Fld_HelpText TEXT, PRIMARY KEY (Fld_TableNo, Fld_Order));"
+            "INSERT INTO \"$TABLES\" VALUES (1, 'Common');"
+            "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
+            " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue) VALUES"
+            " (1, 1, 'Cm_Bridge', '1', 'Код', 77777, 'INTEGER 4', 1, 1, 0, 0),"
+            " (1, 2, 'NotField', NULL, 'Общие', 0, NULL, 0, 0, 0, 0),"
+            " (1, 3, 'Cm_Name', '2', 'Название', 0, 'ALPHA 50', 1, 1, 0, 0),"
+            " (1, 4, 'Cm_TraceNum', '3', 'Трасса', 0, 'SHORT 2', 1, 0, 0, 0),"
+            " (1, 5, 'Cm_Month', '4', 'Месяц', 0, 'INTEGER 4', 1, 0, 1, 12),"
+            " (1, 6, 'NotField', NULL, 'Размеры', 0, NULL, 0, 0, 0, 0),"
+            " (1, 7, 'Cm_BridgeLength', '5', 'Длина', 0, 'NUMBER 8', 1, 0, 0, 0),"
+            " (1, 8, 'Cm_Kilometer', '6', 'Км', 0, 'KILOMETER', 1, 0, 0, 0),"
+            " (1, 9, 'Cm_Width', '7', 'Ширина', 0, 'NUMBER 8', 1, 0, 0, 0),"
+            " (1, 10, 'Cm_Note', '8', 'Прочее', 0, 'ALPHA 50', 1, 0, 0, 0);"));
+        WorkDb.Open(Dir.path(), true);
+        WorkDb.ExecScript(QStringLiteral(
+            "CREATE TABLE Common (Cm_Bridge INTEGER PRIMARY KEY, Cm_Name VARCHAR(50), Cm_TraceNum SMALLINT,"
+            " Cm_Month INTEGER, Cm_BridgeLength DOUBLE, Cm_Kilometer DOUBLE, Cm_Width DOUBLE, Cm_Note VARCHAR(50));"
+            "INSERT INTO Common VALUES (1, 'Мост', 12, 5, 24.5, 103.2, 8.5, NULL);"));
+
+        Titles.SetDbName(QStringLiteral("PSystemDB"));
+        Titles.SetTableName(QStringLiteral("Common"));
+        Table.SetDatabaseName(QStringLiteral("Velmarod"));
+        Table.SetTableName(QStringLiteral("Common"));
+        Table.Open();
+        Source.SetDataSet(&Table);
+
+        auto *layout = new QVBoxLayout(&Dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        Box = new TDBInpListBox(&Dialog);
+        layout->addWidget(Box);
+        Box->SetInpTitles(&Titles);
+        Box->SetDataSource(&Source);
+        // As the forms do once the lines are built.
+        Box->DisableReadOnlyLines(lnName);
+        Dialog.resize(500, 400);
+        Dialog.setResult(-1);
+        Dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
+    }
+    ~TFixture() { Table.Close(); }
+
+    TInpEdit *Editor() const { return Box->Editor(); }
+
+    // What the database holds, read past the edited dataset.
+    QString Stored(const QString &column)
+    {
+        return WorkDb
+            .SelectValue(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Common WHERE Cm_Bridge = 1"))
+            .toString();
+    }
+
+    void Type(int line, const QString &text)
+    {
+        Box->SetCurrentLine(line);
+        Editor()->selectAll();
+        // Key by key with the text of each, as QTest::keyClicks takes Latin-1 only.
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Editor(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Editor(), &release);
+        }
+    }
+
+    // Makes the list exactly three and a half lines high; every line is one row.
+    void ShowThreeAndAHalfLines()
+    {
+        // Rows tall enough for the window's smallest height.
+        QFont font = Box->font();
+        font.setPointSize(16);
+        Box->setFont(font);
+        const int height = Box->LineHeight(lnName);
+        const int wanted = 3 * height + height / 2;
+        Box->setMinimumHeight(1);
+        Dialog.resize(Dialog.width(), Dialog.height() + wanted - Box->ClientHeight());
+        QTRY_COMPARE(Box->ClientHeight(), wanted);
+    }
+
+    QTemporaryDir Dir;
+    TDatabase SystemDb;
+    TDatabase WorkDb;
+    TDBInpTitles Titles;
+    TTable Table;
+    TDataSource Source;
+    QDialog Dialog;
+    TDBInpListBox *Box = nullptr;
+};
+
+enum TLeave
+{
+    lvDown,
+    lvUp,
+    lvEnter,
+    lvClick,
+};
+
+const QString ContinueHint =
+    QStringLiteral("\r\rДля продолжения работы необходимо исправить, отменить изменения или удалить неверные данные");
+const QString StopQuestion = QStringLiteral("\r\rОстановить проверку?");
+constexpr unsigned CheckFlags = MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+
+} // namespace
+
+class TestFieldEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void leavingLinePostsIt_data();
+    void leavingLinePostsIt();
+    void valueOutsideLimitsRefused_data();
+    void valueOutsideLimitsRefused();
+    void escape_data();
+    void escape();
+    void moves_data();
+    void moves();
+    void readOnlyDescription();
+};
+
+void TestFieldEditor::leavingLinePostsIt_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("text left with Down") << int(lnName) << QStringLiteral("Путепровод") << int(lvDown)
+                                         << int(lnTraceNum) << QStringLiteral("Cm_Name")
+                                         << QStringLiteral("Путепровод");
+    QTest::newRow("blanks at the ends trimmed")
+        << int(lnName) << QStringLiteral("  Мост  ") << int(lvDown) << int(lnTraceNum) << QStringLiteral("Cm_Name")
+        << QStringLiteral("Мост");
+    QTest::newRow("small integer left with Enter")
+        << int(lnTraceNum) << QStringLiteral("7") << int(lvEnter) << int(lnMonth) << QStringLiteral("Cm_TraceNum")
+        << QStringLiteral("7");
+    QTest::newRow("integer within the limits left with Up")
+        << int(lnMonth) << QStringLiteral("3") << int(lvUp) << int(lnTraceNum) << QStringLiteral("Cm_Month")
+        << QStringLiteral("3");
+    QTest::newRow("decimal comma left by a click on another line")
+        << int(lnLength) << QStringLiteral("12,5") << int(lvClick) << int(lnName) << QStringLiteral("Cm_BridgeLength")
+        << QStringLiteral("12.5");
+    QTest::newRow("emptied number stored as NULL")
+        << int(lnWidth) << QString() << int(lvDown) << int(lnNote) << QStringLiteral("Cm_Width") << QString();
+}
+
+void TestFieldEditor::leavingLinePostsIt()
+{
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    QFETCH(int, next);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+
+    TFixture f;
+    f.Type(line, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(f.Editor(), Qt::Key_Delete);
+    switch (leave) {
+    case lvDown:
+        QTest::keyClick(f.Editor(), Qt::Key_Down);
+        break;
+    case lvUp:
+        QTest::keyClick(f.Editor(), Qt::Key_Up);
+        break;
+    case lvEnter:
+        QTest::keyClick(f.Editor(), Qt::Key_Return);
+        break;
+    case lvClick:
+        QTest::mouseClick(f.Box->viewport(), Qt::LeftButton, {}, QPoint(20, f.Box->LineRect(next).center().y()));
+        break;
+    }
+    QCOMPARE(f.Box->CurrentLine(), next);
+    // The line went into the record; the record reaches the table when it is posted.
+    QCOMPARE(int(f.Table.State()), int(dsEdit));
+    QCOMPARE(f.Table.FieldByName(column)->Value().toString(), stored);
+    f.Box->PostData();
+    QCOMPARE(int(f.Table.State()), int(dsBrowse));
+    QCOMPARE(f.Stored(column), stored);
+}
+
+void TestFieldEditor::valueOutsideLimitsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("walk");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("inField");
+
+    // The limits are checked by the validation walk; the line post checks the characters.
+    QTest::newRow("above the maximum: the walk stops at the line")
+        << QStringLiteral("99") << true
+        << Asked(QStringLiteral("Значение поля \"Месяц\" (99) больше максимального (12).") + StopQuestion,
+                 QStringLiteral("Обнаружена ошибка"), CheckFlags)
+        << QStringLiteral("99");
+    QTest::newRow("below the minimum: the walk stops at the line")
+        << QStringLiteral("0") << true
+        << Asked(QStringLiteral("Значение поля \"Месяц\" (0) меньше минимального (1).") + StopQuestion,
+                 QStringLiteral("Обнаружена ошибка"), CheckFlags)
+        << QStringLiteral("0");
+    QTest::newRow("a minus sign: the line post refuses it")
+        << QStringLiteral("-3") << false
+        << Asked(QStringLiteral("Недопустимый символ \"-\" в числовом поле.") + ContinueHint, ApplicationTitle(),
+                 MB_OK | MB_ICONSTOP)
+        << QStringLiteral("5");
+    QTest::newRow("a decimal separator in an integer field: the line post refuses it")
+        << QStringLiteral("1.5") << false
+        << Asked(QStringLiteral("Недопустимый символ \".\" в числовом поле.") + ContinueHint, ApplicationTitle(),
+                 MB_OK | MB_ICONSTOP)
+        << QStringLiteral("5");
+}
+
+void TestFieldEditor::valueOutsideLimitsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, walk);
+    QFETCH(QString, asked);
+    QFETCH(QString, inField);
+
+    TFixture f;
+    TAnswerer answerer;
+    answerer.Answers = {IDYES};
+    f.Type(lnMonth, typed);
+    QTest::keyClick(f.Editor(), Qt::Key_Down);
+    if (walk) {
+        QCOMPARE(f.Box->CurrentLine(), int(lnLength));
+        QVERIFY(answerer.Asked.isEmpty());
+        QCOMPARE(int(f.Box->CheckDataResult(true, false, false)), int(cdStopped));
+    }
+    QCOMPARE(answerer.Asked, QStringList{asked});
+    QCOMPARE(f.Box->CurrentLine(), int(lnMonth));
+    QCOMPARE(f.Editor()->LineText(), typed);
+    QCOMPARE(f.Box->GetEditorText(), typed);
+    QCOMPARE(f.Table.FieldByName(QStringLiteral("Cm_Month"))->AsString(), inField);
+    QCOMPARE(f.Stored(QStringLiteral("Cm_Month")), QStringLiteral("5"));
+}
+
+void TestFieldEditor::escape_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("unchanged line closes the dialog")
+        << false << int(IDNO) << QStringLiteral("Мост") << int(QDialog::Rejected);
+    QTest::newRow("changed line, Yes restores the text") << true << int(IDYES) << QStringLiteral("Мост") << -1;
+    QTest::newRow("changed line, No keeps the typing") << true << int(IDNO) << QStringLiteral("Путепровод") << -1;
+    QTest::newRow("changed line, Cancel keeps the typing")
+        << true << int(IDCANCEL) << QStringLiteral("Путепровод") << -1;
+}
+
+void TestFieldEditor::escape()
+{
+    QFETCH(bool, change);
+    QFETCH(int, answer);
+    QFETCH(QString, shown);
+    QFETCH(int, result);
+
+    TFixture f;
+    TAnswerer answerer;
+    answerer.Answers = {answer};
+    if (change)
+        f.Type(lnName, QStringLiteral("Путепровод"));
+    QTest::keyClick(f.Editor(), Qt::Key_Escape);
+    const QStringList asked{Asked(QStringLiteral("Вернуть старое содержание поля?"),
+                                  QStringLiteral("Отмена изменений в поле"),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)};
+    QCOMPARE(answerer.Asked, change ? asked : QStringList());
+    QCOMPARE(f.Dialog.result(), result);
+    QCOMPARE(f.Dialog.isVisible(), result != QDialog::Rejected);
+    QCOMPARE(f.Editor()->LineText(), shown);
+    f.Box->PostData();
+    QCOMPARE(f.Stored(QStringLiteral("Cm_Name")), shown);
+}
+
+void TestFieldEditor::moves_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("toList");
+    QTest::addColumn<int>("expected");
+
+    // Three whole lines fit; the key and the caption lines are disabled.
+    const int pageDown = Qt::Key_PageDown;
+    const int pageUp = Qt::Key_PageUp;
+    const int enter = Qt::Key_Return;
+    const int none = Qt::NoModifier;
+    // Page Down is sent to the list: in the editor, a one-row value scrolls the editor instead.
+    QTest::newRow("Page Down: the last line wholly in the page")
+        << int(lnName) << pageDown << none << true << int(lnMonth);
+    QTest::newRow("Page Down passes a caption line upward")
+        << int(lnTraceNum) << pageDown << none << true << int(lnMonth);
+    QTest::newRow("Page Down: the rest fits, the last line") << int(lnWidth) << pageDown << none << true << int(lnNote);
+    QTest::newRow("Page Down on the last line stays") << int(lnNote) << pageDown << none << true << int(lnNote);
+    QTest::newRow("Ctrl+Page Down in the editor: the last line")
+        << int(lnName) << pageDown << int(Qt::ControlModifier) << false << int(lnNote);
+    QTest::newRow("Page Up: the first line of the page ending here")
+        << int(lnNote) << pageUp << none << false << int(lnKilometer);
+    QTest::newRow("Page Up passes a caption line downward")
+        << int(lnKilometer) << pageUp << none << false << int(lnLength);
+    QTest::newRow("Page Up passes the disabled top down to the current line: stays")
+        << int(lnName) << pageUp << none << false << int(lnName);
+    QTest::newRow("Page Up on the list") << int(lnNote) << pageUp << none << true << int(lnKilometer);
+    QTest::newRow("Enter goes to the next line") << int(lnTraceNum) << enter << none << false << int(lnMonth);
+    QTest::newRow("Enter skips a caption line") << int(lnMonth) << enter << none << false << int(lnLength);
+    QTest::newRow("Enter on the last line stays") << int(lnNote) << enter << none << false << int(lnNote);
+}
+
+void TestFieldEditor::moves()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, toList);
+    QFETCH(int, expected);
+
+    TFixture f;
+    f.ShowThreeAndAHalfLines();
+    f.Box->SetCurrentLine(start);
+    QTest::keyClick(toList ? static_cast<QWidget *>(f.Box) : f.Editor(), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.Box->CurrentLine(), expected);
+    const QRect rect = f.Box->LineRect(expected);
+    QVERIFY(rect.top() >= 0 && rect.bottom() < f.Box->ClientHeight());
+}
+
+void TestFieldEditor::readOnlyDescription()
+{
+    TFixture f;
+    QVERIFY(f.Box->IsLineDisabled(lnBridge));
+    QCOMPARE(f.Box->CurrentLine(), int(lnName));
+    // Neither the keys nor the mouse reach the line.
+    QTest::keyClick(f.Editor(), Qt::Key_Up);
+    QCOMPARE(f.Box->CurrentLine(), int(lnName));
+    QTest::keyClick(f.Editor(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(f.Box->CurrentLine(), int(lnName));
+    QTest::mouseClick(f.Box->viewport(), Qt::LeftButton, {}, QPoint(20, f.Box->LineRect(lnBridge).center().y()));
+    QCOMPARE(f.Box->CurrentLine(), int(lnName));
+    f.Box->PostData();
+    QCOMPARE(f.Stored(QStringLiteral("Cm_Bridge")), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestFieldEditor)
+#include "test_field_editor.moc"
