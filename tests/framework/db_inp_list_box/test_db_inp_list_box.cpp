@@ -6,6 +6,8 @@
 #include "platform/ui/message_box.h"
 
 #include <QVBoxLayout>
+#include "test_support.h"
+
 #include <QtTest>
 
 namespace {
@@ -22,19 +24,6 @@ enum TLine
     lnKind,
 };
 
-struct TAnswerer
-{
-    QStringList Asked;
-    QList<int> Answers;
-    TAnswerer()
-    {
-        SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned flags) {
-            Asked << text + u'|' + caption + u'|' + QString::number(flags, 16);
-            return Answers.isEmpty() ? IDOK : Answers.takeFirst();
-        });
-    }
-    ~TAnswerer() { SetMessageBoxAnswerer({}); }
-};
 
 // The descriptions of a bridge in a temporary system database, a list of
 // materials, and an editor over a table of bridges.
@@ -45,13 +34,8 @@ public:
         : Db(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"))
     {
         Db.Open(Dir.path(), true);
-        Db.ExecScript(QStringLiteral(
-            "CREATE TABLE \"$TABLES\" (TableNo SMALLINT PRIMARY KEY, TableName VARCHAR(8));"
-            "CREATE TABLE \"$FIELDS\" (Fld_TableNo SMALLINT, Fld_Order DOUBLE, Fld_Name VARCHAR(25),"
-            " Fld_Number VARCHAR(3), Fld_Title VARCHAR(80), Fld_LookID INTEGER, Fld_Type VARCHAR(20),"
-            " Fld_IsPrint SMALLINT, Fld_IsFillAlways SMALLINT, Fld_MinValue DOUBLE, Fld_MaxValue DOUBLE,"
-            " Fld_HelpContext INTEGER, Fld_ValidChars BLOB, Fld_DefaultValue TEXT, Fld_HelpText TEXT);"
-            "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge');"
+        Db.ExecScript(DescriptionTablesDdl() + QStringLiteral(
+                        "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge');"
             "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
             " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_DefaultValue) VALUES"
             " (1, 1, 'Brd_Name', '1', 'Название', 0, 'ALPHA 25', 1, 1, 0, 0, 'Мост'),"

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QVBoxLayout>
+#include "test_support.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,19 +27,6 @@ enum TLine
     lnNote,
 };
 
-struct TAnswerer
-{
-    QStringList Asked;
-    QList<int> Answers;
-    TAnswerer()
-    {
-        SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned flags) {
-            Asked << text + u'|' + caption + u'|' + QString::number(flags, 16);
-            return Answers.isEmpty() ? IDOK : Answers.takeFirst();
-        });
-    }
-    ~TAnswerer() { SetMessageBoxAnswerer({}); }
-};
 
 QString Asked(const QString &text, const QString &caption, unsigned flags)
 {

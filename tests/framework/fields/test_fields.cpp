@@ -7,6 +7,8 @@
 #include "platform/text/kilometre.h"
 #include "platform/ui/message_box.h"
 
+#include "test_support.h"
+
 #include <QtTest>
 
 #include <functional>
@@ -57,13 +59,8 @@ public:
         : Db(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"))
     {
         Db.Open(Dir.path(), true);
-        Db.ExecScript(QStringLiteral(
-            "CREATE TABLE \"$TABLES\" (TableNo SMALLINT PRIMARY KEY, TableName VARCHAR(8));"
-            "CREATE TABLE \"$FIELDS\" (Fld_TableNo SMALLINT, Fld_Order DOUBLE, Fld_Name VARCHAR(25),"
-            " Fld_Number VARCHAR(3), Fld_Title VARCHAR(80), Fld_LookID INTEGER, Fld_Type VARCHAR(20),"
-            " Fld_IsPrint SMALLINT, Fld_IsFillAlways SMALLINT, Fld_MinValue DOUBLE, Fld_MaxValue DOUBLE,"
-            " Fld_HelpContext INTEGER, Fld_ValidChars BLOB, Fld_DefaultValue TEXT, Fld_HelpText TEXT);"
-            "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge'), (2, 'BadType'), (3, 'LongName'), (4, 'Empty');"
+        Db.ExecScript(DescriptionTablesDdl() + QStringLiteral(
+                        "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge'), (2, 'BadType'), (3, 'LongName'), (4, 'Empty');"
             // Inserted out of order: the list follows Fld_Order.
             "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
             " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_HelpContext,"
