@@ -1,0 +1,650 @@
+#include "framework/grid_utils.h"
+
+#include "framework/utils.h"
+#include "platform/db/database.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/format.h"
+#include "platform/ui/exceptions.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString OrderBy = QStringLiteral("ORDER BY");
+const QString WayFieldName = QStringLiteral("Way_Name");
+const QString RegionFieldName = QStringLiteral("Reg_Name");
+
+bool IsBlankLine(const QString &line)
+{
+    return TrimLeadingBlanks(line).isEmpty();
+}
+
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+bool IsLongType(TFieldType type)
+{
+    return type == ftBlob || type == ftMemo;
+}
+
+// A field the sort list may name: a stored column, not a lookup, calculation or long text.
+bool IsSortableField(const TField *field)
+{
+    return field && field->FieldKind() == fkData && !IsLongType(field->DataType());
+}
+
+// The name the sort list gives the column, or "" when it may not sort by it.
+QString SortFieldName(const TColumnEh *column)
+{
+    TDataSet *dataSet = column->Grid()->DataSet();
+    const QString &name = column->FieldName();
+    if (!dataSet || name.isEmpty())
+        return {};
+    // Persistent fields (calculated and lookup ones always are) exist while closed.
+    if (const TField *field = dataSet->FindField(name))
+        return IsSortableField(field) ? field->FieldName() : QString();
+    if (dataSet->Active())
+        return {};
+    // A closed query makes its other fields only when it opens: the name is one
+    // of its columns, of the type it had when last open, if it was.
+    for (const TFieldDef &def : dataSet->FieldDefs()) {
+        if (!def.Hidden && def.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return IsLongType(def.DataType) ? QString() : name;
+    }
+    return name;
+}
+
+class TControlsDisabled
+{
+public:
+    explicit TControlsDisabled(TDataSet *dataSet)
+        : m_dataSet(dataSet)
+    {
+        if (m_dataSet)
+            m_dataSet->DisableControls();
+    }
+    ~TControlsDisabled()
+    {
+        if (m_dataSet)
+            m_dataSet->EnableControls();
+    }
+    TControlsDisabled(const TControlsDisabled &) = delete;
+    TControlsDisabled &operator=(const TControlsDisabled &) = delete;
+
+private:
+    TDataSet *m_dataSet;
+};
+
+// Row index of every record, by bookmark serial.
+QHash<quint64, int> RowsBySerial(const TDataSet *dataSet)
+{
+    QHash<quint64, int> rows;
+    const int count = dataSet->DisplayRowCount();
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const TBookmark mark = dataSet->RowBookmark(row);
+        if (mark.IsValid())
+            rows.insert(mark.Serial, row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// ---- Sorting ----
+
+bool QueryHasOrderBy(const QStringList &sql)
+{
+    return sql.size() >= 2 && sql.at(sql.size() - 2).toUpper() == OrderBy;
+}
+
+bool QueryHasOrderBy(const TQuery *query)
+{
+    return query && QueryHasOrderBy(query->SQL());
+}
+
+void ReplaceOrderBy(QStringList &sql, const QString &list)
+{
+    while (!sql.isEmpty() && IsBlankLine(sql.constLast()))
+        sql.removeLast();
+    if (QueryHasOrderBy(sql)) {
+        if (list.isEmpty()) {
+            sql.removeLast();
+            sql.removeLast();
+        } else if (list != sql.constLast()) {
+            sql.last() = list;
+        }
+    } else if (!list.isEmpty()) {
+        sql << OrderBy << list;
+    }
+}
+
+void ReplaceOrderBy(TQuery *query, const QString &list)
+{
+    if (!query)
+        return;
+    QStringList sql = query->SQL();
+    ReplaceOrderBy(sql, list);
+    if (sql != std::as_const(*query).SQL())
+        query->SetSQL(sql);
+}
+
+QString BuildOrderByList(const std::vector<std::unique_ptr<TColumnEh>> &columns)
+{
+    QStringList entries;
+    for (const auto &column : columns) {
+        if (!column->Visible() || column->Title.SortMarker == smNoneEh)
+            continue;
+        const QString name = SortFieldName(column.get());
+        if (name.isEmpty())
+            continue;
+        QString entry = IsPlainIdentifier(name) ? name : QuoteIdentifier(name);
+        if (column->Title.SortMarker == smUpEh)
+            entry += QStringLiteral(" DESC");
+        entries << entry;
+    }
+    return entries.join(QStringLiteral(", "));
+}
+
+void SortGridQuery(TDBGridEh *grid)
+{
+    if (!grid)
+        return;
+    if (auto *query = qobject_cast<TQuery *>(grid->DataSet()))
+        ReplaceOrderBy(query, BuildOrderByList(grid->Columns()));
+}
+
+void ResortQuery(int columnIndex, TDBGridEh *grid, TQuery *query, const QVariant &keyValue, const QString &keyFieldName)
+{
+    if (!grid || !query || columnIndex < 0 || columnIndex >= grid->ColumnCount())
+        return;
+    const TField *field = grid->Column(columnIndex)->Field();
+    if (!field || !field->Visible() || field->Lookup() || field->Calculated())
+        return;
+    // The fields the list names go away when the query closes.
+    const QString list = BuildOrderByList(grid->Columns());
+    if (grid->MultiSelect())
+        grid->ClearMarks();
+    TWaitCursor wait;
+    TControlsDisabled disabled(query);
+    query->Close();
+    ReplaceOrderBy(query, list);
+    query->Prepare();
+    query->Open();
+    if (!keyFieldName.isEmpty())
+        query->Locate(keyFieldName, keyValue);
+}
+
+// ---- Marked rows, columns and footers ----
+
+QList<qint32> GetMarkedIds(const TDBGridEh *grid)
+{
+    QList<qint32> ids;
+    TDataSet *dataSet = grid ? grid->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active() || grid->MarkedCount() == 0 || dataSet->FieldCount() == 0)
+        return ids;
+    // Read by row instead of walking the cursor: no scroll events, and the
+    // current record stays even when first-field values repeat.
+    const QHash<quint64, int> rows = RowsBySerial(dataSet);
+    const TField *idField = dataSet->Field(0);
+    ids.reserve(grid->MarkedCount());
+    for (const TBookmark &mark : grid->MarkedRows()) {
+        const auto row = rows.constFind(mark.Serial);
+        if (row != rows.constEnd())
+            ids << dataSet->RowValue(*row, idField).toInt();
+    }
+    return ids;
+}
+
+QString GetMarkedIdList(TDBGridEh *grid)
+{
+    const QList<qint32> ids = GetMarkedIds(grid);
+    if (ids.isEmpty())
+        return {};
+    TDataSet *dataSet = grid->DataSet();
+    for (auto mark = grid->MarkedRows().crbegin(); mark != grid->MarkedRows().crend(); ++mark) {
+        if (dataSet->BookmarkValid(*mark)) {
+            dataSet->GotoBookmark(*mark);
+            break;
+        }
+    }
+    return IntArrayToText(ids);
+}
+
+int RequireMarkedRows(const TDBGridEh *grid, int kind)
+{
+    const int count = grid ? grid->MarkedCount() : 0;
+    if (count > 0)
+        return count;
+    struct TKindText
+    {
+        const char16_t *Text;
+        const char16_t *Caption;
+    };
+    static const TKindText texts[] = {
+        {u"Необходимо пометить удаляемые из базы данных мосты.", u"Удаление мостов"},
+        {u"Необходимо пометить удаляемые из списка мосты.", u"Удаление из списка"},
+        {u"Необходимо пометить удаляемые из базы данных расчеты.", u"Удаление расчетов"},
+        {u"Необходимо пометить удаляемые из базы данных планы ремонта.", u"Удаление планов ремонта"},
+        {u"Необходимо пометить рассчитываемые мосты.", u"Планирование ремонтных работ"},
+    };
+    if (kind >= 1 && kind <= int(std::size(texts))) {
+        const TKindText &k = texts[kind - 1];
+        ShowMessageBox(QString::fromUtf16(k.Text), QString::fromUtf16(k.Caption), MB_OK | MB_ICONINFORMATION);
+    }
+    Abort();
+}
+
+TColumnEh *FindGridColumn(const TDBGridEh *grid, const QString &fieldName)
+{
+    if (!grid)
+        return nullptr;
+    for (const auto &column : grid->Columns()) {
+        if (column->FieldName() == fieldName)
+            return column.get();
+    }
+    return nullptr;
+}
+
+double MaxFieldValue(const TDBGridEh *grid, const QString &fieldName)
+{
+    TDataSet *dataSet = grid ? grid->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active())
+        return 0;
+    const TField *field = dataSet->FindField(fieldName);
+    if (!field || (field->DataType() != ftFloat && field->DataType() != ftCurrency))
+        return 0;
+    double result = 0;
+    const int count = dataSet->DisplayRowCount();
+    for (int row = 0; row < count; ++row) {
+        const QVariant value = dataSet->RowValue(row, field);
+        if (!value.isNull())
+            result = std::max(result, value.toDouble());
+    }
+    return result;
+}
+
+double GetFooterSum(const TDBGridEh *grid, const QString &fieldName)
+{
+    const TColumnEh *column = FindGridColumn(grid, fieldName);
+    if (!column)
+        return 0;
+    double value = 0;
+    const QVariant number = column->FooterNumber();
+    if (!number.isNull()) {
+        value = number.toDouble();
+    } else {
+        QString text = column->FooterText();
+        text.remove(FormatSettings().ThousandSeparator);
+        text.remove(u' ');
+        if (!TryStrToFloat(text, value))
+            value = 0;
+    }
+    return RoundToDecimals(2, value);
+}
+
+// ---- HTML document ----
+
+QString HtmlEscape(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            result += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            result += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            result += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            result += QStringLiteral("&quot;");
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Nbsp = QStringLiteral("&nbsp;");
+
+QString AlignText(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return QStringLiteral("right>");
+    case taCenter:
+        return QStringLiteral("center>");
+    case taLeftJustify:
+        break;
+    }
+    return QStringLiteral("left>");
+}
+
+QString CellText(const QString &text)
+{
+    if (text.isEmpty())
+        return Nbsp;
+    return HtmlEscape(text).replace(CrLf, QStringLiteral("<br>"));
+}
+
+// The characters the code page lacks become character references, so the
+// document keeps every letter.
+QByteArray EncodeHtml(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const int byte = Cp1251Byte(c);
+        if (byte >= 0) {
+            bytes += char(byte);
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        bytes += "&#" + QByteArray::number(quint32(code)) + ';';
+    }
+    return bytes;
+}
+
+class THtmlWriter
+{
+public:
+    THtmlWriter(const TDBGridEh *grid, bool groupByWay, bool groupByRegion);
+    QString Write(const QString &title);
+
+private:
+    bool Written(int column) const { return m_written.at(column); }
+    void Line(const QString &text) { m_out += text + CrLf; }
+    void WriteTitles();
+    void WriteBody();
+    void WriteFooter();
+    void WriteHtmlGroupRow(const QString &text, bool shaded);
+    void WriteWayGroupRow(int row, bool shaded);
+    void WriteRegionGroupRow(int row, bool shaded);
+    bool HasFooterValues() const;
+    QString GroupValue(int row, const TField *field) const;
+
+    const TDBGridEh *m_grid;
+    TDataSet *m_dataSet;
+    int m_wayColumn = -1;
+    int m_regionColumn = -1;
+    std::vector<bool> m_written;
+    int m_writtenCount = 0;
+    const TField *m_wayField = nullptr;
+    const TField *m_regionField = nullptr;
+    bool m_hasLastWay = false;
+    bool m_hasLastRegion = false;
+    QString m_lastWay;
+    QString m_lastRegion;
+    QString m_out;
+};
+
+int FirstVisibleColumn(const TDBGridEh *grid, const QString &fieldName)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        const TColumnEh *column = grid->Column(i);
+        if (column->Visible() && column->FieldName() == fieldName)
+            return i;
+    }
+    return -1;
+}
+
+THtmlWriter::THtmlWriter(const TDBGridEh *grid, bool groupByWay, bool groupByRegion)
+    : m_grid(grid)
+    , m_dataSet(grid->DataSet())
+{
+    if (m_dataSet && !m_dataSet->Active())
+        m_dataSet = nullptr;
+    if (groupByWay)
+        m_wayColumn = FirstVisibleColumn(grid, WayFieldName);
+    if (groupByRegion)
+        m_regionColumn = FirstVisibleColumn(grid, RegionFieldName);
+    if (m_dataSet) {
+        m_wayField = m_dataSet->FindField(WayFieldName);
+        m_regionField = m_dataSet->FindField(RegionFieldName);
+    }
+    m_written.resize(std::size_t(grid->ColumnCount()));
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        const TColumnEh *column = grid->Column(i);
+        const bool written =
+            column->Visible() && i != m_wayColumn && i != m_regionColumn && column->ImageList == nullptr;
+        m_written[std::size_t(i)] = written;
+        m_writtenCount += written ? 1 : 0;
+    }
+}
+
+QString THtmlWriter::Write(const QString &title)
+{
+    m_out.clear();
+    m_out += QStringLiteral("<html>\r\n"
+                            "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">\r\n"
+                            "<meta name=\"generator\" content=\"Velmarod\">\r\n"
+                            "<title>Документ Velmarod</title>\r\n"
+                            "<body lang=RU>\r\n"
+                            "<table border=1 cellPadding=2 cellSpacing=0 frame=box rules=all width=\"100%\" id=TABLE1 "
+                            "style=\"WIDTH: 100%\">\r\n"
+                            "<caption valign=top><font face=Arial><big>")
+             + HtmlEscape(title) + QStringLiteral("</big></font></caption>") + CrLf;
+    WriteTitles();
+    WriteBody();
+    WriteFooter();
+    Line(QStringLiteral("</table>\r\n</body>\r\n</html>"));
+    return m_out;
+}
+
+void THtmlWriter::WriteTitles()
+{
+    const bool twoLevel = m_grid->HasTwoLevelTitles();
+    const int count = m_grid->ColumnCount();
+    Line(QStringLiteral("<thead bgColor=#f0f0f0>\r\n<tr>"));
+    int coveredUntil = -1; // last column of the span written before
+    for (int i = 0; i < count; ++i) {
+        if (!Written(i))
+            continue;
+        const QString &caption = m_grid->Column(i)->Title.Caption;
+        if (!twoLevel) {
+            Line(QStringLiteral("<th>") + HtmlEscape(caption) + QStringLiteral("</th>"));
+            continue;
+        }
+        if (i <= coveredUntil)
+            continue;
+        const qsizetype bar = caption.indexOf(u'|');
+        if (bar < 0) {
+            Line(QStringLiteral("<th rowspan=2>") + HtmlEscape(caption) + QStringLiteral("</th>"));
+            continue;
+        }
+        const QString upper = caption.left(bar);
+        int last = i;
+        while (last + 1 < count) {
+            const QString &next = m_grid->Column(last + 1)->Title.Caption;
+            const qsizetype nextBar = next.indexOf(u'|');
+            if (nextBar < 0 || next.left(nextBar) != upper)
+                break;
+            ++last;
+        }
+        coveredUntil = last;
+        if (last > i) {
+            // Only the written columns of the span have a lower cell.
+            int written = 0;
+            for (int j = i; j <= last; ++j)
+                written += Written(j) ? 1 : 0;
+            Line(QStringLiteral("<th colspan=") + QString::number(written) + u'>' + HtmlEscape(upper)
+                 + QStringLiteral("</th>"));
+        } else {
+            Line(QStringLiteral("<th>") + HtmlEscape(upper) + QStringLiteral("</th>"));
+        }
+    }
+    Line(QStringLiteral("</tr>"));
+    if (twoLevel) {
+        Line(QStringLiteral("<tr>"));
+        for (int i = 0; i < count; ++i) {
+            if (!Written(i))
+                continue;
+            const QString &caption = m_grid->Column(i)->Title.Caption;
+            const qsizetype bar = caption.indexOf(u'|');
+            if (bar >= 0)
+                Line(QStringLiteral("<th>") + HtmlEscape(caption.mid(bar + 1)) + QStringLiteral("</th>"));
+        }
+        Line(QStringLiteral("</tr>"));
+    }
+    Line(QStringLiteral("</thead>\r\n<tbody>"));
+}
+
+QString THtmlWriter::GroupValue(int row, const TField *field) const
+{
+    return field ? m_dataSet->RowValue(row, field).toString() : QString();
+}
+
+void THtmlWriter::WriteHtmlGroupRow(const QString &text, bool shaded)
+{
+    Line(QStringLiteral("<tr><td colspan=") + QString::number(m_writtenCount)
+         + (shaded ? QStringLiteral(" bgColor=#f0f0f0") : QString()) + QStringLiteral("><p align=center><b>") + text
+         + QStringLiteral("</b></p></td></tr>"));
+}
+
+void THtmlWriter::WriteWayGroupRow(int row, bool shaded)
+{
+    if (m_wayColumn < 0)
+        return;
+    const QString name = GroupValue(row, m_wayField);
+    if (m_hasLastWay && name == m_lastWay)
+        return;
+    m_lastWay = name;
+    m_hasLastWay = true;
+    WriteHtmlGroupRow(QStringLiteral("а/д ") + HtmlEscape(name), shaded);
+    // The region row repeats under each road.
+    if (m_wayColumn < m_regionColumn)
+        m_hasLastRegion = false;
+}
+
+void THtmlWriter::WriteRegionGroupRow(int row, bool shaded)
+{
+    if (m_regionColumn < 0)
+        return;
+    const QString name = GroupValue(row, m_regionField);
+    if (m_hasLastRegion && name == m_lastRegion)
+        return;
+    m_lastRegion = name;
+    m_hasLastRegion = true;
+    QString text;
+    if (name.isEmpty())
+        text = Nbsp;
+    else if (name.endsWith(u'й'))
+        text = HtmlEscape(name) + QStringLiteral(" район");
+    else
+        text = HtmlEscape(name);
+    WriteHtmlGroupRow(text, shaded);
+    if (m_regionColumn < m_wayColumn)
+        m_hasLastWay = false;
+}
+
+void THtmlWriter::WriteBody()
+{
+    // Rows are read by index: the dataset does not move, so nothing to restore.
+    const int rows = m_dataSet ? m_dataSet->DisplayRowCount() : 0;
+    const bool wayActive = m_wayColumn >= 0;
+    const bool regionActive = m_regionColumn >= 0;
+    for (int row = 0; row < rows; ++row) {
+        if (m_wayColumn < m_regionColumn) {
+            WriteWayGroupRow(row, wayActive);
+            WriteRegionGroupRow(row, !wayActive);
+        } else {
+            WriteRegionGroupRow(row, regionActive);
+            WriteWayGroupRow(row, !regionActive);
+        }
+        Line(QStringLiteral("<tr>"));
+        for (int i = 0; i < m_grid->ColumnCount(); ++i) {
+            if (!Written(i))
+                continue;
+            const TColumnEh *column = m_grid->Column(i);
+            Line(QStringLiteral("<td valign=top><p align=") + AlignText(column->Alignment)
+                 + CellText(column->DisplayText(row)) + QStringLiteral("</p></td>"));
+        }
+        Line(QStringLiteral("</tr>"));
+    }
+    Line(QStringLiteral("</tbody>"));
+}
+
+bool THtmlWriter::HasFooterValues() const
+{
+    for (int i = 1; i < m_grid->ColumnCount(); ++i) {
+        const TColumnEh *column = m_grid->Column(i);
+        if (i == m_wayColumn || i == m_regionColumn || column->ImageList)
+            continue;
+        if (!column->FooterText().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void THtmlWriter::WriteFooter()
+{
+    if (m_grid->FooterRowCount() != 1 || !HasFooterValues())
+        return;
+    Line(QStringLiteral("<tfoot bgColor=#f0f0f0>\r\n<tr>"));
+    for (int i = 0; i < m_grid->ColumnCount(); ++i) {
+        if (!Written(i))
+            continue;
+        const TColumnEh *column = m_grid->Column(i);
+        QString text;
+        if (i > 0) {
+            text = column->FooterText();
+            text = text.isEmpty() ? Nbsp : HtmlEscape(text);
+        }
+        Line(QStringLiteral("<th><p align=") + AlignText(column->Alignment) + text + QStringLiteral("</p></th>"));
+    }
+    Line(QStringLiteral("</tr>\r\n</tfoot>"));
+}
+
+} // namespace
+
+QString GridHtmlDocument(const TDBGridEh *grid, const QString &title, bool groupByWay, bool groupByRegion)
+{
+    if (!grid)
+        return {};
+    return THtmlWriter(grid, groupByWay, groupByRegion).Write(title);
+}
+
+void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QString &title, bool groupByWay,
+                      bool groupByRegion)
+{
+    if (!grid)
+        return;
+    const QByteArray bytes = EncodeHtml(GridHtmlDocument(grid, title, groupByWay, groupByRegion));
+    // The document goes to a temporary file that replaces the target only once
+    // it is complete, so a failure at any step leaves nothing behind.
+    QSaveFile file(fileName);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!saved) {
+        file.cancelWriting();
+        throw Exception(Format(QString::fromUtf16(u"Не удается создать файл %s.\r\n\r\nНеверный путь или имя файла, "
+                                                  u"либо файл занят другим приложением"),
+                               {fileName}));
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Routines over the data grids of the list views: the ORDER BY clause a
+// grid's title sort markers give its query, the ids of marked rows, column
+// and footer look-ups, and the HTML table document of a grid.
+//
+// The sort clause of a list query, when present, is always the last two lines
+// of its SQL: "ORDER BY" and the sort list. Trailing blank lines are not part
+// of the text. All routines run on the GUI thread.
+
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtGlobal>
+
+// ---- Sorting ----
+
+// True when there are at least 2 lines and the second-last, in upper case, is "ORDER BY".
+bool QueryHasOrderBy(const QStringList &sql);
+bool QueryHasOrderBy(const TQuery *query);
+
+// Drops trailing blank lines, then puts `list` as the sort clause: replaces the
+// last line, deletes the clause (empty list) or appends "ORDER BY" and the list.
+// The query is not reopened (and is left prepared when its text did not change).
+void ReplaceOrderBy(QStringList &sql, const QString &list);
+void ReplaceOrderBy(TQuery *query, const QString &list);
+
+// The sort list of the visible columns with a title sort marker whose field is
+// a data field that is not a BLOB or memo: field names in column order, " DESC"
+// after descending ones, joined by ", "; empty when no column qualifies. Names
+// that are not plain identifiers are quoted. On a closed query a column whose
+// name is not one of its persistent fields counts as one of its data columns
+// (its other fields exist only while it is open).
+QString BuildOrderByList(const std::vector<std::unique_ptr<TColumnEh>> &columns);
+
+// Applies the markers of the grid's columns to its query before it is opened
+// (nothing when the grid's dataset is not a query).
+void SortGridQuery(TDBGridEh *grid);
+
+// After a click on the title of the column at `columnIndex` (whose marker the
+// caller has cycled): reopens the query with the grid's sort list and, when
+// `keyFieldName` is not empty, goes back to the record whose key is `keyValue`.
+// Nothing happens when the column's field is hidden, missing, a lookup or
+// calculated. An error on opening propagates after the cursor and the screen
+// updates are restored; the markers stay as set.
+void ResortQuery(int columnIndex, TDBGridEh *grid, TQuery *query, const QVariant &keyValue,
+                 const QString &keyFieldName);
+
+// ---- Marked rows, columns and footers ----
+
+// The first-field values of the marked rows in the order they were marked (the
+// first field is an integer field). The dataset does not move.
+QList<qint32> GetMarkedIds(const TDBGridEh *grid);
+// The same ids joined by "," ("12,15,40"); empty when nothing is marked. The
+// dataset then stands on the last marked row (it does not move without marks).
+QString GetMarkedIdList(TDBGridEh *grid);
+
+// The number of marked rows. Without marks shows the information box of the
+// kind (1 bridges deleted from the database, 2 bridges removed from the list,
+// 3 calculations, 4 repair plans, 5 bridges to plan) and raises the silent
+// abort; an unknown kind aborts without a message.
+int RequireMarkedRows(const TDBGridEh *grid, int kind);
+
+// The column bound to exactly this field name; nullptr when none or no grid.
+TColumnEh *FindGridColumn(const TDBGridEh *grid, const QString &fieldName);
+
+// The largest value of a floating-point field over all rows of the grid's
+// dataset, starting from 0 (negative values give 0); 0 when the field is
+// missing or not floating-point. The dataset does not move.
+double MaxFieldValue(const TDBGridEh *grid, const QString &fieldName);
+
+// The footer total of the column bound to the field, rounded to 2 decimals:
+// the grid's computed value, else the footer text read as a number (0 when it
+// is not one); 0 when no column has that field.
+double GetFooterSum(const TDBGridEh *grid, const QString &fieldName);
+
+// ---- HTML document ----
+
+// Writes the grid and its dataset as an HTML table in Windows-1251 with CR LF
+// line ends, titled `title`. Road grouping works when a visible column shows
+// "Way_Name", region grouping when one shows "Reg_Name". Stored texts are
+// escaped. The file is replaced only when the whole document was written;
+// otherwise Exception "Не удается создать файл ..." is raised for the
+// caller's guard to show, and nothing is left behind.
+void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QString &title, bool groupByWay,
+                      bool groupByRegion);
+
+// The document ExportGridToHtml writes, before encoding.
+QString GridHtmlDocument(const TDBGridEh *grid, const QString &title, bool groupByWay, bool groupByRegion);
+
+// Text for HTML: &, <, >, " as entities.
+QString HtmlEscape(const QString &text);

@@ -1,0 +1,320 @@
+#pragma once
+
+// The data grid of the list views: a table over a dataset through a data
+// source, with columns bound to fields, one- and two-level titles ("upper|lower"
+// captions), title sort markers, a footer row with sums, marked rows (a set of
+// records apart from the current one), several text lines per row, per-cell
+// colours, custom-drawn cells (picture and check columns) and the layout the
+// settings store (the grid's objectName is its key).
+//
+// The grid follows the dataset's current record and moves it when the user
+// moves; it never owns the data source. Events are std::function members
+// called with the grid; an exception from one goes to the caller's guard
+// (events run inside the grid's slot guard). GUI thread only.
+
+#include "platform/db/dataset.h"
+#include "platform/grid/grid_layout.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class TDBGridEh;
+class TImageList;
+class QPainter;
+
+enum TSortMarker
+{
+    smNoneEh = 0,
+    smDownEh = 1, // ascending
+    smUpEh = 2,   // descending
+};
+
+enum TAlignment
+{
+    taLeftJustify,
+    taRightJustify,
+    taCenter,
+};
+
+enum TFooterValueType
+{
+    fvtNon,
+    fvtSum,
+    fvtAvg,
+    fvtCount,
+    fvtStaticText,
+};
+
+// What a cell is while it is drawn.
+enum TGridDrawStateFlag
+{
+    gdSelected = 1, // the current cell (or row, with row selection)
+    gdFocused = 2,  // ... and the grid has the focus
+    gdFixed = 4,    // a title or footer cell
+    gdMarked = 8,   // the row is one of the marked rows
+};
+using TGridDrawState = int;
+
+struct TColumnTitle
+{
+    // "upper|lower" makes a two-level title; columns next to each other with the
+    // same upper part share one upper cell.
+    QString Caption;
+    TSortMarker SortMarker = smNoneEh;
+    // A click on the title reaches OnTitleBtnClick.
+    bool TitleButton = false;
+};
+
+struct TColumnFooter
+{
+    TFooterValueType ValueType = fvtNon;
+    // The text of fvtStaticText.
+    QString Value;
+    // The field summed (empty: the column's own field).
+    QString FieldName;
+    // The number form of sums and means (Delphi FormatFloat, "" = FloatToStr).
+    QString DisplayFormat;
+};
+
+// One column of the grid, bound to a field of the dataset by name.
+class TColumnEh
+{
+public:
+    TColumnEh(TDBGridEh *grid, const QString &fieldName);
+
+    TDBGridEh *Grid() const noexcept { return m_grid; }
+    // Position among the grid's columns.
+    int Index() const;
+    void SetIndex(int index);
+
+    const QString &FieldName() const noexcept { return m_fieldName; }
+    void SetFieldName(const QString &fieldName);
+    // The field of the grid's dataset (persistent fields also while it is closed); none when missing.
+    TField *Field() const;
+
+    TColumnTitle Title;
+    TColumnFooter Footer;
+    TAlignment Alignment = taLeftJustify;
+    bool ReadOnly = false;
+    // A picture column: its cells are images of this list (drawn by OnDrawColumnCell).
+    TImageList *ImageList = nullptr;
+
+    bool Visible() const noexcept { return m_visible; }
+    void SetVisible(bool visible);
+    // Pixels; 0 = from the field's display width.
+    int Width() const noexcept { return m_width; }
+    void SetWidth(int width);
+
+    // The text the column shows for a row (0-based) of the dataset.
+    QString DisplayText(int row) const;
+    // The footer cell's text (sums formatted, count, static text).
+    QString FooterText() const;
+    // The footer's computed value (sum, mean or count); null when it has none.
+    QVariant FooterNumber() const;
+
+private:
+    friend class TDBGridEh;
+    TDBGridEh *m_grid;
+    QString m_fieldName;
+    bool m_visible = true;
+    int m_width = 0;
+};
+
+enum TGridOperation
+{
+    alopInsertEh = 1,
+    alopUpdateEh = 2,
+    alopDeleteEh = 4,
+    alopAppendEh = 8,
+};
+using TGridOperations = int;
+
+class TDBGridEh : public QTableView, public IGridLayout
+{
+    Q_OBJECT
+public:
+    explicit TDBGridEh(QWidget *parent = nullptr);
+    ~TDBGridEh() override;
+
+    TDataSource *DataSource() const noexcept { return m_dataSource; }
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+    // ---- Columns ----
+    int ColumnCount() const override { return int(m_columns.size()); }
+    TColumnEh *Column(int index) const { return m_columns.at(index).get(); }
+    const std::vector<std::unique_ptr<TColumnEh>> &Columns() const noexcept { return m_columns; }
+    TColumnEh *AddColumn(const QString &fieldName, const QString &caption = {}, int width = 0);
+    void ClearColumns();
+    // One column per visible field of the open dataset, titled by display labels.
+    void AddColumnsFromFields();
+    // The first column bound to the field; none otherwise.
+    TColumnEh *FindColumn(const QString &fieldName) const;
+    // Grid column index of the current cell.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int column);
+    TColumnEh *SelectedColumn() const;
+
+    // ---- Options ----
+    bool ReadOnly() const noexcept { return m_readOnly; }
+    void SetReadOnly(bool on);
+    // What the grid itself may do to the rows; a fixed row set gives only update.
+    TGridOperations AllowedOperations = alopInsertEh | alopUpdateEh | alopDeleteEh | alopAppendEh;
+    // Cells can be edited in place (else the grid only browses).
+    bool Editing() const noexcept { return m_editing; }
+    void SetEditing(bool on);
+    // The whole current row is highlighted.
+    bool RowSelect() const noexcept { return m_rowSelect; }
+    void SetRowSelect(bool on);
+    // Rows can be marked (Ctrl+click, Shift+click, Ctrl+A, Space with Ctrl).
+    bool MultiSelect() const noexcept { return m_multiSelect; }
+    void SetMultiSelect(bool on);
+
+    // ---- Layout (stored by the settings) ----
+    QString GridName() const override { return objectName(); }
+    bool ShowTitles() const override { return m_showTitles; }
+    void SetShowTitles(bool show) override;
+    int FooterRowCount() const noexcept { return m_footerRowCount; }
+    void SetFooterRowCount(int count);
+    // Footer sums and counts are computed while active.
+    bool SumListActive() const noexcept { return m_sumListActive; }
+    void SetSumListActive(bool on);
+    bool AutoFitColWidths() const noexcept { return m_autoFit; }
+    void SetAutoFitColWidths(bool on);
+    // Text lines per row, 1 to 5 (0 counts as 1).
+    int RowLines() const override { return m_rowLines; }
+    void SetRowLines(int lines) override;
+
+    QString ColumnFieldName(int column) const override;
+    QString ColumnTitle(int column) const override;
+    void SetColumnTitle(int column, const QString &title) override;
+    int ColumnSortMarker(int column) const override;
+    void SetColumnSortMarker(int column, int marker) override;
+    bool ColumnVisible(int column) const override;
+    void SetColumnVisible(int column, bool visible) override;
+    void MoveColumn(int from, int to) override;
+    bool HasFooter() const override { return m_footerRowCount > 0; }
+    void SetHasFooter(bool footer) override { SetFooterRowCount(footer ? 1 : 0); }
+    bool FitColumnWidths() const override { return m_autoFit; }
+    void SetFitColumnWidths(bool fit) override { SetAutoFitColWidths(fit); }
+
+    // True when any visible column has a two-level title.
+    bool HasTwoLevelTitles() const;
+
+    // ---- Marked rows, in the order they were marked ----
+    int MarkedCount() const { return int(m_marks.size()); }
+    const QList<TBookmark> &MarkedRows() const noexcept { return m_marks; }
+    bool IsRowMarked(int row) const;
+    bool CurrentRowMarked() const;
+    void SetCurrentRowMarked(bool marked);
+    void MarkRow(int row, bool marked);
+    void MarkAll();
+    void ClearMarks();
+    void InvertMarks();
+
+    // ---- Rows on screen ----
+    // Data rows that fit in the view (at least 1).
+    int VisibleRowCount() const;
+    // Position of the current record among the visible rows (0 = top).
+    int CurrentVisibleRow() const;
+    // Scrolls so that the current record stands at that visible row.
+    void SetCurrentVisibleRow(int row);
+
+    // Rebuilds the rows from the dataset (after a walk with controls disabled).
+    void RefreshRows();
+
+    // ---- Events ----
+    // A title with TitleButton set was clicked.
+    std::function<void(TDBGridEh *, int column, TColumnEh *)> OnTitleBtnClick;
+    // The user dragged a column from one index to another.
+    std::function<void(TDBGridEh *, int from, int to)> OnColumnMoved;
+    // Cell font and background before a data cell of dataset row `row` (0-based) is drawn.
+    std::function<void(TDBGridEh *, int row, TColumnEh *, TGridDrawState, QFont &, QColor &background)>
+        OnGetCellParams;
+    // Draws a data cell itself; return true when drawn (the grid then draws nothing more).
+    std::function<bool(TDBGridEh *, QPainter *, const QRect &, int row, int column, TColumnEh *, TGridDrawState)>
+        OnDrawColumnCell;
+    std::function<void(TDBGridEh *)> OnDblClick;
+    // A key on the grid before the grid handles it; set `handled` to consume it.
+    std::function<void(TDBGridEh *, QKeyEvent *, bool &handled)> OnKeyDown;
+    // The marks changed.
+    std::function<void(TDBGridEh *)> OnMarksChanged;
+
+    // The column under a viewport point; -1 outside the columns.
+    int ColumnAt(QPoint viewportPos) const;
+    // The dataset row (0-based) under a viewport point; -1 outside the rows.
+    int RowAt(QPoint viewportPos) const;
+    QRect CellRect(int row, int column) const;
+
+protected:
+    // For derived grids (the check grid): draws a data cell; true when drawn.
+    virtual bool DrawDataCell(QPainter *painter, const QRect &rect, int row, int column, TGridDrawState state);
+    // A click released on the cell it went down on; true when consumed.
+    virtual bool CellClicked(int row, int column);
+    // A key on the current cell before the grid's own keys; true when consumed.
+    virtual bool CellKeyPressed(QKeyEvent *event);
+    // Whether the cell may open its in-place editor.
+    virtual bool CanEditCell(int row, int column) const;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class TModel;
+    class THeader;
+    class TFooter;
+    class TDelegate;
+    class TLink;
+    friend class TColumnEh;
+    friend class TModel;
+    friend class THeader;
+    friend class TFooter;
+    friend class TDelegate;
+    friend class TLink;
+
+    void ColumnsChanged();
+    void DataChanged();
+    void RecordScrolled();
+    void SyncCurrentFromDataSet();
+    void ApplyWidths();
+    void ApplyRowHeight();
+    void MarksChanged();
+    void PruneMarks();
+    void TitleClicked(int column);
+    void SectionMoved(int logical, int oldVisual, int newVisual);
+    int DefaultWidth(const TColumnEh *column) const;
+
+    TDataSource *m_dataSource = nullptr;
+    std::unique_ptr<TLink> m_link;
+    std::unique_ptr<TModel> m_model;
+    THeader *m_header = nullptr;
+    TFooter *m_footer = nullptr;
+    TDelegate *m_delegate = nullptr;
+    std::vector<std::unique_ptr<TColumnEh>> m_columns;
+    QList<TBookmark> m_marks;
+    bool m_readOnly = false;
+    bool m_editing = false;
+    bool m_rowSelect = false;
+    bool m_multiSelect = false;
+    bool m_showTitles = true;
+    int m_footerRowCount = 0;
+    bool m_sumListActive = true;
+    bool m_autoFit = false;
+    int m_rowLines = 1;
+    bool m_syncing = false;
+    int m_pressRow = -1;
+    int m_pressColumn = -1;
+    int m_anchorRow = -1;
+};

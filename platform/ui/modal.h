@@ -1,0 +1,30 @@
+#pragma once
+
+// Every modal dialog of the program is run through ExecModal, so a test can
+// answer it with a script (fill it, press its buttons) instead of blocking.
+
+#include <functional>
+
+class QDialog;
+
+// The dialogs' results (the class library's modal results).
+enum TModalResult : int
+{
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// Shows the dialog modally and returns its result.
+int ExecModal(QDialog *dialog);
+
+// Test seam: while set, ExecModal shows the dialog without a modal loop, calls
+// the runner and returns what it returns (the runner usually presses a button
+// and returns dialog->result()). An empty function restores the modal loop.
+using TModalRunner = std::function<int(QDialog *dialog)>;
+void SetModalRunner(TModalRunner runner);

@@ -1,0 +1,274 @@
+#include "platform/grid/db_grid.h"
+#include "test_support.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Bridges with a length: numbers 1..n, names "Мост i", lengths i * 1.5.
+struct TFixture
+{
+    TMemTable table;
+    TDataSource source;
+    TDBGridEh grid;
+
+    explicit TFixture(int rows = 5)
+    {
+        table.AddFieldDef(QStringLiteral("Brd_No"), ftInteger);
+        table.AddFieldDef(QStringLiteral("Brd_Name"), ftString, 40);
+        table.AddFieldDef(QStringLiteral("Brd_Length"), ftFloat);
+        table.Open();
+        for (int i = 1; i <= rows; ++i) {
+            table.Append();
+            table.FieldByName(QStringLiteral("Brd_No"))->SetAsInteger(i);
+            table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Мост %1").arg(i));
+            table.FieldByName(QStringLiteral("Brd_Length"))->SetAsFloat(i * 1.5);
+            table.Post();
+        }
+        table.First();
+        source.SetDataSet(&table);
+        grid.setObjectName(QStringLiteral("DBGridBridge"));
+        grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("№"));
+        grid.AddColumn(QStringLiteral("Brd_Name"), QStringLiteral("Мост|Название"));
+        grid.AddColumn(QStringLiteral("Brd_Length"), QStringLiteral("Мост|Длина"));
+        grid.SetDataSource(&source);
+        grid.resize(400, 300);
+        grid.show();
+    }
+
+    QPoint CellCenter(int row, int column) const { return grid.CellRect(row, column).center(); }
+};
+
+} // namespace
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsFollowTheDataSet()
+    {
+        TFixture f;
+        QCOMPARE(f.grid.model()->rowCount(), 5);
+        QCOMPARE(f.grid.Column(1)->DisplayText(2), QStringLiteral("Мост 3"));
+        // The dataset moves the grid ...
+        f.table.SetRecNo(4);
+        QCOMPARE(f.grid.currentIndex().row(), 3);
+        // ... and the grid moves the dataset.
+        f.grid.setCurrentIndex(f.grid.model()->index(1, 1));
+        QCOMPARE(f.table.RecNo(), 2);
+        QCOMPARE(f.grid.SelectedIndex(), 1);
+        // A deleted row leaves the view.
+        f.table.Delete();
+        QCOMPARE(f.grid.model()->rowCount(), 4);
+        QCOMPARE(f.grid.currentIndex().row(), f.table.DisplayRow());
+    }
+
+    void marksKeepTheirOrder()
+    {
+        TFixture f;
+        f.grid.SetMultiSelect(true);
+        int changes = 0;
+        f.grid.OnMarksChanged = [&](TDBGridEh *) { ++changes; };
+        for (int row : {3, 0, 2})
+            QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ControlModifier, f.CellCenter(row, 1));
+        QCOMPARE(f.grid.MarkedCount(), 3);
+        QVERIFY(changes >= 3);
+        QStringList order;
+        for (const TBookmark &mark : f.grid.MarkedRows()) {
+            f.table.GotoBookmark(mark);
+            order << f.table.FieldByName(QStringLiteral("Brd_No"))->AsString();
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("3")}));
+        // Ctrl+click again unmarks; a plain click clears the marks.
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ControlModifier, f.CellCenter(0, 1));
+        QCOMPARE(f.grid.MarkedCount(), 2);
+        QVERIFY(!f.grid.IsRowMarked(0));
+        f.grid.InvertMarks();
+        QCOMPARE(f.grid.MarkedCount(), 3);
+        QVERIFY(f.grid.IsRowMarked(0) && !f.grid.IsRowMarked(3));
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::NoModifier, f.CellCenter(1, 1));
+        QCOMPARE(f.grid.MarkedCount(), 0);
+        // A marked record that is deleted is no longer marked.
+        f.grid.MarkAll();
+        QCOMPARE(f.grid.MarkedCount(), 5);
+        f.table.SetRecNo(2);
+        f.table.Delete();
+        QCOMPARE(f.grid.MarkedCount(), 4);
+        // The current row moves apart from the marks.
+        QVERIFY(f.grid.CurrentRowMarked());
+        f.grid.SetCurrentRowMarked(false);
+        QCOMPARE(f.grid.MarkedCount(), 3);
+    }
+
+    void footers_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("sum") << int(fvtSum) << QStringLiteral("22,5") << 22.5;
+        QTest::newRow("mean") << int(fvtAvg) << QStringLiteral("4,5") << 4.5;
+        QTest::newRow("count") << int(fvtCount) << QStringLiteral("5") << 5.0;
+        QTest::newRow("static") << int(fvtStaticText) << QStringLiteral("Итого") << -1.0;
+    }
+
+    void footers()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        TFixture f;
+        f.grid.SetFooterRowCount(1);
+        TColumnEh *column = f.grid.FindColumn(QStringLiteral("Brd_Length"));
+        column->Footer.ValueType = TFooterValueType(type);
+        column->Footer.Value = QStringLiteral("Итого");
+        QCOMPARE(column->FooterText(), text);
+        if (number >= 0)
+            QCOMPARE(column->FooterNumber().toDouble(), number);
+        else
+            QVERIFY(column->FooterNumber().isNull());
+        // Switched off, sums show nothing; static text stays.
+        f.grid.SetSumListActive(false);
+        QCOMPARE(column->FooterText().isEmpty(), type != fvtStaticText);
+    }
+
+    void footerFollowsEdits()
+    {
+        TFixture f(2);
+        TColumnEh *column = f.grid.FindColumn(QStringLiteral("Brd_Length"));
+        column->Footer.ValueType = fvtSum;
+        column->Footer.DisplayFormat = QStringLiteral("0.00");
+        QCOMPARE(column->FooterText(), QStringLiteral("4,50"));
+        f.table.Edit();
+        f.table.FieldByName(QStringLiteral("Brd_Length"))->SetAsFloat(10);
+        f.table.Post();
+        QCOMPARE(column->FooterText(), QStringLiteral("13,00"));
+    }
+
+    void layoutThroughTheInterface()
+    {
+        TFixture f;
+        IGridLayout &layout = f.grid;
+        QCOMPARE(layout.GridName(), QStringLiteral("DBGridBridge"));
+        QVERIFY(f.grid.HasTwoLevelTitles());
+        layout.MoveColumn(2, 0);
+        QCOMPARE(layout.ColumnFieldName(0), QStringLiteral("Brd_Length"));
+        QCOMPARE(f.grid.Column(0)->Index(), 0);
+        QCOMPARE(f.grid.model()->data(f.grid.model()->index(0, 0)).toString(), QStringLiteral("1,5"));
+        layout.SetColumnVisible(2, false);
+        QVERIFY(f.grid.isColumnHidden(2));
+        layout.SetColumnTitle(0, QStringLiteral("Длина"));
+        QVERIFY(!f.grid.HasTwoLevelTitles());
+        layout.SetRowLines(9);
+        QCOMPARE(layout.RowLines(), 5);
+        layout.SetRowLines(0);
+        QCOMPARE(layout.RowLines(), 1);
+        layout.SetColumnSortMarker(0, 7);
+        QCOMPARE(layout.ColumnSortMarker(0), int(smNoneEh));
+        layout.SetColumnSortMarker(0, smUpEh);
+        QCOMPARE(layout.ColumnSortMarker(0), int(smUpEh));
+    }
+
+    void titleClickAndMovedColumn()
+    {
+        TFixture f;
+        QList<int> clicked;
+        f.grid.OnTitleBtnClick = [&](TDBGridEh *, int column, TColumnEh *) { clicked << column; };
+        QList<QPair<int, int>> moved;
+        f.grid.OnColumnMoved = [&](TDBGridEh *, int from, int to) { moved << qMakePair(from, to); };
+        QHeaderView *header = f.grid.horizontalHeader();
+        const auto click = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() - 4));
+        };
+        click(0);
+        QVERIFY(clicked.isEmpty()); // no title button
+        f.grid.Column(0)->Title.TitleButton = true;
+        const int rowBefore = f.table.RecNo();
+        click(0);
+        QCOMPARE(clicked, QList<int>({0}));
+        QCOMPARE(f.table.RecNo(), rowBefore);
+        // A column dragged in the title row moves in the column list too.
+        header->moveSection(0, 2);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first(), qMakePair(0, 2));
+        QCOMPARE(f.grid.Column(2)->FieldName(), QStringLiteral("Brd_No"));
+        QCOMPARE(header->logicalIndex(2), 2);
+    }
+
+    void fixedRowSetRefusesInsertAndDelete_data()
+    {
+        QTest::addColumn<int>("operations");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("free") << int(alopInsertEh | alopUpdateEh | alopDeleteEh | alopAppendEh) << 3;
+        QTest::newRow("fixed") << int(alopUpdateEh) << 2;
+    }
+
+    void fixedRowSetRefusesInsertAndDelete()
+    {
+        QFETCH(int, operations);
+        QFETCH(int, rowsAfter);
+        TFixture f(2);
+        TAnswerer answerer;
+        answerer.Answers << IDYES;
+        f.grid.SetEditing(true);
+        f.grid.AllowedOperations = operations;
+        f.grid.setFocus();
+        // Down on the last row appends.
+        f.table.Last();
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.table.DisplayRowCount(), rowsAfter);
+        f.table.Cancel();
+        // Ctrl+Delete asks, then deletes.
+        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.table.RecordCount(), operations == alopUpdateEh ? 2 : 1);
+        QCOMPARE(answerer.Asked.size(), operations == alopUpdateEh ? 0 : 1);
+    }
+
+    void editingInPlaceWritesTheField()
+    {
+        TFixture f(2);
+        f.grid.SetEditing(true);
+        const QModelIndex index = f.grid.model()->index(0, 1);
+        QVERIFY(f.grid.model()->flags(index) & Qt::ItemIsEditable);
+        QVERIFY(f.grid.model()->setData(index, QStringLiteral("Новый"), Qt::EditRole));
+        QCOMPARE(f.table.State(), dsEdit);
+        f.table.Post();
+        QCOMPARE(f.grid.Column(1)->DisplayText(0), QStringLiteral("Новый"));
+        // A read-only grid edits nothing; another row than the current cannot be edited.
+        QVERIFY(!(f.grid.model()->flags(f.grid.model()->index(1, 1)) & Qt::ItemIsEditable));
+        f.grid.SetReadOnly(true);
+        QVERIFY(!(f.grid.model()->flags(index) & Qt::ItemIsEditable));
+    }
+
+    void cellHooksSeeTheRow()
+    {
+        TFixture f(3);
+        QStringList seen;
+        f.grid.OnGetCellParams = [&](TDBGridEh *, int row, TColumnEh *column, TGridDrawState, QFont &, QColor &) {
+            if (column->FieldName() == QStringLiteral("Brd_Name"))
+                seen << column->DisplayText(row);
+        };
+        f.grid.grab();
+        seen.removeDuplicates();
+        seen.sort();
+        QCOMPARE(seen, QStringList({QStringLiteral("Мост 1"), QStringLiteral("Мост 2"), QStringLiteral("Мост 3")}));
+    }
+
+    void closedDataSetShowsNothing()
+    {
+        TFixture f;
+        f.grid.MarkAll();
+        f.table.Close();
+        QCOMPARE(f.grid.model()->rowCount(), 0);
+        QCOMPARE(f.grid.MarkedCount(), 0);
+        QCOMPARE(f.grid.Column(0)->FooterText(), QString());
+        f.grid.SetDataSource(nullptr);
+        QCOMPARE(f.grid.DataSet(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"
