@@ -32,13 +32,6 @@ namespace {
 
 constexpr int LastStandardValuesLookId = 77776;
 
-const QString &ContextHelpPrompt()
-{
-    static const QString prompt =
-        QStringLiteral("Подведите курсор к интересующему объекту и нажмите левую кнопку мышки");
-    return prompt;
-}
-
 int ContextOf(const QObject *object)
 {
     if (!object)

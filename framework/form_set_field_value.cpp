@@ -112,7 +112,11 @@ TFormSetFieldValue::TFormSetFieldValue(QWidget *parent)
     });
 }
 
-TFormSetFieldValue::~TFormSetFieldValue() = default;
+TFormSetFieldValue::~TFormSetFieldValue()
+{
+    if (Instance() == this)
+        Instance() = nullptr;
+}
 
 void TFormSetFieldValue::LoadFromDatabase(const QString &aliasName)
 {

@@ -160,7 +160,9 @@ void TGridsColumns::SetData(const QByteArray &data)
             if (!applies)
                 continue;
             int found = -1;
-            for (int i = 0; i < grid->ColumnCount(); ++i)
+            // From the record's position on: columns already placed keep their place,
+            // and of two columns on one field the first takes the first record.
+            for (int i = c; i < grid->ColumnCount() && found < 0; ++i)
                 if (grid->ColumnFieldName(i) == fieldName)
                     found = i;
             if (found < 0)

@@ -1058,11 +1058,6 @@ VELMAROD_BUTTON95_MEMBERS(TRadioButton95, QRadioButton, true)
 
 // ---- TToolButtonHelp, TPanelHelp ----
 
-QString ContextHelpPrompt()
-{
-    return QStringLiteral("Подведите курсор к интересующему объекту и нажмите левую кнопку мышки");
-}
-
 TToolButtonHelp::TToolButtonHelp(QWidget *parent)
     : QToolButton(parent)
 {

@@ -387,9 +387,6 @@ private:
 
 // ---- Help controls ----
 
-// The prompt StartContextHelpMode puts into the application hint.
-QString ContextHelpPrompt();
-
 // In the context-help mode a press shows the help of the button's Tag (when
 // not 0) instead of clicking it.
 class TToolButtonHelp : public QToolButton

@@ -154,11 +154,16 @@ void ShowUnfinishedNotice()
                    MB_OK | MB_ICONINFORMATION);
 }
 
+QString ContextHelpPrompt()
+{
+    return QStringLiteral("Подведите курсор к интересующему объекту и нажмите левую кнопку мышки");
+}
+
 void StartContextHelpMode(QWidget *window)
 {
     // What's This mode is application-wide in Qt; the window only says who asked.
     Q_UNUSED(window);
-    SetApplicationHint(QStringLiteral("Подведите курсор к интересующему объекту и нажмите левую кнопку мышки"));
+    SetApplicationHint(ContextHelpPrompt());
     QWhatsThis::enterWhatsThisMode();
 }
 

@@ -41,6 +41,8 @@ void ShowUnfinishedNotice();
 // Sets the hint that tells the user what to do and enters the What's This
 // mode; the next click on a control asks for its help.
 void StartContextHelpMode(QWidget *window);
+// The hint of that mode.
+QString ContextHelpPrompt();
 
 // Help contexts and Tags are the dynamic int properties "HelpContext" and
 // "Tag": the help context when the control has one, else the Tag, else 0.

@@ -1,5 +1,11 @@
 #include "passport/startup.h"
 
+#include "framework/add_popup_list.h"
+#include "framework/form_any.h"
+#include "framework/form_edit_lookup_field.h"
+#include "framework/form_set_field_value.h"
+#include "framework/module_images.h"
+
 #include "framework/config.h"
 #include "framework/form_about.h"
 #include "passport/form_main.h"
@@ -129,11 +135,19 @@ int RunVelmarod(int argc, char **argv)
         QCoreApplication::processEvents();
         BeginWaitCursor();
         try {
+            ModuleImages();
+            InstallAddPopupList();
+            InstallContextHelp();
             auto *main = new TFormMain();
             main->SetSplash(splash);
             splash = nullptr;
             if (main->StartFailed)
                 throw Exception(QString());
+            // The one standard-values picker of the field tools, and the lookup picker.
+            auto *picker = new TFormSetFieldValue(main);
+            SetFormSetFieldValue(picker);
+            picker->LoadFromDatabase(QStringLiteral("PSystemDB"));
+            InstallLookupPicker();
         } catch (...) {
             if (FormMain())
                 FormMain()->SetSplash(nullptr);
