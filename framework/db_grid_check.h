@@ -14,7 +14,7 @@
 
 #include <QPointer>
 
-class TImageList;
+#include "platform/ui/image_list.h"
 
 // The picture of a check value: below 0 counts as 0 (unchecked), above 1 as 1 (checked).
 int CheckImageIndex(const QVariant &value);
