@@ -1,12 +1,12 @@
 #include "framework/form_any.h"
 
 #include "framework/config.h"
-#include "framework/tcolor.h"
 #include "framework/data_utils.h"
 #include "framework/form_field_help.h"
 #include "framework/form_set_field_value.h"
 #include "framework/frm_edit_date.h"
 #include "framework/grid_utils.h"
+#include "framework/tcolor.h"
 #include "framework/utils.h"
 #include "platform/ui/exceptions.h"
 #include "platform/ui/help.h"
@@ -363,7 +363,9 @@ void TFormAny::BindGrid(TDBGridEh *grid, int bindings)
         grid->OnTitleBtnClick = [this](TDBGridEh *g, int column, TColumnEh *object) {
             DBGridEHTitleBtnClick(g, column, object);
         };
-        grid->OnColumnMoved = [this](TDBGridEh *g, int from, int to) { DBGridColumnMoved(g, from, to); };
+        grid->OnColumnMoved = [this](TDBGridEh *g, int from, int to) {
+            DBGridColumnMoved(g, from, to);
+        };
     }
     if (bindings & gbStateColors)
         grid->OnGetCellParams = [this](TDBGridEh *g, int row, TColumnEh *column, TGridDrawState state, QFont &,
@@ -436,8 +438,8 @@ void TFormAny::keyPressEvent(QKeyEvent *event)
 // ---- Dialog frames ----
 
 TFormAnyDialog::TFormAnyDialog(QWidget *parent)
-    : TFormAny(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::WindowContextHelpButtonHint)
+    : TFormAny(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowContextHelpButtonHint)
 {
     auto *layout = new QVBoxLayout(this);
     m_client = new QWidget(this);
@@ -559,8 +561,7 @@ void TFormWithEditForm::DBInpListBoxCallFieldTools(TInpListBox *listBox, TInpEdi
     Q_UNUSED(editor);
 }
 
-void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QString &dbName,
-                                                  const QString &fieldName)
+void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QString &dbName, const QString &fieldName)
 {
     QString tableName;
     if (auto *titles = listBox ? dynamic_cast<TDBInpTitles *>(listBox->InpTitles()) : nullptr)
@@ -573,9 +574,8 @@ void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QS
 
 void TFormWithEditForm::BindListBox(TInpListBox *listBox)
 {
-    listBox->SetOnCallFieldTools([this](TInpListBox *box, TInpEdit *editor, int lookId) {
-        DBInpListBoxCallFieldTools(box, editor, lookId);
-    });
+    listBox->SetOnCallFieldTools(
+        [this](TInpListBox *box, TInpEdit *editor, int lookId) { DBInpListBoxCallFieldTools(box, editor, lookId); });
     listBox->SetOnCallFieldHelp([this](TInpListBox *box, const QString &dbName, const QString &fieldName) {
         DBInpListBoxCallFieldHelp(box, dbName, fieldName);
     });
@@ -611,6 +611,53 @@ void TFormWithEditForm::UpdateFieldToolItem(TInpListBox *listBox, QAction *item,
         menu->setDefaultAction(enabled ? item : nullptr);
 }
 
+TFormWithEditForm::TEditFormMenu TFormWithEditForm::CreateEditFormMenu(TInpListBox *listBox, QWidget *menuParent,
+                                                                       QWidget *shortcutHost,
+                                                                       Qt::ShortcutContext context)
+{
+    TEditFormMenu menu;
+    menu.Menu = new QMenu(menuParent);
+    menu.Menu->setObjectName(QStringLiteral("PopEditForm"));
+    menu.CaseTable = menu.Menu->addAction(QStringLiteral("Изменить поле..."));
+    menu.CaseTable->setObjectName(QStringLiteral("ItemPopEditFormCaseTable"));
+    menu.CaseTable->setShortcut(QKeySequence(Qt::Key_F4));
+    menu.CaseTable->setProperty("HelpContext", 5550);
+    menu.Menu->setDefaultAction(menu.CaseTable);
+    menu.HelpOnField = menu.Menu->addAction(QStringLiteral("&Справка по полю..."));
+    menu.HelpOnField->setObjectName(QStringLiteral("ItemPopEditFormHelpOnField"));
+    menu.HelpOnField->setStatusTip(QStringLiteral("Получение информации о выбранном поле"));
+    menu.HelpOnField->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    menu.HelpOnField->setProperty("HelpContext", 5555);
+    menu.PropertyLine1 = menu.Menu->addSeparator();
+    menu.PropertyLine1->setObjectName(QStringLiteral("ItemPopEditFormPropertyLine1"));
+    menu.PropertyLine1->setStatusTip(QStringLiteral("Команды редактора формы"));
+    menu.Property = menu.Menu->addAction(QStringLiteral("Сво&йства..."));
+    menu.Property->setObjectName(QStringLiteral("ItemPopEditFormProperty"));
+    menu.Property->setStatusTip(QStringLiteral("Задание параметров редактора данных"));
+    menu.Property->setProperty("HelpContext", 5565);
+    for (QAction *action : {menu.CaseTable, menu.HelpOnField}) {
+        action->setShortcutContext(context);
+        shortcutHost->addAction(action);
+    }
+    connect(menu.CaseTable, &QAction::triggered, this,
+            [this, listBox] { Guard(this, [listBox] { listBox->CallFieldTools(); }); });
+    connect(menu.HelpOnField, &QAction::triggered, this,
+            [this, listBox] { Guard(this, [listBox] { listBox->HelpOnField(); }); });
+    connect(menu.Property, &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemPopEditFormPropertyClick(); }); });
+    connect(menu.Menu, &QMenu::aboutToShow, this,
+            [listBox, menu] { UpdateFieldToolItem(listBox, menu.CaseTable, menu.Menu); });
+    // After the menu F4 must reach the field tools again.
+    connect(menu.Menu, &QMenu::aboutToHide, this, [menu] {
+        menu.CaseTable->setEnabled(true);
+        menu.Menu->setDefaultAction(menu.CaseTable);
+    });
+    listBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listBox, &QWidget::customContextMenuRequested, this,
+            [listBox, menu](QPoint pos) { menu.Menu->popup(listBox->mapToGlobal(pos)); });
+    return menu;
+}
+
 // ---- The input form ----
 
 TFormAnyInput::TFormAnyInput(QWidget *parent, Qt::WindowFlags flags)
@@ -637,50 +684,15 @@ TFormAnyInput::TFormAnyInput(QWidget *parent, Qt::WindowFlags flags)
     inputLayout->addWidget(PnlBack);
     layout->addWidget(PnlInput, 1);
 
-    PopEditForm = new QMenu(PnlBack);
-    PopEditForm->setObjectName(QStringLiteral("PopEditForm"));
-    ItemPopEditFormCaseTable = PopEditForm->addAction(QStringLiteral("Изменить поле..."));
-    ItemPopEditFormCaseTable->setObjectName(QStringLiteral("ItemPopEditFormCaseTable"));
-    ItemPopEditFormCaseTable->setShortcut(QKeySequence(Qt::Key_F4));
-    ItemPopEditFormCaseTable->setProperty("HelpContext", 5550);
-    PopEditForm->setDefaultAction(ItemPopEditFormCaseTable);
-    ItemPopEditFormHelpOnField = PopEditForm->addAction(QStringLiteral("&Справка по полю..."));
-    ItemPopEditFormHelpOnField->setObjectName(QStringLiteral("ItemPopEditFormHelpOnField"));
-    ItemPopEditFormHelpOnField->setStatusTip(QStringLiteral("Получение информации о выбранном поле"));
-    ItemPopEditFormHelpOnField->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
-    ItemPopEditFormHelpOnField->setProperty("HelpContext", 5555);
-    ItemPopEditFormPropertyLine1 = PopEditForm->addSeparator();
-    ItemPopEditFormPropertyLine1->setObjectName(QStringLiteral("ItemPopEditFormPropertyLine1"));
-    ItemPopEditFormPropertyLine1->setStatusTip(QStringLiteral("Команды редактора формы"));
-    ItemPopEditFormProperty = PopEditForm->addAction(QStringLiteral("Сво&йства..."));
-    ItemPopEditFormProperty->setObjectName(QStringLiteral("ItemPopEditFormProperty"));
-    ItemPopEditFormProperty->setStatusTip(QStringLiteral("Задание параметров редактора данных"));
-    ItemPopEditFormProperty->setProperty("HelpContext", 5565);
-    // The shortcuts work with the menu closed.
-    for (QAction *action : {ItemPopEditFormCaseTable, ItemPopEditFormHelpOnField}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
-    connect(ItemPopEditFormCaseTable, &QAction::triggered, this,
-            [this] { Guard(this, [this] { DBInpListBox->CallFieldTools(); }); });
-    connect(ItemPopEditFormHelpOnField, &QAction::triggered, this,
-            [this] { Guard(this, [this] { DBInpListBox->HelpOnField(); }); });
-    connect(ItemPopEditFormProperty, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemPopEditFormPropertyClick(); }); });
-    connect(PopEditForm, &QMenu::aboutToShow, this,
-            [this] { UpdateFieldToolItem(DBInpListBox, ItemPopEditFormCaseTable, PopEditForm); });
-    // After the menu F4 must reach the field tools again.
-    connect(PopEditForm, &QMenu::aboutToHide, this, [this] {
-        ItemPopEditFormCaseTable->setEnabled(true);
-        PopEditForm->setDefaultAction(ItemPopEditFormCaseTable);
-    });
+    const TEditFormMenu menu = CreateEditFormMenu(DBInpListBox, PnlBack, this, Qt::WindowShortcut);
+    PopEditForm = menu.Menu;
+    ItemPopEditFormCaseTable = menu.CaseTable;
+    ItemPopEditFormHelpOnField = menu.HelpOnField;
+    ItemPopEditFormPropertyLine1 = menu.PropertyLine1;
+    ItemPopEditFormProperty = menu.Property;
     PnlBack->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBInpListBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    const auto showMenu = [this](QWidget *source, QPoint pos) { PopEditForm->popup(source->mapToGlobal(pos)); };
     connect(PnlBack, &QWidget::customContextMenuRequested, this,
-            [this, showMenu](QPoint pos) { showMenu(PnlBack, pos); });
-    connect(DBInpListBox, &QWidget::customContextMenuRequested, this,
-            [this, showMenu](QPoint pos) { showMenu(DBInpListBox, pos); });
+            [this](QPoint pos) { PopEditForm->popup(PnlBack->mapToGlobal(pos)); });
 
     DBInpListBox->SetInpTitles(&DBTitlesEditForm);
     BindListBox(DBInpListBox);
@@ -723,8 +735,8 @@ void TFormAnyInput::FormShow()
 // ---- The one-record dialog ----
 
 TFormDlgInput::TFormDlgInput(QWidget *parent)
-    : TFormAnyInput(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                                Qt::WindowContextHelpButtonHint)
+    : TFormAnyInput(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                | Qt::WindowContextHelpButtonHint)
 {
     setModal(true);
     resize(438, 316);
@@ -741,7 +753,9 @@ TFormDlgInput::TFormDlgInput(QWidget *parent)
     BtnOK->setEnabled(false);
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    SourceEditForm->OnStateChange = [this](TDataSource *) { UpdateButtons(); };
+    SourceEditForm->OnStateChange = [this](TDataSource *) {
+        UpdateButtons();
+    };
 }
 
 TFormDlgInput::~TFormDlgInput()
@@ -754,9 +768,13 @@ int TFormDlgInput::ShowModal()
     if (!EditDataSet)
         throw Exception(QStringLiteral("Ошибка настройки формы редактирования"));
     if (!EditDataSet->BeforePost)
-        EditDataSet->BeforePost = [this](TDataSet *dataSet) { Set_EditDate(dataSet); };
+        EditDataSet->BeforePost = [this](TDataSet *dataSet) {
+            Set_EditDate(dataSet);
+        };
     if (!EditDataSet->AfterPost)
-        EditDataSet->AfterPost = [this](TDataSet *dataSet) { AnyTableCommit(dataSet); };
+        EditDataSet->AfterPost = [this](TDataSet *dataSet) {
+            AnyTableCommit(dataSet);
+        };
     SourceEditForm->SetDataSet(EditDataSet);
     // The creator loaded the descriptions after the list box was made: link them anew.
     DBInpListBox->ClearInpTitles();
@@ -783,8 +801,8 @@ bool TFormDlgInput::CloseQuery(int result)
     if (result == mrOk)
         return true;
     return ShowMessageBox(QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?"),
-                          QStringLiteral("Отмена изменений"),
-                          MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                          QStringLiteral("Отмена изменений"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+           == IDYES;
 }
 
 void TFormDlgInput::done(int result)

@@ -157,6 +157,20 @@ public:
     // Enables the item when the list box shows a line with a field tool and
     // names it after the line; disabled otherwise.
     static void UpdateFieldToolItem(TInpListBox *listBox, QAction *item, QMenu *menu = nullptr);
+
+protected:
+    // The editor popup "PopEditForm" of a list box, shown on its right click;
+    // F4 and Ctrl+F1 reach `shortcutHost` with the menu closed too.
+    struct TEditFormMenu
+    {
+        QMenu *Menu = nullptr;
+        QAction *CaseTable = nullptr;
+        QAction *HelpOnField = nullptr;
+        QAction *PropertyLine1 = nullptr;
+        QAction *Property = nullptr;
+    };
+    TEditFormMenu CreateEditFormMenu(TInpListBox *listBox, QWidget *menuParent, QWidget *shortcutHost,
+                                     Qt::ShortcutContext context);
 };
 
 // The Options dialog reduced to its page "Форма": returns true on OK. Set by

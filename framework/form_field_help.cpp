@@ -165,42 +165,12 @@ TFormFieldHelp::TFormFieldHelp(QWidget *parent)
     auto *setupLayout = new QVBoxLayout(TabSheetSetup);
     setupLayout->addWidget(DBInpListBoxSetup);
 
-    PopEditForm = new QMenu(TabSheetSetup);
-    PopEditForm->setObjectName(QStringLiteral("PopEditForm"));
-    ItemPopEditFormCaseTable = PopEditForm->addAction(QStringLiteral("Изменить поле..."));
-    ItemPopEditFormCaseTable->setObjectName(QStringLiteral("ItemPopEditFormCaseTable"));
-    ItemPopEditFormCaseTable->setShortcut(QKeySequence(Qt::Key_F4));
-    ItemPopEditFormCaseTable->setProperty("HelpContext", 5550);
-    PopEditForm->setDefaultAction(ItemPopEditFormCaseTable);
-    ItemPopEditFormHelpOnField = PopEditForm->addAction(QStringLiteral("&Справка по полю..."));
-    ItemPopEditFormHelpOnField->setObjectName(QStringLiteral("ItemPopEditFormHelpOnField"));
-    ItemPopEditFormHelpOnField->setStatusTip(QStringLiteral("Получение информации о выбранном поле"));
-    ItemPopEditFormHelpOnField->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
-    ItemPopEditFormHelpOnField->setProperty("HelpContext", 5555);
-    PopEditForm->addSeparator()->setStatusTip(QStringLiteral("Команды редактора формы"));
-    ItemPopEditFormProperty = PopEditForm->addAction(QStringLiteral("Сво&йства..."));
-    ItemPopEditFormProperty->setObjectName(QStringLiteral("ItemPopEditFormProperty"));
-    ItemPopEditFormProperty->setStatusTip(QStringLiteral("Задание параметров редактора данных"));
-    ItemPopEditFormProperty->setProperty("HelpContext", 5565);
-    for (QAction *action : {ItemPopEditFormCaseTable, ItemPopEditFormHelpOnField}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        TabSheetSetup->addAction(action);
-    }
-    connect(ItemPopEditFormCaseTable, &QAction::triggered, this,
-            [this] { Guard(this, [this] { DBInpListBoxSetup->CallFieldTools(); }); });
-    connect(ItemPopEditFormHelpOnField, &QAction::triggered, this,
-            [this] { Guard(this, [this] { DBInpListBoxSetup->HelpOnField(); }); });
-    connect(ItemPopEditFormProperty, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemPopEditFormPropertyClick(); }); });
-    connect(PopEditForm, &QMenu::aboutToShow, this,
-            [this] { UpdateFieldToolItem(DBInpListBoxSetup, ItemPopEditFormCaseTable, PopEditForm); });
-    connect(PopEditForm, &QMenu::aboutToHide, this, [this] {
-        ItemPopEditFormCaseTable->setEnabled(true);
-        PopEditForm->setDefaultAction(ItemPopEditFormCaseTable);
-    });
-    DBInpListBoxSetup->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBInpListBoxSetup, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pos) { PopEditForm->popup(DBInpListBoxSetup->mapToGlobal(pos)); });
+    const TEditFormMenu menu =
+        CreateEditFormMenu(DBInpListBoxSetup, TabSheetSetup, TabSheetSetup, Qt::WidgetWithChildrenShortcut);
+    PopEditForm = menu.Menu;
+    ItemPopEditFormCaseTable = menu.CaseTable;
+    ItemPopEditFormHelpOnField = menu.HelpOnField;
+    ItemPopEditFormProperty = menu.Property;
 
     LblAddHelp = new QLabel(QStringLiteral("Дополнительная справка"), this);
     LblAddHelp->setObjectName(QStringLiteral("LblAddHelp"));

@@ -22,6 +22,13 @@ struct TDatabases
     TDatabase SystemDb{QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite")};
     TDatabase WorkDb{QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite")};
 
+    void OpenBridges(TTable &table)
+    {
+        table.SetDatabaseName(QStringLiteral("Velmarod"));
+        table.SetTableName(QStringLiteral("Bridge"));
+        table.Open();
+    }
+
     TDatabases()
     {
         SystemDb.Open(Dir.path(), true);
@@ -48,6 +55,12 @@ public:
     QStringList Errors;
     void HandleException(const std::exception &error) override { Errors << ExceptionMessage(error); }
 };
+
+void BindDialog(TFormDlgInput &dialog, TTable &table)
+{
+    dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
+    dialog.EditDataSet = &table;
+}
 
 QStringList Column(TDataSet &dataSet, const QString &field)
 {
@@ -188,13 +201,10 @@ private Q_SLOTS:
     {
         TDatabases db;
         TTable table;
-        table.SetDatabaseName(QStringLiteral("Velmarod"));
-        table.SetTableName(QStringLiteral("Bridge"));
-        table.Open();
+        db.OpenBridges(table);
         table.Locate(QStringLiteral("Brd_No"), 2);
         TFormDlgInput dialog;
-        dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
-        dialog.EditDataSet = &table;
+        BindDialog(dialog, table);
         TAnswerer answerer;
         SetModalRunner([&](QDialog *shown) {
             auto *dlg = static_cast<TFormDlgInput *>(shown);
@@ -222,12 +232,9 @@ private Q_SLOTS:
     {
         TDatabases db;
         TTable table;
-        table.SetDatabaseName(QStringLiteral("Velmarod"));
-        table.SetTableName(QStringLiteral("Bridge"));
-        table.Open();
+        db.OpenBridges(table);
         TFormDlgInput dialog;
-        dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
-        dialog.EditDataSet = &table;
+        BindDialog(dialog, table);
         TAnswerer answerer;
         // An unchanged record closes without a question.
         SetModalRunner([&](QDialog *shown) {
@@ -263,14 +270,11 @@ private Q_SLOTS:
     {
         TDatabases db;
         TTable table;
-        table.SetDatabaseName(QStringLiteral("Velmarod"));
-        table.SetTableName(QStringLiteral("Bridge"));
-        table.Open();
+        db.OpenBridges(table);
         table.BeforePost = [](TDataSet *) { throw Exception(QStringLiteral("Длина не указана")); };
         TRecordingForm owner;
         auto *dialog = new TFormDlgInput(&owner);
-        dialog->DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
-        dialog->EditDataSet = &table;
+        BindDialog(*dialog, table);
         QStringList shown;
         SetApplicationExceptionHandler([&](QObject *, const std::exception &e) { shown << ExceptionMessage(e); });
         bool stayedOpen = false;
@@ -310,12 +314,9 @@ private Q_SLOTS:
     {
         TDatabases db;
         TTable table;
-        table.SetDatabaseName(QStringLiteral("Velmarod"));
-        table.SetTableName(QStringLiteral("Bridge"));
-        table.Open();
+        db.OpenBridges(table);
         TFormDlgInput dialog;
-        dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
-        dialog.EditDataSet = &table;
+        BindDialog(dialog, table);
         TAnswerer answerer;
         SetModalRunner([&](QDialog *shown) {
             auto *dlg = static_cast<TFormDlgInput *>(shown);
@@ -350,12 +351,9 @@ private Q_SLOTS:
     {
         TDatabases db;
         TTable table;
-        table.SetDatabaseName(QStringLiteral("Velmarod"));
-        table.SetTableName(QStringLiteral("Bridge"));
-        table.Open();
+        db.OpenBridges(table);
         TFormDlgInput dialog;
-        dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
-        dialog.EditDataSet = &table;
+        BindDialog(dialog, table);
         SetModalRunner([&](QDialog *shown) {
             if (auto *date = qobject_cast<TFrmEditDate *>(shown)) {
                 date->SetDate(QDate(1987, 6, 15));
