@@ -78,7 +78,7 @@ struct TColumnFooter
     QString Value;
     // The field summed (empty: the column's own field).
     QString FieldName;
-    // The number form of sums and means (Delphi FormatFloat, "" = FloatToStr).
+    // The number form of sums and means ("0.00" style; empty = the general form).
     QString DisplayFormat;
 };
 

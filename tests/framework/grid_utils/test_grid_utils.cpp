@@ -225,12 +225,12 @@ private Q_SLOTS:
         kind->LookupResultField = QStringLiteral("Kind");
         m_query->SQL() << QStringLiteral("SELECT Id, Name, Way_Name, Len, Note, Len AS \"Длина моста\" FROM Bridges");
         m_query->Open();
-        for (QString spec : columns) {
-            const bool hidden = spec.startsWith(u'~');
-            const QChar last = spec.back();
+        for (QString columnText : columns) {
+            const bool hidden = columnText.startsWith(u'~');
+            const QChar last = columnText.back();
             const TSortMarker marker = last == u'+' ? smDownEh : last == u'-' ? smUpEh : smNoneEh;
-            spec.remove(QRegularExpression(QStringLiteral("^~|[+-]$")));
-            TColumnEh *column = m_grid->AddColumn(spec);
+            columnText.remove(QRegularExpression(QStringLiteral("^~|[+-]$")));
+            TColumnEh *column = m_grid->AddColumn(columnText);
             column->Title.SortMarker = marker;
             column->SetVisible(!hidden);
         }
