@@ -1111,13 +1111,19 @@ void TDBGridEh::scrollContentsBy(int dx, int dy)
 
 // ---- Keeping the view and the dataset together ----
 
-void TDBGridEh::ColumnsChanged()
+void TDBGridEh::ResetRows()
 {
+    // A reset forgets hidden sections: hide them again.
     m_syncing = true;
     m_model->Reset();
     for (int i = 0; i < ColumnCount(); ++i)
         setColumnHidden(i, !Column(i)->Visible());
     m_syncing = false;
+}
+
+void TDBGridEh::ColumnsChanged()
+{
+    ResetRows();
     ApplyWidths();
     updateGeometries();
     m_header->viewport()->update();
@@ -1130,11 +1136,7 @@ void TDBGridEh::DataChanged()
     if (dataSet && dataSet->ControlsDisabled())
         return;
     const int column = currentIndex().isValid() ? currentIndex().column() : -1;
-    m_syncing = true;
-    m_model->Reset();
-    for (int i = 0; i < ColumnCount(); ++i)
-        setColumnHidden(i, !Column(i)->Visible());
-    m_syncing = false;
+    ResetRows();
     PruneMarks();
     ApplyWidths();
     if (column >= 0 && column < ColumnCount() && dataSet && dataSet->Active() && dataSet->DisplayRow() >= 0) {

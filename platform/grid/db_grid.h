@@ -284,6 +284,7 @@ private:
     friend class TDelegate;
     friend class TLink;
 
+    void ResetRows();
     void ColumnsChanged();
     void DataChanged();
     void RecordScrolled();
