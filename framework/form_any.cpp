@@ -8,7 +8,7 @@
 #include "framework/grid_utils.h"
 #include "framework/tcolor.h"
 #include "framework/utils.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/help.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/message_box.h"

@@ -1,6 +1,6 @@
 #include "framework/form_grid_property.h"
 
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"

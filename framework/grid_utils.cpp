@@ -4,7 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 

@@ -1,7 +1,7 @@
 #include "framework/grids_columns.h"
 
 #include "platform/text/cp1251.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "framework/inp_titles.h"
 #include "framework/utils.h"
 #include "platform/text/cp1251.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QScopeGuard>
 

@@ -13,7 +13,7 @@
 
 #include "framework/font_props.h"
 #include "framework/inp_lines_source.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QAbstractScrollArea>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "framework/my_fields.h"
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QCoreApplication>
 #include <QCursor>

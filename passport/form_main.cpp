@@ -3,7 +3,7 @@
 #include "framework/config.h"
 #include "framework/form_about.h"
 #include "passport/form_statistic.h"
-#include "platform/ui/application.h"
+#include "platform/base/app_title.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 

@@ -9,7 +9,7 @@
 // Threading: every object of this layer belongs to the GUI thread; none may be
 // used from another thread.
 
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/grid/db_grid.h"
 
-#include "platform/ui/application.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"

@@ -14,7 +14,7 @@
 // objects of the process; CloseKey() (and the destructor) write the hive file
 // atomically when the object changed it. Single-threaded (GUI thread) only.
 
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QByteArray>
 #include <QString>

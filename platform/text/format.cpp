@@ -1,6 +1,6 @@
 #include "platform/text/format.h"
 
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QLocale>
 #include <QMetaType>

@@ -1,11 +1,9 @@
 #pragma once
 
 // The application object of the program: a QApplication whose notify() is the
-// last safety net for exceptions, and the application title the program's
-// windows and messages use.
+// last safety net for exceptions.
 
 #include <QApplication>
-#include <QString>
 
 class TApplication : public QApplication
 {
@@ -15,6 +13,3 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
-
-QString ApplicationTitle();
-void SetApplicationTitle(const QString &title);

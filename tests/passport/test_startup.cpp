@@ -5,8 +5,9 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
+#include "platform/base/app_title.h"
 #include "platform/ui/application.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>

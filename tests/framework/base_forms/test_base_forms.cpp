@@ -1,7 +1,7 @@
 #include "framework/form_any.h"
 #include "framework/frm_edit_date.h"
 #include "platform/db/database.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/help.h"
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 #include "framework/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/ui/application.h"
+#include "platform/base/app_title.h"
 #include "platform/ui/message_box.h"
 
 #include <QDialog>

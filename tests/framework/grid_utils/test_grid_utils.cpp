@@ -1,7 +1,7 @@
 #include "framework/grid_utils.h"
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/wait_cursor.h"
 

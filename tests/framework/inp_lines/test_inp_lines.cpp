@@ -4,7 +4,7 @@
 #include "framework/my_fields.h"
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "framework/menu_utils.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/slot_guard.h"
 

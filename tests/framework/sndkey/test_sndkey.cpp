@@ -1,5 +1,5 @@
 #include "framework/sndkey32.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/message_box.h"
 
 #include <QApplication>

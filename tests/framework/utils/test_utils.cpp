@@ -1,7 +1,7 @@
 #include "framework/utils.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/ui/exceptions.h"
+#include "platform/base/exceptions.h"
 
 Exception::Exception(QString message, int helpContext)
     : m_message(std::move(message))
