@@ -1,7 +1,7 @@
 #include "framework/config.h"
 
 #include "framework/s_reg.h"
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 
 #include <QDir>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "framework/damage_config.h"
 
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 
 #include <QMetaProperty>
 

@@ -1,6 +1,6 @@
 #include "framework/excel_property.h"
 
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 
 #include <QMetaProperty>
 

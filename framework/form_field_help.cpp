@@ -4,7 +4,7 @@
 #include "framework/form_valid_chars.h"
 #include "framework/inp_lines_source.h"
 #include "framework/my_controls.h"
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"

@@ -1,6 +1,6 @@
 #include "framework/grid_utils.h"
 
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"

@@ -1,6 +1,6 @@
 #include "framework/inp_strings_box.h"
 
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 
 TInpStringsBox::TInpStringsBox(QWidget *parent)
     : TInpListBox(parent)

@@ -1,8 +1,8 @@
 #include "framework/my_controls.h"
 
 #include "framework/config.h"
-#include "framework/sndkey32.h"
-#include "framework/utils.h"
+#include "framework/routines/sndkey32.h"
+#include "framework/routines/utils.h"
 #include "platform/ui/help.h"
 #include "platform/ui/slot_guard.h"
 

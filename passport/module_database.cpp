@@ -1,7 +1,8 @@
 #include "passport/module_database.h"
 
 #include "framework/config.h"
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
+#include "platform/ui/wait_cursor.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "framework/config.h"
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "framework/my_controls.h"
 #include "framework/my_win_msg.h"
 #include "framework/panel_split.h"
-#include "framework/sndkey32.h"
-#include "framework/utils.h"
+#include "framework/routines/sndkey32.h"
+#include "framework/routines/utils.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 

@@ -1,4 +1,4 @@
-#include "framework/data_utils.h"
+#include "framework/routines/data_utils.h"
 #include "platform/ui/message_box.h"
 
 #include <QStandardPaths>

@@ -1,4 +1,5 @@
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
+#include "platform/ui/message_box.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
 #include "platform/base/exceptions.h"

@@ -1,4 +1,4 @@
-#include "framework/sndkey32.h"
+#include "framework/routines/sndkey32.h"
 
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"

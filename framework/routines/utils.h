@@ -3,14 +3,7 @@
 // Program-wide routines that belong to no class: messages, help lookups of
 // controls, the mouse position, rounding and number texts, Russian count
 // forms, blank trimming, length-prefixed strings on streams, drive and file
-// lookups. The message box, the nested hourglass, kilometre texts and shell
-// opening come with this header from the platform layer.
-
-#include "platform/shell/shell_open.h"
-#include "platform/text/kilometre.h"
-#include "framework/data_utils.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/wait_cursor.h"
+// lookups.
 
 #include <QChar>
 #include <QList>

@@ -1,6 +1,7 @@
-#include "framework/data_utils.h"
+#include "framework/routines/data_utils.h"
 
-#include "framework/utils.h"
+#include "framework/routines/utils.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
