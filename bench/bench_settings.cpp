@@ -1,8 +1,8 @@
 // The settings walk against writing and reading the same values by hand:
 // what the property walker costs over plain registry calls.
 
-#include "framework/config.h"
-#include "framework/s_reg.h"
+#include "framework/settings/config.h"
+#include "framework/settings/s_reg.h"
 #include "platform/registry/registry.h"
 
 #include <QCoreApplication>

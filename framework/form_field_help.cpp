@@ -1,6 +1,6 @@
 #include "framework/form_field_help.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/form_valid_chars.h"
 #include "framework/inp_lines_source.h"
 #include "framework/my_controls.h"

@@ -1,7 +1,7 @@
 #include "framework/inp_list_box.h"
 
 #include "framework/inp_titles.h"
-#include "framework/tcolor.h"
+#include "framework/settings/tcolor.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"

@@ -11,7 +11,7 @@
 // through ClearInpTitles(). Errors inside event handlers go to the
 // application-wide handler; the operations forms call raise as documented.
 
-#include "framework/font_props.h"
+#include "framework/settings/font_props.h"
 #include "framework/inp_lines_source.h"
 #include "platform/base/exceptions.h"
 

@@ -1,6 +1,6 @@
 #include "framework/my_controls.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/routines/sndkey32.h"
 #include "framework/routines/utils.h"
 #include "platform/ui/help.h"

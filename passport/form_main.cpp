@@ -1,6 +1,6 @@
 #include "passport/form_main.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/form_about.h"
 #include "passport/form_statistic.h"
 #include "platform/base/app_title.h"

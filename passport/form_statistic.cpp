@@ -1,6 +1,6 @@
 #include "passport/form_statistic.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "passport/module_database.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/routines/utils.h"
 #include "platform/ui/wait_cursor.h"
 #include "platform/ui/slot_guard.h"

@@ -6,7 +6,7 @@
 #include "framework/form_set_field_value.h"
 #include "framework/module_images.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/form_about.h"
 #include "passport/form_main.h"
 #include "passport/form_statistic.h"

@@ -1,4 +1,4 @@
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "passport/form_main.h"
 #include "passport/form_statistic.h"
 #include "passport/startup.h"

@@ -1,4 +1,4 @@
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "framework/routines/utils.h"
 #include "platform/registry/registry.h"
 

@@ -1,6 +1,6 @@
 #include "framework/db_grid_check.h"
 #include "framework/form_grid_property.h"
-#include "framework/grids_columns.h"
+#include "framework/settings/grids_columns.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"

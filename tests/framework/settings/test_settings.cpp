@@ -1,6 +1,6 @@
-#include "framework/font_props.h"
-#include "framework/grids_columns.h"
-#include "framework/s_reg.h"
+#include "framework/settings/font_props.h"
+#include "framework/settings/grids_columns.h"
+#include "framework/settings/s_reg.h"
 #include "platform/registry/registry.h"
 
 #include <QTemporaryDir>

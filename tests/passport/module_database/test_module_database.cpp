@@ -1,6 +1,6 @@
 #include "passport/module_database.h"
 
-#include "framework/config.h"
+#include "framework/settings/config.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/wait_cursor.h"

@@ -1,4 +1,4 @@
-#include "framework/tcolor.h"
+#include "framework/settings/tcolor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "framework/grids_columns.h"
+#include "framework/settings/grids_columns.h"
 
 #include "platform/text/cp1251.h"
 #include "platform/base/exceptions.h"

@@ -1,6 +1,6 @@
-#include "framework/config.h"
+#include "framework/settings/config.h"
 
-#include "framework/s_reg.h"
+#include "framework/settings/s_reg.h"
 #include "framework/routines/utils.h"
 
 #include <QDir>

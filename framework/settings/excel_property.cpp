@@ -1,4 +1,4 @@
-#include "framework/excel_property.h"
+#include "framework/settings/excel_property.h"
 
 #include "framework/routines/utils.h"
 

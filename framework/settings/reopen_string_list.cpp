@@ -1,4 +1,4 @@
-#include "framework/reopen_string_list.h"
+#include "framework/settings/reopen_string_list.h"
 
 TReopenStringList::TReopenStringList(QObject *parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "framework/s_reg.h"
+#include "framework/settings/s_reg.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>

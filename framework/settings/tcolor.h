@@ -2,7 +2,7 @@
 
 // Stored colours ($00BBGGRR, or $80000000 + a system colour index) as Qt colours.
 
-#include "framework/font_props.h"
+#include "framework/settings/font_props.h"
 
 #include <QColor>
 

@@ -12,11 +12,11 @@
 // CloseWord, UseColorBridgeStateView, BoldTreeNode, TreeNodeSize) are read
 // from GetConfig() directly; there are no copies of them elsewhere.
 
-#include "framework/damage_config.h"
-#include "framework/excel_property.h"
-#include "framework/font_props.h"
-#include "framework/grids_columns.h"
-#include "framework/reopen_string_list.h"
+#include "framework/settings/damage_config.h"
+#include "framework/settings/excel_property.h"
+#include "framework/settings/font_props.h"
+#include "framework/settings/grids_columns.h"
+#include "framework/settings/reopen_string_list.h"
 #include "platform/text/format.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "framework/font_props.h"
+#include "framework/settings/font_props.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "framework/damage_config.h"
+#include "framework/settings/damage_config.h"
 
 #include "framework/routines/utils.h"
 
