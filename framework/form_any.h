@@ -10,7 +10,7 @@
 // form (Esc, close box) ends with mrCancel.
 
 #include "framework/db_inp_list_box.h"
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/modal.h"
 

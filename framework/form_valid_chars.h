@@ -5,7 +5,7 @@
 // (Tab, blank, line break) as ticks.
 
 #include "framework/form_any.h"
-#include "framework/validate.h"
+#include "framework/fields/validate.h"
 
 #include <QPlainTextEdit>
 

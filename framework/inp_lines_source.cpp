@@ -1,6 +1,6 @@
 #include "framework/inp_lines_source.h"
 
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
 #include "platform/text/cp1251.h"
 #include "platform/base/exceptions.h"

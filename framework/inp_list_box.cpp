@@ -1,6 +1,6 @@
 #include "framework/inp_list_box.h"
 
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "framework/settings/tcolor.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"

@@ -4,7 +4,7 @@
 // pages, calculation settings, summaries). Values are at most 200 characters.
 
 #include "framework/inp_list_box.h"
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The built system database's field descriptions against the working schema and
 // the demonstration database's rows against the descriptions.
 
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 

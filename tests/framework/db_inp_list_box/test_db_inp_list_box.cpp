@@ -1,6 +1,6 @@
 #include "framework/db_inp_list_box.h"
 #include "framework/inp_strings_box.h"
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"

@@ -1,5 +1,5 @@
 #include "framework/db_inp_list_box.h"
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/base/app_title.h"

@@ -1,6 +1,6 @@
 #include "framework/inp_list_box.h"
 #include "framework/inp_object.h"
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"

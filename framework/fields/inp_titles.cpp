@@ -1,6 +1,6 @@
-#include "framework/inp_titles.h"
+#include "framework/fields/inp_titles.h"
 
-#include "framework/my_fields.h"
+#include "framework/fields/my_fields.h"
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
 #include "platform/base/exceptions.h"

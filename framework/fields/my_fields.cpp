@@ -1,4 +1,4 @@
-#include "framework/my_fields.h"
+#include "framework/fields/my_fields.h"
 
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"

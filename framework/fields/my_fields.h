@@ -4,7 +4,7 @@
 // positions, BLOB and memo texts that survive a damaged value, and sets of
 // valid characters in a 32-byte field.
 
-#include "framework/validate.h"
+#include "framework/fields/validate.h"
 #include "platform/db/dataset.h"
 
 // A position on a road: a double of kilometres with metres as thousandths

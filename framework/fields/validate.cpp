@@ -1,4 +1,4 @@
-#include "framework/validate.h"
+#include "framework/fields/validate.h"
 
 #include "platform/text/cp1251.h"
 

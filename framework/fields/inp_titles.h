@@ -3,7 +3,7 @@
 // Field descriptions: what each line of a field-list editor edits and how its
 // value is checked. Line index i of an editor is description i of its list.
 
-#include "framework/validate.h"
+#include "framework/fields/validate.h"
 
 #include <QString>
 
