@@ -9,7 +9,7 @@
 // Dialog results are the modal results of platform/ui/modal.h; a rejected
 // form (Esc, close box) ends with mrCancel.
 
-#include "framework/db_inp_list_box.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/inp_titles.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/modal.h"

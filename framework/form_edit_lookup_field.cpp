@@ -1,6 +1,6 @@
 #include "framework/form_edit_lookup_field.h"
 
-#include "framework/db_inp_list_box.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"

@@ -1,5 +1,5 @@
-#include "framework/db_inp_list_box.h"
-#include "framework/inp_strings_box.h"
+#include "framework/field_editor/db_inp_list_box.h"
+#include "framework/field_editor/inp_strings_box.h"
 #include "framework/fields/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"

@@ -1,4 +1,4 @@
-#include "framework/db_inp_list_box.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/inp_titles.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"

@@ -1,5 +1,5 @@
-#include "framework/inp_lines_source.h"
-#include "framework/inp_object.h"
+#include "framework/field_editor/inp_lines_source.h"
+#include "framework/field_editor/inp_object.h"
 #include "framework/fields/inp_titles.h"
 #include "framework/fields/my_fields.h"
 #include "platform/db/dataset.h"

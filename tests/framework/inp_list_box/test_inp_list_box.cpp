@@ -1,5 +1,5 @@
-#include "framework/inp_list_box.h"
-#include "framework/inp_object.h"
+#include "framework/field_editor/inp_list_box.h"
+#include "framework/field_editor/inp_object.h"
 #include "framework/fields/inp_titles.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"

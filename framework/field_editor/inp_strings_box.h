@@ -3,7 +3,7 @@
 // A field-list editor over named text values a form adds in code (settings
 // pages, calculation settings, summaries). Values are at most 200 characters.
 
-#include "framework/inp_list_box.h"
+#include "framework/field_editor/inp_list_box.h"
 #include "framework/fields/inp_titles.h"
 
 #include <memory>

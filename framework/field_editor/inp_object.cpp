@@ -1,4 +1,4 @@
-#include "framework/inp_object.h"
+#include "framework/field_editor/inp_object.h"
 
 #include "framework/fields/my_fields.h"
 #include "platform/db/dataset.h"

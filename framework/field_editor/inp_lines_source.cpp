@@ -1,4 +1,4 @@
-#include "framework/inp_lines_source.h"
+#include "framework/field_editor/inp_lines_source.h"
 
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"

@@ -6,7 +6,7 @@
 // model holds; the model measures nothing on screen itself, it is given the
 // character widths of the list box font (MeasureFont).
 
-#include "framework/inp_object.h"
+#include "framework/field_editor/inp_object.h"
 #include "platform/db/dataset.h"
 
 #include <QFontMetrics>

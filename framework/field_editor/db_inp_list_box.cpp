@@ -1,4 +1,4 @@
-#include "framework/db_inp_list_box.h"
+#include "framework/field_editor/db_inp_list_box.h"
 
 #include "framework/routines/data_utils.h"
 #include "framework/fields/inp_titles.h"

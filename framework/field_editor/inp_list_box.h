@@ -12,7 +12,7 @@
 // application-wide handler; the operations forms call raise as documented.
 
 #include "framework/settings/font_props.h"
-#include "framework/inp_lines_source.h"
+#include "framework/field_editor/inp_lines_source.h"
 #include "platform/base/exceptions.h"
 
 #include <QAbstractScrollArea>

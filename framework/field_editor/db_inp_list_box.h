@@ -8,7 +8,7 @@
 // The data source and the descriptions are borrowed. Errors of posting a line
 // or the record pass to the caller.
 
-#include "framework/inp_list_box.h"
+#include "framework/field_editor/inp_list_box.h"
 
 #include <QVariant>
 

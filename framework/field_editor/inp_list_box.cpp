@@ -1,4 +1,4 @@
-#include "framework/inp_list_box.h"
+#include "framework/field_editor/inp_list_box.h"
 
 #include "framework/fields/inp_titles.h"
 #include "framework/settings/tcolor.h"

@@ -1,4 +1,4 @@
-#include "framework/inp_strings_box.h"
+#include "framework/field_editor/inp_strings_box.h"
 
 #include "framework/routines/utils.h"
 
