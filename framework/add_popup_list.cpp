@@ -1,6 +1,6 @@
 #include "framework/add_popup_list.h"
 
-#include "framework/my_win_msg.h"
+#include "framework/controls/my_win_msg.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QApplication>

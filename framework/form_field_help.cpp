@@ -3,7 +3,7 @@
 #include "framework/settings/config.h"
 #include "framework/form_valid_chars.h"
 #include "framework/field_editor/inp_lines_source.h"
-#include "framework/my_controls.h"
+#include "framework/controls/my_controls.h"
 #include "framework/routines/utils.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/help.h"

@@ -1,6 +1,6 @@
 #include "framework/form_set_field_value.h"
 
-#include "framework/my_list_box.h"
+#include "framework/controls/my_list_box.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"

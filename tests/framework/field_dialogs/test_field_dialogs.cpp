@@ -3,7 +3,7 @@
 #include "framework/form_set_field_value.h"
 #include "framework/form_valid_chars.h"
 #include "framework/frm_edit_date.h"
-#include "framework/my_list_box.h"
+#include "framework/controls/my_list_box.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/modal.h"

@@ -1,4 +1,4 @@
-#include "framework/my_win_msg.h"
+#include "framework/controls/my_win_msg.h"
 
 #include "platform/ui/slot_guard.h"
 

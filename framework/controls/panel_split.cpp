@@ -1,4 +1,4 @@
-#include "framework/panel_split.h"
+#include "framework/controls/panel_split.h"
 
 #include <QLayout>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "framework/my_list_box.h"
+#include "framework/controls/my_list_box.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "framework/my_controls.h"
+#include "framework/controls/my_controls.h"
 
 #include "framework/settings/config.h"
 #include "framework/routines/sndkey32.h"

@@ -7,7 +7,7 @@
 // and button the way the old button styles did; the help controls work with
 // the context help.
 
-#include "framework/my_win_msg.h"
+#include "framework/controls/my_win_msg.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/image_list.h"
 
