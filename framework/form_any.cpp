@@ -5,7 +5,7 @@
 #include "framework/form_field_help.h"
 #include "framework/form_set_field_value.h"
 #include "framework/frm_edit_date.h"
-#include "framework/grid_utils.h"
+#include "framework/grids/grid_utils.h"
 #include "framework/settings/tcolor.h"
 #include "framework/routines/utils.h"
 #include "platform/base/exceptions.h"

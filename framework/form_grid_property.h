@@ -6,7 +6,7 @@
 // memory table and applies it to the grid on OK; the grid is borrowed and must
 // outlive the dialog.
 
-#include "framework/db_grid_check.h"
+#include "framework/grids/db_grid_check.h"
 #include "framework/form_any.h"
 
 #include <QHash>

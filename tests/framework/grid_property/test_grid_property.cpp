@@ -1,4 +1,4 @@
-#include "framework/db_grid_check.h"
+#include "framework/grids/db_grid_check.h"
 #include "framework/form_grid_property.h"
 #include "framework/settings/grids_columns.h"
 #include "platform/ui/image_list.h"

@@ -1,4 +1,5 @@
-#include "framework/grid_utils.h"
+#include "framework/grids/grid_html.h"
+#include "framework/grids/grid_utils.h"
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"
 #include "platform/base/exceptions.h"

@@ -2,7 +2,7 @@
 
 // Routines over the data grids of the list views: the ORDER BY clause a
 // grid's title sort markers give its query, the ids of marked rows, column
-// and footer look-ups, and the HTML table document of a grid.
+// and footer look-ups.
 //
 // The sort clause of a list query, when present, is always the last two lines
 // of its SQL: "ORDER BY" and the sort list. Trailing blank lines are not part
@@ -77,20 +77,3 @@ double MaxFieldValue(const TDBGridEh *grid, const QString &fieldName);
 // the grid's computed value, else the footer text read as a number (0 when it
 // is not one); 0 when no column has that field.
 double GetFooterSum(const TDBGridEh *grid, const QString &fieldName);
-
-// ---- HTML document ----
-
-// Writes the grid and its dataset as an HTML table in Windows-1251 with CR LF
-// line ends, titled `title`. Road grouping works when a visible column shows
-// "Way_Name", region grouping when one shows "Reg_Name". Stored texts are
-// escaped. The file is replaced only when the whole document was written;
-// otherwise Exception "Не удается создать файл ..." is raised for the
-// caller's guard to show, and nothing is left behind.
-void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QString &title, bool groupByWay,
-                      bool groupByRegion);
-
-// The document ExportGridToHtml writes, before encoding.
-QString GridHtmlDocument(const TDBGridEh *grid, const QString &title, bool groupByWay, bool groupByRegion);
-
-// Text for HTML: &, <, >, " as entities.
-QString HtmlEscape(const QString &text);
