@@ -2,9 +2,6 @@
 
 #include "framework/settings/config.h"
 #include "framework/routines/data_utils.h"
-#include "framework/form_field_help.h"
-#include "framework/form_set_field_value.h"
-#include "framework/frm_edit_date.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/settings/tcolor.h"
 #include "framework/routines/utils.h"
@@ -29,8 +26,6 @@
 #include <QWhatsThis>
 
 namespace {
-
-constexpr int LastStandardValuesLookId = 77776;
 
 int ContextOf(const QObject *object)
 {
@@ -135,6 +130,12 @@ void ResortGridQuery(TDBGridEh *grid, int column)
         }
     }
     ResortQuery(column, grid, query, keyValue, keyFieldName);
+}
+
+TFieldToolDispatch &FieldToolDispatch()
+{
+    static TFieldToolDispatch dispatch;
+    return dispatch;
 }
 
 TEditorOptionsDialog &EditorOptionsDialog()
@@ -516,60 +517,21 @@ void TFormWithEditForm::ItemPopEditFormPropertyClick()
                 form->ApplySettings();
 }
 
+void SetFieldToolDispatch(TFieldToolDispatch dispatch)
+{
+    FieldToolDispatch() = std::move(dispatch);
+}
+
 void TFormWithEditForm::DBInpListBoxCallFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId)
 {
-    if (!listBox)
-        return;
-    if (lookId >= 1 && lookId <= LastStandardValuesLookId) {
-        TFormSetFieldValue *picker = FormSetFieldValue();
-        if (!picker || picker->GetGroupCount() < lookId) {
-            ShowMessageBox(QStringLiteral("Неверный номер LookID в таблице $Fields (%1).").arg(lookId),
-                           QStringLiteral("Неверная настройка системной базы данных"), MB_OK | MB_ICONWARNING);
-            return;
-        }
-        picker->SelectGroup(lookId - 1);
-        picker->SetCanChoose(!listBox->ReadOnly());
-        if (ExecModal(picker) != mrOk)
-            return;
-        // The editor takes the text directly; the clipboard stays untouched.
-        listBox->InsertEditorText(picker->GetValueText(), !picker->ReplaceText());
-        return;
-    }
-    if (lookId == -1) {
-        listBox->EditLookup();
-        return;
-    }
-    if (lookId == -2) {
-        TField *field = listBox->GetCurrentField();
-        if (!field)
-            return;
-        TFrmEditDate dialog(this);
-        dialog.SetDate(DateTimeToQDateTime(field->IsNull() ? Date() : field->AsDateTime()).date());
-        dialog.SetCanChoose(!listBox->ReadOnly() && !field->ReadOnly());
-        if (ExecModal(&dialog) != mrOk)
-            return;
-        const QDate date = dialog.GetDate();
-        const TDateTime chosen = EncodeDate(date.year(), date.month(), date.day());
-        if (!field->IsNull() && field->AsDateTime() == chosen)
-            return;
-        TDataSet *dataSet = field->DataSet();
-        if (dataSet->State() == dsBrowse)
-            dataSet->Edit();
-        field->SetAsDateTime(chosen);
-        listBox->ReloadEditor();
-    }
-    Q_UNUSED(editor);
+    if (listBox && FieldToolDispatch().CallFieldTools)
+        FieldToolDispatch().CallFieldTools(this, listBox, editor, lookId);
 }
 
 void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QString &dbName, const QString &fieldName)
 {
-    QString tableName;
-    if (auto *titles = listBox ? dynamic_cast<TDBInpTitles *>(listBox->InpTitles()) : nullptr)
-        tableName = titles->TableName();
-    TFormFieldHelp dialog(this);
-    dialog.OpenDatabase(dbName);
-    dialog.LocateField(tableName, fieldName);
-    ExecModal(&dialog);
+    if (FieldToolDispatch().CallFieldHelp)
+        FieldToolDispatch().CallFieldHelp(this, listBox, dbName, fieldName);
 }
 
 void TFormWithEditForm::BindListBox(TInpListBox *listBox)

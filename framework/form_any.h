@@ -17,6 +17,7 @@
 #include <QDialog>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -172,6 +173,17 @@ protected:
     TEditFormMenu CreateEditFormMenu(TInpListBox *listBox, QWidget *menuParent, QWidget *shortcutHost,
                                      Qt::ShortcutContext context);
 };
+
+// The dialogs behind the editors' field tools (F4) and field help (Ctrl+F1). The field dialogs install
+// them at start-up; until then both do nothing.
+struct TFieldToolDispatch
+{
+    std::function<void(TFormWithEditForm *form, TInpListBox *listBox, TInpEdit *editor, int lookId)> CallFieldTools;
+    std::function<void(TFormWithEditForm *form, TInpListBox *listBox, const QString &dbName,
+                       const QString &fieldName)>
+        CallFieldHelp;
+};
+void SetFieldToolDispatch(TFieldToolDispatch dispatch);
 
 // The Options dialog reduced to its page "Форма": returns true on OK. Set by
 // the Options dialog; until then the item says the function is not ready.

@@ -1,6 +1,7 @@
 #include "passport/startup.h"
 
 #include "framework/add_popup_list.h"
+#include "framework/field_tools.h"
 #include "framework/form_any.h"
 #include "framework/form_edit_lookup_field.h"
 #include "framework/form_set_field_value.h"
@@ -149,6 +150,7 @@ int RunVelmarod(int argc, char **argv)
             SetFormSetFieldValue(picker);
             picker->LoadFromDatabase(QStringLiteral("PSystemDB"));
             InstallLookupPicker();
+            InstallFieldTools();
         } catch (...) {
             if (FormMain())
                 FormMain()->SetSplash(nullptr);

@@ -12,7 +12,6 @@
 namespace {
 
 // Lookup ids above this are tags of the forms, not choice lists of their own.
-constexpr int LastOwnLookId = 77776;
 
 TLookupPicker &LookupPicker()
 {
@@ -191,7 +190,7 @@ void TDBInpListBox::DisableReadOnlyLines(int line)
     for (int i = 0; i < LineCount(); ++i) {
         const TField *field = GetLineField(i);
         const int lookId = titles ? titles->GetLookID(i) : 0;
-        if ((field && field->ReadOnly() && lookId <= 0) || lookId > LastOwnLookId)
+        if ((field && field->ReadOnly() && lookId <= 0) || lookId > LastStandardValuesLookId)
             DBLinesSource()->SetLineDisabled(i, true);
     }
     viewport()->update();
@@ -228,7 +227,7 @@ void TDBInpListBox::FillDefaultValues()
             if (!keyField || !keyField->IsNull())
                 continue;
             QVariant key = -1;
-            if (titles->GetLookID(i) <= LastOwnLookId && !defaultText.isEmpty() && field->LookupDataSet) {
+            if (titles->GetLookID(i) <= LastStandardValuesLookId && !defaultText.isEmpty() && field->LookupDataSet) {
                 const QVariant found =
                     field->LookupDataSet->Lookup(field->LookupResultField, defaultText, field->LookupKeyFields);
                 if (!found.isNull())

@@ -311,7 +311,7 @@ QString TCustomInpLinesSource::CaptionText(int line) const
         return QString();
     QString title = m_inpTitles->GetTitle(line);
     // Titles of lines with their own tool end in a 5-character tag that is not shown.
-    if (!IsQueryByFormSource() && m_inpTitles->GetLookID(line) > 77776 && title.size() > 5)
+    if (!IsQueryByFormSource() && m_inpTitles->GetLookID(line) > LastStandardValuesLookId && title.size() > 5)
         title.chop(5);
     return title;
 }

@@ -23,7 +23,6 @@ namespace {
 
 QPointer<QMenu> g_inpEditPopupMenu;
 
-constexpr int LastOwnLookId = 77776;
 
 QString EditorToLineText(QString text)
 {
@@ -166,7 +165,7 @@ int FieldToolsId(int lookId, bool dateField, bool lookupField, bool keepTaggedId
         id = -2;
     else if (lookupField && id == 0)
         id = -1;
-    if (id > LastOwnLookId && !keepTaggedIds)
+    if (id > LastStandardValuesLookId && !keepTaggedIds)
         id = 0;
     return id;
 }
@@ -933,7 +932,7 @@ bool TInpListBox::HasFieldTools() const
     const TField *field = GetCurrentField();
     const int lookId = m_inpTitles->GetLookID(m_currentLine);
     const bool dateOrLookup = field && (field->DataType() == ftDate || field->Lookup());
-    return (dateOrLookup || lookId != 0) && lookId <= LastOwnLookId;
+    return (dateOrLookup || lookId != 0) && lookId <= LastStandardValuesLookId;
 }
 
 void TInpListBox::CallFieldTools()
@@ -971,7 +970,7 @@ void TInpListBox::GoNextLine()
             continue;
         if (m_linesSource->IsLineReadOnly(i)) {
             const int lookId = m_inpTitles ? m_inpTitles->GetLookID(i) : 0;
-            if (lookId < 1 || lookId > LastOwnLookId)
+            if (lookId < 1 || lookId > LastStandardValuesLookId)
                 continue;
         }
         SetCurrentLine(i);

@@ -178,7 +178,7 @@ int ClampDividerDrag(int x, int clientWidth, int numberWidth, int leftPartMin, i
 // The divider after a resize, or -1 when it stays.
 int DividerAfterResize(int dividePos, int clientWidth, int numberWidth, int leftPartMin, int rightPartMin);
 // The lookup id CallFieldTools passes on: -2 for a date field, -1 for a lookup
-// field without its own id, 0 for the tagged ids above 77776 unless kept.
+// field without its own id, 0 for the tagged ids above LastStandardValuesLookId unless kept.
 int FieldToolsId(int lookId, bool dateField, bool lookupField, bool keepTaggedIds);
 // The text of CopyLinesToClipboard for numbers, captions and values.
 QString LinesAsText(const QString &header, const QStringList &numbers, const QStringList &captions,

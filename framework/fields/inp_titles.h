@@ -23,6 +23,10 @@ bool TryTextToFieldTypeCode(const QString &typeText, FieldTypeCode &code);
 // The same; raises "Неизвестный тип поля "<fieldName>"" for an unknown text.
 FieldTypeCode TextToFieldTypeCode(const QString &typeText, const QString &fieldName);
 
+// LookIDs 1 to this are the value groups of the standard-values picker; above it a line's own
+// field tool is named by its tag.
+constexpr int LastStandardValuesLookId = 77776;
+
 // One description.
 struct TInpTitleInfo
 {

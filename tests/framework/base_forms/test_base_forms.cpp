@@ -1,3 +1,4 @@
+#include "framework/field_tools.h"
 #include "framework/form_any.h"
 #include "framework/frm_edit_date.h"
 #include "platform/db/database.h"
@@ -77,6 +78,8 @@ class TestBaseForms : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallFieldTools(); }
+
     void stateColors_data()
     {
         QTest::addColumn<QString>("field");
