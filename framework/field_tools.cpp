@@ -1,6 +1,6 @@
 #include "framework/field_tools.h"
 
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 #include "framework/form_field_help.h"
 #include "framework/form_set_field_value.h"
 #include "framework/frm_edit_date.h"

@@ -4,7 +4,7 @@
 // list, from which one key is chosen. OK counts only when the chosen key
 // differs from the one the picker started with.
 
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 
 #include <QVariant>
 

@@ -7,7 +7,7 @@
 // outlive the dialog.
 
 #include "framework/grids/db_grid_check.h"
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 
 #include <QHash>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // a memo that keeps each of them once in code order, and the special ones
 // (Tab, blank, line break) as ticks.
 
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 #include "framework/fields/validate.h"
 
 #include <QPlainTextEdit>

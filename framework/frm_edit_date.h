@@ -4,7 +4,7 @@
 // a year edit that steps by one year, and a pair of buttons that move the date
 // by one day.
 
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 
 #include <QDate>
 

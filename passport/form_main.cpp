@@ -1,7 +1,7 @@
 #include "passport/form_main.h"
 
 #include "framework/settings/config.h"
-#include "framework/form_about.h"
+#include "framework/forms/form_about.h"
 #include "passport/form_statistic.h"
 #include "platform/base/app_title.h"
 #include "platform/ui/slot_guard.h"

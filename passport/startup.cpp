@@ -1,14 +1,14 @@
 #include "passport/startup.h"
 
-#include "framework/add_popup_list.h"
+#include "framework/forms/add_popup_list.h"
 #include "framework/field_tools.h"
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 #include "framework/form_edit_lookup_field.h"
 #include "framework/form_set_field_value.h"
-#include "framework/module_images.h"
+#include "framework/forms/module_images.h"
 
 #include "framework/settings/config.h"
-#include "framework/form_about.h"
+#include "framework/forms/form_about.h"
 #include "passport/form_main.h"
 #include "passport/form_statistic.h"
 #include "passport/module_database.h"

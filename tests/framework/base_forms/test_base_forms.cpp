@@ -1,5 +1,5 @@
 #include "framework/field_tools.h"
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 #include "framework/frm_edit_date.h"
 #include "platform/db/database.h"
 #include "platform/base/exceptions.h"

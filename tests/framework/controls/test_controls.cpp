@@ -1,6 +1,6 @@
-#include "framework/add_popup_list.h"
+#include "framework/forms/add_popup_list.h"
 #include "framework/browse_folder.h"
-#include "framework/module_images.h"
+#include "framework/forms/module_images.h"
 #include "framework/controls/my_controls.h"
 #include "framework/controls/my_win_msg.h"
 #include "framework/controls/panel_split.h"

@@ -1,4 +1,4 @@
-#include "framework/menu_utils.h"
+#include "framework/forms/menu_utils.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/slot_guard.h"

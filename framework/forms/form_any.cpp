@@ -1,4 +1,4 @@
-#include "framework/form_any.h"
+#include "framework/forms/form_any.h"
 
 #include "framework/settings/config.h"
 #include "framework/routines/data_utils.h"

@@ -1,4 +1,4 @@
-#include "framework/module_images.h"
+#include "framework/forms/module_images.h"
 
 #include <QCoreApplication>
 #include <QPainter>

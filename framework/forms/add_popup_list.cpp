@@ -1,4 +1,4 @@
-#include "framework/add_popup_list.h"
+#include "framework/forms/add_popup_list.h"
 
 #include "framework/controls/my_win_msg.h"
 #include "platform/ui/slot_guard.h"

@@ -1,4 +1,4 @@
-#include "framework/form_about.h"
+#include "framework/forms/form_about.h"
 
 #include "platform/shell/shell_open.h"
 #include "platform/ui/slot_guard.h"
