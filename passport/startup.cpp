@@ -1,10 +1,10 @@
 #include "passport/startup.h"
 
 #include "framework/forms/add_popup_list.h"
-#include "framework/field_tools.h"
+#include "framework/dialogs/field_tools.h"
 #include "framework/forms/form_any.h"
-#include "framework/form_edit_lookup_field.h"
-#include "framework/form_set_field_value.h"
+#include "framework/dialogs/form_edit_lookup_field.h"
+#include "framework/dialogs/form_set_field_value.h"
 #include "framework/forms/module_images.h"
 
 #include "framework/settings/config.h"

@@ -1,6 +1,6 @@
-#include "framework/field_tools.h"
+#include "framework/dialogs/field_tools.h"
 #include "framework/forms/form_any.h"
-#include "framework/frm_edit_date.h"
+#include "framework/dialogs/frm_edit_date.h"
 #include "platform/db/database.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/help.h"

@@ -1,5 +1,5 @@
 #include "framework/forms/add_popup_list.h"
-#include "framework/browse_folder.h"
+#include "framework/dialogs/browse_folder.h"
 #include "framework/forms/module_images.h"
 #include "framework/controls/my_controls.h"
 #include "framework/controls/my_win_msg.h"

@@ -1,7 +1,7 @@
-#include "framework/form_field_help.h"
+#include "framework/dialogs/form_field_help.h"
 
 #include "framework/settings/config.h"
-#include "framework/form_valid_chars.h"
+#include "framework/dialogs/form_valid_chars.h"
 #include "framework/field_editor/inp_lines_source.h"
 #include "framework/controls/my_controls.h"
 #include "framework/routines/utils.h"

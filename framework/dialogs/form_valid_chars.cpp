@@ -1,4 +1,4 @@
-#include "framework/form_valid_chars.h"
+#include "framework/dialogs/form_valid_chars.h"
 
 #include "platform/text/cp1251.h"
 #include "platform/ui/slot_guard.h"

@@ -1,4 +1,4 @@
-#include "framework/form_edit_lookup_field.h"
+#include "framework/dialogs/form_edit_lookup_field.h"
 
 #include "framework/field_editor/db_inp_list_box.h"
 #include "platform/db/dataset.h"

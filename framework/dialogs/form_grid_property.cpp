@@ -1,4 +1,4 @@
-#include "framework/form_grid_property.h"
+#include "framework/dialogs/form_grid_property.h"
 
 #include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"

@@ -1,4 +1,4 @@
-#include "framework/frm_edit_date.h"
+#include "framework/dialogs/frm_edit_date.h"
 
 #include "platform/ui/slot_guard.h"
 

@@ -1,4 +1,4 @@
-#include "framework/form_set_field_value.h"
+#include "framework/dialogs/form_set_field_value.h"
 
 #include "framework/controls/my_list_box.h"
 #include "platform/db/dataset.h"

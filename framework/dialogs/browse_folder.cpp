@@ -1,4 +1,4 @@
-#include "framework/browse_folder.h"
+#include "framework/dialogs/browse_folder.h"
 
 #include "platform/ui/modal.h"
 
