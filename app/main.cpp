@@ -1,4 +1,4 @@
-#include "passport/startup.h"
+#include "passport/main/startup.h"
 
 int main(int argc, char **argv)
 {

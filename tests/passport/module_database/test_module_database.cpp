@@ -1,4 +1,4 @@
-#include "passport/module_database.h"
+#include "passport/main/module_database.h"
 
 #include "framework/settings/config.h"
 #include "platform/db/dataset.h"

@@ -1,4 +1,4 @@
-#include "passport/form_statistic.h"
+#include "passport/main/form_statistic.h"
 
 #include "framework/settings/config.h"
 

@@ -1,4 +1,4 @@
-#include "passport/startup.h"
+#include "passport/main/startup.h"
 
 #include "framework/forms/add_popup_list.h"
 #include "framework/dialogs/field_tools.h"
@@ -9,9 +9,9 @@
 
 #include "framework/settings/config.h"
 #include "framework/forms/form_about.h"
-#include "passport/form_main.h"
-#include "passport/form_statistic.h"
-#include "passport/module_database.h"
+#include "passport/main/form_main.h"
+#include "passport/main/form_statistic.h"
+#include "passport/main/module_database.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"

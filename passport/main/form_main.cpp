@@ -1,8 +1,8 @@
-#include "passport/form_main.h"
+#include "passport/main/form_main.h"
 
 #include "framework/settings/config.h"
 #include "framework/forms/form_about.h"
-#include "passport/form_statistic.h"
+#include "passport/main/form_statistic.h"
 #include "platform/base/app_title.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
