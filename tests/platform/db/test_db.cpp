@@ -139,6 +139,9 @@ private Q_SLOTS:
     void batchMoveModes();
     void readOnlyQueryRefuses_data();
     void readOnlyQueryRefuses();
+    void scriptErrorLine_data();
+    void scriptErrorLine();
+    void lockFileBesideDatabase();
 };
 
 void TestDb::eventOrder_data()
@@ -922,6 +925,55 @@ void TestDb::readOnlyQueryRefuses()
     QCOMPARE(query.State(), dsBrowse);
     QCOMPARE(query.RecordCount(), count);
     QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 4);
+}
+
+void TestDb::scriptErrorLine_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("sqliteMessage");
+    QTest::addColumn<int>("ways");
+    QTest::newRow("a statement failing as it runs starts after the comments")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\n-- again\n/* a\n b */ INSERT INTO Way VALUES (4, 'a');\n") << 4
+        << S("UNIQUE constraint failed: Way.Way_Name") << 3;
+    QTest::newRow("a statement failing to prepare points inside itself")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\nSELECT Way_No,\n  Absent FROM Way;") << 3
+        << S("no such column: Absent") << 3;
+    QTest::newRow("a table that is missing gives the statement's start")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\n\nSELECT *\n  FROM Missing;") << 3
+        << S("no such table: Missing") << 3;
+    QTest::newRow("a syntax error") << QByteArray("SELECT 1;\n\nSELEC 2;") << 3 << S("near \"SELEC\": syntax error")
+                                    << 2;
+}
+
+void TestDb::scriptErrorLine()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, line);
+    QFETCH(QString, sqliteMessage);
+    QFETCH(int, ways);
+    TFixture fx;
+    int errorLine = 0;
+    QString message;
+    try {
+        fx.Db.ExecScript(script, &errorLine);
+    } catch (const EDatabaseError &e) {
+        message = e.SqliteMessage();
+    }
+    QCOMPARE(message, sqliteMessage);
+    QCOMPARE(errorLine, line);
+    // The statements before the failing one stay done.
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt(), ways);
+}
+
+void TestDb::lockFileBesideDatabase()
+{
+    TFixture fx;
+    const QString lock = fx.Dir.filePath(QStringLiteral("velmarod.lock"));
+    QCOMPARE(TDatabase::LockFilePath(fx.Db.FilePath()), lock);
+    QVERIFY(QFileInfo::exists(lock));
+    fx.Db.Close();
+    QVERIFY(QFileInfo::exists(lock));
 }
 
 QTEST_GUILESS_MAIN(TestDb)
