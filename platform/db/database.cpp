@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/names.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDate>
@@ -656,13 +657,7 @@ bool TDatabase::TableExists(const QString &name) const
                                          "name = ? COLLATE NOCASE"),
                           {name.mid(1)})
             .isValid();
-    QString schema = QStringLiteral("main");
-    QString table = name;
-    const int dot = name.indexOf(u'.');
-    if (dot > 0) {
-        schema = name.left(dot);
-        table = name.mid(dot + 1);
-    }
+    const auto [schema, table] = SplitTableName(name);
     if (schema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0
         && !m_attached.contains(schema, Qt::CaseInsensitive) && schema.compare(QLatin1String("temp")) != 0)
         return false;

@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/names.h"
 
 #include <QtTest>
 
@@ -142,6 +143,9 @@ private Q_SLOTS:
     void scriptErrorLine_data();
     void scriptErrorLine();
     void lockFileBesideDatabase();
+    void splitNames();
+    void splitTableName_data();
+    void splitTableName();
 };
 
 void TestDb::eventOrder_data()
@@ -974,6 +978,35 @@ void TestDb::lockFileBesideDatabase()
     QVERIFY(QFileInfo::exists(lock));
     fx.Db.Close();
     QVERIFY(QFileInfo::exists(lock));
+}
+
+void TestDb::splitNames()
+{
+    QCOMPARE(SplitNames(S(" Brd_No;Brd_Name ;; ; Brd_Km")), L({"Brd_No", "Brd_Name", "Brd_Km"}));
+    QCOMPARE(SplitNames(S(" ; ")), QStringList());
+}
+
+void TestDb::splitTableName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << S("Bridge") << S("main") << S("Bridge");
+    QTest::newRow("temp") << S("~Work") << S("temp") << S("Work");
+    QTest::newRow("attached") << S("PSystemDB.Report") << S("PSystemDB") << S("Report");
+    QTest::newRow("split at the first dot") << S("aux.a.b") << S("aux") << S("a.b");
+    QTest::newRow("a leading dot is part of the name") << S(".x") << S("main") << S(".x");
+    QTest::newRow("temp before any dot") << S("~a.b") << S("temp") << S("a.b");
+}
+
+void TestDb::splitTableName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, schema);
+    QFETCH(QString, table);
+    const TTableName split = SplitTableName(name);
+    QCOMPARE(split.Schema, schema);
+    QCOMPARE(split.Table, table);
 }
 
 QTEST_GUILESS_MAIN(TestDb)
