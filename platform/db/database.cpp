@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/names.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -141,6 +143,26 @@ int PrimaryWeight(QChar c)
     return lower.unicode();
 }
 
+// Skips blanks and comments, so that an error points at the line where a statement starts.
+const char *SkipBlank(const char *p, const char *end)
+{
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            static const char closing[] = "*/";
+            const char *close = std::search(p + 2, end, closing, closing + 2);
+            p = close == end ? end : close + 2;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
 bool LikeAt(const QString &p, int pi, const QString &t, int ti, QChar escape)
 {
     while (pi < p.size()) {
@@ -176,11 +198,13 @@ bool LikeAt(const QString &p, int pi, const QString &t, int ti, QChar escape)
 
 } // namespace
 
-EDatabaseError::EDatabaseError(TDbErrorKind kind, QString message, QString tableName, int sqliteCode)
+EDatabaseError::EDatabaseError(TDbErrorKind kind, QString message, QString tableName, int sqliteCode,
+                               QString sqliteMessage)
     : Exception(std::move(message))
     , m_kind(kind)
     , m_tableName(std::move(tableName))
     , m_sqliteCode(sqliteCode)
+    , m_sqliteMessage(std::move(sqliteMessage))
 {}
 
 void RaiseRecordNotFound(const QString &tableName)
@@ -394,6 +418,14 @@ QString TDatabase::FilePathIn(const QString &folder) const
     return QDir(folder).filePath(m_fileName);
 }
 
+QString TDatabase::LockFilePath(const QString &databasePath)
+{
+    QString path = databasePath;
+    if (path.endsWith(QLatin1String(".sqlite")))
+        path.chop(7);
+    return path + QLatin1String(".lock");
+}
+
 void TDatabase::Open(const QString &folder, bool create)
 {
     const QString absFolder = QFileInfo(folder).absoluteFilePath();
@@ -417,7 +449,8 @@ void TDatabase::Open(const QString &folder, bool create)
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close_v2(db);
         throw EDatabaseError(TDbErrorKind::NotADatabase,
-                             QStringLiteral("Not a database: ") + path + QStringLiteral("\n") + message, {}, rc);
+                             QStringLiteral("Not a database: ") + path + QStringLiteral("\n") + message, {}, rc,
+                             message);
     }
     m_db = db;
     m_folder = absFolder;
@@ -428,12 +461,8 @@ void TDatabase::Open(const QString &folder, bool create)
         Close();
         throw;
     }
-    QString lockPath = path;
-    if (lockPath.endsWith(QLatin1String(".sqlite")))
-        lockPath.chop(7);
-    lockPath += QLatin1String(".lock");
     // A folder where the lock file cannot be made (read only) just has no locks between programs.
-    m_lockFd = ::open(lockPath.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    m_lockFd = ::open(LockFilePath(path).toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     AttachOpenAliases();
 }
 
@@ -544,11 +573,41 @@ int TDatabase::ExecSQL(const QString &sql, const QVariantList &params)
 
 void TDatabase::ExecScript(const QString &sql)
 {
+    ExecScript(sql.toUtf8(), nullptr);
+}
+
+void TDatabase::ExecScript(const QByteArray &script, int *errorLine)
+{
     if (!m_db)
         throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Database is not open."));
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        RaiseError(rc);
+    const char *begin = script.constData();
+    const char *end = begin + script.size();
+    for (const char *sql = begin; sql < end;) {
+        sqlite3_stmt *statement = nullptr;
+        const char *tail = end;
+        int rc = sqlite3_prepare_v2(m_db, sql, int(end - sql), &statement, &tail);
+        const char *failedAt = nullptr;
+        if (rc != SQLITE_OK) {
+            const int offset = sqlite3_error_offset(m_db);
+            failedAt = offset >= 0 ? sql + offset : SkipBlank(sql, end);
+        } else if (statement) {
+            do
+                rc = sqlite3_step(statement);
+            while (rc == SQLITE_ROW);
+            // The connection keeps the statement's error text past the finalize.
+            sqlite3_finalize(statement);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            else
+                failedAt = SkipBlank(sql, end);
+        }
+        if (rc != SQLITE_OK) {
+            if (errorLine)
+                *errorLine = 1 + int(std::count(begin, failedAt, '\n'));
+            RaiseError(rc);
+        }
+        sql = tail;
+    }
 }
 
 QVariant TDatabase::SelectValue(const QString &sql, const QVariantList &params)
@@ -598,13 +657,7 @@ bool TDatabase::TableExists(const QString &name) const
                                          "name = ? COLLATE NOCASE"),
                           {name.mid(1)})
             .isValid();
-    QString schema = QStringLiteral("main");
-    QString table = name;
-    const int dot = name.indexOf(u'.');
-    if (dot > 0) {
-        schema = name.left(dot);
-        table = name.mid(dot + 1);
-    }
+    const auto [schema, table] = SplitTableName(name);
     if (schema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0
         && !m_attached.contains(schema, Qt::CaseInsensitive) && schema.compare(QLatin1String("temp")) != 0)
         return false;
@@ -707,7 +760,7 @@ void TDatabase::RaiseError(int code, const QString &tableName) const
     }
     if (kind != TDbErrorKind::Other && !sqliteText.isEmpty() && kind != TDbErrorKind::KeyViolation)
         message += QStringLiteral("\n") + sqliteText;
-    throw EDatabaseError(kind, WithTable(message, tableName), tableName, code);
+    throw EDatabaseError(kind, WithTable(message, tableName), tableName, code, sqliteText);
 }
 
 void TDatabase::CloseDataSets()

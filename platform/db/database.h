@@ -11,6 +11,7 @@
 
 #include "platform/base/exceptions.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,12 +45,15 @@ enum class TDbErrorKind
 class EDatabaseError : public Exception
 {
 public:
-    EDatabaseError(TDbErrorKind kind, QString message, QString tableName = {}, int sqliteCode = 0);
+    EDatabaseError(TDbErrorKind kind, QString message, QString tableName = {}, int sqliteCode = 0,
+                   QString sqliteMessage = {});
 
     TDbErrorKind Kind() const noexcept { return m_kind; }
     const QString &TableName() const noexcept { return m_tableName; }
     // The extended SQLite result code, or 0 when the error is the layer's own.
     int SqliteCode() const noexcept { return m_sqliteCode; }
+    // SQLite's own text of the error, or empty when the error is the layer's own.
+    const QString &SqliteMessage() const noexcept { return m_sqliteMessage; }
     // The engine's error number where the program relies on one (8708 for
     // record not found), else 0.
     int ErrorCode() const noexcept { return m_kind == TDbErrorKind::RecordNotFound ? 8708 : 0; }
@@ -58,6 +62,7 @@ private:
     TDbErrorKind m_kind;
     QString m_tableName;
     int m_sqliteCode;
+    QString m_sqliteMessage;
 };
 
 // Raises the record-not-found error (code 8708).
@@ -82,6 +87,8 @@ public:
     const QString &Folder() const noexcept { return m_folder; }
     const QString &FilePath() const noexcept { return m_filePath; }
     QString FilePathIn(const QString &folder) const;
+    // The lock file Open makes beside a database file (its base name with ".lock"); it stays after Close.
+    static QString LockFilePath(const QString &databasePath);
 
     // Opens the database file in the folder (closing the datasets and the
     // connection of another folder first). Without `create` a missing folder or
@@ -107,6 +114,9 @@ public:
     int ExecSQL(const QString &sql, const QVariantList &params = {});
     // Runs several statements without parameters (a schema script).
     void ExecScript(const QString &sql);
+    // The same for a script in UTF-8, each statement stepped to its end. When one fails, `errorLine` (if
+    // given) gets the line of the script, from 1, where SQLite places the error, else where the statement starts.
+    void ExecScript(const QByteArray &script, int *errorLine);
     // First column of the first row, or null.
     QVariant SelectValue(const QString &sql, const QVariantList &params = {});
     // All rows of a statement, each a list of the column values.

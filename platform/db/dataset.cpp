@@ -1,5 +1,7 @@
 #include "platform/db/dataset.h"
 
+#include "platform/db/names.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -10,17 +12,6 @@ namespace {
 QString FieldNotFound(const QString &name)
 {
     return QStringLiteral("Field '%1' not found").arg(name);
-}
-
-QStringList SplitNames(const QString &names)
-{
-    QStringList out;
-    for (const QString &part : names.split(u';', Qt::SkipEmptyParts)) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty())
-            out << name;
-    }
-    return out;
 }
 
 // ISO date texts <-> TDateTime without time zones.

@@ -1,6 +1,7 @@
 // Tables, queries, in-memory tables and batch moves.
 
 #include "platform/db/dataset.h"
+#include "platform/db/names.h"
 #include "platform/db/sql_cursor.h"
 
 #include <sqlite3.h>
@@ -24,16 +25,28 @@ QString SqlTableName(const QString &tableName)
     return QuoteIdentifier(tableName);
 }
 
-namespace {
-
-QStringList SplitList(const QString &names)
+QStringList SplitNames(const QString &names)
 {
     QStringList out;
-    for (const QString &part : names.split(u';', Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            out << part.trimmed();
+    for (const QString &part : names.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            out << name;
+    }
     return out;
 }
+
+TTableName SplitTableName(const QString &tableName)
+{
+    if (tableName.startsWith(u'~'))
+        return {QStringLiteral("temp"), tableName.mid(1)};
+    const qsizetype dot = tableName.indexOf(u'.');
+    if (dot > 0)
+        return {tableName.left(dot), tableName.mid(dot + 1)};
+    return {QStringLiteral("main"), tableName};
+}
+
+namespace {
 
 const QString RowIdName = QStringLiteral("__rowid");
 
@@ -319,7 +332,7 @@ private:
         TDataSet *master = DataSet();
         const bool masterHasRow = master && master->Active() && !master->IsEmpty();
         if (masterHasRow)
-            for (const QString &name : SplitList(m_detail->m_masterFields))
+            for (const QString &name : SplitNames(m_detail->m_masterFields))
                 values << master->FieldByName(name)->RawValue();
         if (values == LastValues && masterHasRow == !LastValues.isEmpty())
             return;
@@ -370,7 +383,7 @@ void TTable::SetMasterFields(const QString &names)
 
 QStringList TTable::IndexFields() const
 {
-    return SplitList(m_indexFieldNames);
+    return SplitNames(m_indexFieldNames);
 }
 
 QString TTable::SqlTableName() const
@@ -404,15 +417,7 @@ void TTable::InternalOpen()
         throw EDatabaseError(TDbErrorKind::Other, QStringLiteral("Table does not exist.\nTable: ") + m_tableName,
                              m_tableName);
     // Column types decide the collation of the order.
-    QString schema = QStringLiteral("main");
-    QString bare = m_tableName;
-    if (m_tableName.startsWith(u'~')) {
-        schema = QStringLiteral("temp");
-        bare = m_tableName.mid(1);
-    } else if (m_tableName.indexOf(u'.') > 0) {
-        schema = m_tableName.section(u'.', 0, 0);
-        bare = m_tableName.section(u'.', 1);
-    }
+    const auto [schema, bare] = SplitTableName(m_tableName);
     QHash<QString, QString> types;
     QStringList pkColumns(8);
     int pkCount = 0;
@@ -434,7 +439,7 @@ void TTable::InternalOpen()
     QVariantList params;
     const QStringList index = IndexFields();
     if (m_masterSource) {
-        const QStringList masterNames = SplitList(m_masterFields);
+        const QStringList masterNames = SplitNames(m_masterFields);
         TDataSet *master = m_masterSource->DataSet();
         m_masterLink->LastValues.clear();
         if (!master || !master->Active() || master->IsEmpty()) {
@@ -489,7 +494,7 @@ void TTable::InitNewRecord()
     if (!m_masterSource || !m_masterSource->DataSet() || !m_masterSource->DataSet()->Active()
         || m_masterSource->DataSet()->IsEmpty())
         return;
-    const QStringList masterNames = SplitList(m_masterFields);
+    const QStringList masterNames = SplitNames(m_masterFields);
     const QStringList index = IndexFields();
     for (int i = 0; i < masterNames.size(); ++i) {
         TField *detail = FindField(i < index.size() ? index.at(i) : masterNames.at(i));
@@ -770,8 +775,7 @@ void TQuery::InternalOpen()
     }
     if (table.isEmpty())
         return;
-    const QString schema = table.contains(u'.') ? table.section(u'.', 0, 0) : QStringLiteral("main");
-    const QString bare = table.section(u'.', -1);
+    const auto [schema, bare] = SplitTableName(table);
     int pkCount = 0;
     for (const QVariantList &col :
          db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare))))
@@ -907,15 +911,7 @@ void TBatchMove::Execute()
     const QString table = SqlTableName(Destination->TableName());
 
     // Destination columns by name (from the table), the source fields that feed them.
-    QString schema = QStringLiteral("main");
-    QString bare = Destination->TableName();
-    if (bare.startsWith(u'~')) {
-        schema = QStringLiteral("temp");
-        bare = bare.mid(1);
-    } else if (bare.indexOf(u'.') > 0) {
-        schema = bare.section(u'.', 0, 0);
-        bare = bare.section(u'.', 1);
-    }
+    const auto [schema, bare] = SplitTableName(Destination->TableName());
     if (Mode == batCopy && !db->TableExists(Destination->TableName())) {
         QStringList cols;
         for (TField *f : Source->Fields()) {
@@ -990,7 +986,7 @@ void TBatchMove::Execute()
             map.push_back({dest, Source->FieldByName(src)});
         }
     }
-    const QStringList keys = KeyFieldNames.isEmpty() ? pk : SplitList(KeyFieldNames);
+    const QStringList keys = KeyFieldNames.isEmpty() ? pk : SplitNames(KeyFieldNames);
     if ((Mode == batUpdate || Mode == batAppendUpdate || Mode == batDelete) && keys.isEmpty())
         DatabaseError(QStringLiteral("Batch move: the destination has no key"));
     auto mapped = [&](const QString &dest) -> const TMap * {

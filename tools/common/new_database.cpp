@@ -1,27 +1,20 @@
-#include "new_database.h"
+#include "tools/common/new_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-TNewDatabaseError::TNewDatabaseError(TKind kind, QString message)
-    : m_kind(kind)
-    , m_message(std::move(message))
-    , m_utf8(m_message.toUtf8())
-{}
-
 namespace {
+
+const QString Alias = QStringLiteral("NewDatabase");
 
 QString ErrnoText(int error)
 {
@@ -30,7 +23,7 @@ QString ErrnoText(int error)
 
 [[noreturn]] void ThrowFile(const QString &message)
 {
-    throw TNewDatabaseError(TNewDatabaseError::File, message);
+    throw Exception(message);
 }
 
 // lstat, so that an entry of any kind, a dangling link too, counts as present.
@@ -40,57 +33,83 @@ bool EntryExists(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0;
 }
 
-// A new empty file with a name of our own beside the target; SQLite takes an empty file for an empty
-// database. Created here rather than by QTemporaryFile so that it gets SQLite's usual permissions.
-QByteArray CreateTemporary(const QString &folder, const QString &baseName)
+// A new empty file; false with the errno when it cannot be made or is already there.
+bool CreateEmpty(const QByteArray &path, int *error)
 {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The temporary database beside the target, and the lock file that its connection opens beside it. Both
+// are made here, exclusively, so that removing them never removes anything else; SQLite takes an empty
+// file for an empty database. Not QTemporaryFile, so that the database gets SQLite's usual permissions.
+struct TTemporary
+{
+    QString FileName;
+    QByteArray Path;
+    QByteArray LockPath;
+};
+
+TTemporary CreateTemporary(const QString &folder, const QString &baseName)
+{
+    const QDir dir(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
+        TTemporary temporary;
+        temporary.FileName = QStringLiteral(".%1.%2.tmp")
                                  .arg(baseName)
                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
+        const QString path = dir.filePath(temporary.FileName);
+        temporary.Path = QFile::encodeName(path);
+        temporary.LockPath = QFile::encodeName(TDatabase::LockFilePath(path));
+        int error = 0;
+        if (CreateEmpty(temporary.Path, &error)) {
+            if (CreateEmpty(temporary.LockPath, &error))
+                return temporary;
+            ::unlink(temporary.Path.constData());
         }
-        const int error = errno;
         if (error != EEXIST)
             ThrowFile(QStringLiteral("не удалось создать временный файл в папке %1: %2").arg(folder, ErrnoText(error)));
     }
     ThrowFile(QStringLiteral("не удалось подобрать имя временного файла в папке %1").arg(folder));
 }
 
-void RemoveTemporary(const QByteArray &path)
+void RemoveTemporary(const TTemporary &temporary)
 {
-    ::unlink(path.constData());
-    ::unlink((path + "-journal").constData());
+    ::unlink(temporary.Path.constData());
+    ::unlink((temporary.Path + "-journal").constData());
+    ::unlink(temporary.LockPath.constData());
 }
 
-// Moves the finished file to the target name unless something is already there. renameat2 does that
-// atomically; file systems without it get a hard link, and those without links a check before rename.
-void RenameNoReplace(const QByteArray &from, const QByteArray &to, const QString &target)
+// Moves the finished file to the target name unless something is already there (then false). renameat2
+// does that atomically; file systems without it get a hard link, and those without links a check before
+// rename.
+bool RenameNoReplace(const QByteArray &from, const QByteArray &to, const QString &target)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return;
+        return true;
     int error = errno;
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
         if (::link(from.constData(), to.constData()) == 0) {
             ::unlink(from.constData());
-            return;
+            return true;
         }
         error = errno;
         if (error == EPERM || error == ENOTSUP || error == ENOSYS) {
             if (EntryExists(to))
                 error = EEXIST;
             else if (::rename(from.constData(), to.constData()) == 0)
-                return;
+                return true;
             else
                 error = errno;
         }
     }
     if (error == EEXIST)
-        throw TNewDatabaseError(TNewDatabaseError::Exists, QStringLiteral("%1 уже существует").arg(target));
+        return false;
     ThrowFile(QStringLiteral("не удалось переименовать готовый файл в %1: %2").arg(target, ErrnoText(error)));
 }
 
@@ -104,101 +123,42 @@ void SyncFolder(const QString &folder)
     }
 }
 
-// Skips blanks and comments, so that a message points at the line where a statement starts.
-const char *SkipBlank(const char *p, const char *end)
+// SQLite's text of an error, as the messages quote it.
+QString SqliteText(const EDatabaseError &e)
 {
-    while (p < end) {
-        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
-            ++p;
-        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
-            while (p < end && *p != '\n')
-                ++p;
-        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
-            static const char closing[] = "*/";
-            const char *close = std::search(p + 2, end, closing, closing + 2);
-            p = close == end ? end : close + 2;
-        } else {
-            break;
-        }
-    }
-    return p;
+    return e.SqliteMessage().isEmpty() ? e.Message() : e.SqliteMessage();
 }
 
-int LineAt(const QByteArray &text, const char *at)
+// A step of the file's making other than the scripts: its database error is a failure of the file.
+template<typename TStep>
+void FileStep(const QString &what, TStep step)
 {
-    return 1 + int(std::count(text.constData(), at, '\n'));
+    try {
+        step();
+    } catch (const EDatabaseError &e) {
+        ThrowFile(QStringLiteral("%1: %2").arg(what, SqliteText(e)));
+    }
 }
 
-class TConnection
+// Runs the scripts on the temporary file in one transaction; the connection is closed on return,
+// whether the scripts succeeded or not.
+void RunScripts(const QString &folder, const QString &fileName, const QList<TSqlScript> &scripts)
 {
-public:
-    explicit TConnection(const QByteArray &path)
-    {
-        const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            ThrowFile(QStringLiteral("SQLite не открыл временный файл: %1").arg(message));
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-    }
-    ~TConnection() { sqlite3_close_v2(m_db); }
-    TConnection(const TConnection &) = delete;
-    TConnection &operator=(const TConnection &) = delete;
-
-    void Exec(const char *sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            ThrowFile(QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), ErrorMessage()));
-    }
-
-    // Runs every statement of the script, stepping each to its end.
-    void Run(const TSqlScript &script)
-    {
-        const char *begin = script.Text.constData();
-        const char *end = begin + script.Text.size();
-        const char *sql = begin;
-        while (sql < end) {
-            sqlite3_stmt *statement = nullptr;
-            const char *tail = nullptr;
-            if (sqlite3_prepare_v2(m_db, sql, int(end - sql), &statement, &tail) != SQLITE_OK) {
-                const int offset = sqlite3_error_offset(m_db);
-                FailScript(script, offset >= 0 ? sql + offset : SkipBlank(sql, end));
-            }
-            if (statement) {
-                int rc;
-                do
-                    rc = sqlite3_step(statement);
-                while (rc == SQLITE_ROW);
-                sqlite3_finalize(statement);
-                if (rc != SQLITE_DONE)
-                    FailScript(script, SkipBlank(sql, end));
-            }
-            sql = tail;
+    TDatabase db(Alias, fileName);
+    FileStep(QStringLiteral("SQLite не открыл временный файл"), [&] { db.Open(folder); });
+    FileStep(QStringLiteral("BEGIN"), [&] { db.StartTransaction(); });
+    for (const TSqlScript &script : scripts) {
+        int line = 0;
+        try {
+            db.ExecScript(script.Text, &line);
+        } catch (EDatabaseError &e) {
+            e.SetMessage(QStringLiteral("%1, строка %2: %3").arg(script.Name, QString::number(line), SqliteText(e)));
+            throw;
         }
     }
-
-    void Close()
-    {
-        const int rc = sqlite3_close(m_db);
-        if (rc != SQLITE_OK)
-            ThrowFile(QStringLiteral("SQLite не закрыл файл: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
-        m_db = nullptr;
-    }
-
-private:
-    QString ErrorMessage() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-
-    [[noreturn]] void FailScript(const TSqlScript &script, const char *at) const
-    {
-        throw TNewDatabaseError(TNewDatabaseError::Script,
-                                QStringLiteral("%1, строка %2: %3")
-                                    .arg(script.Name, QString::number(LineAt(script.Text, at)), ErrorMessage()));
-    }
-
-    sqlite3 *m_db = nullptr;
-};
+    FileStep(QStringLiteral("COMMIT"), [&] { db.Commit(); });
+    db.Close();
+}
 
 } // namespace
 
@@ -220,7 +180,7 @@ QList<TSqlScript> ReadSqlFolder(const QString &folder)
     return scripts;
 }
 
-void CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing)
+bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -228,19 +188,19 @@ void CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, T
     // A journal left without its database would be rolled back into the new file on its first opening.
     if (existing == TExistingTarget::Refuse
         && (EntryExists(targetPath) || EntryExists(targetPath + "-journal") || EntryExists(targetPath + "-wal")))
-        throw TNewDatabaseError(TNewDatabaseError::Exists, QStringLiteral("%1 уже существует").arg(path));
+        return false;
 
-    const QByteArray temporary = CreateTemporary(folder, target.fileName());
+    const TTemporary temporary = CreateTemporary(folder, target.fileName());
     try {
-        TConnection db(temporary);
-        db.Exec("BEGIN");
-        for (const TSqlScript &script : scripts)
-            db.Run(script);
-        db.Exec("COMMIT");
-        db.Close();
+        RunScripts(folder, temporary.FileName, scripts);
+        // The connection is closed, so its lock file has no use left.
+        ::unlink(temporary.LockPath.constData());
         if (existing == TExistingTarget::Refuse) {
-            RenameNoReplace(temporary, targetPath, path);
-        } else if (::rename(temporary.constData(), targetPath.constData()) != 0) {
+            if (!RenameNoReplace(temporary.Path, targetPath, path)) {
+                RemoveTemporary(temporary);
+                return false;
+            }
+        } else if (::rename(temporary.Path.constData(), targetPath.constData()) != 0) {
             const int error = errno;
             ThrowFile(QStringLiteral("не удалось переименовать готовый файл в %1: %2").arg(path, ErrnoText(error)));
         }
@@ -249,4 +209,5 @@ void CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, T
         throw;
     }
     SyncFolder(folder);
+    return true;
 }

@@ -62,10 +62,9 @@ int main(int argc, char **argv)
         scripts += ReadSqlFolder(data.filePath(seedFolder));
         const QString outputFolder = QFileInfo(output).absolutePath();
         if (!QDir().mkpath(outputFolder))
-            throw TNewDatabaseError(TNewDatabaseError::File,
-                                    QStringLiteral("не удалось создать папку %1").arg(outputFolder));
+            throw Exception(QStringLiteral("не удалось создать папку %1").arg(outputFolder));
         CreateDatabaseFile(output, scripts, TExistingTarget::Replace);
-    } catch (const TNewDatabaseError &e) {
+    } catch (const Exception &e) {
         Say(e.Message());
         return 3;
     }

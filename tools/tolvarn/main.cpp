@@ -49,18 +49,14 @@ int main(int argc, char **)
         return 3;
     }
     try {
-        CreateDatabaseFile(DatabaseFileName, schema, TExistingTarget::Refuse);
-    } catch (const TNewDatabaseError &e) {
-        switch (e.Kind()) {
-        case TNewDatabaseError::Exists:
+        if (!CreateDatabaseFile(DatabaseFileName, schema, TExistingTarget::Refuse)) {
             Say(QStringLiteral("база данных уже существует в этой папке"));
             return 2;
-        case TNewDatabaseError::Script:
-            Say(QStringLiteral("не удалось создать таблицы: ") + e.Message());
-            return 3;
-        case TNewDatabaseError::File:
-            break;
         }
+    } catch (const EDatabaseError &e) {
+        Say(QStringLiteral("не удалось создать таблицы: ") + e.Message());
+        return 3;
+    } catch (const Exception &e) {
         Say(QStringLiteral("не удалось создать базу данных: ") + e.Message());
         return 3;
     }

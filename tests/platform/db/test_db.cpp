@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/names.h"
 
 #include <QtTest>
 
@@ -139,6 +140,12 @@ private Q_SLOTS:
     void batchMoveModes();
     void readOnlyQueryRefuses_data();
     void readOnlyQueryRefuses();
+    void scriptErrorLine_data();
+    void scriptErrorLine();
+    void lockFileBesideDatabase();
+    void splitNames();
+    void splitTableName_data();
+    void splitTableName();
 };
 
 void TestDb::eventOrder_data()
@@ -922,6 +929,84 @@ void TestDb::readOnlyQueryRefuses()
     QCOMPARE(query.State(), dsBrowse);
     QCOMPARE(query.RecordCount(), count);
     QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 4);
+}
+
+void TestDb::scriptErrorLine_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("sqliteMessage");
+    QTest::addColumn<int>("ways");
+    QTest::newRow("a statement failing as it runs starts after the comments")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\n-- again\n/* a\n b */ INSERT INTO Way VALUES (4, 'a');\n") << 4
+        << S("UNIQUE constraint failed: Way.Way_Name") << 3;
+    QTest::newRow("a statement failing to prepare points inside itself")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\nSELECT Way_No,\n  Absent FROM Way;") << 3
+        << S("no such column: Absent") << 3;
+    QTest::newRow("a table that is missing gives the statement's start")
+        << QByteArray("INSERT INTO Way VALUES (3, 'a');\n\nSELECT *\n  FROM Missing;") << 3
+        << S("no such table: Missing") << 3;
+    QTest::newRow("a syntax error") << QByteArray("SELECT 1;\n\nSELEC 2;") << 3 << S("near \"SELEC\": syntax error")
+                                    << 2;
+}
+
+void TestDb::scriptErrorLine()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, line);
+    QFETCH(QString, sqliteMessage);
+    QFETCH(int, ways);
+    TFixture fx;
+    int errorLine = 0;
+    QString message;
+    try {
+        fx.Db.ExecScript(script, &errorLine);
+    } catch (const EDatabaseError &e) {
+        message = e.SqliteMessage();
+    }
+    QCOMPARE(message, sqliteMessage);
+    QCOMPARE(errorLine, line);
+    // The statements before the failing one stay done.
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt(), ways);
+}
+
+void TestDb::lockFileBesideDatabase()
+{
+    TFixture fx;
+    const QString lock = fx.Dir.filePath(QStringLiteral("velmarod.lock"));
+    QCOMPARE(TDatabase::LockFilePath(fx.Db.FilePath()), lock);
+    QVERIFY(QFileInfo::exists(lock));
+    fx.Db.Close();
+    QVERIFY(QFileInfo::exists(lock));
+}
+
+void TestDb::splitNames()
+{
+    QCOMPARE(SplitNames(S(" Brd_No;Brd_Name ;; ; Brd_Km")), L({"Brd_No", "Brd_Name", "Brd_Km"}));
+    QCOMPARE(SplitNames(S(" ; ")), QStringList());
+}
+
+void TestDb::splitTableName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << S("Bridge") << S("main") << S("Bridge");
+    QTest::newRow("temp") << S("~Work") << S("temp") << S("Work");
+    QTest::newRow("attached") << S("PSystemDB.Report") << S("PSystemDB") << S("Report");
+    QTest::newRow("split at the first dot") << S("aux.a.b") << S("aux") << S("a.b");
+    QTest::newRow("a leading dot is part of the name") << S(".x") << S("main") << S(".x");
+    QTest::newRow("temp before any dot") << S("~a.b") << S("temp") << S("a.b");
+}
+
+void TestDb::splitTableName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, schema);
+    QFETCH(QString, table);
+    const TTableName split = SplitTableName(name);
+    QCOMPARE(split.Schema, schema);
+    QCOMPARE(split.Table, table);
 }
 
 QTEST_GUILESS_MAIN(TestDb)
