@@ -12,9 +12,8 @@ namespace {
 
 // The house, lowest floor first. A layer may include itself and the layers it names ("*": anything). A layer with a
 // list of rooms knows only those rooms: InOrder rooms may include only themselves and the rooms listed before them,
-// Listed rooms know each other freely; any other layer takes each of its subfolders as a room. A file directly in a
-// layer folder sits in the room "", which may include anything of its layer and which every room of the layer may
-// include, so files can move into their rooms in any order.
+// Listed rooms know each other freely; any other layer takes each of its subfolders as a room. In a layer with a
+// list of rooms every file sits in one of them.
 struct TLayer
 {
     const char *Name;
@@ -59,13 +58,6 @@ constexpr TRoomList Rooms[] = {
 // Rooms that include nothing of the project but themselves and that anyone may include.
 constexpr const char *Freestanding[] = {"wear/numeric"};
 
-// Includes the layout forbids that the tree still holds (room, included path); each goes when its file moves.
-constexpr const char *Pending[][2] = {
-    // the exceptions belong in platform/base
-    {"platform/text",     "platform/ui/exceptions.h"},
-    {"platform/registry", "platform/ui/exceptions.h"},
-    {"platform/db",       "platform/ui/exceptions.h"},
-};
 // clang-format on
 
 QStringList Words(const char *text)
@@ -100,15 +92,6 @@ bool IsFreestanding(const QString &room)
     return false;
 }
 
-bool IsPending(const QString &room, const QString &path)
-{
-    for (const auto &pending : Pending) {
-        if (room == QLatin1String(pending[0]) && path == QLatin1String(pending[1]))
-            return true;
-    }
-    return false;
-}
-
 // Where a project path sits: its layer and its room ("" for a file directly in the layer folder).
 struct TPlace
 {
@@ -123,7 +106,7 @@ struct TPlace
             Room = parts.at(1);
     }
     QString Name() const { return Room.isEmpty() ? Layer : Layer + u'/' + Room; }
-    // The folder a relative include must stay in; the room "" spans its whole layer.
+    // The folder a relative include must stay in.
     QString Folder() const { return Name() + u'/'; }
 };
 
@@ -164,14 +147,14 @@ QString ForbiddenPath(const TPlace &from, const QString &path)
             return {};
         return from.Name() + QLatin1String(" includes nothing of the project but itself");
     }
-    if (IsFreestanding(to.Name()) || IsPending(from.Name(), path))
+    if (IsFreestanding(to.Name()))
         return {};
     if (!FindLayer(to.Layer))
         return to.Layer + QLatin1String(" is not a layer of the house");
     const TRoomList *fromRooms = FindRooms(from.Layer);
     const TRoomList *toRooms = FindRooms(to.Layer);
     const auto isUnknownRoom = [](const TRoomList *rooms, const TPlace &place) {
-        return rooms && !place.Room.isEmpty() && !Words(rooms->Rooms).contains(place.Room);
+        return rooms && (place.Room.isEmpty() || !Words(rooms->Rooms).contains(place.Room));
     };
     if (isUnknownRoom(fromRooms, from))
         return from.Name() + QLatin1String(" is not a room of the house");
@@ -190,7 +173,7 @@ QString ForbiddenPath(const TPlace &from, const QString &path)
         }
         return from.Layer + QLatin1String(" may include only ") + JoinedList(known);
     }
-    if (!fromRooms || fromRooms->Order != InOrder || from.Room.isEmpty() || to.Room.isEmpty())
+    if (!fromRooms || fromRooms->Order != InOrder)
         return {};
     const QStringList rooms = Words(fromRooms->Rooms);
     if (rooms.indexOf(to.Room) > rooms.indexOf(from.Room))
@@ -336,24 +319,22 @@ void TestLayering::rules_data()
     row("platform grid includes ui", "platform/grid/db_grid.cpp", "platform/ui/exceptions.h", true);
     row("platform room includes a later room", "platform/text/cp1251.cpp", "platform/registry/registry.h", false);
     row("platform base includes ui", "platform/base/exceptions.cpp", "platform/ui/message_box.h", false);
-    row("platform includes framework", "platform/base/exceptions.cpp", "framework/utils.h", false);
-    row("pending include is tolerated", "platform/db/database.h", "platform/ui/exceptions.h", true);
-    row("pending include covers only its path", "platform/db/database.h", "platform/ui/message_box.h", false);
-    row("pending include covers only its rooms", "platform/base/exceptions.h", "platform/ui/exceptions.h", false);
+    row("platform includes framework", "platform/base/exceptions.cpp", "framework/routines/utils.h", false);
+    row("platform db includes ui", "platform/db/database.h", "platform/ui/exceptions.h", false);
     row("unknown platform room", "platform/audio/beep.cpp", "platform/base/exceptions.h", false);
     row("framework includes platform", "framework/fields/my_fields.h", "platform/db/dataset.h", true);
     row("framework room includes an earlier room", "framework/forms/form_any.h", "framework/controls/my_controls.h",
         true);
     row("framework room includes a later room", "framework/settings/config.h", "framework/dialogs/form_about.h", false);
-    row("framework flat file includes any room", "framework/config.cpp", "framework/dialogs/form_about.h", true);
-    row("framework room includes a flat file", "framework/routines/utils.cpp", "framework/validate.h", true);
-    row("framework includes passport", "framework/utils.cpp", "passport/startup.h", false);
+    row("framework file in no room", "framework/config.cpp", "framework/routines/utils.h", false);
+    row("framework room includes a file in no room", "framework/routines/utils.cpp", "framework/validate.h", false);
+    row("framework includes passport", "framework/routines/utils.cpp", "passport/main/startup.h", false);
     row("framework includes installer", "framework/forms/form_any.cpp", "installer/setup/setup.h", false);
     row("unknown framework room", "framework/forms/form_any.cpp", "framework/printing/printer.h", false);
     row("passport rooms know each other", "passport/bridge/form_bridge.cpp", "passport/query/form_query.h", true);
     row("passport includes framework", "passport/main/form_main.cpp", "framework/forms/form_any.h", true);
     row("passport includes wear", "passport/main/form_main.cpp", "wear/forms/form_wear.h", false);
-    row("passport includes documents", "passport/form_main.cpp", "documents/word/ms_word.h", false);
+    row("passport includes documents", "passport/main/form_main.cpp", "documents/word/ms_word.h", false);
     row("passport includes loadcalc", "passport/bridge/form_bridge.cpp", "loadcalc/forms/form_load.h", false);
     row("documents includes passport", "documents/word/ms_word.cpp", "passport/main/form_main.h", true);
     row("documents includes loadcalc", "documents/word/ms_word.cpp", "loadcalc/forms/form_load.h", false);
@@ -367,13 +348,13 @@ void TestLayering::rules_data()
     row("wear numeric includes wear", "wear/numeric/spline.cpp", "wear/forms/form_wear.h", false);
     row("platform includes wear numeric", "platform/base/checksum.cpp", "wear/numeric/crc32.h", true);
     row("installer includes framework", "installer/klistrap/main.cpp", "framework/settings/config.h", true);
-    row("installer includes passport", "installer/setup/setup.cpp", "passport/startup.h", false);
+    row("installer includes passport", "installer/setup/setup.cpp", "passport/main/startup.h", false);
     row("tools includes tools", "tools/dbbuild/main.cpp", "tools/common/new_database.h", true);
     row("tools includes platform", "tools/dbbuild/main.cpp", "platform/db/database.h", true);
-    row("tools includes framework", "tools/tolvarn/main.cpp", "framework/utils.h", false);
+    row("tools includes framework", "tools/tolvarn/main.cpp", "framework/routines/utils.h", false);
     row("app includes anything", "app/main.cpp", "loadcalc/forms/form_load.h", true);
-    row("tests include anything", "tests/framework/config/test_config.cpp", "passport/startup.h", true);
-    row("bench includes anything", "bench/bench_dataset.cpp", "framework/config.h", true);
+    row("tests include anything", "tests/framework/config/test_config.cpp", "passport/main/startup.h", true);
+    row("bench includes anything", "bench/bench_dataset.cpp", "framework/settings/config.h", true);
     row("include beside the file before the root", "tools/common/new_database.cpp", "new_database.h", true);
     row("include beside the bench", "bench/bench_dataset.cpp", "median_reporter.h", true);
     row("moc output", "platform/db/dataset.cpp", "dataset.moc", true);
@@ -402,7 +383,7 @@ void TestLayering::rules()
         QStringLiteral("platform/db/database.h"),
         QStringLiteral("platform/ui/exceptions.h"),
         QStringLiteral("platform/ui/message_box.h"),
-        QStringLiteral("framework/utils.h"),
+        QStringLiteral("framework/routines/utils.h"),
         QStringLiteral("framework/validate.h"),
         QStringLiteral("framework/config.h"),
         QStringLiteral("framework/controls/my_controls.h"),
@@ -410,7 +391,7 @@ void TestLayering::rules()
         QStringLiteral("framework/forms/form_any.h"),
         QStringLiteral("framework/settings/config.h"),
         QStringLiteral("framework/printing/printer.h"),
-        QStringLiteral("passport/startup.h"),
+        QStringLiteral("passport/main/startup.h"),
         QStringLiteral("passport/main/form_main.h"),
         QStringLiteral("passport/query/form_query.h"),
         QStringLiteral("documents/word/ms_word.h"),
@@ -438,26 +419,30 @@ void TestLayering::treeFailuresNameFileLineAndRule()
     };
     QVERIFY(write("platform/ui/message_box.h", "#pragma once\n"));
     QVERIFY(write("platform/text/format.h", "#pragma once\n#include \"platform/ui/message_box.h\"\n"));
-    QVERIFY(write("framework/utils.h", "#pragma once\n#include <QString>\n\n#include \"passport/startup.h\"\n"));
-    QVERIFY(write("passport/startup.h", "#pragma once\n#include \"framework/utils.h\"\n"));
-    QVERIFY(write("passport/startup.cpp", "#include \"passport/startup.h\"\n#  include \"wear/forms/form_wear.h\"\n"
-                                          "#include \"startup.moc\"\n"));
+    QVERIFY(write("framework/routines/utils.h",
+                  "#pragma once\n#include <QString>\n\n#include \"passport/main/startup.h\"\n"));
+    QVERIFY(write("passport/main/startup.h", "#pragma once\n#include \"framework/routines/utils.h\"\n"));
+    QVERIFY(write("passport/main/startup.cpp",
+                  "#include \"passport/main/startup.h\"\n#  include \"wear/forms/form_wear.h\"\n"
+                  "#include \"startup.moc\"\n"));
     QVERIFY(write("wear/forms/form_wear.h", "#pragma once\n"));
     // Outside the source folders, in build folders and in hidden ones nothing is read.
-    QVERIFY(write("scripts/kept.h", "#include \"framework/utils.h\"\n"));
-    QVERIFY(write("platform/build/gen.cpp", "#include \"framework/utils.h\"\n"));
+    QVERIFY(write("scripts/kept.h", "#include \"framework/routines/utils.h\"\n"));
+    QVERIFY(write("platform/build/gen.cpp", "#include \"framework/routines/utils.h\"\n"));
     QVERIFY(write("tools/out/CMakeCache.txt", ""));
-    QVERIFY(write("tools/out/gen.cpp", "#include \"framework/utils.h\"\n"));
-    QVERIFY(write("platform/.cache/gen.cpp", "#include \"framework/utils.h\"\n"));
+    QVERIFY(write("tools/out/gen.cpp", "#include \"framework/routines/utils.h\"\n"));
+    QVERIFY(write("platform/.cache/gen.cpp", "#include \"framework/routines/utils.h\"\n"));
 
     const TTreeCheck check = CheckTree(root.path());
     QCOMPARE(check.Files, 6);
     QCOMPARE(check.Failures,
              QStringList({QStringLiteral("platform/text/format.h:2: platform/text must not include "
                                          "platform/ui/message_box.h (ui comes after text in platform)"),
-                          QStringLiteral("framework/utils.h:4: framework must not include passport/startup.h "
-                                         "(framework may include only platform, framework and wear/numeric)"),
-                          QStringLiteral("passport/startup.cpp:2: passport must not include wear/forms/form_wear.h "
+                          QStringLiteral("framework/routines/utils.h:4: framework/routines must not include "
+                                         "passport/main/startup.h (framework may include only platform, framework "
+                                         "and wear/numeric)"),
+                          QStringLiteral("passport/main/startup.cpp:2: passport/main must not include "
+                                         "wear/forms/form_wear.h "
                                          "(passport may include only platform, framework, passport and "
                                          "wear/numeric)")}));
 }
