@@ -10,6 +10,8 @@
 #include "platform/base/exceptions.h"
 
 #include <QPlainTextEdit>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -290,6 +292,13 @@ private Q_SLOTS:
     // The real program: a second start ends at once while the first runs on.
     void secondStartEndsAtOnce()
     {
+        // Its system and buffer databases live in the test's own folder.
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("SystemDB")));
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("FormDB")));
+        QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), m_home->filePath(QStringLiteral("SystemDB/system.sqlite"))));
+        GetConfig()->SetFolderSystemDB(m_home->filePath(QStringLiteral("SystemDB")));
+        GetConfig()->SetFolderFormDB(m_home->filePath(QStringLiteral("FormDB")));
+        GetConfig()->Save();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMAROD_HOME"), m_home->path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
