@@ -1,9 +1,10 @@
 #include "passport/main/form_main.h"
 
-#include "framework/settings/config.h"
 #include "framework/forms/form_about.h"
+#include "framework/settings/config.h"
 #include "passport/main/form_statistic.h"
 #include "platform/base/app_title.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -180,7 +181,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     try {
         TFormStatistic dialog(this);
         dialog.BtnContinue->setEnabled(false);
-        const int result = dialog.exec();
+        const int result = ExecModal(&dialog);
         if (result != QDialog::Accepted && dialog.BtnContinue->isEnabled()) {
             event->ignore();
             return;

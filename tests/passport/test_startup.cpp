@@ -2,12 +2,13 @@
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/startup.h"
+#include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
-#include "platform/base/app_title.h"
 #include "platform/ui/application.h"
-#include "platform/base/exceptions.h"
+#include "platform/ui/modal.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetModalRunner({});
         FreeConfig();
         ResetRegistryCache();
         delete m_home;
@@ -219,6 +221,27 @@ private Q_SLOTS:
         AnswerExitDialog("BtnEnd");
         QVERIFY(main.close());
         QVERIFY(GetConfig()->WorkAllTime() > 2.0);
+    }
+
+    // The exit dialog is run through the modal seam, so a script can answer it without a nested loop.
+    void exitDialogThroughModalSeam()
+    {
+        TFormMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QStringList pressed;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *exit = qobject_cast<TFormStatistic *>(dialog);
+            if (!exit)
+                return int(mrNone);
+            QPushButton *button = pressed.isEmpty() ? exit->BtnContinue : exit->BtnEnd;
+            pressed << button->objectName();
+            button->click();
+            return exit->result();
+        });
+        QVERIFY(!main.close());
+        QVERIFY(main.close());
+        QCOMPARE(pressed, (QStringList{QStringLiteral("BtnContinue"), QStringLiteral("BtnEnd")}));
     }
 
     // After a forced close only "Конец" is offered; leaving the dialog otherwise ends all the same.
