@@ -63,7 +63,13 @@ TFormMain::TFormMain(QWidget *parent)
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // The window is gone: FormMain() must not point at it.
+        g_formMain = nullptr;
+        throw;
+    }
 }
 
 TFormMain::~TFormMain()
@@ -76,7 +82,7 @@ TFormMain::~TFormMain()
             // the settings cannot be written; a destructor has nobody to tell.
         }
     }
-    delete m_splash;
+    m_splash.reset();
     if (g_formMain == this)
         g_formMain = nullptr;
 }
@@ -146,9 +152,9 @@ void TFormMain::FormActivate()
     FreeSplash();
 }
 
-void TFormMain::SetSplash(TFormAbout *splash)
+void TFormMain::SetSplash(std::unique_ptr<TFormAbout> splash)
 {
-    m_splash = splash;
+    m_splash = std::move(splash);
 }
 
 void TFormMain::FreeSplash()
@@ -158,8 +164,7 @@ void TFormMain::FreeSplash()
     // Later: the window system may still be delivering the splash's own
     // deactivation while the main window handles its activation.
     m_splash->hide();
-    m_splash->deleteLater();
-    m_splash = nullptr;
+    m_splash.release()->deleteLater();
     EndWaitCursor();
 }
 

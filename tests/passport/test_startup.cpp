@@ -1,3 +1,4 @@
+#include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
@@ -9,8 +10,10 @@
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -289,6 +292,39 @@ private Q_SLOTS:
         QCOMPARE(reg.ReadInteger(QStringLiteral("Width")), 500);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Height")), 300);
         QCOMPARE(reg.ReadString(QStringLiteral("Maximized")), QStringLiteral("False"));
+        CreateConfig(); // for cleanup()
+    }
+
+    // The window owns the splash it was given: it frees it with the wait cursor at its first
+    // activation, and a splash still held goes with the window.
+    void splashFreedAtActivationOrWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("activate");
+        QTest::newRow("first activation") << true;
+        QTest::newRow("window destroyed first") << false;
+    }
+    void splashFreedAtActivationOrWithTheWindow()
+    {
+        QFETCH(bool, activate);
+        QPointer<TFormAbout> splash;
+        {
+            TFormMain main;
+            auto owned = std::make_unique<TFormAbout>(nullptr, true);
+            splash = owned.get();
+            main.SetSplash(std::move(owned));
+            BeginWaitCursor();
+            if (activate) {
+                main.show();
+                main.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&main));
+                QTRY_VERIFY(!splash);
+                QCOMPARE(BusyCursorCount(), 0);
+            }
+            main.FormDestroy();
+        }
+        QVERIFY(!splash);
+        while (BusyCursorCount() > 0)
+            EndWaitCursor();
         CreateConfig(); // for cleanup()
     }
 
