@@ -161,8 +161,9 @@ void TFormMain::FreeSplash()
 {
     if (!m_splash)
         return;
-    // Later: the window system may still be delivering the splash's own
-    // deactivation while the main window handles its activation.
+    // Deleted from the event loop, not here: the window system may still be
+    // delivering the splash's own deactivation while the main window handles
+    // its activation.
     m_splash->hide();
     m_splash.release()->deleteLater();
     EndWaitCursor();
@@ -170,8 +171,7 @@ void TFormMain::FreeSplash()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    // Asking the object forms to commit their changes comes with the object
-    // browser; until then nothing can refuse the close.
+    // Only the exit dialog can refuse the close; no open form is asked.
     if (m_sessionEnding) {
         // No questions while the session ends: keep the working time and go.
         try {
@@ -260,7 +260,7 @@ void TFormMain::FormDestroy()
         config->SetWidth(stored.Width);
         config->SetHeight(stored.Height);
         config->SetMaximized(stored.Maximized);
-        // The tree position is kept by the navigator, which stores it here once it exists.
+        // Only the placement: the window keeps no other state of its own.
     }
     DestroyConfig();
 }

@@ -46,8 +46,8 @@ void ShowStartError(const std::exception &e)
 
 void HandleCommandLine(const QStringList &arguments)
 {
-    // Exactly one argument is a bridge to go to; going there comes with the
-    // navigation tree.
+    // Exactly one argument is a bridge number. It is only checked (a bad one is
+    // reported); nothing is opened for it.
     if (arguments.size() != 2)
         return;
     int bridgeNo = 0;
