@@ -4,6 +4,7 @@
 #include "framework/settings/config.h"
 #include "passport/main/form_statistic.h"
 #include "platform/base/app_title.h"
+#include "platform/ui/child.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
@@ -93,15 +94,13 @@ void TFormMain::FormCreate()
 
     auto *menuObject = menuBar()->addMenu(QStringLiteral("&Объект"));
     menuObject->setObjectName(QStringLiteral("MenuObject"));
-    ActExit = new QAction(QStringLiteral("В&ыход"), this);
-    ActExit->setObjectName(QStringLiteral("ActExit"));
+    ActExit = NewChild<QAction>(this, "ActExit", QStringLiteral("В&ыход"));
     ActExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     ActExit->setStatusTip(QStringLiteral("Конец работы с Velmarod"));
     connect(ActExit, &QAction::triggered, this, [this] { close(); });
     menuObject->addAction(ActExit);
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("PanelRight"));
+    auto *central = NewChild<QWidget>(this, "PanelRight");
     auto *layout = new QVBoxLayout(central);
     auto *label = new QLabel(ApplicationTitle(), central);
     label->setAlignment(Qt::AlignCenter);
