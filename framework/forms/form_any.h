@@ -185,8 +185,8 @@ struct TFieldToolDispatch
 };
 void SetFieldToolDispatch(TFieldToolDispatch dispatch);
 
-// The Options dialog reduced to its page "Форма": returns true on OK. Set by
-// the Options dialog; until then the item says the function is not ready.
+// The Options dialog reduced to its page "Форма": returns true on OK. While
+// none is set, the item says the function is not ready.
 using TEditorOptionsDialog = std::function<bool(QWidget *parent)>;
 void SetEditorOptionsDialog(TEditorOptionsDialog dialog);
 

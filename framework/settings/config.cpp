@@ -153,13 +153,13 @@ TCurrentYearLimits &CurrentYearLimits()
 
 void LoadCurrentYearLimits()
 {
-    // The wear page supplies the stored "DmgExtra" rows; until it does, every row counts as missing.
+    // No stored "DmgExtra" rows are read here: every row counts as missing and takes its default.
     g_currentYearLimits = CurrentYearLimitsFromValues({});
 }
 
 void SaveCurrentYearLimits(const TCurrentYearLimits &limits)
 {
-    // The wear page writes the "DmgExtra" rows; here the run takes the new limits.
+    // The "DmgExtra" rows are not written here; only the run takes the new limits.
     g_currentYearLimits = limits;
 }
 

@@ -1,9 +1,11 @@
 #include "passport/main/form_main.h"
 
-#include "framework/settings/config.h"
 #include "framework/forms/form_about.h"
+#include "framework/settings/config.h"
 #include "passport/main/form_statistic.h"
 #include "platform/base/app_title.h"
+#include "platform/ui/child.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -62,7 +64,13 @@ TFormMain::TFormMain(QWidget *parent)
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // The window is gone: FormMain() must not point at it.
+        g_formMain = nullptr;
+        throw;
+    }
 }
 
 TFormMain::~TFormMain()
@@ -75,7 +83,7 @@ TFormMain::~TFormMain()
             // the settings cannot be written; a destructor has nobody to tell.
         }
     }
-    delete m_splash;
+    m_splash.reset();
     if (g_formMain == this)
         g_formMain = nullptr;
 }
@@ -86,15 +94,13 @@ void TFormMain::FormCreate()
 
     auto *menuObject = menuBar()->addMenu(QStringLiteral("&Объект"));
     menuObject->setObjectName(QStringLiteral("MenuObject"));
-    ActExit = new QAction(QStringLiteral("В&ыход"), this);
-    ActExit->setObjectName(QStringLiteral("ActExit"));
+    ActExit = NewChild<QAction>(this, "ActExit", QStringLiteral("В&ыход"));
     ActExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     ActExit->setStatusTip(QStringLiteral("Конец работы с Velmarod"));
     connect(ActExit, &QAction::triggered, this, [this] { close(); });
     menuObject->addAction(ActExit);
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("PanelRight"));
+    auto *central = NewChild<QWidget>(this, "PanelRight");
     auto *layout = new QVBoxLayout(central);
     auto *label = new QLabel(ApplicationTitle(), central);
     label->setAlignment(Qt::AlignCenter);
@@ -145,27 +151,26 @@ void TFormMain::FormActivate()
     FreeSplash();
 }
 
-void TFormMain::SetSplash(TFormAbout *splash)
+void TFormMain::SetSplash(std::unique_ptr<TFormAbout> splash)
 {
-    m_splash = splash;
+    m_splash = std::move(splash);
 }
 
 void TFormMain::FreeSplash()
 {
     if (!m_splash)
         return;
-    // Later: the window system may still be delivering the splash's own
-    // deactivation while the main window handles its activation.
+    // Deleted from the event loop, not here: the window system may still be
+    // delivering the splash's own deactivation while the main window handles
+    // its activation.
     m_splash->hide();
-    m_splash->deleteLater();
-    m_splash = nullptr;
+    m_splash.release()->deleteLater();
     EndWaitCursor();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    // Asking the object forms to commit their changes comes with the object
-    // browser; until then nothing can refuse the close.
+    // Only the exit dialog can refuse the close; no open form is asked.
     if (m_sessionEnding) {
         // No questions while the session ends: keep the working time and go.
         try {
@@ -180,7 +185,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     try {
         TFormStatistic dialog(this);
         dialog.BtnContinue->setEnabled(false);
-        const int result = dialog.exec();
+        const int result = ExecModal(&dialog);
         if (result != QDialog::Accepted && dialog.BtnContinue->isEnabled()) {
             event->ignore();
             return;
@@ -254,7 +259,7 @@ void TFormMain::FormDestroy()
         config->SetWidth(stored.Width);
         config->SetHeight(stored.Height);
         config->SetMaximized(stored.Maximized);
-        // The tree position is kept by the navigator, which stores it here once it exists.
+        // Only the placement: the window keeps no other state of its own.
     }
     DestroyConfig();
 }

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
 class QAction;
 class QCloseEvent;
 class TFormAbout;
@@ -59,8 +61,9 @@ public:
     // A later copy of the program asked this one to come forward.
     void BringToFront();
 
-    // The splash shown until the first activation; the window frees it.
-    void SetSplash(TFormAbout *splash);
+    // The splash shown until the first activation (or a while after the window
+    // shows); the window owns it from here and frees it with the wait cursor.
+    void SetSplash(std::unique_ptr<TFormAbout> splash);
 
     // The session is ending without room for questions: close without the exit dialog.
     void SetSessionEnding(bool ending) { m_sessionEnding = ending; }
@@ -78,7 +81,7 @@ private:
     bool m_destroyed = false;
     bool m_placed = false;
     bool m_sessionEnding = false;
-    TFormAbout *m_splash = nullptr;
+    std::unique_ptr<TFormAbout> m_splash;
 };
 
 // The program's one main window while it exists.

@@ -1,9 +1,10 @@
 #include "passport/main/module_database.h"
 
-#include "framework/settings/config.h"
 #include "framework/routines/utils.h"
-#include "platform/ui/wait_cursor.h"
+#include "framework/settings/config.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -179,7 +180,7 @@ QStringList ChoosePackTables(const QStringList &tables)
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(&dialog) != QDialog::Accepted)
         return {};
     QStringList chosen;
     for (int i = 0; i < list->count(); ++i)

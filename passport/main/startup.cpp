@@ -23,6 +23,7 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
@@ -45,13 +46,62 @@ void ShowStartError(const std::exception &e)
 
 void HandleCommandLine(const QStringList &arguments)
 {
-    // Exactly one argument is a bridge to go to; going there comes with the
-    // navigation tree.
+    // Exactly one argument is a bridge number. It is only checked (a bad one is
+    // reported); nothing is opened for it.
     if (arguments.size() != 2)
         return;
     int bridgeNo = 0;
     if (!ParseStartBridgeArgument(arguments.at(1), bridgeNo))
         ShowMessageBox(QStringLiteral("Ошибка в параметрах запуска."), QStringLiteral("Запуск Velmarod"), MB_OK);
+}
+
+// The splash and the wait cursor of the start. Both are undone here when the start
+// fails; once the main window stands it takes the splash over and frees both itself.
+class TStartSplash
+{
+public:
+    TStartSplash()
+        : m_splash(std::make_unique<TFormAbout>(nullptr, true))
+    {
+        m_splash->show();
+        m_splash->repaint();
+        QCoreApplication::processEvents();
+        BeginWaitCursor();
+    }
+    ~TStartSplash()
+    {
+        if (!m_splash)
+            return;
+        m_splash.reset();
+        EndWaitCursor();
+    }
+    Q_DISABLE_COPY_MOVE(TStartSplash)
+
+    void HandOverTo(TFormMain &main) { main.SetSplash(std::move(m_splash)); }
+
+private:
+    std::unique_ptr<TFormAbout> m_splash;
+};
+
+// Builds the main window into `main` under the splash. False when the window reported a
+// start failure while it was built; other failures raise, with `main` kept for the report.
+bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
+{
+    TStartSplash splash;
+    ModuleImages();
+    InstallAddPopupList();
+    InstallContextHelp();
+    main = std::make_unique<TFormMain>();
+    if (main->StartFailed)
+        return false;
+    // The one standard-values picker of the field tools (owned by the window), and the lookup picker.
+    auto *picker = new TFormSetFieldValue(main.get());
+    SetFormSetFieldValue(picker);
+    picker->LoadFromDatabase(QStringLiteral("PSystemDB"));
+    InstallLookupPicker();
+    InstallFieldTools();
+    splash.HandOverTo(*main);
+    return true;
 }
 
 } // namespace
@@ -125,56 +175,33 @@ int RunVelmarod(int argc, char **argv)
         return 1;
     }
 
-    // The database module lives until the end of the run; its creation connects
-    // the system and the buffer database.
+    // Destroyed in reverse order at every return: the main window, then the settings (its
+    // FormDestroy stores them first), then the database module.
     std::unique_ptr<TModuleDatabase> moduleDatabase;
-    TFormAbout *splash = nullptr;
+    const auto freeConfig = qScopeGuard([] { FreeConfig(); });
+    std::unique_ptr<TFormMain> main;
+    bool started = false;
     try {
+        // The database module lives until the end of the run; its creation connects
+        // the system and the buffer database.
         moduleDatabase = std::make_unique<TModuleDatabase>();
-        splash = new TFormAbout(nullptr, true);
-        splash->show();
-        splash->repaint();
-        QCoreApplication::processEvents();
-        BeginWaitCursor();
-        try {
-            ModuleImages();
-            InstallAddPopupList();
-            InstallContextHelp();
-            auto *main = new TFormMain();
-            main->SetSplash(splash);
-            splash = nullptr;
-            if (main->StartFailed)
-                throw Exception(QString());
-            // The one standard-values picker of the field tools, and the lookup picker.
-            auto *picker = new TFormSetFieldValue(main);
-            SetFormSetFieldValue(picker);
-            picker->LoadFromDatabase(QStringLiteral("PSystemDB"));
-            InstallLookupPicker();
-            InstallFieldTools();
-        } catch (...) {
-            if (FormMain())
-                FormMain()->SetSplash(nullptr);
-            delete splash;
-            splash = nullptr;
-            EndWaitCursor();
-            throw;
-        }
+        started = CreateMainWindow(main);
     } catch (const std::exception &e) {
+        // The splash is gone by now; the window, if any, still tells whether it reported the error.
         ShowStartError(e);
-        delete FormMain();
-        FreeConfig();
-        return 1;
     }
+    if (!started)
+        return 1;
 
-    TFormMain *main = FormMain();
-    QObject::connect(&instance, &TInstanceGuard::ActivateRequested, main, [main] { main->BringToFront(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, main,
-                     [main](QSessionManager &manager) { main->SetSessionEnding(!manager.allowsInteraction()); });
+    TFormMain *window = main.get();
+    QObject::connect(&instance, &TInstanceGuard::ActivateRequested, window, [window] { window->BringToFront(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
+                     [window](QSessionManager &manager) { window->SetSessionEnding(!manager.allowsInteraction()); });
 
-    main->show();
+    window->show();
     const QStringList problems = RegistryLoadProblems();
-    QTimer::singleShot(0, main, [main, skippedValues, problems] {
-        Guard(main, [&] {
+    QTimer::singleShot(0, window, [window, skippedValues, problems] {
+        Guard(window, [&] {
             HandleCommandLine(QCoreApplication::arguments());
             const QString text = SettingsProblemsText(skippedValues, problems);
             if (!text.isEmpty())
@@ -184,13 +211,12 @@ int RunVelmarod(int argc, char **argv)
 
     const int result = app.exec();
 
-    // The end: placement and settings are stored by the main window's destruction.
+    // The end: placement and settings are stored here rather than by the window's
+    // destructor, which could not report a failure.
     try {
-        main->FormDestroy();
+        window->FormDestroy();
     } catch (const std::exception &e) {
         ShowMessageBox(ExceptionMessage(e), ApplicationTitle(), MB_OK | MB_ICONSTOP);
     }
-    delete main;
-    FreeConfig();
     return result;
 }

@@ -227,8 +227,11 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
+        // The root of a table is no item.
+        if (!index.isValid())
+            return Qt::NoItemFlags;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.isValid() && m_grid->CanEditCell(index.row(), index.column()))
+        if (m_grid->CanEditCell(index.row(), index.column()))
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -261,8 +264,9 @@ public:
 
     void RowChanged(int row)
     {
-        if (row >= 0 && row < rowCount())
-            Q_EMIT dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+        // Without columns the row has no cells to name.
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
 
 private:

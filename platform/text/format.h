@@ -1,9 +1,10 @@
 #pragma once
 
-// Number, date and format routines with the semantics of the original program's
-// run-time library (Format, FloatToStr, StrToFloat, EncodeTime, ...). The decimal
-// separator comes from FormatSettings() (Russian "," by default), never from the
-// process locale, so results are the same under any LANG/LC_ALL.
+// Number, date and format routines (Format, FloatToStr, StrToFloat, EncodeTime,
+// ...), each with the exact rules stated at it, since stored values and shown
+// texts depend on them. The decimal separator comes from FormatSettings()
+// (Russian "," by default), never from the process locale, so results are the
+// same under any LANG/LC_ALL.
 
 #include <QDate>
 #include <QDateTime>
@@ -64,7 +65,7 @@ bool TryStrToFloat(const QString &text, double &value);
 qint32 StrToInt(const QString &text);
 bool TryStrToInt(const QString &text, qint32 &value);
 
-// Date-time values as the original stores them: days since 1899-12-30 with the
+// Date-time values as the program stores them: days since 1899-12-30 with the
 // time of day as the fraction (the registry keeps them as 8-byte doubles).
 using TDateTime = double;
 

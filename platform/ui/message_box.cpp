@@ -54,8 +54,8 @@ QMessageBox::Icon IconOf(unsigned flags)
     }
 }
 
-// The texts of the program keep the line breaks of the original ("\r" alone
-// or "\r\n"); the box shows them as lines.
+// The program's texts break lines with "\r" alone or "\r\n"; the box shows
+// them as lines.
 QString DisplayText(const QString &text)
 {
     QString result = text;

@@ -10,9 +10,9 @@
 
 class QObject;
 
-// The application-wide handler: the main window installs the full one; until
-// then the first form applies (silent abort: nothing; anything else: an error
-// box with the message under the application title).
+// The application-wide handler, replaceable (tests install their own). Without
+// one, DefaultExceptionHandler applies (silent abort: nothing; anything else: an
+// error box with the message under the application title).
 using TExceptionHandler = std::function<void(QObject *sender, const std::exception &e)>;
 void SetApplicationExceptionHandler(TExceptionHandler handler);
 void DefaultExceptionHandler(QObject *sender, const std::exception &e);

@@ -1,17 +1,21 @@
+#include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/startup.h"
+#include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
-#include "platform/base/app_title.h"
 #include "platform/ui/application.h"
-#include "platform/base/exceptions.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/wait_cursor.h"
 
-#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -57,6 +61,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetModalRunner({});
         FreeConfig();
         ResetRegistryCache();
         delete m_home;
@@ -223,6 +228,27 @@ private Q_SLOTS:
         QVERIFY(GetConfig()->WorkAllTime() > 2.0);
     }
 
+    // The exit dialog is run through the modal seam, so a script can answer it without a nested loop.
+    void exitDialogThroughModalSeam()
+    {
+        TFormMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QStringList pressed;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *exit = qobject_cast<TFormStatistic *>(dialog);
+            if (!exit)
+                return int(mrNone);
+            QPushButton *button = pressed.isEmpty() ? exit->BtnContinue : exit->BtnEnd;
+            pressed << button->objectName();
+            button->click();
+            return exit->result();
+        });
+        QVERIFY(!main.close());
+        QVERIFY(main.close());
+        QCOMPARE(pressed, (QStringList{QStringLiteral("BtnContinue"), QStringLiteral("BtnEnd")}));
+    }
+
     // After a forced close only "Конец" is offered; leaving the dialog otherwise ends all the same.
     void forcedCloseOffersOnlyEnd()
     {
@@ -268,6 +294,39 @@ private Q_SLOTS:
         QCOMPARE(reg.ReadInteger(QStringLiteral("Width")), 500);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Height")), 300);
         QCOMPARE(reg.ReadString(QStringLiteral("Maximized")), QStringLiteral("False"));
+        CreateConfig(); // for cleanup()
+    }
+
+    // The window owns the splash it was given: it frees it with the wait cursor at its first
+    // activation, and a splash still held goes with the window.
+    void splashFreedAtActivationOrWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("activate");
+        QTest::newRow("first activation") << true;
+        QTest::newRow("window destroyed first") << false;
+    }
+    void splashFreedAtActivationOrWithTheWindow()
+    {
+        QFETCH(bool, activate);
+        QPointer<TFormAbout> splash;
+        {
+            TFormMain main;
+            auto owned = std::make_unique<TFormAbout>(nullptr, true);
+            splash = owned.get();
+            main.SetSplash(std::move(owned));
+            BeginWaitCursor();
+            if (activate) {
+                main.show();
+                main.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&main));
+                QTRY_VERIFY(!splash);
+                QCOMPARE(BusyCursorCount(), 0);
+            }
+            main.FormDestroy();
+        }
+        QVERIFY(!splash);
+        while (BusyCursorCount() > 0)
+            EndWaitCursor();
         CreateConfig(); // for cleanup()
     }
 

@@ -3,9 +3,14 @@
 #include "framework/settings/config.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/wait_cursor.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +107,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        SetModalRunner({});
         FreeConfig();
         ResetRegistryCache();
         m_dir.reset();
@@ -274,6 +280,42 @@ private Q_SLOTS:
         QCOMPARE(Count(db, QStringLiteral("Bridge")), qint64(10));
     }
 
+    // The table dialog, answered through the modal seam: the ticked tables on OK, none on Cancel.
+    void choosePackTables_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("chosen");
+        const QStringList two{QStringLiteral("Bridge"), QStringLiteral("Way")};
+        QTest::newRow("OK with two ticked") << two << true << two;
+        QTest::newRow("OK with none ticked") << QStringList() << true << QStringList();
+        QTest::newRow("Cancel with two ticked") << two << false << QStringList();
+    }
+    void choosePackTables()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, chosen);
+        QStringList offered;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("ListTables"));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            if (!list || !buttons)
+                return int(mrNone);
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem *item = list->item(i);
+                offered << item->text();
+                if (ticked.contains(item->text()))
+                    item->setCheckState(Qt::Checked);
+            }
+            buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            return dialog->result();
+        });
+        const QStringList three{QStringLiteral("Bridge"), QStringLiteral("Common"), QStringLiteral("Way")};
+        QCOMPARE(ChoosePackTables(three), chosen);
+        QCOMPARE(offered, three);
+    }
+
     void packWithoutWorkingDatabaseDoesNothing()
     {
         TCountingModule module;
@@ -288,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModuleDatabase)
+QTEST_MAIN(TestModuleDatabase)
 #include "test_module_database.moc"

@@ -1,9 +1,12 @@
 #include "platform/grid/db_grid.h"
 #include "test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -39,9 +42,14 @@ struct TFixture
     }
 
     QPoint CellCenter(int row, int column) const { return grid.CellRect(row, column).center(); }
+    TField *Field(const char *name) const { return table.FieldByName(QLatin1String(name)); }
 };
 
+using TChange = std::function<void(TFixture &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(TChange)
 
 class TestGrid : public QObject
 {
@@ -255,6 +263,100 @@ private Q_SLOTS:
         seen.removeDuplicates();
         seen.sort();
         QCOMPARE(seen, QStringList({QStringLiteral("Мост 1"), QStringLiteral("Мост 2"), QStringLiteral("Мост 3")}));
+    }
+
+    // The model behind the grid keeps the item-model contract through what a dataset does.
+    void modelKeepsTheContract_data()
+    {
+        QTest::addColumn<TChange>("change");
+        QTest::newRow("close and reopen") << TChange([](TFixture &f) {
+            f.table.Close();
+            f.table.Open();
+        });
+        QTest::newRow("scroll") << TChange([](TFixture &f) {
+            f.table.Next();
+            f.table.Last();
+            f.table.MoveBy(-2);
+            f.table.First();
+            f.grid.setCurrentIndex(f.grid.model()->index(3, 2));
+        });
+        QTest::newRow("insert and post") << TChange([](TFixture &f) {
+            f.table.SetRecNo(2);
+            f.table.Insert();
+            f.Field("Brd_No")->SetAsInteger(10);
+            f.Field("Brd_Name")->SetAsString(QStringLiteral("Новый"));
+            f.table.Post();
+        });
+        QTest::newRow("append and cancel") << TChange([](TFixture &f) {
+            f.table.Append();
+            f.Field("Brd_Name")->SetAsString(QStringLiteral("Отменённый"));
+            f.table.Cancel();
+        });
+        QTest::newRow("edit and post") << TChange([](TFixture &f) {
+            f.table.SetRecNo(3);
+            f.table.Edit();
+            f.Field("Brd_Length")->SetAsFloat(99);
+            f.table.Post();
+        });
+        QTest::newRow("edit in place") << TChange([](TFixture &f) {
+            f.grid.SetEditing(true);
+            QAbstractItemModel *model = f.grid.model();
+            QVERIFY(model->setData(model->index(0, 1), QStringLiteral("Правка"), Qt::EditRole));
+            f.table.Post();
+        });
+        QTest::newRow("delete every row") << TChange([](TFixture &f) {
+            f.table.SetRecNo(3);
+            while (!f.table.IsEmpty())
+                f.table.Delete();
+            f.table.Append();
+            f.table.Post();
+        });
+        QTest::newRow("filter on and off") << TChange([](TFixture &f) {
+            f.table.OnFilterRecord = [](TDataSet *dataSet) {
+                return dataSet->FieldByName(QStringLiteral("Brd_No"))->AsInteger() % 2 == 1;
+            };
+            f.table.SetFiltered(true);
+            f.table.Last();
+            f.table.SetFiltered(false);
+        });
+        QTest::newRow("a walk with the controls disabled") << TChange([](TFixture &f) {
+            f.table.DisableControls();
+            f.table.Last();
+            f.table.Append();
+            f.table.Post();
+            f.table.First();
+            f.table.Delete();
+            f.table.EnableControls();
+        });
+        QTest::newRow("columns change") << TChange([](TFixture &f) {
+            f.grid.Column(1)->SetVisible(false);
+            f.grid.MoveColumn(0, 2);
+            f.grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("Ещё"));
+            f.grid.ClearColumns();
+            // A record change while there are no columns.
+            f.table.Edit();
+            f.Field("Brd_Name")->SetAsString(QStringLiteral("Без колонок"));
+            f.table.Post();
+            f.grid.AddColumnsFromFields();
+        });
+        QTest::newRow("data source dropped and set again") << TChange([](TFixture &f) {
+            f.grid.SetDataSource(nullptr);
+            f.grid.SetDataSource(&f.source);
+        });
+        QTest::newRow("refresh") << TChange([](TFixture &f) {
+            f.table.SetRecNo(4);
+            f.table.Refresh();
+            f.grid.RefreshRows();
+        });
+        QTest::newRow("table emptied") << TChange([](TFixture &f) { f.table.EmptyTable(); });
+    }
+    void modelKeepsTheContract()
+    {
+        QFETCH(TChange, change);
+        TFixture f;
+        QAbstractItemModelTester tester(f.grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        change(f);
+        QCOMPARE(f.grid.model()->rowCount(), f.table.Active() ? f.table.DisplayRowCount() : 0);
     }
 
     void closedDataSetShowsNothing()

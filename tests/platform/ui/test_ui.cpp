@@ -1,11 +1,15 @@
-#include "platform/ui/application.h"
 #include "platform/base/exceptions.h"
+#include "platform/ui/application.h"
+#include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -86,6 +90,34 @@ private Q_SLOTS:
         QCOMPARE(shownText, QStringLiteral("Первая\nВторая"));
         QCOMPARE(icon, QMessageBox::Question);
         QVERIFY(defaultIsNo);
+    }
+
+    // One call gives a named child of the parent, built with the constructor's own arguments.
+    void newChildIsNamedAndOwned()
+    {
+        QPointer<QLabel> label;
+        QPointer<QTimer> timer;
+        {
+            QWidget form;
+            label = NewChild<QLabel>(&form, "LabelTitle", QStringLiteral("Заголовок"));
+            auto *button = NewChild<QPushButton>(&form, "BtnOK", QStringLiteral("OK"));
+            auto *panel = NewChild<QWidget>(&form, "PanelRight");
+            auto *action = NewChild<QAction>(&form, "ActExit", QStringLiteral("Выход"));
+            QCOMPARE(label->text(), QStringLiteral("Заголовок"));
+            QCOMPARE(button->text(), QStringLiteral("OK"));
+            QCOMPARE(action->text(), QStringLiteral("Выход"));
+            QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelTitle")), label.data());
+            QCOMPARE(form.findChild<QPushButton *>(QStringLiteral("BtnOK")), button);
+            QCOMPARE(panel->parentWidget(), &form);
+            QCOMPARE(form.findChild<QAction *>(QStringLiteral("ActExit")), action);
+
+            QObject owner;
+            timer = NewChild<QTimer>(&owner, "TimerSplash");
+            QCOMPARE(timer->parent(), &owner);
+            QCOMPARE(timer->objectName(), QStringLiteral("TimerSplash"));
+        }
+        QVERIFY(!label);
+        QVERIFY(!timer);
     }
 
     void waitCursorNests()
