@@ -360,23 +360,16 @@ void TFormAny::BindGrid(TDBGridEh *grid, int bindings)
     if (bindings & gbSorting) {
         for (const auto &column : grid->Columns())
             column->Title.TitleButton = true;
-        grid->OnTitleBtnClick = [this](TDBGridEh *g, int column, TColumnEh *object) {
-            DBGridEHTitleBtnClick(g, column, object);
-        };
-        grid->OnColumnMoved = [this](TDBGridEh *g, int from, int to) {
-            DBGridColumnMoved(g, from, to);
-        };
+        grid->OnTitleBtnClick.Set(this, &TFormAny::DBGridEHTitleBtnClick);
+        grid->OnColumnMoved.Set(this, &TFormAny::DBGridColumnMoved);
     }
     if (bindings & gbStateColors)
-        grid->OnGetCellParams = [this](TDBGridEh *g, int row, TColumnEh *column, TGridDrawState state, QFont &,
-                                       QColor &background) {
-            GetCellParamsBridgeStateColor(g, row, column, state, background);
-        };
+        grid->OnGetCellParams.Set(
+            this, [this](TDBGridEh *g, int row, TColumnEh *column, TGridDrawState state, QFont &, QColor &background) {
+                GetCellParamsBridgeStateColor(g, row, column, state, background);
+            });
     if (bindings & gbPictures)
-        grid->OnDrawColumnCell = [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int column,
-                                        TColumnEh *object, TGridDrawState state) {
-            return GridPictureDrawColumnCell(g, painter, rect, row, column, object, state);
-        };
+        grid->OnDrawColumnCell.Set(this, &TFormAny::GridPictureDrawColumnCell);
 }
 
 void TFormAny::AnyTableCommit(TDataSet *dataSet)
@@ -574,9 +567,10 @@ void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QS
 
 void TFormWithEditForm::BindListBox(TInpListBox *listBox)
 {
-    listBox->SetOnCallFieldTools(
-        [this](TInpListBox *box, TInpEdit *editor, int lookId) { DBInpListBoxCallFieldTools(box, editor, lookId); });
-    listBox->SetOnCallFieldHelp([this](TInpListBox *box, const QString &dbName, const QString &fieldName) {
+    listBox->SetOnCallFieldTools(this, [this](TInpListBox *box, TInpEdit *editor, int lookId) {
+        DBInpListBoxCallFieldTools(box, editor, lookId);
+    });
+    listBox->SetOnCallFieldHelp(this, [this](TInpListBox *box, const QString &dbName, const QString &fieldName) {
         DBInpListBoxCallFieldHelp(box, dbName, fieldName);
     });
 }
@@ -753,9 +747,7 @@ TFormDlgInput::TFormDlgInput(QWidget *parent)
     BtnOK->setEnabled(false);
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    SourceEditForm->OnStateChange = [this](TDataSource *) {
-        UpdateButtons();
-    };
+    SourceEditForm->OnStateChange.Set(this, [this](TDataSource *) { UpdateButtons(); });
 }
 
 TFormDlgInput::~TFormDlgInput()
@@ -768,13 +760,9 @@ int TFormDlgInput::ShowModal()
     if (!EditDataSet)
         throw Exception(QStringLiteral("Ошибка настройки формы редактирования"));
     if (!EditDataSet->BeforePost)
-        EditDataSet->BeforePost = [this](TDataSet *dataSet) {
-            Set_EditDate(dataSet);
-        };
+        EditDataSet->BeforePost.Set(this, &TFormDlgInput::Set_EditDate);
     if (!EditDataSet->AfterPost)
-        EditDataSet->AfterPost = [this](TDataSet *dataSet) {
-            AnyTableCommit(dataSet);
-        };
+        EditDataSet->AfterPost.Set(this, &TFormDlgInput::AnyTableCommit);
     SourceEditForm->SetDataSet(EditDataSet);
     // The creator loaded the descriptions after the list box was made: link them anew.
     DBInpListBox->ClearInpTitles();

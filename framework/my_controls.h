@@ -9,6 +9,7 @@
 
 #include "framework/my_win_msg.h"
 #include "platform/db/dataset.h"
+#include "platform/ui/event.h"
 #include "platform/ui/image_list.h"
 
 #include <QCheckBox>
@@ -184,7 +185,7 @@ public:
     bool CanChange();
 
     // The form's own check, asked first; clearing `allowChange` keeps the page.
-    std::function<void(TMyPageControl *, bool &allowChange)> OnChanging;
+    TEvent<void(TMyPageControl *, bool &allowChange)> OnChanging;
 
 protected:
     bool event(QEvent *event) override;
