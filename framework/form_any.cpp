@@ -752,13 +752,15 @@ TFormDlgInput::TFormDlgInput(QWidget *parent)
 
 TFormDlgInput::~TFormDlgInput()
 {
-    DBInpListBox->SetDataSource(nullptr);
+    ReleaseDataSet();
 }
 
 int TFormDlgInput::ShowModal()
 {
     if (!EditDataSet)
         throw Exception(QStringLiteral("Ошибка настройки формы редактирования"));
+    ReleaseDataSet();
+    m_boundDataSet = EditDataSet;
     if (!EditDataSet->BeforePost)
         EditDataSet->BeforePost.Set(this, &TFormDlgInput::Set_EditDate);
     if (!EditDataSet->AfterPost)
@@ -772,6 +774,20 @@ int TFormDlgInput::ShowModal()
         DBInpListBox->FillDefaultValues();
     UpdateButtons();
     return ExecModal(this);
+}
+
+void TFormDlgInput::ReleaseDataSet()
+{
+    // Only empty events were set, so what this dialog owns there was empty before.
+    if (m_boundDataSet) {
+        if (m_boundDataSet->BeforePost.Owner() == this)
+            m_boundDataSet->BeforePost.Clear();
+        if (m_boundDataSet->AfterPost.Owner() == this)
+            m_boundDataSet->AfterPost.Clear();
+    }
+    m_boundDataSet = nullptr;
+    DBInpListBox->SetDataSource(nullptr);
+    SourceEditForm->SetDataSet(nullptr);
 }
 
 void TFormDlgInput::UpdateButtons()
@@ -816,6 +832,7 @@ void TFormDlgInput::done(int result)
         return;
     }
     TFormAnyInput::done(result);
+    ReleaseDataSet();
 }
 
 void TFormDlgInput::HandleException(const std::exception &error)
