@@ -39,6 +39,7 @@ class TMyTreeView : public QTreeWidget
     Q_PROPERTY(QString Hint READ Hint)
 public:
     explicit TMyTreeView(QWidget *parent = nullptr);
+    ~TMyTreeView() override;
 
     // Scrolling while the pointer is dragged near an edge (off by default).
     bool AutoScrollTree() const { return hasAutoScroll(); }
@@ -66,6 +67,7 @@ private:
     mutable int m_count = 0;
     mutable bool m_countDirty = true;
     QString m_hint;
+    QList<QMetaObject::Connection> m_modelConnections;
 };
 
 // ---- Level combo box ----
