@@ -69,10 +69,20 @@ TMyTreeView::TMyTreeView(QWidget *parent)
     const auto countChanged = [this] {
         m_countDirty = true;
     };
-    connect(model(), &QAbstractItemModel::rowsInserted, this, countChanged);
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, countChanged);
-    connect(model(), &QAbstractItemModel::modelReset, this, countChanged);
-    connect(model(), &QAbstractItemModel::layoutChanged, this, countChanged);
+    m_modelConnections = {
+        connect(model(), &QAbstractItemModel::rowsInserted, this, countChanged),
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, countChanged),
+        connect(model(), &QAbstractItemModel::modelReset, this, countChanged),
+        connect(model(), &QAbstractItemModel::layoutChanged, this, countChanged),
+    };
+}
+
+TMyTreeView::~TMyTreeView()
+{
+    // The model is deleted with the children, after this part of the tree is gone;
+    // its last resets must not reach the handler.
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
 }
 
 QTreeWidgetItem *TMyTreeView::Selected() const

@@ -9,6 +9,7 @@
 
 #include "framework/controls/my_win_msg.h"
 #include "platform/db/dataset.h"
+#include "platform/base/event.h"
 #include "platform/ui/image_list.h"
 
 #include <QCheckBox>
@@ -38,6 +39,7 @@ class TMyTreeView : public QTreeWidget
     Q_PROPERTY(QString Hint READ Hint)
 public:
     explicit TMyTreeView(QWidget *parent = nullptr);
+    ~TMyTreeView() override;
 
     // Scrolling while the pointer is dragged near an edge (off by default).
     bool AutoScrollTree() const { return hasAutoScroll(); }
@@ -65,6 +67,7 @@ private:
     mutable int m_count = 0;
     mutable bool m_countDirty = true;
     QString m_hint;
+    QList<QMetaObject::Connection> m_modelConnections;
 };
 
 // ---- Level combo box ----
@@ -184,7 +187,7 @@ public:
     bool CanChange();
 
     // The form's own check, asked first; clearing `allowChange` keeps the page.
-    std::function<void(TMyPageControl *, bool &allowChange)> OnChanging;
+    TEvent<void(TMyPageControl *, bool &allowChange)> OnChanging;
 
 protected:
     bool event(QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "framework/controls/my_win_msg.h"
 
+#include "platform/base/event.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,11 @@ namespace {
 class TCanLeavePageAnswer : public QObject
 {
 public:
-    TCanLeavePageAnswer(QWidget *control, std::function<bool()> canLeave)
+    TCanLeavePageAnswer(QWidget *control, QObject *owner, std::function<bool()> canLeave)
         : QObject(control)
-        , m_canLeave(std::move(canLeave))
-    {}
+    {
+        m_canLeave.Set(owner, std::move(canLeave));
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -31,7 +33,7 @@ protected:
     }
 
 private:
-    std::function<bool()> m_canLeave;
+    TEvent<bool()> m_canLeave;
 };
 
 } // namespace
@@ -43,9 +45,9 @@ int SendProgramEvent(QObject *receiver, TProgramEvent &event)
     return event.Result;
 }
 
-void AnswerCanLeavePage(QWidget *control, std::function<bool()> canLeave)
+void AnswerCanLeavePage(QWidget *control, QObject *owner, std::function<bool()> canLeave)
 {
     if (!control)
         return;
-    control->installEventFilter(new TCanLeavePageAnswer(control, std::move(canLeave)));
+    control->installEventFilter(new TCanLeavePageAnswer(control, owner, std::move(canLeave)));
 }

@@ -142,5 +142,6 @@ int SendProgramEvent(QObject *receiver, TProgramEvent &event);
 
 // Makes `control` answer TCanLeavePageEvent with -1 whenever `canLeave`
 // returns false, for controls that cannot override event() themselves (for
-// example a field-list editor placed on a page). Lives as long as the control.
-void AnswerCanLeavePage(QWidget *control, std::function<bool()> canLeave);
+// example a field-list editor placed on a page). Lives as long as the control;
+// `canLeave` is asked only while `owner` lives (platform/ui/event.h).
+void AnswerCanLeavePage(QWidget *control, QObject *owner, std::function<bool()> canLeave);

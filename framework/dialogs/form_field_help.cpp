@@ -201,28 +201,22 @@ TFormFieldHelp::TFormFieldHelp(QWidget *parent)
 
     BuildSetupTitles();
     DBInpListBoxSetup->SetInpTitles(&SetupTitles);
-    DBInpListBoxSetup->SetOnCallFieldTools([this](TInpListBox *box, TInpEdit *editor, int lookId) {
+    DBInpListBoxSetup->SetOnCallFieldTools(this, [this](TInpListBox *box, TInpEdit *editor, int lookId) {
         if (lookId == ValidCharsLookId)
             EditValidChars();
         else
             DBInpListBoxCallFieldTools(box, editor, lookId);
     });
-    DBInpListBoxSetup->SetOnCallFieldHelp([this](TInpListBox *box, const QString &, const QString &) {
+    DBInpListBoxSetup->SetOnCallFieldHelp(this, [this](TInpListBox *box, const QString &, const QString &) {
         if (const int context = SetupTitles.GetHelpContext(box->CurrentLine()); context != 0)
             ShowHelpPopup(context);
     });
 
     m_link = std::make_unique<THelpLink>(this);
     m_link->SetDataSource(SourceHelp);
-    SourceHelp->OnStateChange = [this](TDataSource *) {
-        UpdateButtons();
-    };
-    QueryHelp->OnCalcFields = [this](TDataSet *dataSet) {
-        QueryHelpCalcFields(dataSet);
-    };
-    QueryHelp->AfterScroll = [this](TDataSet *) {
-        QueryHelpAfterScroll();
-    };
+    SourceHelp->OnStateChange.Set(this, [this](TDataSource *) { UpdateButtons(); });
+    QueryHelp->OnCalcFields.Set(this, &TFormFieldHelp::QueryHelpCalcFields);
+    QueryHelp->AfterScroll.Set(this, [this](TDataSet *) { QueryHelpAfterScroll(); });
 
     // Key preview: the field moves work wherever the focus is in the dialog,
     // and the link label follows the pointer.

@@ -84,7 +84,7 @@ TFormGridProperty::TFormGridProperty(QWidget *parent)
     MemTblColumnsAlwaysTrue =
         MemTblColumns->AddField(std::make_unique<TBooleanField>(QStringLiteral("AlwaysTrue"), 0, fkCalculated));
     MemTblColumnsAlwaysTrue->SetVisible(false);
-    MemTblColumns->OnCalcFields = [this](TDataSet *dataSet) { MemTblColumnsCalcFields(dataSet); };
+    MemTblColumns->OnCalcFields.Set(this, &TFormGridProperty::MemTblColumnsCalcFields);
     MemTblColumns->Open();
 
     DSColumns = new TDataSource(this);
@@ -146,7 +146,7 @@ TFormGridProperty::TFormGridProperty(QWidget *parent)
 
     connect(ToolBtnUp, &QToolButton::clicked, this, [this] { Guard(this, [this] { ToolBtnUpClick(); }); });
     connect(ToolBtnDown, &QToolButton::clicked, this, [this] { Guard(this, [this] { ToolBtnDownClick(); }); });
-    MemTblColumns->AfterScroll = [this](TDataSet *dataSet) { MemTblColumnsAfterScroll(dataSet); };
+    MemTblColumns->AfterScroll.Set(this, &TFormGridProperty::MemTblColumnsAfterScroll);
     MemTblColumnsAfterScroll(MemTblColumns);
 }
 

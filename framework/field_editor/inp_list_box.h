@@ -11,8 +11,9 @@
 // through ClearInpTitles(). Errors inside event handlers go to the
 // application-wide handler; the operations forms call raise as documented.
 
-#include "framework/settings/font_props.h"
 #include "framework/field_editor/inp_lines_source.h"
+#include "framework/settings/font_props.h"
+#include "platform/base/event.h"
 #include "platform/base/exceptions.h"
 
 #include <QAbstractScrollArea>
@@ -230,10 +231,23 @@ public:
     int MaxLineHeight() const noexcept { return m_maxLineHeight; }
     void SetMaxLineHeight(int height) noexcept { m_maxLineHeight = height; }
 
-    void SetOnBeforeDataChange(TDataChange handler) { m_onBeforeDataChange = std::move(handler); }
-    void SetOnAfterDataChange(TDataChange handler) { m_onAfterDataChange = std::move(handler); }
-    void SetOnCallFieldTools(TCallFieldToolsEvent handler) { m_onCallFieldTools = std::move(handler); }
-    void SetOnCallFieldHelp(TCallFieldHelpEvent handler) { m_onCallFieldHelp = std::move(handler); }
+    // The handlers, kept while `owner` lives (platform/ui/event.h).
+    void SetOnBeforeDataChange(QObject *owner, TDataChange handler)
+    {
+        m_onBeforeDataChange.Set(owner, std::move(handler));
+    }
+    void SetOnAfterDataChange(QObject *owner, TDataChange handler)
+    {
+        m_onAfterDataChange.Set(owner, std::move(handler));
+    }
+    void SetOnCallFieldTools(QObject *owner, TCallFieldToolsEvent handler)
+    {
+        m_onCallFieldTools.Set(owner, std::move(handler));
+    }
+    void SetOnCallFieldHelp(QObject *owner, TCallFieldHelpEvent handler)
+    {
+        m_onCallFieldHelp.Set(owner, std::move(handler));
+    }
 
     // ---- Lines ----
     void RebuildLines() override;
@@ -401,8 +415,8 @@ private:
     bool m_wantReturns = false;
     bool m_keyCtrl = false;
     int m_maxLineHeight = 255;
-    TDataChange m_onBeforeDataChange;
-    TDataChange m_onAfterDataChange;
-    TCallFieldToolsEvent m_onCallFieldTools;
-    TCallFieldHelpEvent m_onCallFieldHelp;
+    TEvent<void(int, TField *)> m_onBeforeDataChange;
+    TEvent<void(int, TField *)> m_onAfterDataChange;
+    TEvent<void(TInpListBox *, TInpEdit *, int)> m_onCallFieldTools;
+    TEvent<void(TInpListBox *, const QString &, const QString &)> m_onCallFieldHelp;
 };

@@ -44,7 +44,7 @@ void TAddPopupList::MenuShown(QMenu *menu)
     });
 }
 
-void TAddPopupList::MenuHidden(QMenu *menu)
+void TAddPopupList::MenuHidden(const QObject *menu)
 {
     if (!m_open.remove(menu) || !m_open.isEmpty())
         return;
@@ -58,8 +58,7 @@ void TAddPopupList::MenuHidden(QMenu *menu)
 
 void TAddPopupList::MenuDestroyed(QObject *object)
 {
-    // Only the address is used: the menu is being destroyed.
-    MenuHidden(static_cast<QMenu *>(object));
+    MenuHidden(object);
 }
 
 TAddPopupList *InstallAddPopupList()

@@ -28,9 +28,10 @@ private Q_SLOTS:
 
 private:
     void MenuShown(QMenu *menu);
-    void MenuHidden(QMenu *menu);
+    void MenuHidden(const QObject *menu);
 
-    QSet<QMenu *> m_open;
+    // By address: a menu being destroyed is no longer a QMenu.
+    QSet<const QObject *> m_open;
     QPointer<QWidget> m_form; // the form told of the open loop
 };
 

@@ -361,23 +361,16 @@ void TFormAny::BindGrid(TDBGridEh *grid, int bindings)
     if (bindings & gbSorting) {
         for (const auto &column : grid->Columns())
             column->Title.TitleButton = true;
-        grid->OnTitleBtnClick = [this](TDBGridEh *g, int column, TColumnEh *object) {
-            DBGridEHTitleBtnClick(g, column, object);
-        };
-        grid->OnColumnMoved = [this](TDBGridEh *g, int from, int to) {
-            DBGridColumnMoved(g, from, to);
-        };
+        grid->OnTitleBtnClick.Set(this, &TFormAny::DBGridEHTitleBtnClick);
+        grid->OnColumnMoved.Set(this, &TFormAny::DBGridColumnMoved);
     }
     if (bindings & gbStateColors)
-        grid->OnGetCellParams = [this](TDBGridEh *g, int row, TColumnEh *column, TGridDrawState state, QFont &,
-                                       QColor &background) {
-            GetCellParamsBridgeStateColor(g, row, column, state, background);
-        };
+        grid->OnGetCellParams.Set(
+            this, [this](TDBGridEh *g, int row, TColumnEh *column, TGridDrawState state, QFont &, QColor &background) {
+                GetCellParamsBridgeStateColor(g, row, column, state, background);
+            });
     if (bindings & gbPictures)
-        grid->OnDrawColumnCell = [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int column,
-                                        TColumnEh *object, TGridDrawState state) {
-            return GridPictureDrawColumnCell(g, painter, rect, row, column, object, state);
-        };
+        grid->OnDrawColumnCell.Set(this, &TFormAny::GridPictureDrawColumnCell);
 }
 
 void TFormAny::AnyTableCommit(TDataSet *dataSet)
@@ -536,9 +529,10 @@ void TFormWithEditForm::DBInpListBoxCallFieldHelp(TInpListBox *listBox, const QS
 
 void TFormWithEditForm::BindListBox(TInpListBox *listBox)
 {
-    listBox->SetOnCallFieldTools(
-        [this](TInpListBox *box, TInpEdit *editor, int lookId) { DBInpListBoxCallFieldTools(box, editor, lookId); });
-    listBox->SetOnCallFieldHelp([this](TInpListBox *box, const QString &dbName, const QString &fieldName) {
+    listBox->SetOnCallFieldTools(this, [this](TInpListBox *box, TInpEdit *editor, int lookId) {
+        DBInpListBoxCallFieldTools(box, editor, lookId);
+    });
+    listBox->SetOnCallFieldHelp(this, [this](TInpListBox *box, const QString &dbName, const QString &fieldName) {
         DBInpListBoxCallFieldHelp(box, dbName, fieldName);
     });
 }
@@ -715,28 +709,24 @@ TFormDlgInput::TFormDlgInput(QWidget *parent)
     BtnOK->setEnabled(false);
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    SourceEditForm->OnStateChange = [this](TDataSource *) {
-        UpdateButtons();
-    };
+    SourceEditForm->OnStateChange.Set(this, [this](TDataSource *) { UpdateButtons(); });
 }
 
 TFormDlgInput::~TFormDlgInput()
 {
-    DBInpListBox->SetDataSource(nullptr);
+    ReleaseDataSet();
 }
 
 int TFormDlgInput::ShowModal()
 {
     if (!EditDataSet)
         throw Exception(QStringLiteral("Ошибка настройки формы редактирования"));
+    ReleaseDataSet();
+    m_boundDataSet = EditDataSet;
     if (!EditDataSet->BeforePost)
-        EditDataSet->BeforePost = [this](TDataSet *dataSet) {
-            Set_EditDate(dataSet);
-        };
+        EditDataSet->BeforePost.Set(this, &TFormDlgInput::Set_EditDate);
     if (!EditDataSet->AfterPost)
-        EditDataSet->AfterPost = [this](TDataSet *dataSet) {
-            AnyTableCommit(dataSet);
-        };
+        EditDataSet->AfterPost.Set(this, &TFormDlgInput::AnyTableCommit);
     SourceEditForm->SetDataSet(EditDataSet);
     // The creator loaded the descriptions after the list box was made: link them anew.
     DBInpListBox->ClearInpTitles();
@@ -746,6 +736,20 @@ int TFormDlgInput::ShowModal()
         DBInpListBox->FillDefaultValues();
     UpdateButtons();
     return ExecModal(this);
+}
+
+void TFormDlgInput::ReleaseDataSet()
+{
+    // Only empty events were set, so what this dialog owns there was empty before.
+    if (m_boundDataSet) {
+        if (m_boundDataSet->BeforePost.Owner() == this)
+            m_boundDataSet->BeforePost.Clear();
+        if (m_boundDataSet->AfterPost.Owner() == this)
+            m_boundDataSet->AfterPost.Clear();
+    }
+    m_boundDataSet = nullptr;
+    DBInpListBox->SetDataSource(nullptr);
+    SourceEditForm->SetDataSet(nullptr);
 }
 
 void TFormDlgInput::UpdateButtons()
@@ -790,6 +794,7 @@ void TFormDlgInput::done(int result)
         return;
     }
     TFormAnyInput::done(result);
+    ReleaseDataSet();
 }
 
 void TFormDlgInput::HandleException(const std::exception &error)

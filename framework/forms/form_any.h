@@ -15,6 +15,7 @@
 #include "platform/ui/modal.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -217,7 +218,10 @@ protected:
     void FormShow();
 };
 
-// The modal dialog that edits the current record of EditDataSet.
+// The modal dialog that edits the current record of EditDataSet. While shown
+// it puts its edit-date and commit handlers on the dataset where the dataset
+// has none and attaches its editor; closing or destroying it takes both off
+// again, so the dataset is left as the caller gave it.
 class TFormDlgInput : public TFormAnyInput
 {
     Q_OBJECT
@@ -242,6 +246,9 @@ private:
     void UpdateButtons();
     // True when the dialog may close with the result.
     bool CloseQuery(int result);
+    // Takes this dialog's handlers and editor off the dataset ShowModal bound.
+    void ReleaseDataSet();
+    QPointer<TDataSet> m_boundDataSet;
 };
 
 // The active window's form, when it is one of the base forms.

@@ -8,13 +8,14 @@
 // Ownership: a dataset owns its fields; it borrows its TDatabase by alias and must
 // be closed or destroyed before that database is closed (TDatabase::Close closes
 // it). A data source does not own its dataset; a data link does not own its source.
-// Events are std::function members, called with the dataset (or field) as the
-// argument; an exception from a Before... event stops the operation and leaves
+// Events are TEvent members (platform/ui/event.h), called with the dataset (or
+// field) as the argument; an exception from a Before... event stops the operation and leaves
 // the state as it was. Destroying an open dataset closes it without events.
 // Threading: GUI thread only.
 
 #include "platform/db/database.h"
 #include "platform/text/format.h"
+#include "platform/base/event.h"
 
 #include <QList>
 #include <QObject>
@@ -143,8 +144,8 @@ public:
     QString DisplayText() const { return GetText(true); }
 
     // Validation sees the new value in the field; an exception puts the old one back.
-    std::function<void(TField *)> OnValidate;
-    std::function<void(TField *)> OnChange;
+    TEvent<void(TField *)> OnValidate;
+    TEvent<void(TField *)> OnChange;
 
     // Lookup definition: the result of LookupDataSet's row whose LookupKeyFields
     // equal this dataset's KeyFields (names separated by ";").
@@ -335,14 +336,14 @@ public:
 
     QList<TDataSource *> DataSources() const { return m_dataSources; }
 
-    std::function<void(TDataSet *)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
-    std::function<void(TDataSet *)> BeforeScroll, AfterScroll;
-    std::function<void(TDataSet *)> BeforeEdit, AfterEdit, BeforeInsert, AfterInsert;
-    std::function<void(TDataSet *)> BeforePost, AfterPost, BeforeCancel, AfterCancel;
-    std::function<void(TDataSet *)> BeforeDelete, AfterDelete, BeforeRefresh, AfterRefresh;
-    std::function<void(TDataSet *)> OnNewRecord, OnCalcFields;
+    TEvent<void(TDataSet *)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TEvent<void(TDataSet *)> BeforeScroll, AfterScroll;
+    TEvent<void(TDataSet *)> BeforeEdit, AfterEdit, BeforeInsert, AfterInsert;
+    TEvent<void(TDataSet *)> BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TEvent<void(TDataSet *)> BeforeDelete, AfterDelete, BeforeRefresh, AfterRefresh;
+    TEvent<void(TDataSet *)> OnNewRecord, OnCalcFields;
     // Returns whether the current record is accepted while Filtered is on.
-    std::function<bool(TDataSet *)> OnFilterRecord;
+    TEvent<bool(TDataSet *)> OnFilterRecord;
 
     // Sends a notification to the data sources and their links.
     void DataEvent(TDataEvent event, TField *field = nullptr);
@@ -661,9 +662,9 @@ public:
     // Puts the dataset in edit state when AutoEdit allows (a control starting an edit).
     void Edit();
 
-    std::function<void(TDataSource *)> OnStateChange;
-    std::function<void(TDataSource *, TField *)> OnDataChange;
-    std::function<void(TDataSource *)> OnUpdateData;
+    TEvent<void(TDataSource *)> OnStateChange;
+    TEvent<void(TDataSource *, TField *)> OnDataChange;
+    TEvent<void(TDataSource *)> OnUpdateData;
 
     QList<TDataLink *> DataLinks() const { return m_links; }
 

@@ -8,9 +8,9 @@
 // settings store (the grid's objectName is its key).
 //
 // The grid follows the dataset's current record and moves it when the user
-// moves; it never owns the data source. Events are std::function members
-// called with the grid; an exception from one goes to the caller's guard
-// (events run inside the grid's slot guard). GUI thread only.
+// moves; it never owns the data source. Events are TEvent members
+// (platform/ui/event.h) called with the grid; an exception from one goes to
+// the caller's guard (events run inside the grid's slot guard). GUI thread only.
 
 #include "platform/db/dataset.h"
 #include "platform/grid/grid_layout.h"
@@ -231,20 +231,19 @@ public:
 
     // ---- Events ----
     // A title with TitleButton set was clicked.
-    std::function<void(TDBGridEh *, int column, TColumnEh *)> OnTitleBtnClick;
+    TEvent<void(TDBGridEh *, int column, TColumnEh *)> OnTitleBtnClick;
     // The user dragged a column from one index to another.
-    std::function<void(TDBGridEh *, int from, int to)> OnColumnMoved;
+    TEvent<void(TDBGridEh *, int from, int to)> OnColumnMoved;
     // Cell font and background before a data cell of dataset row `row` (0-based) is drawn.
-    std::function<void(TDBGridEh *, int row, TColumnEh *, TGridDrawState, QFont &, QColor &background)>
-        OnGetCellParams;
+    TEvent<void(TDBGridEh *, int row, TColumnEh *, TGridDrawState, QFont &, QColor &background)> OnGetCellParams;
     // Draws a data cell itself; return true when drawn (the grid then draws nothing more).
-    std::function<bool(TDBGridEh *, QPainter *, const QRect &, int row, int column, TColumnEh *, TGridDrawState)>
+    TEvent<bool(TDBGridEh *, QPainter *, const QRect &, int row, int column, TColumnEh *, TGridDrawState)>
         OnDrawColumnCell;
-    std::function<void(TDBGridEh *)> OnDblClick;
+    TEvent<void(TDBGridEh *)> OnDblClick;
     // A key on the grid before the grid handles it; set `handled` to consume it.
-    std::function<void(TDBGridEh *, QKeyEvent *, bool &handled)> OnKeyDown;
+    TEvent<void(TDBGridEh *, QKeyEvent *, bool &handled)> OnKeyDown;
     // The marks changed.
-    std::function<void(TDBGridEh *)> OnMarksChanged;
+    TEvent<void(TDBGridEh *)> OnMarksChanged;
 
     // The column under a viewport point; -1 outside the columns.
     int ColumnAt(QPoint viewportPos) const;

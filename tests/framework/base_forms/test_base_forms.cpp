@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // A working database with a few bridges and the descriptions of their table.
@@ -61,6 +63,12 @@ void BindDialog(TFormDlgInput &dialog, TTable &table)
 {
     dialog.DBTitlesEditForm.SetTableName(QStringLiteral("Bridge"));
     dialog.EditDataSet = &table;
+}
+
+// A caller's own handler: counts its calls on the dataset.
+void CountPost(TDataSet *dataSet)
+{
+    dataSet->setProperty("Posts", dataSet->property("Posts").toInt() + 1);
 }
 
 QStringList Column(TDataSet &dataSet, const QString &field)
@@ -299,6 +307,80 @@ private Q_SLOTS:
         // The owner form sees the errors of its record dialog.
         dialog->HandleException(Exception(QStringLiteral("ошибка записи")));
         QCOMPARE(owner.Errors, QStringList({QStringLiteral("ошибка записи")}));
+        table.Close();
+    }
+
+    void recordDialogHandsTheDataSetBack_data()
+    {
+        QTest::addColumn<bool>("destroyDialog");
+        QTest::newRow("closed") << false;
+        QTest::newRow("closed and destroyed") << true;
+    }
+
+    void recordDialogHandsTheDataSetBack()
+    {
+        QFETCH(bool, destroyDialog);
+        TDatabases db;
+        TTable table;
+        db.OpenBridges(table);
+        table.AfterPost = &CountPost;
+        table.Locate(QStringLiteral("Brd_No"), 2);
+        auto dialog = std::make_unique<TFormDlgInput>();
+        BindDialog(*dialog, table);
+        SetModalRunner([&](QDialog *shown) {
+            auto *dlg = static_cast<TFormDlgInput *>(shown);
+            table.Edit();
+            table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Янтарный"));
+            dlg->BtnOK->click();
+            return dlg->result();
+        });
+        QCOMPARE(dialog->ShowModal(), int(mrOk));
+        SetModalRunner({});
+        // While shown the dialog stamped the edit date, next to the caller's own handler.
+        QVERIFY(!db.WorkDb.SelectValue(QStringLiteral("SELECT EditDate FROM Bridge WHERE Brd_No = 2")).isNull());
+        QCOMPARE(table.property("Posts").toInt(), 1);
+        if (destroyDialog)
+            dialog.reset();
+        // Afterwards the caller's post reaches only the caller's handler.
+        table.Locate(QStringLiteral("Brd_No"), 1);
+        table.Edit();
+        table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Рябиновый"));
+        table.Post();
+        QCOMPARE(table.property("Posts").toInt(), 2);
+        QVERIFY(db.WorkDb.SelectValue(QStringLiteral("SELECT EditDate FROM Bridge WHERE Brd_No = 1")).isNull());
+        QCOMPARE(db.WorkDb.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString(),
+                 QStringLiteral("Рябиновый"));
+        QVERIFY(!table.BeforePost);
+        QVERIFY(table.DataSources().isEmpty());
+        table.Close();
+    }
+
+    void recordDialogDestroyedWhileShown()
+    {
+        TDatabases db;
+        TTable table;
+        db.OpenBridges(table);
+        auto *owner = new TRecordingForm;
+        auto *dialog = new TFormDlgInput(owner);
+        BindDialog(*dialog, table);
+        // The dialog is left up with the record in edit, and its owner form goes.
+        SetModalRunner([&](QDialog *) {
+            table.Edit();
+            table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QStringLiteral("Рябиновый"));
+            return int(mrCancel);
+        });
+        dialog->ShowModal();
+        SetModalRunner({});
+        QCOMPARE(table.DataSources().size(), 1);
+        delete owner;
+        QVERIFY(table.DataSources().isEmpty());
+        QCOMPARE(table.State(), dsEdit);
+        table.Post();
+        QVERIFY(db.WorkDb.SelectValue(QStringLiteral("SELECT EditDate FROM Bridge WHERE Brd_No = 1")).isNull());
+        QCOMPARE(db.WorkDb.SelectValue(QStringLiteral("SELECT Brd_Name FROM Bridge WHERE Brd_No = 1")).toString(),
+                 QStringLiteral("Рябиновый"));
+        QVERIFY(!table.BeforePost);
+        QVERIFY(!table.AfterPost);
         table.Close();
     }
 

@@ -584,9 +584,7 @@ void TestControls::pageOnChangingRefuses()
     pages->addTab(answer, QStringLiteral("Первая"));
     pages->addTab(new QWidget, QStringLiteral("Вторая"));
     bool allow = false;
-    pages->OnChanging = [&allow](TMyPageControl *, bool &allowChange) {
-        allowChange = allow;
-    };
+    pages->OnChanging.Set(pages, [&allow](TMyPageControl *, bool &allowChange) { allowChange = allow; });
     form.show();
 
     QVERIFY(!pages->SelectNextPage(true));
@@ -654,13 +652,19 @@ void TestControls::answerCanLeavePage()
     auto *page = new QWidget;
     auto *editor = new QWidget(page);
     bool canLeave = false;
-    AnswerCanLeavePage(editor, [&canLeave] { return canLeave; });
+    auto owner = std::make_unique<QObject>();
+    AnswerCanLeavePage(editor, owner.get(), [&canLeave] { return canLeave; });
     pages->addTab(page, QStringLiteral("Поля"));
     pages->addTab(new QWidget, QStringLiteral("Другая"));
     form.show();
 
     QVERIFY(!pages->SetActivePageIndex(1));
     canLeave = true;
+    QVERIFY(pages->SetActivePageIndex(1));
+    // With its owner gone nobody holds the page any more.
+    QVERIFY(pages->SetActivePageIndex(0));
+    canLeave = false;
+    owner.reset();
     QVERIFY(pages->SetActivePageIndex(1));
 }
 

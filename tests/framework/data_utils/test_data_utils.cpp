@@ -253,9 +253,7 @@ private Q_SLOTS:
         OpenTable(table, QStringLiteral("T"));
         TField *name = table.FieldByName(QStringLiteral("Name"));
         int changes = 0;
-        name->OnChange = [&](TField *) {
-            ++changes;
-        };
+        name->OnChange.Set(&table, [&](TField *) { ++changes; });
         table.Edit();
         TrimFieldText(name);
         QCOMPARE(changes, written ? 1 : 0);

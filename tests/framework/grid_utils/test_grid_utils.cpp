@@ -216,9 +216,9 @@ private Q_SLOTS:
         kinds.SQL() << QStringLiteral("SELECT Id, Kind FROM Kinds");
         kinds.Open();
         auto *twice = m_query->AddField(std::make_unique<TFloatField>(QStringLiteral("Twice"), 0, fkCalculated));
-        m_query->OnCalcFields = [twice](TDataSet *ds) {
+        m_query->OnCalcFields.Set(m_query.get(), [twice](TDataSet *ds) {
             twice->SetAsFloat(ds->FieldByName(QStringLiteral("Len"))->AsFloat() * 2);
-        };
+        });
         auto *kind = m_query->AddField(std::make_unique<TStringField>(QStringLiteral("Kind"), 20, fkLookup));
         kind->KeyFields = QStringLiteral("Id");
         kind->LookupDataSet = &kinds;
@@ -291,9 +291,9 @@ private Q_SLOTS:
     void resortQueryIgnoresCalculatedColumns()
     {
         auto *twice = m_query->AddField(std::make_unique<TFloatField>(QStringLiteral("Twice"), 0, fkCalculated));
-        m_query->OnCalcFields = [twice](TDataSet *ds) {
+        m_query->OnCalcFields.Set(m_query.get(), [twice](TDataSet *ds) {
             twice->SetAsFloat(ds->FieldByName(QStringLiteral("Len"))->AsFloat() * 2);
-        };
+        });
         OpenGrid({QStringLiteral("Twice"), QStringLiteral("Name")});
         Column(QStringLiteral("Name"))->Title.SortMarker = smDownEh;
         const QStringList before = m_query->SQL();

@@ -395,7 +395,7 @@ private Q_SLOTS:
     {
         TFixture f(PlainLines(2));
         QList<int> posted;
-        f.Box->SetOnAfterDataChange([&](int line, TField *field) {
+        f.Box->SetOnAfterDataChange(f.Box, [&](int line, TField *field) {
             QVERIFY(!field);
             posted << line;
         });
@@ -591,13 +591,14 @@ private Q_SLOTS:
         TFixture f(lines);
         QList<int> ids;
         QStringList helped;
-        f.Box->SetOnCallFieldTools([&](TInpListBox *box, TInpEdit *editor, int id) {
+        f.Box->SetOnCallFieldTools(f.Box, [&](TInpListBox *box, TInpEdit *editor, int id) {
             QCOMPARE(box, f.Box);
             QCOMPARE(editor, f.Editor());
             ids << id;
         });
-        f.Box->SetOnCallFieldHelp(
-            [&](TInpListBox *, const QString &dbName, const QString &field) { helped << dbName + u'|' + field; });
+        f.Box->SetOnCallFieldHelp(f.Box, [&](TInpListBox *, const QString &dbName, const QString &field) {
+            helped << dbName + u'|' + field;
+        });
         for (int line = 0; line < 3; ++line) {
             f.Box->SetCurrentLine(line);
             QTest::keyClick(f.Editor(), Qt::Key_Return, Qt::ControlModifier);

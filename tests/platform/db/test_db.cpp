@@ -54,23 +54,23 @@ void Record(TDataSet &ds, QStringList &log)
             log << QLatin1String(name);
         };
     };
-    ds.BeforeOpen = hook("BeforeOpen");
-    ds.AfterOpen = hook("AfterOpen");
-    ds.BeforeClose = hook("BeforeClose");
-    ds.AfterClose = hook("AfterClose");
-    ds.BeforeScroll = hook("BeforeScroll");
-    ds.AfterScroll = hook("AfterScroll");
-    ds.BeforeEdit = hook("BeforeEdit");
-    ds.AfterEdit = hook("AfterEdit");
-    ds.BeforeInsert = hook("BeforeInsert");
-    ds.AfterInsert = hook("AfterInsert");
-    ds.BeforePost = hook("BeforePost");
-    ds.AfterPost = hook("AfterPost");
-    ds.BeforeCancel = hook("BeforeCancel");
-    ds.AfterCancel = hook("AfterCancel");
-    ds.BeforeDelete = hook("BeforeDelete");
-    ds.AfterDelete = hook("AfterDelete");
-    ds.OnNewRecord = hook("OnNewRecord");
+    ds.BeforeOpen.Set(&ds, hook("BeforeOpen"));
+    ds.AfterOpen.Set(&ds, hook("AfterOpen"));
+    ds.BeforeClose.Set(&ds, hook("BeforeClose"));
+    ds.AfterClose.Set(&ds, hook("AfterClose"));
+    ds.BeforeScroll.Set(&ds, hook("BeforeScroll"));
+    ds.AfterScroll.Set(&ds, hook("AfterScroll"));
+    ds.BeforeEdit.Set(&ds, hook("BeforeEdit"));
+    ds.AfterEdit.Set(&ds, hook("AfterEdit"));
+    ds.BeforeInsert.Set(&ds, hook("BeforeInsert"));
+    ds.AfterInsert.Set(&ds, hook("AfterInsert"));
+    ds.BeforePost.Set(&ds, hook("BeforePost"));
+    ds.AfterPost.Set(&ds, hook("AfterPost"));
+    ds.BeforeCancel.Set(&ds, hook("BeforeCancel"));
+    ds.AfterCancel.Set(&ds, hook("AfterCancel"));
+    ds.BeforeDelete.Set(&ds, hook("BeforeDelete"));
+    ds.AfterDelete.Set(&ds, hook("AfterDelete"));
+    ds.OnNewRecord.Set(&ds, hook("OnNewRecord"));
 }
 
 TDbErrorKind KindOf(const std::function<void()> &f)
@@ -290,10 +290,10 @@ void TestDb::calculatedAndLookupFields()
     way->LookupResultField = QStringLiteral("Way_Name");
     auto *twice = table.AddField(std::make_unique<TFloatField>(QStringLiteral("Twice"), 0, fkCalculated));
     QStringList states;
-    table.OnCalcFields = [&](TDataSet *ds) {
+    table.OnCalcFields.Set(&table, [&](TDataSet *ds) {
         states << QString::number(ds->State());
         ds->FieldByName(QStringLiteral("Twice"))->SetAsFloat(ds->FieldByName(QStringLiteral("Brd_Km"))->AsFloat() * 2);
-    };
+    });
     table.Open();
     QCOMPARE(table.FieldCount(), 5);
     QCOMPARE(states.size(), 4);
@@ -701,9 +701,7 @@ void TestDb::memTableAndLinks()
     mem.AddFieldDef(QStringLiteral("Name"), ftString, 5);
     TDataSource source;
     QStringList states;
-    source.OnStateChange = [&](TDataSource *s) {
-        states << QString::number(s->State());
-    };
+    source.OnStateChange.Set(&source, [&](TDataSource *s) { states << QString::number(s->State()); });
     source.SetDataSet(&mem);
     TLogLink link;
     link.SetDataSource(&source);
@@ -766,11 +764,11 @@ void TestDb::throwingFilterKeepsRows()
     }
     mem.SetRecNo(2);
     int seen = 0;
-    mem.OnFilterRecord = [&](TDataSet *ds) {
+    mem.OnFilterRecord.Set(&mem, [&](TDataSet *ds) {
         if (++seen == throwAt)
             throw Exception(QStringLiteral("сбой фильтра"));
         return ds->FieldByName(QStringLiteral("No"))->AsInteger() % 2 == 1;
-    };
+    });
     QVERIFY_THROWS_EXCEPTION(Exception, mem.SetFiltered(true));
     QVERIFY(!mem.Filtered());
     QCOMPARE(Column(mem, QStringLiteral("No")), (L({"1", "2", "3", "4"})));

@@ -79,7 +79,7 @@ private Q_SLOTS:
         TFixture f;
         f.grid.SetMultiSelect(true);
         int changes = 0;
-        f.grid.OnMarksChanged = [&](TDBGridEh *) { ++changes; };
+        f.grid.OnMarksChanged.Set(&f.grid, [&](TDBGridEh *) { ++changes; });
         for (int row : {3, 0, 2})
             QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ControlModifier, f.CellCenter(row, 1));
         QCOMPARE(f.grid.MarkedCount(), 3);
@@ -183,9 +183,9 @@ private Q_SLOTS:
     {
         TFixture f;
         QList<int> clicked;
-        f.grid.OnTitleBtnClick = [&](TDBGridEh *, int column, TColumnEh *) { clicked << column; };
+        f.grid.OnTitleBtnClick.Set(&f.grid, [&](TDBGridEh *, int column, TColumnEh *) { clicked << column; });
         QList<QPair<int, int>> moved;
-        f.grid.OnColumnMoved = [&](TDBGridEh *, int from, int to) { moved << qMakePair(from, to); };
+        f.grid.OnColumnMoved.Set(&f.grid, [&](TDBGridEh *, int from, int to) { moved << qMakePair(from, to); });
         QHeaderView *header = f.grid.horizontalHeader();
         const auto click = [&](int column) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -255,10 +255,11 @@ private Q_SLOTS:
     {
         TFixture f(3);
         QStringList seen;
-        f.grid.OnGetCellParams = [&](TDBGridEh *, int row, TColumnEh *column, TGridDrawState, QFont &, QColor &) {
-            if (column->FieldName() == QStringLiteral("Brd_Name"))
-                seen << column->DisplayText(row);
-        };
+        f.grid.OnGetCellParams.Set(&f.grid,
+                                   [&](TDBGridEh *, int row, TColumnEh *column, TGridDrawState, QFont &, QColor &) {
+                                       if (column->FieldName() == QStringLiteral("Brd_Name"))
+                                           seen << column->DisplayText(row);
+                                   });
         f.grid.grab();
         seen.removeDuplicates();
         seen.sort();

@@ -1,3 +1,4 @@
+#include "platform/base/event.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/child.h"
@@ -12,7 +13,41 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest>
+
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+// An owner with a member handler.
+class TCounter : public QObject
+{
+public:
+    int Calls = 0;
+    bool Add(int count)
+    {
+        Calls += count;
+        return true;
+    }
+};
+
+// Raises an event from its destructor, as a data source does when it lets go of its dataset.
+class TRaisesWhenDestroyed : public QObject
+{
+public:
+    TRaisesWhenDestroyed(QObject *parent, const TEvent<void()> &event)
+        : QObject(parent)
+        , m_event(event)
+    {}
+    ~TRaisesWhenDestroyed() override { m_event(); }
+
+private:
+    const TEvent<void()> &m_event;
+};
+
+} // namespace
 
 class TestUi : public QObject
 {
@@ -24,6 +59,112 @@ private Q_SLOTS:
         SetApplicationExceptionHandler({});
         while (BusyCursorCount() > 0)
             EndWaitCursor();
+    }
+
+    void eventDropsItsHandler_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("owner destroyed") << "destroy";
+        QTest::newRow("cleared") << "clear";
+        QTest::newRow("nullptr assigned") << "null";
+        QTest::newRow("set anew") << "set";
+    }
+
+    void eventDropsItsHandler()
+    {
+        QFETCH(QString, how);
+        auto owner = std::make_unique<QObject>();
+        TEvent<bool(int)> event;
+        int calls = 0;
+        event.Set(owner.get(), [&calls](int) { return ++calls > 0; });
+        QVERIFY(event);
+        QCOMPARE(event.Owner(), owner.get());
+        TCounter other;
+        if (how == QStringLiteral("destroy"))
+            owner.reset();
+        else if (how == QStringLiteral("clear"))
+            event.Clear();
+        else if (how == QStringLiteral("null"))
+            event = nullptr;
+        else
+            event.Set(&other, &TCounter::Add);
+        QCOMPARE(event(5), how == QStringLiteral("set"));
+        QCOMPARE(calls, 0);
+        // The old owner is forgotten: its end leaves the new handler alone.
+        owner.reset();
+        QCOMPARE(bool(event), how == QStringLiteral("set"));
+        QCOMPARE(event.Owner(), how == QStringLiteral("set") ? &other : nullptr);
+        event(2);
+        QCOMPARE(other.Calls, how == QStringLiteral("set") ? 7 : 0);
+    }
+
+    void eventOfAWidgetsChildSeesTheWidgetGone()
+    {
+        // A widget deletes its children before ~QObject runs; the handler is dropped before that.
+        auto *owner = new QWidget;
+        TEvent<void()> event;
+        bool called = false;
+        event.Set(owner, [&called] { called = true; });
+        new TRaisesWhenDestroyed(owner, event);
+        delete owner;
+        QVERIFY(!called);
+        QVERIFY(!event);
+    }
+
+    void eventEndsBeforeItsOwner()
+    {
+        TCounter owner;
+        {
+            TEvent<bool(int)> event;
+            event.Set(&owner, &TCounter::Add);
+            QVERIFY(event(1));
+        }
+        // The owner's end must not reach the event that is gone (AddressSanitizer sees it).
+        QCOMPARE(owner.Calls, 1);
+    }
+
+    void handlerMayEndItsOwnerAndEvent()
+    {
+        TEvent<void()> event;
+        auto *owner = new QObject;
+        const QString text = QStringLiteral("kept");
+        QString seen;
+        event.Set(owner, [&event, owner, text, &seen] {
+            delete owner; // drops this handler while it runs
+            seen = text;
+        });
+        event();
+        QCOMPARE(seen, text);
+        QVERIFY(!event);
+        QObject again;
+        event.Set(&again, [&event, text, &seen] {
+            event.Clear();
+            seen += text;
+        });
+        event();
+        QCOMPARE(seen, text + text);
+    }
+
+    void plainHandlersCaptureNothing()
+    {
+        int captured = 0;
+        auto capturing = [&captured](int) {
+            ++captured;
+        };
+        static_assert(!std::is_assignable_v<TEvent<void(int)> &, decltype(capturing)>);
+        static_assert(std::is_assignable_v<TEvent<void(int)> &, void (*)(int)>);
+        TEvent<int(int)> event;
+        QCOMPARE(event(3), 0);
+        event = [](int value) {
+            return value * 2;
+        };
+        QVERIFY(event);
+        QCOMPARE(event.Owner(), nullptr);
+        QCOMPARE(event(3), 6);
+        // A handler without an owner is not kept.
+        TEvent<void(int)> owned;
+        owned.Set(nullptr, capturing);
+        QVERIFY(!owned);
     }
 
     void defaultAndEscapeResults_data()
