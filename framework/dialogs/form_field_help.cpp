@@ -1,10 +1,10 @@
 #include "framework/dialogs/form_field_help.h"
 
-#include "framework/settings/config.h"
+#include "framework/controls/my_page_control.h"
 #include "framework/dialogs/form_valid_chars.h"
 #include "framework/field_editor/inp_lines_source.h"
-#include "framework/controls/my_controls.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"

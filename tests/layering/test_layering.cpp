@@ -323,7 +323,7 @@ void TestLayering::rules_data()
     row("platform db includes ui", "platform/db/database.h", "platform/ui/exceptions.h", false);
     row("unknown platform room", "platform/audio/beep.cpp", "platform/base/exceptions.h", false);
     row("framework includes platform", "framework/fields/my_fields.h", "platform/db/dataset.h", true);
-    row("framework room includes an earlier room", "framework/forms/form_any.h", "framework/controls/my_controls.h",
+    row("framework room includes an earlier room", "framework/forms/form_any.h", "framework/controls/my_page_control.h",
         true);
     row("framework room includes a later room", "framework/settings/config.h", "framework/dialogs/form_about.h", false);
     row("framework file in no room", "framework/config.cpp", "framework/routines/utils.h", false);
@@ -386,7 +386,7 @@ void TestLayering::rules()
         QStringLiteral("framework/routines/utils.h"),
         QStringLiteral("framework/validate.h"),
         QStringLiteral("framework/config.h"),
-        QStringLiteral("framework/controls/my_controls.h"),
+        QStringLiteral("framework/controls/my_page_control.h"),
         QStringLiteral("framework/dialogs/form_about.h"),
         QStringLiteral("framework/forms/form_any.h"),
         QStringLiteral("framework/settings/config.h"),
