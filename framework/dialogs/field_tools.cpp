@@ -1,9 +1,9 @@
 #include "framework/dialogs/field_tools.h"
 
-#include "framework/forms/form_any.h"
 #include "framework/dialogs/form_field_help.h"
 #include "framework/dialogs/form_set_field_value.h"
 #include "framework/dialogs/frm_edit_date.h"
+#include "framework/forms/editor_forms.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"

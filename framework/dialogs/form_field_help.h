@@ -8,7 +8,7 @@
 // The dialog reads the descriptions of the database it is opened on; the
 // working database (MainDatabaseName) tells which described tables exist.
 
-#include "framework/forms/form_any.h"
+#include "framework/forms/editor_forms.h"
 
 #include <QList>
 #include <QMap>

@@ -6,8 +6,8 @@
 // memory table and applies it to the grid on OK; the grid is borrowed and must
 // outlive the dialog.
 
+#include "framework/forms/form_frames.h"
 #include "framework/grids/db_grid_check.h"
-#include "framework/forms/form_any.h"
 
 #include <QHash>
 #include <QPointer>

@@ -4,8 +4,8 @@
 // a memo that keeps each of them once in code order, and the special ones
 // (Tab, blank, line break) as ticks.
 
-#include "framework/forms/form_any.h"
 #include "framework/fields/validate.h"
+#include "framework/forms/form_frames.h"
 
 #include <QPlainTextEdit>
 

@@ -1,5 +1,6 @@
 #include "framework/dialogs/frm_edit_date.h"
 
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QCalendarWidget>
