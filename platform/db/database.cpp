@@ -1,6 +1,5 @@
 #include "platform/db/database.h"
 
-#include "platform/db/dataset.h"
 #include "platform/db/names.h"
 #include "platform/db/sql_cursor.h"
 
@@ -761,15 +760,6 @@ void TDatabase::RaiseError(int code, const QString &tableName) const
     if (kind != TDbErrorKind::Other && !sqliteText.isEmpty() && kind != TDbErrorKind::KeyViolation)
         message += QStringLiteral("\n") + sqliteText;
     throw EDatabaseError(kind, WithTable(message, tableName), tableName, code, sqliteText);
-}
-
-void TDatabase::CloseDataSets()
-{
-    while (!m_dataSets.isEmpty()) {
-        TDataSet *dataSet = m_dataSets.last();
-        dataSet->Close();
-        m_dataSets.removeAll(dataSet); // a dataset that failed to unregister must not loop forever
-    }
 }
 
 void TDatabase::RegisterDataSet(TDataSet *dataSet)

@@ -1764,3 +1764,13 @@ void TDataLink::Notify(TDataEvent event, TField *field)
         break;
     }
 }
+
+// Defined with the datasets: the database unit knows TDataSet only as a declared name.
+void TDatabase::CloseDataSets()
+{
+    while (!m_dataSets.isEmpty()) {
+        TDataSet *dataSet = m_dataSets.last();
+        dataSet->Close();
+        m_dataSets.removeAll(dataSet); // a dataset that failed to unregister must not loop forever
+    }
+}
