@@ -1,7 +1,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 
-#include "framework/routines/data_utils.h"
 #include "framework/fields/inp_titles.h"
+#include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/message_box.h"

@@ -2,8 +2,8 @@
 
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
-#include "platform/text/cp1251.h"
 #include "platform/base/exceptions.h"
+#include "platform/text/cp1251.h"
 
 #include <QScopeGuard>
 

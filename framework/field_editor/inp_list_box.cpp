@@ -23,7 +23,6 @@ namespace {
 
 QPointer<QMenu> g_inpEditPopupMenu;
 
-
 QString EditorToLineText(QString text)
 {
     text.replace(QChar::ParagraphSeparator, u'\n');

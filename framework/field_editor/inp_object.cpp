@@ -1,9 +1,9 @@
 #include "framework/field_editor/inp_object.h"
 
 #include "framework/fields/my_fields.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
-#include "platform/base/exceptions.h"
 
 TInpObject::~TInpObject() = default;
 

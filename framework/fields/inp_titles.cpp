@@ -1,9 +1,9 @@
 #include "framework/fields/inp_titles.h"
 
 #include "framework/fields/my_fields.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
-#include "platform/base/exceptions.h"
 
 #include <cmath>
 

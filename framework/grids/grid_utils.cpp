@@ -1,9 +1,9 @@
 #include "framework/grids/grid_utils.h"
 
 #include "framework/routines/utils.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/text/format.h"
-#include "platform/base/exceptions.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 

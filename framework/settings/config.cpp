@@ -1,7 +1,7 @@
 #include "framework/settings/config.h"
 
-#include "framework/settings/s_reg.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/s_reg.h"
 
 #include <QDir>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "framework/settings/grids_columns.h"
 
-#include "platform/text/cp1251.h"
 #include "platform/base/exceptions.h"
+#include "platform/text/cp1251.h"
 
 #include <algorithm>
 

@@ -13,9 +13,9 @@
 // the state as it was. Destroying an open dataset closes it without events.
 // Threading: GUI thread only.
 
+#include "platform/base/event.h"
 #include "platform/db/database.h"
 #include "platform/text/format.h"
-#include "platform/base/event.h"
 
 #include <QList>
 #include <QObject>

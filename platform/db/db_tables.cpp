@@ -199,7 +199,8 @@ void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old
     auto columnName = [&](int c) {
         return QuoteIdentifier(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn);
     };
-    const QString table = SqlTableName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
+    const QString table =
+        SqlTableName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
     std::vector<int> where;
     if (m_rowIdColumn >= 0)
         where.push_back(m_rowIdColumn);
@@ -286,10 +287,11 @@ void TDBDataSet::InternalDelete(const QVariant *row)
                           ? QStringLiteral("rowid")
                           : QuoteIdentifier(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn))
                          + QStringLiteral(" = ?");
-        m_delete = std::make_unique<TSqlCursor>(
-            db,
-            QStringLiteral("DELETE FROM %1 WHERE %2").arg(SqlTableName(m_writeTable), conds.join(QStringLiteral(" AND "))),
-            LockTableName());
+        m_delete =
+            std::make_unique<TSqlCursor>(db,
+                                         QStringLiteral("DELETE FROM %1 WHERE %2")
+                                             .arg(SqlTableName(m_writeTable), conds.join(QStringLiteral(" AND "))),
+                                         LockTableName());
     }
     int i = 1;
     for (int c : where)
@@ -421,8 +423,8 @@ void TTable::InternalOpen()
     QHash<QString, QString> types;
     QStringList pkColumns(8);
     int pkCount = 0;
-    for (const QVariantList &col :
-         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
+    for (const QVariantList &col : db->SelectRows(
+             QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
         types.insert(col.at(1).toString().toUpper(), col.at(2).toString());
         const int pk = col.at(5).toInt();
         if (pk > 0 && pk <= 8) {
@@ -433,7 +435,8 @@ void TTable::InternalOpen()
     pkColumns = pkColumns.mid(0, pkCount);
     auto term = [&](const QString &name) {
         const TFieldType type = FieldTypeOfDeclType(types.value(name.toUpper()));
-        return QuoteIdentifier(name) + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
+        return QuoteIdentifier(name)
+               + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
     };
     QStringList conds;
     QVariantList params;
@@ -959,8 +962,8 @@ void TBatchMove::Execute()
     }
     QStringList destColumns;
     QStringList pk;
-    for (const QVariantList &col :
-         db->SelectRows(QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
+    for (const QVariantList &col : db->SelectRows(
+             QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
         destColumns << col.at(1).toString();
         if (col.at(5).toInt() > 0)
             pk << col.at(1).toString();

@@ -437,8 +437,8 @@ public:
     {
         TGridDrawState state = 0;
         const QModelIndex current = m_grid->currentIndex();
-        if (current.isValid() && current.row() == index.row() &&
-            (m_grid->RowSelect() || current.column() == index.column()))
+        if (current.isValid() && current.row() == index.row()
+            && (m_grid->RowSelect() || current.column() == index.column()))
             state |= gdSelected;
         if ((state & gdSelected) && m_grid->hasFocus())
             state |= gdFocused;
@@ -627,8 +627,8 @@ void TDBGridEh::SetReadOnly(bool on)
 void TDBGridEh::SetEditing(bool on)
 {
     m_editing = on;
-    setEditTriggers(m_editing && !m_readOnly ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                                                   QAbstractItemView::SelectedClicked
+    setEditTriggers(m_editing && !m_readOnly ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                                   | QAbstractItemView::SelectedClicked
                                              : QAbstractItemView::NoEditTriggers);
 }
 
@@ -730,9 +730,8 @@ void TDBGridEh::MoveColumn(int from, int to)
 
 bool TDBGridEh::HasTwoLevelTitles() const
 {
-    return std::any_of(m_columns.begin(), m_columns.end(), [](const auto &column) {
-        return column->Visible() && column->Title.Caption.contains(u'|');
-    });
+    return std::any_of(m_columns.begin(), m_columns.end(),
+                       [](const auto &column) { return column->Visible() && column->Title.Caption.contains(u'|'); });
 }
 
 // ---- Marks ----
@@ -943,8 +942,8 @@ bool TDBGridEh::CanEditCell(int row, int column) const
     const TColumnEh *columnObject = Column(column);
     TField *field = columnObject->Field();
     TDataSet *dataSet = DataSet();
-    if (columnObject->ReadOnly || !field || field->ReadOnly() || field->Calculated() || !dataSet ||
-        dataSet->DisplayRow() != row)
+    if (columnObject->ReadOnly || !field || field->ReadOnly() || field->Calculated() || !dataSet
+        || dataSet->DisplayRow() != row)
         return false;
     return dataSet->CanModify() && (!m_dataSource || m_dataSource->AutoEdit || dataSet->State() != dsBrowse);
 }
@@ -970,19 +969,18 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
         if (key == Qt::Key_Escape && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
             dataSet->Cancel();
             handled = true;
-        } else if (key == Qt::Key_Insert && modifiers == Qt::NoModifier && canChange &&
-                   (AllowedOperations & alopInsertEh)) {
+        } else if (key == Qt::Key_Insert && modifiers == Qt::NoModifier && canChange
+                   && (AllowedOperations & alopInsertEh)) {
             dataSet->Insert();
             handled = true;
-        } else if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier && canChange &&
-                   (AllowedOperations & alopDeleteEh) && !dataSet->IsEmpty()) {
-            if (ShowMessageBox(QStringLiteral("Удалить запись?"), ApplicationTitle(),
-                               MB_YESNO | MB_ICONQUESTION) == IDYES)
+        } else if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier && canChange
+                   && (AllowedOperations & alopDeleteEh) && !dataSet->IsEmpty()) {
+            if (ShowMessageBox(QStringLiteral("Удалить запись?"), ApplicationTitle(), MB_YESNO | MB_ICONQUESTION)
+                == IDYES)
                 dataSet->Delete();
             handled = true;
-        } else if (key == Qt::Key_Down && modifiers == Qt::NoModifier && canChange &&
-                   (AllowedOperations & alopAppendEh) && dataSet->DisplayRow() == dataSet->DisplayRowCount() - 1 &&
-                   dataSet->State() != dsInsert) {
+        } else if (key == Qt::Key_Down && modifiers == Qt::NoModifier && canChange && (AllowedOperations & alopAppendEh)
+                   && dataSet->DisplayRow() == dataSet->DisplayRowCount() - 1 && dataSet->State() != dsInsert) {
             dataSet->Append();
             handled = true;
         } else if (m_multiSelect && key == Qt::Key_A && modifiers == Qt::ControlModifier) {
@@ -1223,7 +1221,8 @@ void TDBGridEh::ApplyWidths()
             if (!Column(i)->Visible())
                 continue;
             const int designed = Column(i)->Width() > 0 ? Column(i)->Width() : DefaultWidth(Column(i));
-            const int width = total > 0 ? std::max(8, int(std::lround(double(designed) * available / total))) : designed;
+            const int width =
+                total > 0 ? std::max(8, int(std::lround(double(designed) * available / total))) : designed;
             m_header->resizeSection(i, width);
             used += width;
             last = i;

@@ -1,7 +1,7 @@
 #include "platform/text/kilometre.h"
 
-#include "platform/text/format.h"
 #include "platform/base/exceptions.h"
+#include "platform/text/format.h"
 
 #include <QLocale>
 

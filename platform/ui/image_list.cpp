@@ -1,9 +1,9 @@
 #include "platform/ui/image_list.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QApplication>
 
 TImageList::TImageList(int width, int height, QObject *parent)
     : QObject(parent)

@@ -354,7 +354,8 @@ private Q_SLOTS:
         // Its system and buffer databases live in the test's own folder.
         QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("SystemDB")));
         QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("FormDB")));
-        QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), m_home->filePath(QStringLiteral("SystemDB/system.sqlite"))));
+        QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB),
+                            m_home->filePath(QStringLiteral("SystemDB/system.sqlite"))));
         GetConfig()->SetFolderSystemDB(m_home->filePath(QStringLiteral("SystemDB")));
         GetConfig()->SetFolderFormDB(m_home->filePath(QStringLiteral("FormDB")));
         GetConfig()->Save();

@@ -12,12 +12,11 @@
 // "$TABLES" and "$FIELDS" as the system database holds them.
 inline QString DescriptionTablesDdl()
 {
-    return QStringLiteral(
-        "CREATE TABLE \"$TABLES\" (TableNo SMALLINT PRIMARY KEY, TableName VARCHAR(8));"
-        "CREATE TABLE \"$FIELDS\" (Fld_TableNo SMALLINT, Fld_Order DOUBLE, Fld_Name VARCHAR(25),"
-        " Fld_Number VARCHAR(3), Fld_Title VARCHAR(80), Fld_LookID INTEGER, Fld_Type VARCHAR(20),"
-        " Fld_IsPrint SMALLINT, Fld_IsFillAlways SMALLINT, Fld_MinValue DOUBLE, Fld_MaxValue DOUBLE,"
-        " Fld_HelpContext INTEGER, Fld_ValidChars BLOB, Fld_DefaultValue TEXT, Fld_HelpText TEXT);");
+    return QStringLiteral("CREATE TABLE \"$TABLES\" (TableNo SMALLINT PRIMARY KEY, TableName VARCHAR(8));"
+                          "CREATE TABLE \"$FIELDS\" (Fld_TableNo SMALLINT, Fld_Order DOUBLE, Fld_Name VARCHAR(25),"
+                          " Fld_Number VARCHAR(3), Fld_Title VARCHAR(80), Fld_LookID INTEGER, Fld_Type VARCHAR(20),"
+                          " Fld_IsPrint SMALLINT, Fld_IsFillAlways SMALLINT, Fld_MinValue DOUBLE, Fld_MaxValue DOUBLE,"
+                          " Fld_HelpContext INTEGER, Fld_ValidChars BLOB, Fld_DefaultValue TEXT, Fld_HelpText TEXT);");
 }
 
 // Records every box as "text|caption|flags in hex" and answers from Answers (OK when empty).

@@ -5,8 +5,8 @@
 // so a failure never leaves a half-made database under that name, nor any file of its own beside it.
 // Used by the console tools; of the program's libraries it needs the database layer only.
 
-#include "platform/db/database.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 
 #include <QByteArray>
 #include <QList>

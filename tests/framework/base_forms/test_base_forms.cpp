@@ -47,11 +47,11 @@ struct TDatabases
             " (1, 2, 'Brd_Built', '2', 'Дата постройки', -2, 'DATE 4', 1, 0, 0, 0),"
             " (1, 3, 'Brd_Length', '3', 'Длина', 9, 'NUMBER 8', 1, 0, 0, 0);"));
         WorkDb.Open(Dir.path(), true);
-        WorkDb.ExecScript(QStringLiteral(
-            "CREATE TABLE Bridge (Brd_No INTEGER PRIMARY KEY, Brd_Name VARCHAR(40), Brd_Built DATE,"
-            " Brd_Length DOUBLE, CreateDate TIMESTAMP, EditDate TIMESTAMP);"
-            "INSERT INTO Bridge (Brd_No, Brd_Name, Brd_Length) VALUES"
-            " (1, 'Вишнёвый', 12), (2, 'Агатовый', 30), (3, 'Брусничный', 7);"));
+        WorkDb.ExecScript(
+            QStringLiteral("CREATE TABLE Bridge (Brd_No INTEGER PRIMARY KEY, Brd_Name VARCHAR(40), Brd_Built DATE,"
+                           " Brd_Length DOUBLE, CreateDate TIMESTAMP, EditDate TIMESTAMP);"
+                           "INSERT INTO Bridge (Brd_No, Brd_Name, Brd_Length) VALUES"
+                           " (1, 'Вишнёвый', 12), (2, 'Агатовый', 30), (3, 'Брусничный', 7);"));
     }
 };
 
@@ -125,10 +125,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("item");
-        QTest::newRow("dots") << "дата постройки..." << "Дата постройки";
-        QTest::newRow("bracket dots") << "  материал [...]" << "Материал ...";
-        QTest::newRow("plain") << "  тип опоры" << "Тип опоры";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("dots") << "дата постройки..."
+                              << "Дата постройки";
+        QTest::newRow("bracket dots") << "  материал [...]"
+                                      << "Материал ...";
+        QTest::newRow("plain") << "  тип опоры"
+                               << "Тип опоры";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void fieldToolCaption()
@@ -285,7 +289,9 @@ private Q_SLOTS:
         TDatabases db;
         TTable table;
         db.OpenBridges(table);
-        table.BeforePost = [](TDataSet *) { throw Exception(QStringLiteral("Длина не указана")); };
+        table.BeforePost = [](TDataSet *) {
+            throw Exception(QStringLiteral("Длина не указана"));
+        };
         TRecordingForm owner;
         auto *dialog = new TFormDlgInput(&owner);
         BindDialog(*dialog, table);
@@ -413,9 +419,9 @@ private Q_SLOTS:
             box->SetCurrentLine(0);
             dlg->ItemPopEditFormCaseTable->trigger();
             Q_EMIT dlg->PopEditForm->aboutToShow();
-            const bool disabledInMenu = !dlg->ItemPopEditFormCaseTable->isEnabled() &&
-                                        dlg->ItemPopEditFormCaseTable->text() == QStringLiteral("Изменить поле...") &&
-                                        !dlg->PopEditForm->defaultAction();
+            const bool disabledInMenu = !dlg->ItemPopEditFormCaseTable->isEnabled()
+                                        && dlg->ItemPopEditFormCaseTable->text() == QStringLiteral("Изменить поле...")
+                                        && !dlg->PopEditForm->defaultAction();
             Q_EMIT dlg->PopEditForm->aboutToHide();
             const bool enabledAfter = dlg->ItemPopEditFormCaseTable->isEnabled();
             // A standard-values line whose group does not exist is reported.
@@ -430,8 +436,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.ShowModal(), 7);
         SetModalRunner({});
         QCOMPARE(answerer.Asked.size(), 1);
-        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral(
-            "Неверный номер LookID в таблице $Fields (9).|Неверная настройка системной базы данных|")));
+        QVERIFY(answerer.Asked.first().startsWith(
+            QStringLiteral("Неверный номер LookID в таблице $Fields (9).|Неверная настройка системной базы данных|")));
         table.Close();
     }
 

@@ -1,5 +1,5 @@
-#include "framework/settings/config.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>

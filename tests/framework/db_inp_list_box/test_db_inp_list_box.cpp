@@ -5,8 +5,8 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
 
-#include <QVBoxLayout>
 #include "test_support.h"
+#include <QVBoxLayout>
 
 #include <QtTest>
 
@@ -24,7 +24,6 @@ enum TLine
     lnKind,
 };
 
-
 // The descriptions of a bridge in a temporary system database, a list of
 // materials, and an editor over a table of bridges.
 class TFixture
@@ -34,16 +33,18 @@ public:
         : Db(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"))
     {
         Db.Open(Dir.path(), true);
-        Db.ExecScript(DescriptionTablesDdl() + QStringLiteral(
-                        "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge');"
-            "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
-            " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_DefaultValue) VALUES"
-            " (1, 1, 'Brd_Name', '1', 'Название', 0, 'ALPHA 25', 1, 1, 0, 0, 'Мост'),"
-            " (1, 2, 'NotField', NULL, 'Размеры', 0, NULL, 0, 0, 0, 0, NULL),"
-            " (1, 3, 'Brd_Len', '2', 'Длина', 0, 'NUMBER 8', 0, 0, 1, 100, '10'),"
-            " (1, 4, 'Brd_Spans', '3', 'Пролётов', 0, 'SHORT 2', 0, 0, 1, 9, 'много'),"
-            " (1, 5, 'Brd_Mat', '4', 'Материал', 5, 'Ссылочное поле', 1, 1, 0, 0, 'Железобетон'),"
-            " (1, 6, 'Brd_Kind', '5', 'Вид', 77777, 'Ссылочное поле', 0, 0, 0, 0, 'Железобетон');"));
+        Db.ExecScript(
+            DescriptionTablesDdl()
+            + QStringLiteral(
+                "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge');"
+                "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
+                " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_DefaultValue) VALUES"
+                " (1, 1, 'Brd_Name', '1', 'Название', 0, 'ALPHA 25', 1, 1, 0, 0, 'Мост'),"
+                " (1, 2, 'NotField', NULL, 'Размеры', 0, NULL, 0, 0, 0, 0, NULL),"
+                " (1, 3, 'Brd_Len', '2', 'Длина', 0, 'NUMBER 8', 0, 0, 1, 100, '10'),"
+                " (1, 4, 'Brd_Spans', '3', 'Пролётов', 0, 'SHORT 2', 0, 0, 1, 9, 'много'),"
+                " (1, 5, 'Brd_Mat', '4', 'Материал', 5, 'Ссылочное поле', 1, 1, 0, 0, 'Железобетон'),"
+                " (1, 6, 'Brd_Kind', '5', 'Вид', 77777, 'Ссылочное поле', 0, 0, 0, 0, 'Железобетон');"));
         Titles.SetTableName(QStringLiteral("Bridge"));
 
         Materials.AddFieldDef(QStringLiteral("Mat_Id"), ftInteger);

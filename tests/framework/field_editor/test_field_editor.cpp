@@ -1,13 +1,13 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/inp_titles.h"
+#include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/base/app_title.h"
 #include "platform/ui/message_box.h"
 
+#include "test_support.h"
 #include <QDialog>
 #include <QVBoxLayout>
-#include "test_support.h"
 
 #include <QtTest>
 
@@ -26,7 +26,6 @@ enum TLine
     lnWidth,
     lnNote,
 };
-
 
 QString Asked(const QString &text, const QString &caption, unsigned flags)
 {

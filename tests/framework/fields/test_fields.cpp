@@ -59,19 +59,21 @@ public:
         : Db(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"))
     {
         Db.Open(Dir.path(), true);
-        Db.ExecScript(DescriptionTablesDdl() + QStringLiteral(
-                        "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge'), (2, 'BadType'), (3, 'LongName'), (4, 'Empty');"
-            // Inserted out of order: the list follows Fld_Order.
-            "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
-            " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_HelpContext,"
-            " Fld_DefaultValue, Fld_HelpText) VALUES"
-            " (1, 3, 'NotField', NULL, 'Общие данные', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
-            " (1, 1.5, 'Brd_Length', '1.2x', 'Длина', -2, 'NUMBER 8', 2, 1, 0.5, 1000, 130, NULL, 'справка'),"
-            " (1, 1, 'Brd_Km', '1', 'Километр', 0, 'KILOMETER', 1, 0, 0, 0, 120, NULL, NULL),"
-            " (2, 1, 'X_Good', '1', 'Годное', 0, 'SHORT 2', 0, 0, 0, 0, 0, NULL, NULL),"
-            " (2, 2, 'X_Bad', '2', 'Плохое', 0, 'ALPHA', 0, 0, 0, 0, 0, NULL, NULL),"
-            " (2, 3, 'X_After', '3', 'После', 0, 'ALPHA 10', 0, 0, 0, 0, 0, NULL, NULL),"
-            " (3, 1, 'L_Name', '1', 'Имя', 0, 'MEMO 240', 0, 0, 0, 0, 0, NULL, NULL);"));
+        Db.ExecScript(
+            DescriptionTablesDdl()
+            + QStringLiteral(
+                "INSERT INTO \"$TABLES\" VALUES (1, 'Bridge'), (2, 'BadType'), (3, 'LongName'), (4, 'Empty');"
+                // Inserted out of order: the list follows Fld_Order.
+                "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID,"
+                " Fld_Type, Fld_IsPrint, Fld_IsFillAlways, Fld_MinValue, Fld_MaxValue, Fld_HelpContext,"
+                " Fld_DefaultValue, Fld_HelpText) VALUES"
+                " (1, 3, 'NotField', NULL, 'Общие данные', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                " (1, 1.5, 'Brd_Length', '1.2x', 'Длина', -2, 'NUMBER 8', 2, 1, 0.5, 1000, 130, NULL, 'справка'),"
+                " (1, 1, 'Brd_Km', '1', 'Километр', 0, 'KILOMETER', 1, 0, 0, 0, 120, NULL, NULL),"
+                " (2, 1, 'X_Good', '1', 'Годное', 0, 'SHORT 2', 0, 0, 0, 0, 0, NULL, NULL),"
+                " (2, 2, 'X_Bad', '2', 'Плохое', 0, 'ALPHA', 0, 0, 0, 0, 0, NULL, NULL),"
+                " (2, 3, 'X_After', '3', 'После', 0, 'ALPHA 10', 0, 0, 0, 0, 0, NULL, NULL),"
+                " (3, 1, 'L_Name', '1', 'Имя', 0, 'MEMO 240', 0, 0, 0, 0, 0, NULL, NULL);"));
         Db.ExecSQL(QStringLiteral("INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number,"
                                   " Fld_Title, Fld_LookID, Fld_Type, Fld_IsPrint, Fld_IsFillAlways,"
                                   " Fld_HelpContext, Fld_ValidChars, Fld_DefaultValue)"

@@ -1,8 +1,8 @@
 #include "framework/grids/grid_html.h"
 #include "framework/grids/grid_utils.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"
-#include "platform/base/exceptions.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/wait_cursor.h"
 

@@ -1,8 +1,8 @@
 #include "framework/routines/utils.h"
-#include "platform/ui/message_box.h"
+#include "platform/base/exceptions.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
-#include "platform/base/exceptions.h"
+#include "platform/ui/message_box.h"
 
 #include <QBuffer>
 #include <QFile>

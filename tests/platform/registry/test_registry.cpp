@@ -380,9 +380,9 @@ void TestRegistry::readsFile_data()
         << "v" << int(REG_DWORD) << Le32(7);
     QTest::newRow("REGEDIT4 header") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:0a\n") << "\\A"
                                      << "v" << int(REG_BINARY) << QByteArray("\n");
-    QTest::newRow("REGEDIT4 in Windows-1251") << QByteArray("REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"\xe4\xe0\"\r\n")
-                                              << "\\A"
-                                              << "v" << int(REG_SZ) << Sz("да");
+    QTest::newRow("REGEDIT4 in Windows-1251")
+        << QByteArray("REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"\xe4\xe0\"\r\n") << "\\A"
+        << "v" << int(REG_SZ) << Sz("да");
     QTest::newRow("lone backslash kept") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\Temp\"\n")
                                          << "\\A"
                                          << "v" << int(REG_SZ) << Sz("C:\\Temp");

@@ -1,7 +1,7 @@
+#include "platform/base/exceptions.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
 #include "platform/text/kilometre.h"
-#include "platform/base/exceptions.h"
 
 #include <QtTest>
 
