@@ -12,6 +12,11 @@
 class TMedianReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text: the ratio lines that follow must not sit behind a colour code.
+    TMedianReporter()
+        : benchmark::ConsoleReporter(OO_Tabular)
+    {}
+
     std::map<std::string, double> Medians;
 
     void ReportRuns(const std::vector<Run> &runs) override
