@@ -1247,25 +1247,19 @@ void TDataSet::Refresh()
     CheckBrowseMode();
     if (BeforeRefresh)
         BeforeRefresh(this);
-    // The keys from the current record on: the first that is still there is where the cursor goes.
+    // Every record keeps its serial; the first record from the current one on that is
+    // still there is where the cursor goes.
     std::vector<QVariantList> keys;
-    for (int r = std::max(m_cur, 0); r < RecordCount() && keys.size() < 4096; ++r)
+    keys.reserve(m_serials.size());
+    for (int r = 0; r < RecordCount(); ++r)
         keys.push_back(RowKey(RowCells(r)));
+    const std::vector<quint64> serials = m_serials;
     const int oldCur = m_cur;
     InternalRefresh();
+    KeepSerials(keys, serials);
     int found = -1;
-    if (!keys.empty() && !keys.front().isEmpty()) {
-        QHash<QString, int> index;
-        for (int r = 0; r < RecordCount(); ++r) {
-            const QVariantList key = RowKey(RowCells(r));
-            index.insert(QVariant(key).toStringList().join(QChar(0x1f)), r);
-        }
-        for (const QVariantList &key : keys) {
-            found = index.value(QVariant(key).toStringList().join(QChar(0x1f)), -1);
-            if (found >= 0)
-                break;
-        }
-    }
+    for (int r = std::max(oldCur, 0); r < int(serials.size()) && found < 0; ++r)
+        found = FindSerial(serials[std::size_t(r)]);
     if (found < 0)
         found = std::min(oldCur, RecordCount() - 1);
     m_cur = RecordCount() > 0 ? std::max(found, 0) : -1;
@@ -1467,8 +1461,58 @@ TField *TDataSet::FieldByName(const QString &fieldName) const
 
 int TDataSet::FindSerial(quint64 serial) const
 {
-    const auto it = std::find(m_serials.begin(), m_serials.end(), serial);
-    return it == m_serials.end() ? -1 : int(it - m_serials.begin());
+    if (m_serialVersion != m_version || m_serialIndex.size() != qsizetype(m_serials.size())) {
+        m_serialIndex.clear();
+        m_serialIndex.reserve(qsizetype(m_serials.size()));
+        for (std::size_t r = 0; r < m_serials.size(); ++r)
+            m_serialIndex.insert(m_serials[r], int(r));
+        m_serialVersion = m_version;
+    }
+    return m_serialIndex.value(serial, -1);
+}
+
+quint64 TDataSet::RowSerial(int row) const
+{
+    if (m_state == dsInactive || row < 0)
+        return 0;
+    if (m_state == dsInsert) {
+        if (row == m_cur)
+            return 0;
+        if (row > m_cur)
+            --row;
+    }
+    return row < RecordCount() ? m_serials[std::size_t(row)] : 0;
+}
+
+int TDataSet::SerialRow(quint64 serial) const
+{
+    if (m_state == dsInactive || serial == 0)
+        return -1;
+    const int row = FindSerial(serial);
+    return row >= 0 && m_state == dsInsert && row >= m_cur ? row + 1 : row;
+}
+
+void TDataSet::KeepSerials(const std::vector<QVariantList> &keys, const std::vector<quint64> &serials)
+{
+    // Keys are compared as text, the form RowKey values round-trip through.
+    auto text = [](const QVariantList &key) {
+        return QVariant(key).toStringList().join(QChar(0x1f));
+    };
+    QHash<QString, quint64> old;
+    old.reserve(qsizetype(keys.size()));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i].isEmpty())
+            old.insert(text(keys[i]), serials[i]);
+    if (old.isEmpty())
+        return;
+    for (int r = 0; r < RecordCount(); ++r) {
+        const auto it = old.constFind(text(RowKey(RowCells(r))));
+        if (it != old.constEnd()) {
+            m_serials[std::size_t(r)] = it.value();
+            old.erase(it); // a duplicate key keeps only one identity
+        }
+    }
+    ++m_version;
 }
 
 TBookmark TDataSet::GetBookmark() const

@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/text/format.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -333,6 +334,12 @@ public:
     QVariant RowValue(int row, const TField *field) const;
     QString RowDisplayText(int row, const TField *field) const;
     TBookmark RowBookmark(int row) const;
+    // The identity of a row's record that bookmarks and grid marks keep (0 for the
+    // record being inserted). A refresh gives a record that is still there, found
+    // by its key, its old serial.
+    quint64 RowSerial(int row) const;
+    // The row (as RowValue counts them) of the record with the serial; -1 when gone.
+    int SerialRow(quint64 serial) const;
 
     QList<TDataSource *> DataSources() const { return m_dataSources; }
 
@@ -401,6 +408,7 @@ private:
     void ReleaseLock();
     void FinishBrowse();
     int FindSerial(quint64 serial) const;
+    void KeepSerials(const std::vector<QVariantList> &keys, const std::vector<quint64> &serials);
     QVariant LookupValue(const TField *field, const QVariant *cells) const;
     bool RowMatches(const QVariant *cells, const QList<TField *> &fields, const QVariantList &values,
                     TLocateOptions options) const;
@@ -418,6 +426,8 @@ private:
     std::vector<TRow> m_rows;
     int m_fill = 0; // next cell of the row being appended
     std::vector<quint64> m_serials;
+    mutable QHash<quint64, int> m_serialIndex; // serial -> row, rebuilt when m_serialVersion falls behind
+    mutable quint64 m_serialVersion = 0;
     quint64 m_nextSerial = 1;
     std::vector<QVariant> m_buffer; // the record in edit or insert
     QVariant *m_calcCells = nullptr;

@@ -178,8 +178,11 @@ QVariantList TDBDataSet::RowKey(const QVariant *row) const
 {
     QVariantList key;
     if (m_keyColumns.empty()) {
+        // A query without a written key: the first column, which every list query selects the record number as.
         if (m_rowIdColumn >= 0)
             key << row[m_rowIdColumn];
+        else if (ColumnCount() > 0)
+            key << row[0];
         return key;
     }
     for (int c : m_keyColumns)
