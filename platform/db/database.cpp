@@ -217,6 +217,43 @@ void DatabaseError(const QString &message)
     throw EDatabaseError(TDbErrorKind::Other, message);
 }
 
+QString DbErrorText(TDbErrorKind kind)
+{
+    switch (kind) {
+    case TDbErrorKind::RecordChanged:
+        return QStringLiteral("Запись изменена другим пользователем после начала редактирования. Обновите данные и "
+                              "повторите изменения.");
+    case TDbErrorKind::ReadOnlyDatabase:
+        return QStringLiteral("База данных открыта только для чтения.");
+    case TDbErrorKind::ReadOnlyDataSet:
+        return QStringLiteral("Эти данные нельзя изменять.");
+    case TDbErrorKind::EmptyDataSet:
+        return QStringLiteral("Нет ни одной записи.");
+    case TDbErrorKind::TableMissing:
+        return QStringLiteral("Таблица не найдена.");
+    case TDbErrorKind::FieldMissing:
+        return QStringLiteral("Поле не найдено.");
+    case TDbErrorKind::ParameterMissing:
+        return QStringLiteral("Не задано значение параметра.");
+    case TDbErrorKind::InvalidValue:
+        return QStringLiteral("Недопустимое значение.");
+    case TDbErrorKind::RequiredField:
+        return QStringLiteral("Поле должно быть заполнено.");
+    case TDbErrorKind::RecordDeleted:
+        return QStringLiteral("Запись была удалена другим пользователем.");
+    default:
+        return QStringLiteral("Ошибка базы данных.");
+    }
+}
+
+void DatabaseError(TDbErrorKind kind, const QString &detail, const QString &tableName)
+{
+    QString message = DbErrorText(kind);
+    if (!detail.isEmpty())
+        message += u'\n' + detail;
+    throw EDatabaseError(kind, WithTable(message, tableName), tableName);
+}
+
 int CompareRussian(const QString &a, const QString &b)
 {
     const int n = int(std::min(a.size(), b.size()));

@@ -37,7 +37,16 @@ enum class TDbErrorKind
     NotADatabase,   // not a database, or the folder or file is missing
     RequiredField,  // a required field has no value
     OutOfMemory,
-    Other,
+    RecordChanged,    // another writer changed the edited fields after Edit read them
+    ReadOnlyDatabase, // the database file or its folder cannot be written
+    ReadOnlyDataSet,  // the dataset (a read-only table or query) takes no edits
+    EmptyDataSet,     // the operation needs a current record
+    TableMissing,     // the table does not exist
+    FieldMissing,     // the dataset has no field of that name
+    ParameterMissing, // a query parameter has no value or does not exist
+    InvalidValue,     // a value that does not fit the field or the operation
+    SqlError,         // SQLite refused a statement (syntax, unknown name)
+    Other,            // the program's own misuse of the layer
 };
 
 // The message keeps the engine's English marker texts ("Key violation.",
@@ -69,6 +78,11 @@ private:
 [[noreturn]] void RaiseRecordNotFound(const QString &tableName = {});
 // Raises EDatabaseError of kind Other with the message.
 [[noreturn]] void DatabaseError(const QString &message);
+// Raises EDatabaseError of the kind: the kind's Russian text, then the detail
+// (a field, parameter or value) and the table on lines of their own.
+[[noreturn]] void DatabaseError(TDbErrorKind kind, const QString &detail = {}, const QString &tableName = {});
+// The kind's Russian text as a user reads it.
+QString DbErrorText(TDbErrorKind kind);
 
 // One database: a SQLite file of a fixed name inside a folder.
 class TDatabase
