@@ -9,22 +9,17 @@
 
 namespace {
 
-QString FieldNotFound(const QString &name)
-{
-    return QStringLiteral("Field '%1' not found").arg(name);
-}
-
 // ISO date texts <-> TDateTime without time zones.
 TDateTime IsoToDateTime(const QString &text)
 {
     if (text.size() < 10)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(text));
     bool okY, okM, okD;
     const int y = text.mid(0, 4).toInt(&okY);
     const int m = text.mid(5, 2).toInt(&okM);
     const int d = text.mid(8, 2).toInt(&okD);
     if (!okY || !okM || !okD)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(text));
     TDateTime value = EncodeDate(y, m, d);
     if (text.size() >= 19) {
         const int h = text.mid(11, 2).toInt();
@@ -79,7 +74,7 @@ TDateTime TextToDateTime(const QString &input)
             return value;
         }
     }
-    throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(input));
+    throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(input));
 }
 
 bool IsTextType(TFieldType type)
@@ -203,8 +198,7 @@ QVariant TField::RawValue() const
 {
     if (!m_dataSet || m_column < 0)
         return QVariant();
-    const QVariant *cells = m_dataSet->ActiveCells();
-    return cells ? cells[m_column] : QVariant();
+    return m_dataSet->ActiveValue(m_column);
 }
 
 bool TField::IsNull() const
@@ -350,21 +344,24 @@ QVariant TField::OldValue() const
         return QVariant();
     if (ds->m_cur < 0 || ds->m_cur >= ds->RecordCount())
         return QVariant();
-    return FromStored(ds->RowCells(ds->m_cur)[m_column]);
+    return FromStored(ds->StoredCell(ds->m_cur, m_column));
 }
 
 void TField::SetValue(const QVariant &value)
 {
     if (!m_dataSet)
-        DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(m_fieldName));
+        DatabaseError(QStringLiteral("Поле \"%1\" не связано с набором данных.").arg(m_fieldName));
     TDataSet *ds = m_dataSet;
     const TDataSetState state = ds->m_state;
     const bool calcWrite = state == dsCalcFields && m_fieldKind != fkData;
     if (!calcWrite) {
         if (state != dsEdit && state != dsInsert)
-            DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+            throw EDatabaseError(
+                TDbErrorKind::ReadOnlyDataSet,
+                QStringLiteral("Данные не редактируются: изменение поля \"%1\" невозможно.").arg(DisplayLabel()));
         if (m_readOnly || m_fieldKind == fkCalculated)
-            DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(DisplayLabel()));
+            throw EDatabaseError(TDbErrorKind::ReadOnlyDataSet,
+                                 QStringLiteral("Поле \"%1\" нельзя изменять.").arg(DisplayLabel()));
     }
     if (m_fieldKind == fkLookup && !calcWrite) {
         // Assigning a lookup result sets the key fields to the key of the row that has it.
@@ -378,7 +375,7 @@ void TField::SetValue(const QVariant &value)
         }
         return;
     }
-    QVariant *cells = ds->ActiveCells();
+    QVariant *cells = ds->WritableCells();
     if (!cells)
         return;
     QVariant stored = ToStored(value);
@@ -578,20 +575,20 @@ TDatabase *TDataSet::Database() const
 void TDataSet::CheckActive() const
 {
     if (m_state == dsInactive)
-        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        DatabaseError(QStringLiteral("Операция невозможна: набор данных закрыт."));
 }
 
 void TDataSet::CheckInactive() const
 {
     if (m_state != dsInactive)
-        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+        DatabaseError(QStringLiteral("Операция невозможна: набор данных открыт."));
 }
 
 void TDataSet::AdoptField(std::unique_ptr<TField> field)
 {
     CheckInactive();
     if (FindField(field->FieldName()))
-        DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
+        DatabaseError(QStringLiteral("Поле \"%1\" уже есть в наборе данных.").arg(field->FieldName()));
     field->m_dataSet = this;
     if (field->FieldKind() == fkData)
         m_persistent = true;
@@ -627,6 +624,8 @@ void TDataSet::SetFieldDefs(std::vector<TFieldDef> defs)
 {
     m_defs = std::move(defs);
     BindFields();
+    m_store.Reset(m_stride);
+    m_fullOrder.clear();
 }
 
 void TDataSet::BindFields()
@@ -662,7 +661,7 @@ void TDataSet::BindFields()
         if (f->FieldKind() == fkData) {
             f->m_column = column(f->FieldName());
             if (f->m_column < 0)
-                DatabaseError(FieldNotFound(f->FieldName()));
+                DatabaseError(TDbErrorKind::FieldMissing, f->FieldName());
             const TFieldDef &def = m_defs[f->m_column];
             if (f->m_dataType == ftUnknown)
                 f->m_dataType = def.DataType;
@@ -678,17 +677,9 @@ void TDataSet::BindFields()
     m_stride = n + extra;
 }
 
-QVariant *TDataSet::AddRow()
+int TDataSet::BeginRow()
 {
-    m_rows.push_back(std::make_unique<QVariant[]>(std::size_t(m_stride)));
-    m_serials.push_back(m_nextSerial++);
-    return m_rows.back().get();
-}
-
-QVariant *TDataSet::BeginRow()
-{
-    m_fill = 0;
-    return AddRow();
+    return m_store.InsertRow(m_store.RowCount(), m_nextSerial++);
 }
 
 void TDataSet::EndRow()
@@ -698,35 +689,74 @@ void TDataSet::EndRow()
 
 void TDataSet::FinishRow()
 {
-    if (m_calcFields.empty() && !(m_filtered && OnFilterRecord))
+    if (!(m_filtered && OnFilterRecord))
         return;
-    QVariant *row = m_rows.back().get();
-    CalcRecord(row);
-    if (m_filtered && OnFilterRecord) {
-        QVariant *saved = m_calcCells;
-        m_calcCells = row;
-        bool accepted = true;
-        try {
-            accepted = OnFilterRecord(this);
-        } catch (...) {
-            m_calcCells = saved;
-            throw;
-        }
+    const int row = m_store.RowCount() - 1;
+    // The filter may read calculated fields, so they are made for it here (and again by CalcAll).
+    std::vector<QVariant> cells = RowBuffer(row);
+    CalcRecord(cells.data());
+    QVariant *saved = m_calcCells;
+    m_calcCells = cells.data();
+    bool accepted = true;
+    try {
+        accepted = OnFilterRecord(this);
+    } catch (...) {
         m_calcCells = saved;
-        if (!accepted) {
-            m_rows.pop_back();
-            m_serials.pop_back();
-        }
+        throw;
     }
+    m_calcCells = saved;
+    if (!accepted)
+        m_store.RemoveRow(row);
 }
 
 void TDataSet::ClearRows()
 {
-    m_rows.clear();
-    m_serials.clear();
-    m_hidden.clear();
-    m_hiddenSerials.clear();
+    m_store.Reset(m_stride);
+    m_fullOrder.clear();
     m_cur = -1;
+    ++m_version;
+}
+
+std::vector<QVariant> TDataSet::RowBuffer(int row) const
+{
+    std::vector<QVariant> cells(static_cast<std::size_t>(m_stride));
+    for (int c = 0; c < m_stride; ++c)
+        cells[std::size_t(c)] = m_store.Value(row, c);
+    return cells;
+}
+
+std::vector<QVariant> TDataSet::SlotBuffer(quint32 slot) const
+{
+    std::vector<QVariant> cells(static_cast<std::size_t>(m_stride));
+    for (int c = 0; c < m_stride; ++c)
+        cells[std::size_t(c)] = m_store.SlotValue(slot, c);
+    return cells;
+}
+
+void TDataSet::StoreRow(int row, const std::vector<QVariant> &cells)
+{
+    for (int c = 0; c < m_stride && c < int(cells.size()); ++c)
+        m_store.SetValue(row, c, cells[std::size_t(c)]);
+}
+
+void TDataSet::CalcAll()
+{
+    if (m_calcFields.empty())
+        return;
+    std::vector<QVariant> cells;
+    try {
+        for (int r = 0; r < RecordCount(); ++r) {
+            cells = RowBuffer(r);
+            m_calcRow = r;
+            CalcRecord(cells.data());
+            for (const TField *f : m_calcFields)
+                m_store.SetValue(r, f->m_column, cells[std::size_t(f->m_column)]);
+        }
+    } catch (...) {
+        m_calcRow = -1;
+        throw;
+    }
+    m_calcRow = -1;
     ++m_version;
 }
 
@@ -766,7 +796,7 @@ QVariant TDataSet::LookupValue(const TField *field, const QVariant *cells) const
     for (int i = 0; i < keyNames.size(); ++i) {
         const TField *kf = FindField(keyNames.at(i));
         if (!kf)
-            DatabaseError(FieldNotFound(keyNames.at(i)));
+            DatabaseError(TDbErrorKind::FieldMissing, keyNames.at(i));
         const QVariant v = kf->Lookup() || kf->m_column < 0 ? QVariant() : kf->FromStored(cells[kf->m_column]);
         if (v.isNull())
             return QVariant();
@@ -792,39 +822,49 @@ QVariant TDataSet::LookupValue(const TField *field, const QVariant *cells) const
             lookupKeys << source->FieldByName(name);
         TField *result = source->FieldByName(field->LookupResultField);
         for (int r = source->RecordCount() - 1; r >= 0; --r) {
-            const QVariant *row = source->RowCells(r);
             QString k;
             for (int i = 0; i < lookupKeys.size(); ++i) {
                 if (i)
                     k += QChar(0x1f);
-                k += lookupKeys.at(i)->FromStored(row[lookupKeys.at(i)->m_column]).toString();
+                k += lookupKeys.at(i)->FromStored(source->StoredCell(r, lookupKeys.at(i)->m_column)).toString();
             }
-            cache->Results.insert(k, result->m_column >= 0 ? result->FromStored(row[result->m_column]) : QVariant());
+            cache->Results.insert(k, result->m_column >= 0 ? result->FromStored(source->StoredCell(r, result->m_column))
+                                                           : QVariant());
         }
     }
     return cache->Results.value(key);
 }
 
-QVariant *TDataSet::ActiveCells() const
+QVariant TDataSet::ActiveValue(int column) const
 {
     if (m_readRow >= 0)
-        return RowCells(m_readRow);
+        return m_store.Value(m_readRow, column);
     if (m_calcCells)
-        return m_calcCells;
+        return m_calcCells[column];
     if (m_state == dsEdit || m_state == dsInsert)
-        return const_cast<QVariant *>(m_buffer.data());
+        return column < int(m_buffer.size()) ? m_buffer[std::size_t(column)] : QVariant();
     if (m_cur >= 0 && m_cur < RecordCount())
-        return RowCells(m_cur);
-    return nullptr;
+        return m_store.Value(m_cur, column);
+    return QVariant();
 }
 
+QVariant *TDataSet::WritableCells()
+{
+    if (m_calcCells)
+        return m_calcCells;
+    if ((m_state == dsEdit || m_state == dsInsert) && !m_buffer.empty())
+        return m_buffer.data();
+    return nullptr;
+}
 int TDataSet::RecordCount() const
 {
-    return int(m_serials.size());
+    return m_store.RowCount();
 }
 
 int TDataSet::RecNo() const
 {
+    if (m_calcRow >= 0)
+        return m_calcRow + 1;
     if (m_state == dsInactive || m_cur < 0)
         return 0;
     if (m_state == dsInsert)
@@ -855,9 +895,14 @@ void TDataSet::Open()
         return;
     if (BeforeOpen)
         BeforeOpen(this);
+    // A lookup field reads its dictionary, which opens with the dataset that uses it.
+    for (TField *f : std::as_const(m_fieldList))
+        if (f->Lookup() && f->LookupDataSet && f->LookupDataSet != this && !f->LookupDataSet->Active())
+            f->LookupDataSet->Open();
     try {
         ClearRows();
         InternalOpen();
+        CalcAll();
     } catch (...) {
         try {
             InternalClose();
@@ -891,6 +936,7 @@ void TDataSet::Close()
         BeforeClose(this);
     ReleaseLock();
     m_buffer.clear();
+    m_editOld.clear();
     m_modified = false;
     try {
         InternalClose();
@@ -1036,7 +1082,7 @@ QString TDataSet::RecordKey(const QVariant *row) const
     return QString();
 }
 
-QVariantList TDataSet::RowKey(const QVariant *row) const
+QVariantList TDataSet::RowKey(int row) const
 {
     return {};
 }
@@ -1060,25 +1106,46 @@ void TDataSet::Edit()
         return;
     }
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
     if (BeforeEdit)
         BeforeEdit(this);
-    const QVariant *row = RowCells(m_cur);
+    std::vector<QVariant> row = RowBuffer(m_cur);
     const QString table = LockTableName();
     TDatabase *db = Database();
     if (!table.isEmpty() && db) {
-        m_lockKey = RecordKey(row);
+        m_lockKey = RecordKey(row.data());
         m_lockTable = table;
         db->LockRecord(this, table, m_lockKey);
         m_lockHeld = true;
     }
-    m_buffer.assign(row, row + m_stride);
+    // Under the lock, the record as the file holds it now: another writer may have changed it since it was read.
+    bool changed = false;
+    try {
+        if (!InternalReread(row))
+            DatabaseError(TDbErrorKind::RecordDeleted, {}, table);
+        for (int c = 0; c < ColumnCount(); ++c)
+            if (row[std::size_t(c)] != m_store.Value(m_cur, c)) {
+                m_store.SetValue(m_cur, c, row[std::size_t(c)]);
+                changed = true;
+            }
+        if (changed) {
+            CalcRecord(row.data());
+            StoreRow(m_cur, row);
+            ++m_version;
+        }
+    } catch (...) {
+        ReleaseLock();
+        throw;
+    }
+    m_editOld.assign(row.begin(), row.begin() + ColumnCount());
+    m_buffer = std::move(row);
     m_modified = false;
     SetState(dsEdit);
+    if (changed)
+        DataEvent(deRecordChange);
     if (AfterEdit)
         AfterEdit(this);
 }
-
 void TDataSet::Insert()
 {
     BeginInsert(false);
@@ -1093,7 +1160,7 @@ void TDataSet::BeginInsert(bool append)
 {
     CheckBrowseMode();
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
     if (BeforeInsert)
         BeforeInsert(this);
     if (BeforeScroll)
@@ -1142,22 +1209,31 @@ void TDataSet::Post()
     for (TField *f : std::as_const(m_fieldList))
         if (f->FieldKind() == fkData && f->Required() && f->IsNull())
             throw EDatabaseError(TDbErrorKind::RequiredField,
-                                 QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+                                 QStringLiteral("Поле \"%1\" должно быть заполнено.").arg(f->DisplayLabel()),
+                                 LockTableName());
     if (BeforePost)
         BeforePost(this);
     const bool inserting = m_state == dsInsert;
-    InternalPost(m_buffer, inserting ? nullptr : RowCells(m_cur));
-    if (AutoCalcFields)
-        CalcRecord(m_buffer.data());
-    if (inserting) {
-        TRow row = std::make_unique<QVariant[]>(std::size_t(m_stride));
-        std::move(m_buffer.begin(), m_buffer.end(), row.get());
-        m_rows.insert(m_rows.begin() + m_cur, std::move(row));
-        m_serials.insert(m_serials.begin() + m_cur, m_nextSerial++);
-    } else {
-        std::move(m_buffer.begin(), m_buffer.end(), RowCells(m_cur));
+    InternalPost(m_buffer, inserting ? nullptr : m_editOld.data());
+    // The posted record shows its own lookups and calculations even without AutoCalcFields.
+    CalcRecord(m_buffer.data());
+    const int row = inserting ? m_store.InsertRow(m_cur, m_nextSerial++) : m_cur;
+    StoreRow(row, m_buffer);
+    if (inserting && !m_fullOrder.empty()) {
+        const quint32 slot = m_store.Order()[std::size_t(row)];
+        const auto next = row + 1 < RecordCount()
+                              ? std::find(m_fullOrder.begin(), m_fullOrder.end(), m_store.Order()[std::size_t(row) + 1])
+                              : m_fullOrder.end();
+        m_fullOrder.insert(next, slot);
+    }
+    m_cur = row;
+    const int place = PostedPosition(row);
+    if (place != row && place >= 0 && place < RecordCount()) {
+        m_store.MoveRow(row, place);
+        m_cur = place;
     }
     m_buffer.clear();
+    m_editOld.clear();
     ++m_version;
     ReleaseLock();
     m_modified = false;
@@ -1167,7 +1243,6 @@ void TDataSet::Post()
     if (AfterPost)
         AfterPost(this);
 }
-
 void TDataSet::Cancel()
 {
     CheckActive();
@@ -1178,6 +1253,7 @@ void TDataSet::Cancel()
     const bool inserting = m_state == dsInsert;
     ReleaseLock();
     m_buffer.clear();
+    m_editOld.clear();
     m_modified = false;
     if (inserting) {
         if (m_eof)
@@ -1202,34 +1278,36 @@ void TDataSet::Delete()
         return;
     }
     if (RecordCount() == 0)
-        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        DatabaseError(TDbErrorKind::EmptyDataSet, {}, LockTableName());
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
     if (BeforeDelete)
         BeforeDelete(this);
     if (BeforeScroll)
         BeforeScroll(this);
-    const QVariant *row = RowCells(m_cur);
+    const std::vector<QVariant> row = m_state == dsEdit ? m_editOld : RowBuffer(m_cur);
     const QString table = LockTableName();
     TDatabase *db = Database();
     if (!m_lockHeld && !table.isEmpty() && db) {
-        m_lockKey = RecordKey(row);
+        m_lockKey = RecordKey(row.data());
         m_lockTable = table;
         db->LockRecord(this, table, m_lockKey);
         m_lockHeld = true;
     }
     try {
-        InternalDelete(row);
+        InternalDelete(row.data());
     } catch (...) {
         if (m_state == dsBrowse)
             ReleaseLock();
         throw;
     }
     ReleaseLock();
-    m_rows.erase(m_rows.begin() + m_cur);
-    m_serials.erase(m_serials.begin() + m_cur);
+    if (!m_fullOrder.empty())
+        m_fullOrder.erase(std::find(m_fullOrder.begin(), m_fullOrder.end(), m_store.Order()[std::size_t(m_cur)]));
+    m_store.RemoveRow(m_cur);
     ++m_version;
     m_buffer.clear();
+    m_editOld.clear();
     m_modified = false;
     if (m_cur >= RecordCount())
         m_cur = RecordCount() - 1;
@@ -1241,38 +1319,46 @@ void TDataSet::Delete()
     if (AfterScroll)
         AfterScroll(this);
 }
-
 void TDataSet::Refresh()
 {
     CheckBrowseMode();
     if (BeforeRefresh)
         BeforeRefresh(this);
-    // Every record keeps its serial; the first record from the current one on that is
-    // still there is where the cursor goes.
-    std::vector<QVariantList> keys;
-    keys.reserve(m_serials.size());
-    for (int r = 0; r < RecordCount(); ++r)
-        keys.push_back(RowKey(RowCells(r)));
-    const std::vector<quint64> serials = m_serials;
-    const int oldCur = m_cur;
-    InternalRefresh();
-    KeepSerials(keys, serials);
-    int found = -1;
-    for (int r = std::max(oldCur, 0); r < int(serials.size()) && found < 0; ++r)
-        found = FindSerial(serials[std::size_t(r)]);
-    if (found < 0)
-        found = std::min(oldCur, RecordCount() - 1);
-    m_cur = RecordCount() > 0 ? std::max(found, 0) : -1;
-    m_bof = m_eof = RecordCount() == 0;
+    if (Unchanged()) {
+        // Nothing was written since the rows were read; the calculations may follow other data.
+        CalcAll();
+    } else {
+        // Every record keeps its serial; the first record from the current one on that is
+        // still there is where the cursor goes.
+        std::vector<QVariantList> keys;
+        std::vector<quint64> serials;
+        keys.reserve(std::size_t(RecordCount()));
+        serials.reserve(std::size_t(RecordCount()));
+        for (int r = 0; r < RecordCount(); ++r) {
+            keys.push_back(RowKey(r));
+            serials.push_back(m_store.Serial(r));
+        }
+        const int oldCur = m_cur;
+        InternalRefresh();
+        CalcAll();
+        KeepSerials(keys, serials);
+        int found = -1;
+        for (int r = std::max(oldCur, 0); r < int(serials.size()) && found < 0; ++r)
+            found = FindSerial(serials[std::size_t(r)]);
+        if (found < 0)
+            found = std::min(oldCur, RecordCount() - 1);
+        m_cur = RecordCount() > 0 ? std::max(found, 0) : -1;
+        m_bof = m_eof = RecordCount() == 0;
+    }
     DataEvent(deDataSetChange);
     if (AfterRefresh)
         AfterRefresh(this);
 }
-
 void TDataSet::Reread()
 {
     CheckBrowseMode();
     InternalRefresh();
+    CalcAll();
     m_cur = RecordCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = RecordCount() == 0;
@@ -1301,58 +1387,47 @@ void TDataSet::Refilter()
 {
     CheckBrowseMode();
     if (qobject_cast<TMemTable *>(this)) {
-        // An in-memory table has no source to read again: hidden rows are kept aside.
-        // The filter judges every row before any row moves, so a filter that throws loses nothing.
-        const std::size_t shownBefore = m_rows.size();
-        const std::size_t total = shownBefore + m_hidden.size();
-        std::vector<char> accepted(total, 1);
-        if (m_filtered && OnFilterRecord) {
+        // An in-memory table has no source to read again: the filter chooses from every row in
+        // its order. The filter judges every row before any row moves, so one that throws loses nothing.
+        const std::vector<quint32> all = m_fullOrder.empty() ? m_store.Order() : m_fullOrder;
+        const bool filtering = m_filtered && OnFilterRecord;
+        std::vector<quint32> shown;
+        if (filtering) {
+            shown.reserve(all.size());
             QVariant *saved = m_calcCells;
             try {
-                for (std::size_t r = 0; r < total; ++r) {
-                    m_calcCells = r < shownBefore ? m_rows[r].get() : m_hidden[r - shownBefore].get();
-                    accepted[r] = OnFilterRecord(this) ? 1 : 0;
+                for (const quint32 slot : all) {
+                    std::vector<QVariant> cells = SlotBuffer(slot);
+                    m_calcCells = cells.data();
+                    if (OnFilterRecord(this))
+                        shown.push_back(slot);
                 }
             } catch (...) {
                 m_calcCells = saved;
                 throw;
             }
             m_calcCells = saved;
+        } else {
+            shown = all;
         }
-        const auto shown = std::size_t(std::count(accepted.begin(), accepted.end(), char(1)));
-        std::vector<TRow> rows, hidden;
-        std::vector<quint64> serials, hiddenSerials;
-        rows.reserve(shown);
-        serials.reserve(shown);
-        hidden.reserve(total - shown);
-        hiddenSerials.reserve(total - shown);
-        // Nothing below allocates, so the rows cannot be lost half-way.
-        for (std::size_t r = 0; r < total; ++r) {
-            TRow &row = r < shownBefore ? m_rows[r] : m_hidden[r - shownBefore];
-            const quint64 serial = r < shownBefore ? m_serials[r] : m_hiddenSerials[r - shownBefore];
-            (accepted[r] ? rows : hidden).push_back(std::move(row));
-            (accepted[r] ? serials : hiddenSerials).push_back(serial);
-        }
-        m_rows.swap(rows);
-        m_serials.swap(serials);
-        m_hidden.swap(hidden);
-        m_hiddenSerials.swap(hiddenSerials);
+        m_store.SetOrder(std::move(shown));
+        m_fullOrder = filtering ? all : std::vector<quint32>();
         ++m_version;
     } else {
         InternalRefresh();
+        CalcAll();
     }
     m_cur = RecordCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = RecordCount() == 0;
     DataEvent(deDataSetChange);
 }
-
-bool TDataSet::RowMatches(const QVariant *cells, const QList<TField *> &fields, const QVariantList &values,
+bool TDataSet::RowMatches(int row, const QList<TField *> &fields, const QVariantList &values,
                           TLocateOptions options) const
 {
     for (int i = 0; i < fields.size(); ++i) {
         const TField *f = fields.at(i);
-        const QVariant have = f->FromStored(cells[f->m_column]);
+        const QVariant have = f->FromStored(m_store.Value(row, f->m_column));
         const QVariant &want = values.at(i);
         if (want.isNull() || (want.typeId() == QMetaType::QString && want.toString().isEmpty())) {
             if (!have.isNull())
@@ -1362,9 +1437,7 @@ bool TDataSet::RowMatches(const QVariant *cells, const QList<TField *> &fields, 
         if (have.isNull())
             return false;
         if (IsTextType(f->DataType()) || want.typeId() == QMetaType::QString) {
-            QString a = f->Lookup() || f->Calculated() ? have.toString() : f->FromStored(cells[f->m_column]).toString();
-            if (!IsTextType(f->DataType()))
-                a = have.toString();
+            QString a = have.toString();
             QString b = want.toString();
             if (!IsTextType(f->DataType())) {
                 // A number or date searched by text: compare in the field's own form.
@@ -1407,9 +1480,9 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
         fields << FieldByName(name);
     const QVariantList values = fields.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
     if (values.size() != fields.size())
-        DatabaseError(QStringLiteral("Locate: %1 values for %2 fields").arg(values.size()).arg(fields.size()));
+        DatabaseError(QStringLiteral("Поиск: %1 значений для %2 полей.").arg(values.size()).arg(fields.size()));
     for (int r = 0; r < RecordCount(); ++r)
-        if (RowMatches(RowCells(r), fields, values, options)) {
+        if (RowMatches(r, fields, values, options)) {
             ScrollTo(r);
             return true;
         }
@@ -1430,14 +1503,13 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     for (const QString &name : SplitNames(resultFields))
         results << FieldByName(name);
     for (int r = 0; r < RecordCount(); ++r) {
-        const QVariant *row = RowCells(r);
-        if (!RowMatches(row, fields, values, 0))
+        if (!RowMatches(r, fields, values, 0))
             continue;
         if (results.size() == 1)
-            return results.at(0)->FromStored(row[results.at(0)->m_column]);
+            return results.at(0)->FromStored(m_store.Value(r, results.at(0)->m_column));
         QVariantList out;
         for (TField *f : std::as_const(results))
-            out << f->FromStored(row[f->m_column]);
+            out << f->FromStored(m_store.Value(r, f->m_column));
         return out;
     }
     return QVariant();
@@ -1455,17 +1527,17 @@ TField *TDataSet::FieldByName(const QString &fieldName) const
 {
     TField *f = FindField(fieldName);
     if (!f)
-        DatabaseError(FieldNotFound(fieldName));
+        DatabaseError(TDbErrorKind::FieldMissing, fieldName);
     return f;
 }
 
 int TDataSet::FindSerial(quint64 serial) const
 {
-    if (m_serialVersion != m_version || m_serialIndex.size() != qsizetype(m_serials.size())) {
+    if (m_serialVersion != m_version || m_serialIndex.size() != qsizetype(RecordCount())) {
         m_serialIndex.clear();
-        m_serialIndex.reserve(qsizetype(m_serials.size()));
-        for (std::size_t r = 0; r < m_serials.size(); ++r)
-            m_serialIndex.insert(m_serials[r], int(r));
+        m_serialIndex.reserve(qsizetype(RecordCount()));
+        for (int r = 0; r < RecordCount(); ++r)
+            m_serialIndex.insert(m_store.Serial(r), r);
         m_serialVersion = m_version;
     }
     return m_serialIndex.value(serial, -1);
@@ -1481,7 +1553,7 @@ quint64 TDataSet::RowSerial(int row) const
         if (row > m_cur)
             --row;
     }
-    return row < RecordCount() ? m_serials[std::size_t(row)] : 0;
+    return row < RecordCount() ? m_store.Serial(row) : 0;
 }
 
 int TDataSet::SerialRow(quint64 serial) const
@@ -1506,9 +1578,9 @@ void TDataSet::KeepSerials(const std::vector<QVariantList> &keys, const std::vec
     if (old.isEmpty())
         return;
     for (int r = 0; r < RecordCount(); ++r) {
-        const auto it = old.constFind(text(RowKey(RowCells(r))));
+        const auto it = old.constFind(text(RowKey(r)));
         if (it != old.constEnd()) {
-            m_serials[std::size_t(r)] = it.value();
+            m_store.SetSerial(r, it.value());
             old.erase(it); // a duplicate key keeps only one identity
         }
     }
@@ -1520,8 +1592,8 @@ TBookmark TDataSet::GetBookmark() const
     TBookmark mark;
     if (m_state == dsInactive || m_cur < 0 || m_cur >= RecordCount() || m_state == dsInsert)
         return mark;
-    mark.Serial = m_serials[m_cur];
-    mark.Key = RowKey(RowCells(m_cur));
+    mark.Serial = m_store.Serial(m_cur);
+    mark.Key = RowKey(m_cur);
     return mark;
 }
 
@@ -1534,7 +1606,7 @@ bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
     if (bookmark.Key.isEmpty())
         return false;
     for (int r = 0; r < RecordCount(); ++r)
-        if (RowKey(RowCells(r)) == bookmark.Key)
+        if (RowKey(r) == bookmark.Key)
             return true;
     return false;
 }
@@ -1545,7 +1617,7 @@ void TDataSet::GotoBookmark(const TBookmark &bookmark)
     int row = bookmark.IsValid() ? FindSerial(bookmark.Serial) : -1;
     if (row < 0 && !bookmark.Key.isEmpty())
         for (int r = 0; r < RecordCount() && row < 0; ++r)
-            if (RowKey(RowCells(r)) == bookmark.Key)
+            if (RowKey(r) == bookmark.Key)
                 row = r;
     if (row < 0)
         RaiseRecordNotFound();
@@ -1594,7 +1666,7 @@ QVariant TDataSet::RowValue(int row, const TField *field) const
         --row;
     if (field->m_column < 0)
         return QVariant();
-    return field->FromStored(RowCells(row)[field->m_column]);
+    return field->FromStored(m_store.Value(row, field->m_column));
 }
 
 QString TDataSet::RowDisplayText(int row, const TField *field) const
@@ -1627,8 +1699,8 @@ TBookmark TDataSet::RowBookmark(int row) const
         --row;
     if (row < 0 || row >= RecordCount())
         return mark;
-    mark.Serial = m_serials[row];
-    mark.Key = RowKey(RowCells(row));
+    mark.Serial = m_store.Serial(row);
+    mark.Key = RowKey(row);
     return mark;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/base/event.h"
 #include "platform/db/database.h"
+#include "platform/db/row_store.h"
 #include "platform/text/format.h"
 
 #include <QHash>
@@ -25,6 +26,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -259,7 +261,8 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     bool Bof() const noexcept { return m_bof; }
     bool Eof() const noexcept { return m_eof; }
-    // 1-based position of the current record; 0 when there is none.
+    // 1-based position of the current record; 0 when there is none. Inside
+    // OnCalcFields it is the number of the record being calculated.
     int RecNo() const;
     void SetRecNo(int recNo);
     int GetRecordSeqNo() const { return RecNo(); }
@@ -361,28 +364,34 @@ protected:
     virtual void InternalClose() {}
     // Re-reads the rows for Refresh and for a master's scrolling (default: InternalOpen again).
     virtual void InternalRefresh();
+    // True when reading the rows again would give the rows held (nothing written since).
+    virtual bool Unchanged() const { return false; }
+    // Edit reads the record as the database holds it now into `row` (stored values
+    // of the FieldDefs columns); false when it is gone.
+    virtual bool InternalReread(std::vector<QVariant> &row) { return true; }
+    // Where a posted row belongs in the dataset's order (default: where it is).
+    virtual int PostedPosition(int row) const { return row; }
     // A new record before OnNewRecord (a detail takes the master's values here).
     virtual void InitNewRecord() {}
     // Writes the record buffer (stored values of the FieldDefs columns) to the
-    // database; `old` is the stored row for an edit, null for an insert. May
-    // change the buffer (keys given by the database).
+    // database; `old` is the row as Edit read it, null for an insert. An edit
+    // writes only the changed columns, and only while they still hold the old
+    // values. May change the buffer (keys given by the database).
     virtual void InternalPost(std::vector<QVariant> &buffer, const QVariant *old) = 0;
     virtual void InternalDelete(const QVariant *row) = 0;
     // Table name and key text for the record lock; empty table: no lock.
     virtual QString LockTableName() const { return {}; }
     virtual QString RecordKey(const QVariant *row) const;
-    // Key values stored with bookmarks and used by Refresh.
-    virtual QVariantList RowKey(const QVariant *row) const;
+    // Key values of a row, stored with bookmarks and used by Refresh.
+    virtual QVariantList RowKey(int row) const;
 
-    // For InternalOpen: the columns, then the rows (one value per FieldDefs column).
+    // For InternalOpen: the columns, then the rows: BeginRow, the cells written
+    // into Store() at the returned row, EndRow (which applies the filter).
     void SetFieldDefs(std::vector<TFieldDef> defs);
-    QVariant *AddRow();
-    void FinishRow(); // applies the filter and calculated fields to the last row added
-    // The fast form of AddRow: BeginRow, one AppendCell per column (or the cells of the
-    // returned row written directly), EndRow (which calls FinishRow).
-    QVariant *BeginRow();
-    void AppendCell(QVariant &&value) { m_rows.back()[m_fill++] = std::move(value); }
+    int BeginRow();
     void EndRow();
+    TRowStore &Store() noexcept { return m_store; }
+    QVariant StoredCell(int row, int column) const { return m_store.Value(row, column); }
     void ClearRows();
     int ColumnCount() const noexcept { return int(m_defs.size()); }
     void CheckActive() const;
@@ -401,8 +410,14 @@ private:
     void BindFields();
     void SetState(TDataSetState state);
     void CalcRecord(QVariant *cells);
-    QVariant *ActiveCells() const;
-    QVariant *RowCells(int row) const { return m_rows[std::size_t(row)].get(); }
+    void FinishRow(); // the filter on the row just read
+    // Calculated and lookup fields of every row, with the final numbers and count.
+    void CalcAll();
+    QVariant ActiveValue(int column) const;
+    QVariant *WritableCells();
+    std::vector<QVariant> RowBuffer(int row) const;
+    std::vector<QVariant> SlotBuffer(quint32 slot) const;
+    void StoreRow(int row, const std::vector<QVariant> &cells);
     void FieldChanged(TField *field);
     void ScrollTo(int row);
     void ReleaseLock();
@@ -410,8 +425,7 @@ private:
     int FindSerial(quint64 serial) const;
     void KeepSerials(const std::vector<QVariantList> &keys, const std::vector<quint64> &serials);
     QVariant LookupValue(const TField *field, const QVariant *cells) const;
-    bool RowMatches(const QVariant *cells, const QList<TField *> &fields, const QVariantList &values,
-                    TLocateOptions options) const;
+    bool RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
     void BeginInsert(bool append);
 
     QString m_databaseName;
@@ -421,15 +435,15 @@ private:
     QList<TField *> m_fieldList;
     bool m_persistent = false; // data fields were defined before Open
     int m_stride = 0;          // cells per row: FieldDefs columns, then calculated and lookup fields
-    // Each row is its own block, so growing, inserting and deleting never move cells.
-    using TRow = std::unique_ptr<QVariant[]>;
-    std::vector<TRow> m_rows;
-    int m_fill = 0; // next cell of the row being appended
-    std::vector<quint64> m_serials;
+    TRowStore m_store;
+    // Every row of a filtered in-memory table in order, the hidden ones too (empty when nothing hides).
+    std::vector<quint32> m_fullOrder;
     mutable QHash<quint64, int> m_serialIndex; // serial -> row, rebuilt when m_serialVersion falls behind
     mutable quint64 m_serialVersion = 0;
     quint64 m_nextSerial = 1;
-    std::vector<QVariant> m_buffer; // the record in edit or insert
+    std::vector<QVariant> m_buffer;  // the record in edit or insert
+    std::vector<QVariant> m_editOld; // the record as Edit read it
+    int m_calcRow = -1;              // row CalcAll is calculating
     QVariant *m_calcCells = nullptr;
     mutable int m_readRow = -1;
     int m_cur = -1;
@@ -444,8 +458,6 @@ private:
     int m_disableCount = 0;
     bool m_pendingChange = false;
     QList<TDataSource *> m_dataSources;
-    std::vector<TRow> m_hidden; // rows of a filtered in-memory table that the filter hides
-    std::vector<quint64> m_hiddenSerials;
     QList<TDataSource *> m_silencedSources;
     std::vector<TField *> m_calcFields;    // calculated and lookup fields
     std::vector<TField *> m_defaultFields; // made at Open from the columns, destroyed at Close
@@ -471,14 +483,26 @@ protected:
     void InternalDelete(const QVariant *row) override;
     QString LockTableName() const override { return m_writeTable; }
     QString RecordKey(const QVariant *row) const override;
-    QVariantList RowKey(const QVariant *row) const override;
+    QVariantList RowKey(int row) const override;
+    bool InternalReread(std::vector<QVariant> &row) override;
+    bool Unchanged() const override;
+    // Whether the statement and parameters of the last read would be the same now.
+    virtual bool SameRead() const { return false; }
     // Steps a prepared statement into the rows (FieldDefs from its columns).
     void FetchStatement(TSqlCursor &cursor, bool deriveOrigin);
+    // The SQL of a FieldDefs column in statements on the write table.
+    QString ColumnSql(int column) const;
+    // The columns an edit writes back.
+    std::vector<int> WritableColumns() const;
     // The table the edits go to ("" = read only) and its key columns (indexes into FieldDefs).
     QString m_writeTable;
     std::vector<int> m_keyColumns;
     int m_rowIdColumn = -1; // hidden rowid column, when the key is the rowid
-    std::unique_ptr<TSqlCursor> m_update, m_insert, m_delete;
+    std::unique_ptr<TSqlCursor> m_insert, m_delete, m_reread;
+    std::map<std::vector<int>, std::unique_ptr<TSqlCursor>> m_updates; // by the columns they write
+    QString m_readSql; // the statement and values of the last read, for Refresh
+    QVariantList m_readParams;
+    QVariantList m_readStamp; // the database's change counters then
 };
 
 // A table of the database ("~name" is a TEMP table of the connection).
@@ -524,8 +548,12 @@ protected:
     void InternalOpen() override;
     void InitNewRecord() override;
     QString LockTableName() const override;
+    int PostedPosition(int row) const override;
+    bool SameRead() const override;
 
 private:
+    void BuildSelect(QString &sql, QVariantList &params, QStringList *keyColumns = nullptr) const;
+    std::vector<int> OrderColumns() const;
     QString SqlTableName() const;
     QStringList IndexFields() const;
     class TMasterLink;
@@ -615,9 +643,11 @@ public:
 protected:
     void InternalOpen() override;
     void InternalClose() override;
+    bool SameRead() const override;
 
 private:
     void ParseSql();
+    QVariantList ParamValues() const;
     void BindParams(TSqlCursor &cursor);
     class TMasterLink;
     QStringList m_sql;

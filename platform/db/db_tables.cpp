@@ -50,32 +50,66 @@ namespace {
 
 const QString RowIdName = QStringLiteral("__rowid");
 
-// ColumnValue written straight into a fresh (null) cell of a row. The column's
-// value is read without the connection's lock: datasets step their statements
-// on one thread only.
-inline void ReadCell(sqlite3_stmt *stmt, int column, QVariant &cell)
+// Stored values compare equal when an edit leaves them as they were.
+bool SameStored(const QVariant &a, const QVariant &b)
 {
-    sqlite3_value *value = sqlite3_column_value(stmt, column);
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        new (&cell) QVariant(qint64(sqlite3_value_int64(value)));
-        break;
-    case SQLITE_FLOAT:
-        new (&cell) QVariant(sqlite3_value_double(value));
-        break;
-    case SQLITE_TEXT: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        new (&cell) QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
-        break;
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    const auto number = [](const QVariant &v) {
+        const int t = v.typeId();
+        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::Bool
+               || t == QMetaType::ULongLong || t == QMetaType::UInt;
+    };
+    if (number(a) && number(b)) {
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double)
+            return a.toLongLong() == b.toLongLong();
+        return a.toDouble() == b.toDouble();
     }
-    case SQLITE_BLOB: {
-        const char *data = static_cast<const char *>(sqlite3_value_blob(value));
-        new (&cell) QVariant(QByteArray(data, sqlite3_value_bytes(value)));
-        break;
-    }
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// Order of stored values as ORDER BY gives it: nulls, numbers, texts (RUSSIAN when collated), blobs.
+int CompareStored(const QVariant &a, const QVariant &b, bool collated)
+{
+    const auto rank = [](const QVariant &v) {
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::QString)
+            return 2;
+        if (v.typeId() == QMetaType::QByteArray)
+            return 3;
+        return 1;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1:
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double)
+            return a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    case 2:
+        return collated ? CompareRussian(a.toString(), b.toString()) : a.toString().compare(b.toString());
+    case 3:
+        return a.toByteArray() < b.toByteArray() ? -1 : a.toByteArray() > b.toByteArray() ? 1 : 0;
     default:
-        break;
+        return 0;
     }
+}
+
+// The connection's change counters: this connection's writes, other connections' commits, schema changes.
+QVariantList DatabaseStamp(TDatabase *db)
+{
+    QVariantList stamp;
+    if (!db || !db->Connected())
+        return stamp;
+    stamp << qint64(sqlite3_total_changes64(db->Handle()));
+    for (const QVariantList &schema : db->SelectRows(QStringLiteral("PRAGMA database_list"))) {
+        const QString name = QuoteIdentifier(schema.value(1).toString());
+        stamp << db->SelectValue(QStringLiteral("PRAGMA %1.data_version").arg(name))
+              << db->SelectValue(QStringLiteral("PRAGMA %1.schema_version").arg(name));
+    }
+    return stamp;
 }
 
 } // namespace
@@ -91,9 +125,11 @@ TDBDataSet::~TDBDataSet() = default;
 
 void TDBDataSet::InternalClose()
 {
-    m_update.reset();
+    m_updates.clear();
     m_insert.reset();
     m_delete.reset();
+    m_reread.reset();
+    m_readStamp.clear();
 }
 
 void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
@@ -101,7 +137,7 @@ void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
     sqlite3_stmt *stmt = cursor.Stmt;
     const int n = cursor.ColumnCount();
     if (n == 0)
-        DatabaseError(QStringLiteral("The statement returns no rows"));
+        throw EDatabaseError(TDbErrorKind::SqlError, QStringLiteral("Запрос не возвращает строк."));
     bool hasRow = cursor.Step();
     std::vector<TFieldDef> defs(static_cast<std::size_t>(n));
     sqlite3 *db = cursor.Database->Handle();
@@ -150,15 +186,17 @@ void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
         }
     }
     SetFieldDefs(std::move(defs));
+    TRowStore &store = Store();
     while (hasRow) {
-        QVariant *row = BeginRow();
+        const int row = BeginRow();
         for (int c = 0; c < n; ++c)
-            ReadCell(stmt, c, row[c]);
+            store.SetSqlValue(row, c, sqlite3_column_value(stmt, c));
         EndRow();
         hasRow = cursor.Step();
     }
     // A finished statement must not keep the read transaction open.
     cursor.Reset();
+    m_readStamp = DatabaseStamp(cursor.Database);
 }
 
 QString TDBDataSet::RecordKey(const QVariant *row) const
@@ -174,79 +212,156 @@ QString TDBDataSet::RecordKey(const QVariant *row) const
     return key;
 }
 
-QVariantList TDBDataSet::RowKey(const QVariant *row) const
+QVariantList TDBDataSet::RowKey(int row) const
 {
     QVariantList key;
     if (m_keyColumns.empty()) {
         // A query without a written key: the first column, which every list query selects the record number as.
         if (m_rowIdColumn >= 0)
-            key << row[m_rowIdColumn];
+            key << StoredCell(row, m_rowIdColumn);
         else if (ColumnCount() > 0)
-            key << row[0];
+            key << StoredCell(row, 0);
         return key;
     }
     for (int c : m_keyColumns)
-        key << row[c];
+        key << StoredCell(row, c);
     return key;
+}
+
+QString TDBDataSet::ColumnSql(int column) const
+{
+    if (column == m_rowIdColumn)
+        return QStringLiteral("rowid");
+    const TFieldDef &def = m_defs[std::size_t(column)];
+    return QuoteIdentifier(def.OriginColumn.isEmpty() ? def.Name : def.OriginColumn);
+}
+
+std::vector<int> TDBDataSet::WritableColumns() const
+{
+    std::vector<int> columns;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (!m_defs[std::size_t(c)].Hidden && (m_rowIdColumn >= 0 || !m_defs[std::size_t(c)].OriginColumn.isEmpty()))
+            columns.push_back(c);
+    return columns;
+}
+
+bool TDBDataSet::InternalReread(std::vector<QVariant> &row)
+{
+    if (m_writeTable.isEmpty())
+        return true;
+    const std::vector<int> where = m_rowIdColumn >= 0 ? std::vector<int>{m_rowIdColumn} : m_keyColumns;
+    std::vector<int> columns = WritableColumns();
+    if (m_rowIdColumn >= 0)
+        columns.insert(columns.begin(), m_rowIdColumn);
+    if (!m_reread) {
+        QStringList names, conds;
+        for (int c : columns)
+            names << ColumnSql(c);
+        for (int c : where)
+            conds << ColumnSql(c) + QStringLiteral(" = ?");
+        m_reread = std::make_unique<TSqlCursor>(
+            Database(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(names.join(QStringLiteral(", ")), SqlTableName(m_writeTable), conds.join(QStringLiteral(" AND "))),
+            LockTableName());
+    }
+    TSqlCursor &cursor = *m_reread;
+    int i = 1;
+    for (int c : where)
+        cursor.Bind(i++, row[std::size_t(c)]);
+    bool found = false;
+    try {
+        found = cursor.Step();
+        if (found)
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                row[std::size_t(columns[k])] = ColumnValue(cursor.Stmt, int(k));
+    } catch (...) {
+        cursor.Reset();
+        throw;
+    }
+    cursor.Reset();
+    return found;
+}
+
+bool TDBDataSet::Unchanged() const
+{
+    return Active() && SameRead() && !m_readStamp.isEmpty() && DatabaseStamp(Database()) == m_readStamp;
 }
 
 void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old)
 {
     if (m_writeTable.isEmpty())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(TDbErrorKind::ReadOnlyDataSet);
     TDatabase *db = Database();
-    std::vector<int> columns;
-    for (int c = 0; c < ColumnCount(); ++c)
-        if (!m_defs[c].Hidden && (m_rowIdColumn >= 0 || !m_defs[c].OriginColumn.isEmpty()))
-            columns.push_back(c);
-    auto columnName = [&](int c) {
-        return QuoteIdentifier(m_defs[c].OriginColumn.isEmpty() ? m_defs[c].Name : m_defs[c].OriginColumn);
+    const std::vector<int> columns = WritableColumns();
+    const QString table = SqlTableName(m_writeTable);
+    const std::vector<int> where = m_rowIdColumn >= 0 ? std::vector<int>{m_rowIdColumn} : m_keyColumns;
+    auto run = [](TSqlCursor &cursor) {
+        try {
+            cursor.Step();
+        } catch (...) {
+            cursor.Reset();
+            throw;
+        }
+        cursor.Reset();
     };
-    const QString table =
-        SqlTableName(m_writeTable.startsWith(u'~') || m_rowIdColumn >= 0 ? m_writeTable : m_writeTable);
-    std::vector<int> where;
-    if (m_rowIdColumn >= 0)
-        where.push_back(m_rowIdColumn);
-    else
-        where = m_keyColumns;
     if (old) {
-        if (!m_update) {
+        // Only what this edit changed, and only while the file still holds what Edit read:
+        // another writer's change to the same fields refuses the post instead of being undone.
+        std::vector<int> changed;
+        for (int c : columns)
+            if (!SameStored(buffer[std::size_t(c)], old[c]))
+                changed.push_back(c);
+        if (changed.empty())
+            return;
+        std::unique_ptr<TSqlCursor> &update = m_updates[changed];
+        if (!update) {
             QStringList sets, conds;
-            for (int c : columns)
-                sets << columnName(c) + QStringLiteral(" = ?");
+            for (int c : changed)
+                sets << ColumnSql(c) + QStringLiteral(" = ?");
             for (int c : where)
-                conds << (c == m_rowIdColumn ? QStringLiteral("rowid") : columnName(c)) + QStringLiteral(" = ?");
-            m_update = std::make_unique<TSqlCursor>(
+                conds << ColumnSql(c) + QStringLiteral(" = ?");
+            for (int c : changed)
+                conds << ColumnSql(c) + QStringLiteral(" IS ?");
+            update = std::make_unique<TSqlCursor>(
                 db,
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                     .arg(table, sets.join(QStringLiteral(", ")), conds.join(QStringLiteral(" AND "))),
                 LockTableName());
         }
         int i = 1;
-        for (int c : columns)
-            m_update->Bind(i++, buffer[std::size_t(c)]);
+        for (int c : changed)
+            update->Bind(i++, buffer[std::size_t(c)]);
         for (int c : where)
-            m_update->Bind(i++, old[c]);
-        try {
-            m_update->Step();
-        } catch (...) {
-            m_update->Reset();
-            throw;
+            update->Bind(i++, old[c]);
+        for (int c : changed)
+            update->Bind(i++, old[c]);
+        run(*update);
+        if (sqlite3_changes(db->Handle()) == 0) {
+            QStringList conds;
+            QVariantList keys;
+            for (int c : where) {
+                conds << ColumnSql(c) + QStringLiteral(" = ?");
+                keys << old[c];
+            }
+            const bool present =
+                db->SelectValue(
+                      QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, conds.join(QStringLiteral(" AND "))), keys)
+                    .isValid();
+            DatabaseError(present ? TDbErrorKind::RecordChanged : TDbErrorKind::RecordDeleted, {}, m_writeTable);
         }
-        m_update->Reset();
-        if (sqlite3_changes(db->Handle()) == 0)
-            throw EDatabaseError(TDbErrorKind::RecordDeleted,
-                                 QStringLiteral("Record/Key deleted.\nTable: ") + m_writeTable, m_writeTable);
         // A changed INTEGER PRIMARY KEY moves the rowid with it.
         if (m_rowIdColumn >= 0 && m_keyColumns.size() == 1 && m_defs[m_keyColumns[0]].DataType == ftInteger
             && !buffer[std::size_t(m_keyColumns[0])].isNull())
             buffer[std::size_t(m_rowIdColumn)] = buffer[std::size_t(m_keyColumns[0])].toLongLong();
+        if (m_updates.size() > 32)
+            m_updates.clear(); // edits of many column sets: keep the cache small
         return;
     }
     if (!m_insert) {
         QStringList names, marks;
         for (int c : columns) {
-            names << columnName(c);
+            names << ColumnSql(c);
             marks << QStringLiteral("?");
         }
         m_insert = std::make_unique<TSqlCursor>(
@@ -258,13 +373,7 @@ void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old
     int i = 1;
     for (int c : columns)
         m_insert->Bind(i++, buffer[std::size_t(c)]);
-    try {
-        m_insert->Step();
-    } catch (...) {
-        m_insert->Reset();
-        throw;
-    }
-    m_insert->Reset();
+    run(*m_insert);
     const qint64 rowId = db->LastInsertRowId();
     if (m_rowIdColumn >= 0)
         buffer[std::size_t(m_rowIdColumn)] = rowId;
@@ -272,11 +381,10 @@ void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old
         && buffer[std::size_t(m_keyColumns[0])].isNull())
         buffer[std::size_t(m_keyColumns[0])] = rowId;
 }
-
 void TDBDataSet::InternalDelete(const QVariant *row)
 {
     if (m_writeTable.isEmpty())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(TDbErrorKind::ReadOnlyDataSet);
     TDatabase *db = Database();
     std::vector<int> where;
     if (m_rowIdColumn >= 0)
@@ -307,8 +415,7 @@ void TDBDataSet::InternalDelete(const QVariant *row)
     }
     m_delete->Reset();
     if (sqlite3_changes(db->Handle()) == 0)
-        throw EDatabaseError(TDbErrorKind::RecordDeleted, QStringLiteral("Record/Key deleted.\nTable: ") + m_writeTable,
-                             m_writeTable);
+        DatabaseError(TDbErrorKind::RecordDeleted, {}, m_writeTable);
 }
 
 // ---------------------------------------------------------------------------
@@ -413,14 +520,13 @@ bool TTable::Exists() const
     return db && db->Connected() && db->TableExists(m_tableName);
 }
 
-void TTable::InternalOpen()
+void TTable::BuildSelect(QString &sql, QVariantList &params, QStringList *keyColumns) const
 {
     TDatabase *db = OpenDatabaseByAlias(DatabaseName());
     if (m_tableName.isEmpty())
-        DatabaseError(QStringLiteral("Table name is missing"));
+        DatabaseError(TDbErrorKind::TableMissing);
     if (!db->TableExists(m_tableName))
-        throw EDatabaseError(TDbErrorKind::Other, QStringLiteral("Table does not exist.\nTable: ") + m_tableName,
-                             m_tableName);
+        DatabaseError(TDbErrorKind::TableMissing, m_tableName, m_tableName);
     // Column types decide the collation of the order.
     const auto [schema, bare] = SplitTableName(m_tableName);
     QHash<QString, QString> types;
@@ -442,7 +548,7 @@ void TTable::InternalOpen()
                + ((type == ftString || type == ftMemo) ? QStringLiteral(" COLLATE RUSSIAN") : QString());
     };
     QStringList conds;
-    QVariantList params;
+    params.clear();
     const QStringList index = IndexFields();
     if (m_masterSource) {
         const QStringList masterNames = SplitNames(m_masterFields);
@@ -479,13 +585,26 @@ void TTable::InternalOpen()
         order << term(name);
     if (order.isEmpty())
         order << QStringLiteral("rowid");
-    QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(RowIdName, SqlTableName());
+    sql = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(RowIdName, SqlTableName());
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    if (keyColumns)
+        *keyColumns = pkColumns;
+}
+
+void TTable::InternalOpen()
+{
+    TDatabase *db = OpenDatabaseByAlias(DatabaseName());
+    QString sql;
+    QVariantList params;
+    QStringList pkColumns;
+    BuildSelect(sql, params, &pkColumns);
     TSqlCursor cursor(db, sql, m_tableName);
     cursor.BindAll(params);
     FetchStatement(cursor, false);
+    m_readSql = sql;
+    m_readParams = params;
     m_writeTable = m_tableName;
     m_rowIdColumn = 0;
     m_keyColumns.clear();
@@ -493,6 +612,65 @@ void TTable::InternalOpen()
         for (int c = 1; c < ColumnCount(); ++c)
             if (m_defs[c].Name.compare(pk, Qt::CaseInsensitive) == 0)
                 m_keyColumns.push_back(c);
+}
+
+bool TTable::SameRead() const
+{
+    QString sql;
+    QVariantList params;
+    try {
+        BuildSelect(sql, params);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+    return sql == m_readSql && params == m_readParams;
+}
+
+std::vector<int> TTable::OrderColumns() const
+{
+    std::vector<int> columns;
+    const QStringList index = IndexFields();
+    for (const QString &name : index)
+        for (int c = 1; c < ColumnCount(); ++c)
+            if (m_defs[std::size_t(c)].Name.compare(name, Qt::CaseInsensitive) == 0) {
+                columns.push_back(c);
+                break;
+            }
+    if (index.isEmpty())
+        columns = m_keyColumns;
+    if (columns.empty())
+        columns.push_back(m_rowIdColumn);
+    return columns;
+}
+
+int TTable::PostedPosition(int row) const
+{
+    const std::vector<int> columns = OrderColumns();
+    std::vector<bool> collated;
+    for (int c : columns) {
+        const TFieldType type = m_defs[std::size_t(c)].DataType;
+        collated.push_back(type == ftString || type == ftMemo);
+    }
+    const auto compare = [&](int a, int b) {
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            if (const int d = CompareStored(StoredCell(a, columns[k]), StoredCell(b, columns[k]), collated[k]))
+                return d;
+        return 0;
+    };
+    const int count = RecordCount();
+    if ((row == 0 || compare(row - 1, row) <= 0) && (row == count - 1 || compare(row, row + 1) <= 0))
+        return row;
+    // The first place among the other rows whose record sorts after the posted one.
+    int lo = 0, hi = count - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int other = mid < row ? mid : mid + 1;
+        if (compare(other, row) > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 void TTable::InitNewRecord()
@@ -538,7 +716,7 @@ bool TTable::FindKey(const QVariantList &keyValues)
             names << m_defs[c].Name;
     names = names.mid(0, int(keyValues.size()));
     if (names.size() != keyValues.size())
-        DatabaseError(QStringLiteral("FindKey: no index for the values"));
+        DatabaseError(TDbErrorKind::InvalidValue, QStringLiteral("Нет индекса для значений ключа."), m_tableName);
     return Locate(names.join(u';'), names.size() == 1 ? keyValues.at(0) : QVariant(keyValues));
 }
 
@@ -699,7 +877,7 @@ TQuery::TParam *TQuery::ParamByName(const QString &name)
 {
     TParam *param = FindParam(name);
     if (!param)
-        DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+        DatabaseError(TDbErrorKind::ParameterMissing, name);
     return param;
 }
 
@@ -738,22 +916,40 @@ void TQuery::UnPrepare()
     m_prepared = false;
 }
 
-void TQuery::BindParams(TSqlCursor &cursor)
+QVariantList TQuery::ParamValues() const
 {
     TDataSet *master = m_dataSource ? m_dataSource->DataSet() : nullptr;
-    for (std::size_t i = 0; i < m_paramOrder.size(); ++i) {
-        TParam *param = m_params[std::size_t(m_paramOrder[i])].get();
-        QVariant value;
-        if (param->Bound()) {
-            value = param->Value();
-        } else if (master && master->Active() && master->FindField(param->Name())) {
-            value = master->FindField(param->Name())->RawValue();
-        } else {
-            DatabaseError(QStringLiteral("No value for parameter '%1'").arg(param->Name()));
-        }
-        cursor.Bind(int(i) + 1, value);
+    QVariantList values;
+    for (const int index : m_paramOrder) {
+        const TParam *param = m_params[std::size_t(index)].get();
+        if (param->Bound())
+            values << param->Value();
+        else if (master && master->Active() && master->FindField(param->Name()))
+            values << master->FindField(param->Name())->RawValue();
+        else
+            DatabaseError(TDbErrorKind::ParameterMissing, param->Name());
     }
+    return values;
+}
+
+void TQuery::BindParams(TSqlCursor &cursor)
+{
+    const QVariantList values = ParamValues();
+    for (int i = 0; i < values.size(); ++i)
+        cursor.Bind(i + 1, values.at(i));
+    m_readParams = values;
     m_masterLink->LastValues = m_masterLink->Current();
+}
+
+bool TQuery::SameRead() const
+{
+    if (!m_prepared || !m_cursor)
+        return false;
+    try {
+        return ParamValues() == m_readParams;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
 }
 
 void TQuery::InternalOpen()
@@ -864,18 +1060,14 @@ void TMemTable::InternalOpen()
                 defs.push_back(def);
             }
     if (defs.empty())
-        DatabaseError(QStringLiteral("The in-memory table has no fields"));
+        DatabaseError(QStringLiteral("В таблице в памяти нет полей."));
     SetFieldDefs(std::move(defs));
 }
 
 void TMemTable::InternalRefresh()
 {
-    // The rows are the data: only the calculated fields are made again.
+    // The rows are the data: only the calculated fields are made again (by the caller).
     ++m_version;
-    if (m_calcFields.empty())
-        return;
-    for (int r = 0; r < RecordCount(); ++r)
-        CalcRecord(RowCells(r));
 }
 
 void TMemTable::InternalPost(std::vector<QVariant> &, const QVariant *) {}

@@ -867,10 +867,10 @@ void TestDb::readOnlyQueryRefuses()
         else
             query.Delete();
     } catch (const EDatabaseError &e) {
-        QCOMPARE(e.Kind(), TDbErrorKind::Other);
+        QCOMPARE(e.Kind(), TDbErrorKind::ReadOnlyDataSet);
         message = e.Message();
     }
-    QCOMPARE(message, QStringLiteral("Cannot modify a read-only dataset"));
+    QCOMPARE(message, DbErrorText(TDbErrorKind::ReadOnlyDataSet));
     QVERIFY(log.isEmpty()); // refused before any event
     QCOMPARE(query.State(), dsBrowse);
     QCOMPARE(query.RecordCount(), count);

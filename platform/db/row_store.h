@@ -1,0 +1,107 @@
+#pragma once
+
+// The rows a dataset read, kept compact: a number is its 8 bytes, a text or
+// blob its bytes in a shared heap, a null only its type byte. Cells become
+// QVariants (the stored forms qint64, double, QString, QByteArray) only when
+// a field or the grid asks for one.
+//
+// Rows are addressed by position (0-based, in the dataset's order); each row
+// lives in a slot that never moves, so inserting, removing and reordering
+// rows shifts only 4-byte slot numbers. Each row carries its serial, the
+// identity bookmarks keep. Not thread-safe.
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sqlite3_value;
+
+class TRowStore
+{
+public:
+    enum TCellType : quint8
+    {
+        ctNull,
+        ctInteger,
+        ctFloat,
+        ctText,
+        ctBlob
+    };
+
+    explicit TRowStore(int columns = 0);
+    ~TRowStore();
+    TRowStore(const TRowStore &) = delete;
+    TRowStore &operator=(const TRowStore &) = delete;
+
+    // Drops every row and sets the columns per row.
+    void Reset(int columns);
+    int ColumnCount() const noexcept { return m_columns; }
+    int RowCount() const noexcept { return int(m_order.size()); }
+
+    // A row of nulls at the position (RowCount() appends); returns the position.
+    int InsertRow(int position, quint64 serial);
+    void RemoveRow(int position);
+    void MoveRow(int from, int to);
+    quint64 Serial(int row) const { return m_serials[m_order[std::size_t(row)]]; }
+    void SetSerial(int row, quint64 serial) { m_serials[m_order[std::size_t(row)]] = serial; }
+
+    // The rows' slots in order, for taking rows out of view and back (a filter).
+    const std::vector<quint32> &Order() const noexcept { return m_order; }
+    void SetOrder(std::vector<quint32> order) { m_order = std::move(order); }
+    // Reads a slot's cell regardless of whether it is in the order.
+    QVariant SlotValue(quint32 slot, int column) const;
+
+    TCellType Type(int row, int column) const { return TCellType(TypeOf(m_order[std::size_t(row)], column)); }
+    bool IsNull(int row, int column) const { return Type(row, column) == ctNull; }
+    // The stored form: qint64, double, QString, QByteArray, or null.
+    QVariant Value(int row, int column) const { return SlotValue(m_order[std::size_t(row)], column); }
+    void SetValue(int row, int column, const QVariant &value);
+    // The column value of a statement's current row, as stepped.
+    void SetSqlValue(int row, int column, sqlite3_value *value);
+
+    // Bytes the store holds (cells, types, heap, order), for the memory figures.
+    std::size_t MemoryUsage() const;
+
+private:
+    static constexpr quint32 SlotsPerChunk = 1024;
+    static constexpr std::size_t HeapBlock = std::size_t(1) << 20;
+    struct TChunk
+    {
+        std::unique_ptr<quint64[]> Cells;
+        std::unique_ptr<quint8[]> Types;
+    };
+    std::size_t Index(quint32 slot, int column) const
+    {
+        return std::size_t(slot % SlotsPerChunk) * std::size_t(m_columns) + std::size_t(column);
+    }
+    quint64 &PayloadOf(quint32 slot, int column) { return m_chunks[slot / SlotsPerChunk].Cells[Index(slot, column)]; }
+    quint64 PayloadOf(quint32 slot, int column) const
+    {
+        return m_chunks[slot / SlotsPerChunk].Cells[Index(slot, column)];
+    }
+    quint8 &TypeOf(quint32 slot, int column) { return m_chunks[slot / SlotsPerChunk].Types[Index(slot, column)]; }
+    quint8 TypeOf(quint32 slot, int column) const { return m_chunks[slot / SlotsPerChunk].Types[Index(slot, column)]; }
+    quint32 NewSlot();
+    void Release(quint32 slot, int column);
+    void SetBytes(quint32 slot, int column, TCellType type, const char *data, std::size_t size);
+    quint64 StoreBytes(const char *data, std::size_t size);
+    const char *BytesOf(quint64 payload, quint32 *size) const;
+    void CompactHeap();
+
+    int m_columns = 0;
+    // Cells of SlotsPerChunk slots per chunk, so growing never copies cells.
+    std::vector<TChunk> m_chunks;
+    std::vector<quint64> m_serials; // by slot
+    std::vector<quint32> m_order;   // slot of each row
+    std::vector<quint32> m_freeSlots;
+    quint32 m_slotCount = 0;
+    // Text and blob bytes, each a 4-byte length then the bytes, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> m_heap;
+    std::vector<std::size_t> m_heapSizes; // capacity of each block
+    std::size_t m_heapUsed = 0;           // of the last block
+    std::size_t m_heapLive = 0;           // bytes of cells still holding their text
+    std::size_t m_heapTotal = 0;
+};
