@@ -3,7 +3,40 @@
 
 #include "db_fixture.h"
 
+#include <QProcess>
 #include <QtTest>
+
+namespace {
+
+TTable *OpenBridges(TTable &table, const QString &alias = Alias)
+{
+    table.SetDatabaseName(alias);
+    table.SetTableName(S("Bridge"));
+    table.Open();
+    return &table;
+}
+
+QString Cell(TDatabase &db, const char *column, int bridge)
+{
+    return db.SelectValue(S("SELECT %1 FROM Bridge WHERE Brd_No = ?").arg(S(column)), {bridge}).toString();
+}
+
+// The other program of the two-process test: renames bridge 2 in the database of the folder.
+int RunOtherWriter(const QString &folder)
+{
+    TDatabase db(S("Other"), S("velmarod.sqlite"));
+    db.Open(folder);
+    TTable table;
+    OpenBridges(table, S("Other"));
+    if (!table.Locate(S("Brd_No"), 2))
+        return 2;
+    table.Edit();
+    table.FieldByName(S("Brd_Name"))->SetAsString(S("Другая"));
+    table.Post();
+    return 0;
+}
+
+} // namespace
 
 class TestDataSet : public QObject
 {
@@ -11,6 +44,17 @@ class TestDataSet : public QObject
 private Q_SLOTS:
     void identityAcrossRefresh_data();
     void identityAcrossRefresh();
+    void editKeepsOtherWritersChanges_data();
+    void editKeepsOtherWritersChanges();
+    void postRefusedWhenFieldChangedMeanwhile();
+    void editOfDeletedRecord();
+    void otherProcessChangeSurvives();
+    void calculatedFieldsSeeFinalNumbers();
+    void lookupOpensItsDictionary();
+    void postedRecordRecalculated();
+    void postedRecordTakesItsPlace_data();
+    void postedRecordTakesItsPlace();
+    void memTableFilterKeepsOrder();
 };
 
 void TestDataSet::identityAcrossRefresh_data()
@@ -61,5 +105,260 @@ void TestDataSet::identityAcrossRefresh()
     QCOMPARE(ds->FieldByName(S("Brd_No"))->AsInteger(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestDataSet)
+void TestDataSet::editKeepsOtherWritersChanges_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("another window") << S("window");
+    QTest::newRow("SQL on the same connection") << S("sql");
+    QTest::newRow("another connection") << S("connection");
+}
+
+void TestDataSet::editKeepsOtherWritersChanges()
+{
+    QFETCH(QString, writer);
+    TFixture fx;
+    TTable a;
+    OpenBridges(a);
+    QVERIFY(a.Locate(S("Brd_No"), 2));
+    if (writer == u"window") {
+        TTable b;
+        OpenBridges(b);
+        QVERIFY(b.Locate(S("Brd_No"), 2));
+        b.Edit();
+        b.FieldByName(S("Brd_Name"))->SetAsString(S("Новое"));
+        b.Post();
+    } else if (writer == u"sql") {
+        fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Name = 'Новое' WHERE Brd_No = 2"));
+    } else {
+        TDatabase other(S("Other"), S("velmarod.sqlite"));
+        other.Open(fx.Dir.path());
+        other.ExecSQL(S("UPDATE Bridge SET Brd_Name = 'Новое' WHERE Brd_No = 2"));
+    }
+    a.Edit();
+    QCOMPARE(a.FieldByName(S("Brd_Name"))->AsString(), S("Новое")); // the edit starts from the file
+    a.FieldByName(S("Brd_Km"))->SetAsFloat(21.5);
+    a.Post();
+    QCOMPARE(Cell(fx.Db, "Brd_Name", 2), S("Новое"));
+    QCOMPARE(Cell(fx.Db, "Brd_Km", 2), S("21.5"));
+    QCOMPARE(a.FieldByName(S("Brd_Name"))->AsString(), S("Новое"));
+}
+
+void TestDataSet::postRefusedWhenFieldChangedMeanwhile()
+{
+    TFixture fx;
+    TTable a;
+    OpenBridges(a);
+    QVERIFY(a.Locate(S("Brd_No"), 2));
+    a.Edit();
+    a.FieldByName(S("Brd_Name"))->SetAsString(S("Моё"));
+    a.FieldByName(S("Brd_Km"))->SetAsFloat(1);
+    // SQL of another window does not ask for the record lock.
+    fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Km = 99 WHERE Brd_No = 2"));
+    QCOMPARE(KindOf([&] { a.Post(); }), TDbErrorKind::RecordChanged);
+    QCOMPARE(a.State(), dsEdit);
+    QCOMPARE(a.FieldByName(S("Brd_Name"))->AsString(), S("Моё"));
+    QCOMPARE(Cell(fx.Db, "Brd_Km", 2), S("99"));
+    QCOMPARE(Cell(fx.Db, "Brd_Name", 2), S("Пески"));
+    a.Cancel();
+}
+
+void TestDataSet::editOfDeletedRecord()
+{
+    TFixture fx;
+    TTable a;
+    OpenBridges(a);
+    QVERIFY(a.Locate(S("Brd_No"), 3));
+    fx.Db.ExecSQL(S("DELETE FROM Bridge WHERE Brd_No = 3"));
+    QCOMPARE(KindOf([&] { a.Edit(); }), TDbErrorKind::RecordDeleted);
+    QCOMPARE(a.State(), dsBrowse);
+    // The lock went with the refusal: another table may edit the next record of the list.
+    TTable b;
+    OpenBridges(b);
+    QVERIFY(b.Locate(S("Brd_No"), 4));
+    b.Edit();
+    b.Cancel();
+}
+
+void TestDataSet::otherProcessChangeSurvives()
+{
+    TFixture fx;
+    TTable a;
+    OpenBridges(a);
+    QVERIFY(a.Locate(S("Brd_No"), 2));
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("VELMAROD_TEST_OTHER_WRITER"), fx.Dir.path());
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 0);
+    a.Edit();
+    a.FieldByName(S("Brd_Km"))->SetAsFloat(7);
+    a.Post();
+    QCOMPARE(Cell(fx.Db, "Brd_Name", 2), S("Другая"));
+    QCOMPARE(Cell(fx.Db, "Brd_Km", 2), S("7"));
+}
+
+void TestDataSet::calculatedFieldsSeeFinalNumbers()
+{
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(S("Bridge"));
+    table.AddField(std::make_unique<TIntegerField>(S("Brd_No")));
+    auto *number = table.AddField(std::make_unique<TIntegerField>(S("Number"), 0, fkCalculated));
+    auto *count = table.AddField(std::make_unique<TIntegerField>(S("Count"), 0, fkCalculated));
+    table.OnCalcFields.Set(&table, [&](TDataSet *ds) {
+        number->SetAsInteger(ds->RecNo());
+        count->SetAsInteger(ds->RecordCount());
+    });
+    table.Open();
+    QCOMPARE(Column(table, S("Number")), L({"1", "2", "3", "4"}));
+    QCOMPARE(Column(table, S("Count")), L({"4", "4", "4", "4"}));
+    fx.Db.ExecSQL(S("INSERT INTO Bridge (Brd_No) VALUES (5)"));
+    table.Refresh();
+    QCOMPARE(Column(table, S("Number")), L({"1", "2", "3", "4", "5"}));
+    QCOMPARE(Column(table, S("Count")), L({"5", "5", "5", "5", "5"}));
+}
+
+void TestDataSet::lookupOpensItsDictionary()
+{
+    TFixture fx;
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(S("Way"));
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(S("Bridge"));
+    table.AddField(std::make_unique<TIntegerField>(S("Brd_WayNo")));
+    auto *way = table.AddField(std::make_unique<TStringField>(S("WayName"), 20, fkLookup));
+    way->KeyFields = S("Brd_WayNo");
+    way->LookupDataSet = &ways;
+    way->LookupKeyFields = S("Way_No");
+    way->LookupResultField = S("Way_Name");
+    table.Open();
+    QVERIFY(ways.Active());
+    QCOMPARE(Column(table, S("WayName")), L({"Москва - Рига", "Москва - Рига", "Обход", "Обход"}));
+}
+
+void TestDataSet::postedRecordRecalculated()
+{
+    TFixture fx;
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(S("Way"));
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(S("Bridge"));
+    table.AutoCalcFields = false;
+    table.AddField(std::make_unique<TIntegerField>(S("Brd_No")));
+    auto *wayNo = table.AddField(std::make_unique<TIntegerField>(S("Brd_WayNo")));
+    auto *way = table.AddField(std::make_unique<TStringField>(S("WayName"), 20, fkLookup));
+    way->KeyFields = S("Brd_WayNo");
+    way->LookupDataSet = &ways;
+    way->LookupKeyFields = S("Way_No");
+    way->LookupResultField = S("Way_Name");
+    auto *twice = table.AddField(std::make_unique<TIntegerField>(S("Twice"), 0, fkCalculated));
+    table.OnCalcFields.Set(&table, [&](TDataSet *) { twice->SetAsInteger(wayNo->AsInteger() * 2); });
+    table.Open();
+    table.Edit();
+    wayNo->SetAsInteger(2);
+    QCOMPARE(twice->AsInteger(), 2); // not recalculated while editing without AutoCalcFields
+    table.Post();
+    QCOMPARE(way->AsString(), S("Обход"));
+    QCOMPARE(twice->AsInteger(), 4);
+    QCOMPARE(table.RowDisplayText(0, way), S("Обход"));
+}
+
+void TestDataSet::postedRecordTakesItsPlace_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("insert by the key") << QString() << S("insert") << S("Ж") << 0 << L({"0", "1", "2", "3", "4"});
+    QTest::newRow("append by the key") << QString() << S("append") << S("Ж") << 0 << L({"0", "1", "2", "3", "4"});
+    QTest::newRow("insert by a Russian name")
+        << S("Brd_Name") << S("insert") << S("Жуково") << 9 << L({"1", "9", "3", "4", "2"});
+    QTest::newRow("insert of an empty name goes first")
+        << S("Brd_Name") << S("append") << QString() << 9 << L({"9", "1", "3", "4", "2"});
+    QTest::newRow("edit of the ordering field")
+        << S("Brd_Name") << S("edit") << S("Яблоня") << 1 << L({"3", "4", "2", "1"});
+}
+
+void TestDataSet::postedRecordTakesItsPlace()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QStringList, order);
+    TFixture fx;
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(S("Bridge"));
+    table.SetIndexFieldNames(index);
+    table.Open();
+    table.Next();
+    if (action == u"insert")
+        table.Insert();
+    else if (action == u"append")
+        table.Append();
+    else if (table.Locate(S("Brd_No"), number))
+        table.Edit();
+    table.FieldByName(S("Brd_No"))->SetAsInteger(number);
+    table.FieldByName(S("Brd_Name"))->SetAsString(name);
+    table.Post();
+    QCOMPARE(Column(table, S("Brd_No")), order);
+    QCOMPARE(table.FieldByName(S("Brd_No"))->AsInteger(), number); // the cursor went with it
+    // The same order as the database gives.
+    table.Refresh();
+    QCOMPARE(Column(table, S("Brd_No")), order);
+}
+
+void TestDataSet::memTableFilterKeepsOrder()
+{
+    TMemTable mem;
+    mem.AddFieldDef(S("No"), ftInteger);
+    mem.Open();
+    for (int i = 1; i <= 5; ++i) {
+        mem.Append();
+        mem.FieldByName(S("No"))->SetAsInteger(i);
+        mem.Post();
+    }
+    mem.OnFilterRecord = [](TDataSet *ds) {
+        return ds->FieldByName(S("No"))->AsInteger() % 2 == 1;
+    };
+    mem.SetFiltered(true);
+    QCOMPARE(Column(mem, S("No")), L({"1", "3", "5"}));
+    mem.Next(); // on 3: a new record goes before it, a deleted one leaves the order
+    mem.Insert();
+    mem.FieldByName(S("No"))->SetAsInteger(7);
+    mem.Post();
+    mem.Last();
+    mem.Delete();
+    QCOMPARE(Column(mem, S("No")), L({"1", "7", "3"}));
+    mem.SetFiltered(false);
+    QCOMPARE(Column(mem, S("No")), L({"1", "2", "7", "3", "4"}));
+    const TBookmark four = mem.RowBookmark(4), two = mem.RowBookmark(1);
+    QVERIFY(mem.CompareBookmarks(two, four) < 0);
+}
+
+int main(int argc, char **argv)
+{
+    const QString folder = qEnvironmentVariable("VELMAROD_TEST_OTHER_WRITER");
+    if (!folder.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        try {
+            return RunOtherWriter(folder);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestDataSet test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_dataset.moc"
