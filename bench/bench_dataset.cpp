@@ -1,5 +1,6 @@
 // The dataset layer against the SQLite C API: reading a join of 20 000 bridges
-// with their general data, and posting 1 000 edits one by one.
+// with their general data, posting 1 000 edits one by one, and opening,
+// holding and refreshing 200 000 rows of a 30-column table.
 
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,6 +51,126 @@ void MakeDatabase()
                        i % 3 ? QVariant() : QVariant(QStringLiteral("примечание")), i % 2});
     }
     g_db->Commit();
+}
+
+// 30 columns: 10 integers, 8 doubles, 12 texts of 10 to 40 letters; about one cell in 20 is null.
+const QString WideSql = QStringLiteral("SELECT * FROM Wide");
+constexpr int WideRows = 200000;
+
+void MakeWideTable()
+{
+    QStringList columns, marks;
+    for (int c = 0; c < 30; ++c) {
+        const char *type = c < 10 ? "INTEGER" : c < 18 ? "DOUBLE" : "VARCHAR(40)";
+        columns << QStringLiteral("C%1 %2").arg(c).arg(QLatin1String(type));
+        marks << QStringLiteral("?");
+    }
+    columns[0] += QStringLiteral(" PRIMARY KEY");
+    g_db->ExecSQL(QStringLiteral("CREATE TABLE Wide (%1)").arg(columns.join(QStringLiteral(", "))));
+    const QString word = QStringLiteral("мостовойпереходчерезрекуоколодеревни");
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray insert = QStringLiteral("INSERT INTO Wide VALUES (%1)").arg(marks.join(u',')).toUtf8();
+    sqlite3_prepare_v2(g_db->Handle(), insert.constData(), -1, &stmt, nullptr);
+    g_db->StartTransaction();
+    for (int r = 1; r <= WideRows; ++r) {
+        for (int c = 0; c < 30; ++c) {
+            if (c > 0 && (r * 31 + c * 7) % 20 == 0) {
+                sqlite3_bind_null(stmt, c + 1);
+            } else if (c < 10) {
+                sqlite3_bind_int64(stmt, c + 1, c == 0 ? r : qint64(r) * c % 100000);
+            } else if (c < 18) {
+                sqlite3_bind_double(stmt, c + 1, r * 0.25 + c);
+            } else {
+                const QByteArray text = word.left(10 + (r + c) % 31).toUtf8();
+                sqlite3_bind_text(stmt, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    g_db->Commit();
+    sqlite3_finalize(stmt);
+}
+
+// The plain step loop reading every column; returns the rows' raw size (text bytes plus 8 per number).
+std::size_t StepWide()
+{
+    const QByteArray sql = WideSql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr);
+    std::size_t raw = 0;
+    const int n = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                raw += 8;
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                raw += 8;
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                raw += std::size_t(sqlite3_column_bytes(stmt, c));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return raw;
+}
+
+void BM_StepOpen200k(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StepWide());
+}
+
+void BM_DataSetOpen200k(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TQuery query;
+        query.SetDatabaseName(Alias);
+        query.SQL() << WideSql;
+        query.Open();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
+void BM_DataSetRefresh200k(benchmark::State &state)
+{
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << WideSql;
+    query.Open();
+    for (auto _ : state) {
+        query.Refresh();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The layer's memory growth while the 200 000 rows are open, over their raw size.
+double MemoryRatio()
+{
+    const std::size_t raw = StepWide();
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << WideSql;
+    query.Open();
+    const std::size_t after = HeapInUse();
+    return raw ? double(after - before) / double(raw) : 0.0;
 }
 
 void BM_DataSetOpen(benchmark::State &state)
@@ -153,6 +275,9 @@ BENCHMARK(BM_DataSetOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 BENCHMARK(BM_CApiOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetRefresh200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -160,6 +285,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     MakeDatabase();
+    MakeWideTable();
 
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
@@ -168,6 +294,9 @@ int main(int argc, char **argv)
 
     std::printf("ratio open %.2f\n", reporter.Ratio("BM_DataSetOpen", "BM_CApiOpen"));
     std::printf("ratio post %.2f\n", reporter.Ratio("BM_DataSetPost", "BM_CApiPost"));
+    std::printf("ratio open200k %.2f\n", reporter.Ratio("BM_DataSetOpen200k", "BM_StepOpen200k"));
+    std::printf("ratio mem200k %.2f\n", MemoryRatio());
+    std::printf("ratio refresh200k %.2f\n", reporter.Ratio("BM_DataSetRefresh200k", "BM_DataSetOpen200k"));
     g_db.reset();
     g_dir.reset();
     return 0;
