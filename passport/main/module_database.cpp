@@ -72,6 +72,12 @@ void TModuleDatabase::OpenDataFolder(const QString &folder)
     ConnectDatabase(m_dbVelmarod.get(), folder);
 }
 
+bool TModuleDatabase::DataReadOnly() const
+{
+    const TVelmarodConfig *config = GetConfig();
+    return (config && config->ReadOnly()) || (m_dbVelmarod->Connected() && m_dbVelmarod->ReadOnly());
+}
+
 void TModuleDatabase::StartTransaction()
 {
     m_dbVelmarod->StartTransaction();
@@ -103,8 +109,7 @@ void TModuleDatabase::CheckPackTable(const QString &tableName) const
 {
     // Only the working database's own file: an attached system table is not ours to pack.
     if (!m_dbVelmarod->TableNames().contains(tableName, Qt::CaseInsensitive))
-        throw EDatabaseError(TDbErrorKind::Other, QStringLiteral("Table does not exist.\nTable: ") + tableName,
-                             tableName);
+        DatabaseError(TDbErrorKind::TableMissing, {}, tableName);
 }
 
 void TModuleDatabase::PackTable(const QString &tableName)

@@ -69,6 +69,11 @@ public:
     // after it was disconnected; empty when none was given.
     QString GetDataPath() const { return m_dataPath; }
 
+    // Whether the passport data takes no changes: the setting ReadOnly, or a working
+    // database opened read only (its file or folder cannot be written). The forms
+    // ask this instead of the setting; the setting itself is left as the user chose it.
+    bool DataReadOnly() const;
+
     // The working database's transaction (see the header comment).
     void StartTransaction();
     void Commit();

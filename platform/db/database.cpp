@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -38,7 +39,23 @@ QString AliasKey(const QString &alias)
 
 QString WithTable(const QString &message, const QString &tableName)
 {
-    return tableName.isEmpty() ? message : message + QStringLiteral("\nTable: ") + tableName;
+    return tableName.isEmpty() ? message : message + QStringLiteral("\nТаблица: ") + tableName;
+}
+
+// The text, the detail and the table, each on a line of its own.
+[[noreturn]] void Raise(TDbErrorKind kind, const QString &text, const QString &detail = {},
+                        const QString &tableName = {}, int sqliteCode = 0, const QString &sqliteText = {})
+{
+    QString message = text;
+    if (!detail.isEmpty())
+        message += u'\n' + detail;
+    throw EDatabaseError(kind, WithTable(message, tableName), tableName, sqliteCode, sqliteText);
+}
+
+// Root may write anywhere; for everyone else the permission bits decide, as they do for SQLite.
+bool Writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
 // Deterministic across processes (qHash is seeded per process).
@@ -208,8 +225,12 @@ EDatabaseError::EDatabaseError(TDbErrorKind kind, QString message, QString table
 
 void RaiseRecordNotFound(const QString &tableName)
 {
-    throw EDatabaseError(TDbErrorKind::RecordNotFound, WithTable(QStringLiteral("Record not found."), tableName),
-                         tableName);
+    DatabaseError(TDbErrorKind::RecordNotFound, {}, tableName);
+}
+
+void RaiseNotOpen(const QString &tableName)
+{
+    Raise(TDbErrorKind::NotADatabase, QStringLiteral("База данных не открыта."), {}, tableName);
 }
 
 void DatabaseError(const QString &message)
@@ -220,11 +241,37 @@ void DatabaseError(const QString &message)
 QString DbErrorText(TDbErrorKind kind)
 {
     switch (kind) {
+    case TDbErrorKind::UniqueIndex:
+        return QStringLiteral("Такое значение уже есть в другой записи, а повторяться оно не может. Измените "
+                              "значение.");
+    case TDbErrorKind::KeyViolation:
+        return QStringLiteral("Запись с таким ключом уже есть. Измените значение ключа.");
+    case TDbErrorKind::RecordDeleted:
+        return QStringLiteral("Запись была удалена другим пользователем.");
+    case TDbErrorKind::RecordLocked:
+        return QStringLiteral("Запись редактируется другим пользователем. Подождите, пока он закончит, и повторите "
+                              "попытку.");
+    case TDbErrorKind::AlreadyEditing:
+        return QStringLiteral("Эти данные уже редактируются в другом окне");
+    case TDbErrorKind::TableBusy:
+        return QStringLiteral("База данных занята другим пользователем. Повторите попытку позже.");
+    case TDbErrorKind::FileLocked:
+        return QStringLiteral("Таблица заблокирована другим пользователем. Подождите, пока он закончит, и повторите "
+                              "попытку.");
+    case TDbErrorKind::RecordNotFound:
+        return QStringLiteral("Запись не найдена.");
+    case TDbErrorKind::NotADatabase:
+        return QStringLiteral("Файл не является базой данных или поврежден.");
+    case TDbErrorKind::RequiredField:
+        return QStringLiteral("Поле должно быть заполнено.");
+    case TDbErrorKind::OutOfMemory:
+        return QStringLiteral("Недостаточно памяти для выполнения операции.");
     case TDbErrorKind::RecordChanged:
         return QStringLiteral("Запись изменена другим пользователем после начала редактирования. Обновите данные и "
                               "повторите изменения.");
     case TDbErrorKind::ReadOnlyDatabase:
-        return QStringLiteral("База данных открыта только для чтения.");
+        return QStringLiteral("База данных открыта только для чтения: изменения сохранить нельзя. Для изменений "
+                              "нужно право записи в файл базы данных и в его папку.");
     case TDbErrorKind::ReadOnlyDataSet:
         return QStringLiteral("Эти данные нельзя изменять.");
     case TDbErrorKind::EmptyDataSet:
@@ -237,21 +284,17 @@ QString DbErrorText(TDbErrorKind kind)
         return QStringLiteral("Не задано значение параметра.");
     case TDbErrorKind::InvalidValue:
         return QStringLiteral("Недопустимое значение.");
-    case TDbErrorKind::RequiredField:
-        return QStringLiteral("Поле должно быть заполнено.");
-    case TDbErrorKind::RecordDeleted:
-        return QStringLiteral("Запись была удалена другим пользователем.");
-    default:
-        return QStringLiteral("Ошибка базы данных.");
+    case TDbErrorKind::SqlError:
+        return QStringLiteral("Ошибка в запросе к базе данных.");
+    case TDbErrorKind::Other:
+        break;
     }
+    return QStringLiteral("Ошибка базы данных.");
 }
 
 void DatabaseError(TDbErrorKind kind, const QString &detail, const QString &tableName)
 {
-    QString message = DbErrorText(kind);
-    if (!detail.isEmpty())
-        message += u'\n' + detail;
-    throw EDatabaseError(kind, WithTable(message, tableName), tableName);
+    Raise(kind, DbErrorText(kind), detail, tableName);
 }
 
 int CompareRussian(const QString &a, const QString &b)
@@ -330,11 +373,19 @@ void TDatabase::Open(const QString &folder, bool create)
     Close();
     const QString path = FilePathIn(absFolder);
     if (!QFileInfo(absFolder).isDir())
-        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Directory not found: ") + absFolder);
-    if (!create && !QFileInfo::exists(path))
-        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("File not found: ") + path);
+        Raise(TDbErrorKind::NotADatabase, QStringLiteral("Папка базы данных не найдена."), absFolder);
+    const bool exists = QFileInfo::exists(path);
+    if (!create && !exists)
+        Raise(TDbErrorKind::NotADatabase, QStringLiteral("В папке нет файла базы данных."), path);
+    const bool folderWritable = Writable(absFolder);
+    if (!exists && !folderWritable)
+        Raise(TDbErrorKind::ReadOnlyDatabase,
+              QStringLiteral("Файл базы данных нельзя создать: папка открыта только для чтения."), path);
+    // Without a writable folder SQLite cannot make its journal, so the first write would fail as if the
+    // file were locked; a read-only connection says what is going on.
+    const bool readOnly = exists && (!folderWritable || !Writable(path));
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
@@ -344,11 +395,13 @@ void TDatabase::Open(const QString &folder, bool create)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close_v2(db);
-        throw EDatabaseError(TDbErrorKind::NotADatabase,
-                             QStringLiteral("Not a database: ") + path + QStringLiteral("\n") + message, {}, rc,
-                             message);
+        Raise(TDbErrorKind::NotADatabase,
+              (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("Не удается открыть файл базы данных.")
+                                             : DbErrorText(TDbErrorKind::NotADatabase),
+              path, {}, rc, message);
     }
     m_db = db;
+    m_readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
     m_folder = absFolder;
     m_filePath = path;
     try {
@@ -387,6 +440,7 @@ void TDatabase::Close()
     m_db = nullptr;
     m_attached.clear();
     m_transactionLevel = 0;
+    m_readOnly = false;
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases every record and table lock of this connection
     m_lockFd = -1;
@@ -475,7 +529,7 @@ void TDatabase::ExecScript(const QString &sql)
 void TDatabase::ExecScript(const QByteArray &script, int *errorLine)
 {
     if (!m_db)
-        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Database is not open."));
+        RaiseNotOpen();
     const char *begin = script.constData();
     const char *end = begin + script.size();
     for (const char *sql = begin; sql < end;) {
@@ -582,7 +636,7 @@ void TDatabase::StartTransaction()
 void TDatabase::Commit()
 {
     if (m_transactionLevel == 0)
-        DatabaseError(QStringLiteral("No active transaction."));
+        DatabaseError(QStringLiteral("Нет начатой транзакции."));
     if (m_transactionLevel == 1)
         ExecScript(QStringLiteral("COMMIT"));
     else
@@ -593,7 +647,7 @@ void TDatabase::Commit()
 void TDatabase::Rollback()
 {
     if (m_transactionLevel == 0)
-        DatabaseError(QStringLiteral("No active transaction."));
+        DatabaseError(QStringLiteral("Нет начатой транзакции."));
     --m_transactionLevel;
     if (m_transactionLevel == 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -604,59 +658,64 @@ void TDatabase::Rollback()
 void TDatabase::RaiseError(int code, const QString &tableName) const
 {
     const QString sqliteText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-    const int primary = code & 0xff;
-    TDbErrorKind kind = TDbErrorKind::Other;
-    QString message;
+    // Constraint texts name what failed after a colon: "UNIQUE constraint failed: Way.Way_Name".
+    const QString failed = sqliteText.section(QStringLiteral(": "), 1);
+    TDbErrorKind kind = TDbErrorKind::SqlError;
+    QString text;
+    QString detail;
     switch (code) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
         kind = TDbErrorKind::KeyViolation;
-        message = QStringLiteral("Key violation.");
+        detail = failed;
         break;
     case SQLITE_CONSTRAINT_UNIQUE:
         kind = TDbErrorKind::UniqueIndex;
-        message =
-            QStringLiteral("Duplicate value in a unique index.\nIndex: ") + sqliteText.section(QStringLiteral(": "), 1);
+        detail = failed;
         break;
     case SQLITE_CONSTRAINT_NOTNULL:
         kind = TDbErrorKind::RequiredField;
-        message = QStringLiteral("Field '%1' must have a value.")
-                      .arg(sqliteText.section(QStringLiteral(": "), 1).section(u'.', -1));
+        detail = failed;
         break;
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         kind = TDbErrorKind::KeyViolation;
-        message = QStringLiteral("Master record missing.");
+        text = QStringLiteral("Нарушена связь записей: нет главной записи или на эту запись ссылаются другие.");
+        break;
+    case SQLITE_CONSTRAINT_CHECK:
+        kind = TDbErrorKind::InvalidValue;
+        detail = failed;
         break;
     default:
-        switch (primary) {
+        switch (code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             kind = TDbErrorKind::TableBusy;
-            message = QStringLiteral("Table is busy.");
             break;
         case SQLITE_READONLY:
         case SQLITE_PERM:
-        case SQLITE_AUTH:
-            kind = TDbErrorKind::FileLocked;
-            message = QStringLiteral("File is locked.");
+            kind = TDbErrorKind::ReadOnlyDatabase;
+            break;
+        case SQLITE_CANTOPEN:
+            // On an open connection: the journal could not be made, the folder turned read only.
+            kind = m_db && !Writable(m_folder) ? TDbErrorKind::ReadOnlyDatabase : TDbErrorKind::NotADatabase;
             break;
         case SQLITE_NOTADB:
-        case SQLITE_CANTOPEN:
         case SQLITE_CORRUPT:
             kind = TDbErrorKind::NotADatabase;
-            message = QStringLiteral("Not a database.");
             break;
         case SQLITE_NOMEM:
             kind = TDbErrorKind::OutOfMemory;
-            message = QStringLiteral("Insufficient memory for this operation.");
+            break;
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+            kind = TDbErrorKind::InvalidValue;
             break;
         default:
-            message = sqliteText;
+            // SQLite's own words are all there is to say what went wrong.
+            detail = sqliteText;
             break;
         }
     }
-    if (kind != TDbErrorKind::Other && !sqliteText.isEmpty() && kind != TDbErrorKind::KeyViolation)
-        message += QStringLiteral("\n") + sqliteText;
-    throw EDatabaseError(kind, WithTable(message, tableName), tableName, code, sqliteText);
+    Raise(kind, text.isEmpty() ? DbErrorText(kind) : text, detail, tableName, code, sqliteText);
 }
 
 void TDatabase::RegisterDataSet(TDataSet *dataSet)
@@ -702,15 +761,13 @@ void TDatabase::LockRecord(const TDataSet *owner, const QString &tableName, cons
     if (it != EditRegistry().end()) {
         if (it->second == owner)
             return;
-        throw EDatabaseError(TDbErrorKind::AlreadyEditing,
-                             WithTable(QStringLiteral("Record already locked by this session."), tableName), tableName);
+        DatabaseError(TDbErrorKind::AlreadyEditing, {}, tableName);
     }
-    const QString lockedText = WithTable(QStringLiteral("Record locked by another user."), tableName);
     if (!TakeTableShare(tableName))
-        throw EDatabaseError(TDbErrorKind::RecordLocked, lockedText, tableName);
+        DatabaseError(TDbErrorKind::RecordLocked, {}, tableName);
     if (!SetByteLock(m_lockFd, RecordByte(tableName, key), F_WRLCK)) {
         DropTableShare(tableName);
-        throw EDatabaseError(TDbErrorKind::RecordLocked, lockedText, tableName);
+        DatabaseError(TDbErrorKind::RecordLocked, {}, tableName);
     }
     EditRegistry()[id] = owner;
 }
@@ -732,8 +789,7 @@ void TDatabase::LockTable(const QString &tableName)
     if (m_tablesLocked.contains(key))
         return;
     if (!SetByteLock(m_lockFd, TableByte(key), F_WRLCK))
-        throw EDatabaseError(TDbErrorKind::FileLocked, WithTable(QStringLiteral("File is locked."), tableName),
-                             tableName);
+        DatabaseError(TDbErrorKind::FileLocked, {}, tableName);
     m_tablesLocked << key;
 }
 
@@ -760,8 +816,10 @@ TDatabase *DatabaseByAlias(const QString &aliasName)
 TDatabase *OpenDatabaseByAlias(const QString &aliasName)
 {
     TDatabase *db = DatabaseByAlias(aliasName);
-    if (!db || !db->Connected())
-        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Unknown database: ") + aliasName);
+    if (!db)
+        Raise(TDbErrorKind::NotADatabase, QStringLiteral("Неизвестная база данных."), aliasName);
+    if (!db->Connected())
+        Raise(TDbErrorKind::NotADatabase, QStringLiteral("База данных не открыта."), aliasName);
     return db;
 }
 

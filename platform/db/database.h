@@ -32,9 +32,9 @@ enum class TDbErrorKind
     RecordLocked,   // another program holds the record (or its table)
     AlreadyEditing, // another dataset of this program edits the record
     TableBusy,      // the database stayed busy past the timeout
-    FileLocked,     // the file cannot be written (read-only, locked)
+    FileLocked,     // another program holds the table's write lock
     RecordNotFound, // code 8708
-    NotADatabase,   // not a database, or the folder or file is missing
+    NotADatabase,   // not a database, the folder or file is missing, the alias unknown or not open
     RequiredField,  // a required field has no value
     OutOfMemory,
     RecordChanged,    // another writer changed the edited fields after Edit read them
@@ -49,8 +49,9 @@ enum class TDbErrorKind
     Other,            // the program's own misuse of the layer
 };
 
-// The message keeps the engine's English marker texts ("Key violation.",
-// "Record/Key deleted.", "Index: ...", "Table: <name>") that callers test for.
+// The message is Russian, for the user to read; handlers decide by Kind() and
+// TableName(), never by the text. SQLite's own text, where there is one, is in
+// SqliteMessage() and, for a statement SQLite refused (SqlError), also ends the message.
 class EDatabaseError : public Exception
 {
 public:
@@ -76,7 +77,9 @@ private:
 
 // Raises the record-not-found error (code 8708).
 [[noreturn]] void RaiseRecordNotFound(const QString &tableName = {});
-// Raises EDatabaseError of kind Other with the message.
+// Raises NotADatabase for a statement on a database that is not open.
+[[noreturn]] void RaiseNotOpen(const QString &tableName = {});
+// Raises EDatabaseError of kind Other (the program's own misuse of the layer) with the message.
 [[noreturn]] void DatabaseError(const QString &message);
 // Raises EDatabaseError of the kind: the kind's Russian text, then the detail
 // (a field, parameter or value) and the table on lines of their own.
@@ -106,11 +109,18 @@ public:
 
     // Opens the database file in the folder (closing the datasets and the
     // connection of another folder first). Without `create` a missing folder or
-    // file, or a file that is not a database, raises NotADatabase.
+    // file, or a file that is not a database, raises NotADatabase; a file to be
+    // made in a folder that cannot be written raises ReadOnlyDatabase. A file or
+    // folder that cannot be written opens read only (see ReadOnly).
     void Open(const QString &folder, bool create = false);
     // Closes every dataset of the database, then the connection.
     void Close();
     bool Connected() const noexcept { return m_db != nullptr; }
+    // The open database takes no writes: its file, or its folder (where SQLite
+    // keeps the rollback journal), cannot be written. The connection is then
+    // opened read only, attached files included, and every write to them raises
+    // ReadOnlyDatabase (TEMP tables still take writes). False while not connected.
+    bool ReadOnly() const noexcept { return m_readOnly; }
 
     // The schema name under which another alias's file is attached to this
     // connection whenever both are open ("Velmarod" attaches "PSystemDB" by default).
@@ -148,7 +158,7 @@ public:
     bool InTransaction() const noexcept { return m_transactionLevel > 0; }
     int TransactionLevel() const noexcept { return m_transactionLevel; }
 
-    // The table-wide lock between program instances. Raises RecordLocked when
+    // The table-wide lock between program instances. Raises FileLocked when
     // another program holds the table or edits one of its records.
     void LockTable(const QString &tableName);
     void UnlockTable(const QString &tableName);
@@ -187,6 +197,7 @@ private:
     sqlite3 *m_db = nullptr;
     int m_lockFd = -1;
     int m_transactionLevel = 0;
+    bool m_readOnly = false;
     QStringList m_attachAliases;
     QStringList m_attached;
     QList<TDataSet *> m_dataSets;

@@ -1089,7 +1089,7 @@ void TMemTable::EmptyTable()
 void TBatchMove::Execute()
 {
     if (!Source || !Destination)
-        DatabaseError(QStringLiteral("Batch move needs a source and a destination"));
+        DatabaseError(QStringLiteral("Для переноса данных не заданы источник и приемник."));
     m_movedCount = 0;
     TDatabase *db = OpenDatabaseByAlias(Destination->DatabaseName());
     const bool sourceWasActive = Source->Active();
@@ -1106,87 +1106,61 @@ void TBatchMove::Execute()
         }
     } closeSource{sourceWasActive ? nullptr : Source};
     Source->CheckBrowseMode();
-    const QString table = SqlTableName(Destination->TableName());
+    const QString destName = Destination->TableName();
+    const QString table = SqlTableName(destName);
+    const auto [schema, bare] = SplitTableName(destName);
 
-    // Destination columns by name (from the table), the source fields that feed them.
-    const auto [schema, bare] = SplitTableName(Destination->TableName());
-    if (Mode == batCopy && !db->TableExists(Destination->TableName())) {
-        QStringList cols;
-        for (TField *f : Source->Fields()) {
-            if (f->FieldKind() != fkData)
-                continue;
-            QString decl;
-            switch (f->DataType()) {
-            case ftString:
-                decl = QStringLiteral("VARCHAR(%1)").arg(f->Size() > 0 ? f->Size() : 255);
-                break;
-            case ftSmallint:
-                decl = QStringLiteral("SMALLINT");
-                break;
-            case ftInteger:
-            case ftWord:
-            case ftAutoInc:
-                decl = QStringLiteral("INTEGER");
-                break;
-            case ftBoolean:
-                decl = QStringLiteral("BOOLEAN");
-                break;
-            case ftFloat:
-            case ftCurrency:
-            case ftBCD:
-                decl = QStringLiteral("DOUBLE");
-                break;
-            case ftDate:
-                decl = QStringLiteral("DATE");
-                break;
-            case ftDateTime:
-            case ftTime:
-                decl = QStringLiteral("TIMESTAMP");
-                break;
-            case ftBytes:
-            case ftBlob:
-                decl = QStringLiteral("BLOB");
-                break;
-            default:
-                decl = QStringLiteral("TEXT");
-                break;
-            }
-            cols << QuoteIdentifier(f->FieldName()) + u' ' + decl;
-        }
-        db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", "))));
-    }
-    QStringList destColumns;
-    QStringList pk;
-    for (const QVariantList &col : db->SelectRows(
-             QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
-        destColumns << col.at(1).toString();
-        if (col.at(5).toInt() > 0)
-            pk << col.at(1).toString();
-    }
-    if (destColumns.isEmpty())
-        throw EDatabaseError(TDbErrorKind::Other,
-                             QStringLiteral("Table does not exist.\nTable: ") + Destination->TableName(),
-                             Destination->TableName());
     struct TMap
     {
         QString Dest;
         TField *Src;
     };
     std::vector<TMap> map;
-    if (Mappings.isEmpty()) {
-        for (const QString &dest : std::as_const(destColumns))
-            if (TField *f = Source->FindField(dest))
-                map.push_back({dest, f});
+    QStringList destColumns;
+    QStringList pk;
+    if (Mode == batCopy) {
+        // The destination is made anew from the source: its data fields, or the mapped ones.
+        if (Mappings.isEmpty()) {
+            for (TField *f : Source->Fields())
+                if (f->FieldKind() == fkData)
+                    map.push_back({f->FieldName(), f});
+        } else {
+            for (const QString &line : Mappings) {
+                const QString dest = line.section(u'=', 0, 0).trimmed();
+                const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
+                map.push_back({dest, Source->FieldByName(src)});
+            }
+        }
+        if (map.empty())
+            DatabaseError(TDbErrorKind::FieldMissing, {}, destName);
     } else {
-        for (const QString &line : Mappings) {
-            const QString dest = line.section(u'=', 0, 0).trimmed();
-            const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
-            map.push_back({dest, Source->FieldByName(src)});
+        for (const QVariantList &col : db->SelectRows(
+                 QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
+            destColumns << col.at(1).toString();
+            if (col.at(5).toInt() > 0)
+                pk << col.at(1).toString();
+        }
+        if (destColumns.isEmpty())
+            DatabaseError(TDbErrorKind::TableMissing, {}, destName);
+        if (Mappings.isEmpty()) {
+            for (const QString &dest : std::as_const(destColumns))
+                if (TField *f = Source->FindField(dest))
+                    map.push_back({dest, f});
+        } else {
+            for (const QString &line : Mappings) {
+                const QString dest = line.section(u'=', 0, 0).trimmed();
+                const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
+                if (!destColumns.contains(dest, Qt::CaseInsensitive))
+                    DatabaseError(TDbErrorKind::FieldMissing, dest, destName);
+                map.push_back({dest, Source->FieldByName(src)});
+            }
         }
     }
     const QStringList keys = KeyFieldNames.isEmpty() ? pk : SplitNames(KeyFieldNames);
     if ((Mode == batUpdate || Mode == batAppendUpdate || Mode == batDelete) && keys.isEmpty())
-        DatabaseError(QStringLiteral("Batch move: the destination has no key"));
+        DatabaseError(QStringLiteral("Для переноса данных с обновлением или удалением у таблицы-приемника нет "
+                                     "ключа.\nТаблица: ")
+                      + destName);
     auto mapped = [&](const QString &dest) -> const TMap * {
         for (const TMap &m : map)
             if (m.Dest.compare(dest, Qt::CaseInsensitive) == 0)
@@ -1195,36 +1169,78 @@ void TBatchMove::Execute()
     };
     for (const QString &k : keys)
         if (Mode != batAppend && Mode != batCopy && !mapped(k))
-            DatabaseError(QStringLiteral("Batch move: key field '%1' is not mapped").arg(k));
+            DatabaseError(TDbErrorKind::FieldMissing, k, destName);
 
-    QStringList names, marks, sets, conds;
+    QStringList names, marks, sets, conds, decls;
     for (const TMap &m : map) {
         names << QuoteIdentifier(m.Dest);
         marks << QStringLiteral("?");
         if (!keys.contains(m.Dest, Qt::CaseInsensitive))
             sets << QuoteIdentifier(m.Dest) + QStringLiteral(" = ?");
+        if (Mode != batCopy)
+            continue;
+        QString decl;
+        switch (m.Src->DataType()) {
+        case ftString:
+            decl = QStringLiteral("VARCHAR(%1)").arg(m.Src->Size() > 0 ? m.Src->Size() : 255);
+            break;
+        case ftSmallint:
+            decl = QStringLiteral("SMALLINT");
+            break;
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+            decl = QStringLiteral("INTEGER");
+            break;
+        case ftBoolean:
+            decl = QStringLiteral("BOOLEAN");
+            break;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            decl = QStringLiteral("DOUBLE");
+            break;
+        case ftDate:
+            decl = QStringLiteral("DATE");
+            break;
+        case ftDateTime:
+        case ftTime:
+            decl = QStringLiteral("TIMESTAMP");
+            break;
+        case ftBytes:
+        case ftBlob:
+            decl = QStringLiteral("BLOB");
+            break;
+        default:
+            decl = QStringLiteral("TEXT");
+            break;
+        }
+        decls << QuoteIdentifier(m.Dest) + u' ' + decl;
     }
     for (const QString &k : keys)
         conds << QuoteIdentifier(k) + QStringLiteral(" = ?");
     const QString where = conds.join(QStringLiteral(" AND "));
 
+    // A copy replaces the table inside the transaction: a failure leaves the old one as it was.
     TTransaction transaction(db);
-    if (Mode == batCopy)
-        db->ExecSQL(QStringLiteral("DELETE FROM ") + table);
+    if (Mode == batCopy) {
+        db->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, decls.join(QStringLiteral(", "))));
+    }
     std::unique_ptr<TSqlCursor> insert, update, remove;
     if (Mode == batAppend || Mode == batCopy || Mode == batAppendUpdate)
         insert = std::make_unique<TSqlCursor>(
             db,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            Destination->TableName());
+            destName);
     if ((Mode == batUpdate || Mode == batAppendUpdate) && !sets.isEmpty())
         update = std::make_unique<TSqlCursor>(
             db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
-            Destination->TableName());
+            destName);
     if (Mode == batDelete)
-        remove = std::make_unique<TSqlCursor>(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where),
-                                              Destination->TableName());
+        remove =
+            std::make_unique<TSqlCursor>(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), destName);
     auto run = [](TSqlCursor &cursor) {
         try {
             cursor.Step();
@@ -1275,6 +1291,13 @@ void TBatchMove::Execute()
         closeSource.DataSet = nullptr;
         Source->Close();
     }
-    if (Destination->Active())
+    if (!Destination->Active())
+        return;
+    if (Mode == batCopy) {
+        // The table has new columns: the fields are made again.
+        Destination->Close();
+        Destination->Open();
+    } else {
         Destination->Refresh();
+    }
 }

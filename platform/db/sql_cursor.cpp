@@ -11,7 +11,7 @@ TSqlCursor::TSqlCursor(TDatabase *database, const QString &sql, const QString &t
     , TableName(tableName)
 {
     if (!database || !database->Handle())
-        throw EDatabaseError(TDbErrorKind::NotADatabase, QStringLiteral("Database is not open."), tableName);
+        RaiseNotOpen(tableName);
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(database->Handle(), utf8.constData(), int(utf8.size()), &Stmt, nullptr);
     if (rc != SQLITE_OK)

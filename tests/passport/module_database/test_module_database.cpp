@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 void MakeDatabase(const QString &folder, const QString &fileName, const QString &script)
@@ -314,6 +316,41 @@ private Q_SLOTS:
         const QStringList three{QStringLiteral("Bridge"), QStringLiteral("Common"), QStringLiteral("Way")};
         QCOMPARE(ChoosePackTables(three), chosen);
         QCOMPARE(offered, three);
+    }
+
+    // The setting or the database's own state makes the data read only; the setting keeps the user's choice.
+    void dataReadOnly_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<QString>("readOnlyPath");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("writable database, setting off") << false << QString() << false;
+        QTest::newRow("setting on") << true << QString() << true;
+        QTest::newRow("read-only folder") << false << QStringLiteral(".") << true;
+        QTest::newRow("read-only file") << false << QStringLiteral("velmarod.sqlite") << true;
+    }
+    void dataReadOnly()
+    {
+        QFETCH(bool, setting);
+        QFETCH(QString, readOnlyPath);
+        QFETCH(bool, readOnly);
+        if (!readOnlyPath.isEmpty() && ::geteuid() == 0)
+            QSKIP("root writes whatever the permissions say");
+        GetConfig()->SetReadOnly(setting);
+        TModuleDatabase module;
+        QCOMPARE(module.DataReadOnly(), setting); // no working database yet
+        QFile target(QDir(m_work).filePath(readOnlyPath));
+        const QFileDevice::Permissions permissions = target.permissions();
+        if (!readOnlyPath.isEmpty())
+            QVERIFY(target.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ExeOwner
+                                          | QFileDevice::ExeUser));
+        module.OpenDataFolder(m_work);
+        const bool answer = module.DataReadOnly();
+        target.setPermissions(permissions);
+        QCOMPARE(answer, readOnly);
+        QCOMPARE(GetConfig()->ReadOnly(), setting);
+        module.DbVelmarod()->Close();
+        QCOMPARE(module.DataReadOnly(), setting);
     }
 
     void packWithoutWorkingDatabaseDoesNothing()

@@ -788,8 +788,8 @@ void TestDb::batchMoveModes_data()
     const QStringList mappings = L({"C_No=Brd_No", "C_Name=Brd_Name"});
     QTest::newRow("update changes matching rows only")
         << int(batUpdate) << S("Copy") << mappings << 1 << L({"1:Ёлкино", "3:другое"}) << 30 << -1;
-    QTest::newRow("copy replaces the rows of a table")
-        << int(batCopy) << S("Copy") << mappings << 2 << L({"1:Ёлкино", "2:Пески"}) << 30 << -1;
+    QTest::newRow("copy replaces a table, its columns from the source")
+        << int(batCopy) << S("Copy") << mappings << 2 << L({"1:Ёлкино", "2:Пески"}) << 10 << -1;
     QTest::newRow("copy makes a missing table from the source fields")
         << int(batCopy) << S("Fresh") << QStringList() << 2 << L({"1:Ёлкино", "2:Пески"}) << 10 << -1;
     QTest::newRow("a failed copy changes nothing")

@@ -1,0 +1,386 @@
+// What a user reads of database errors: the kind a handler switches on, the table, and a Russian
+// text; a working database that cannot be written; a batch copy that replaces its destination.
+
+#include "db_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Russian(const QString &line)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    return line.contains(cyrillic) && !line.contains(latin);
+}
+
+// Gives the permissions back, so that the temporary folder can be removed.
+struct TModeGuard
+{
+    QString Path;
+    mode_t Mode;
+    ~TModeGuard() { ::chmod(QFile::encodeName(Path).constData(), Mode); }
+};
+
+void ChangeMode(const QString &path, mode_t mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
+
+// A string field whose stored form cannot be made for one value: a source that fails half-way.
+class TFailingField : public TStringField
+{
+public:
+    using TStringField::TStringField;
+    QVariant ToStored(const QVariant &value) const override
+    {
+        if (value.toString() == S("лесной"))
+            DatabaseError(TDbErrorKind::InvalidValue, value.toString());
+        return TStringField::ToStored(value);
+    }
+};
+
+QStringList TempColumns(TDatabase &db)
+{
+    QStringList names;
+    for (const QVariantList &col : db.SelectRows(QStringLiteral("PRAGMA temp.table_info(\"Temp\")")))
+        names << col.at(1).toString();
+    return names;
+}
+
+QStringList TempRows(TDatabase &db)
+{
+    QStringList rows;
+    for (const QVariantList &row : db.SelectRows(QStringLiteral("SELECT * FROM temp.\"Temp\" ORDER BY 1"))) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << v.toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestDbErrors : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void conditions_data();
+    void conditions();
+    void readOnlyDatabase_data();
+    void readOnlyDatabase();
+    void batchCopyReplaces_data();
+    void batchCopyReplaces();
+    void batchCopyFailureKeepsTable_data();
+    void batchCopyFailureKeepsTable();
+};
+
+void TestDbErrors::conditions_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("detail");
+    const int sql = int(TDbErrorKind::SqlError);
+    QTest::newRow("unique index") << S("unique") << int(TDbErrorKind::UniqueIndex) << QString() << S("Way.Way_Name");
+    QTest::newRow("key violation") << S("key") << int(TDbErrorKind::KeyViolation) << QString() << S("Way.Way_No");
+    QTest::newRow("not null") << S("notnull") << int(TDbErrorKind::RequiredField) << QString() << S("Way.Way_Name");
+    QTest::newRow("foreign key") << S("foreign") << int(TDbErrorKind::KeyViolation) << QString() << QString();
+    QTest::newRow("check constraint") << S("check") << int(TDbErrorKind::InvalidValue) << QString() << QString();
+    QTest::newRow("datatype mismatch") << S("mismatch") << int(TDbErrorKind::InvalidValue) << QString() << QString();
+    QTest::newRow("busy") << S("busy") << int(TDbErrorKind::TableBusy) << QString() << QString();
+    QTest::newRow("write on a query-only connection")
+        << S("queryonly") << int(TDbErrorKind::ReadOnlyDatabase) << QString() << QString();
+    QTest::newRow("not a database") << S("notdb") << int(TDbErrorKind::NotADatabase) << QString() << S("sub");
+    QTest::newRow("folder missing") << S("nofolder") << int(TDbErrorKind::NotADatabase) << QString() << S("nowhere");
+    QTest::newRow("file missing") << S("nofile") << int(TDbErrorKind::NotADatabase) << QString()
+                                  << S("velmarod.sqlite");
+    QTest::newRow("unknown alias") << S("unknown") << int(TDbErrorKind::NotADatabase) << QString() << S("Nowhere");
+    QTest::newRow("alias not open") << S("notopen") << int(TDbErrorKind::NotADatabase) << QString() << S("Closed");
+    QTest::newRow("statement on a closed database")
+        << S("closed") << int(TDbErrorKind::NotADatabase) << QString() << QString();
+    QTest::newRow("no active transaction") << S("notransaction") << int(TDbErrorKind::Other) << QString() << QString();
+    QTest::newRow("syntax error") << S("syntax") << sql << QString() << S("SELEC");
+    QTest::newRow("unknown table in a statement") << S("nosuchtable") << sql << QString() << S("Missing");
+    QTest::newRow("record not found") << S("notfound") << int(TDbErrorKind::RecordNotFound) << S("Way") << QString();
+    QTest::newRow("record locked by another program")
+        << S("recordlocked") << int(TDbErrorKind::RecordLocked) << S("Way") << QString();
+    QTest::newRow("table locked by another program")
+        << S("tablelocked") << int(TDbErrorKind::FileLocked) << S("Way") << QString();
+    QTest::newRow("already edited in another window")
+        << S("twice") << int(TDbErrorKind::AlreadyEditing) << S("Way") << QString();
+    QTest::newRow("batch move into a missing table")
+        << S("movemissing") << int(TDbErrorKind::TableMissing) << S("Nope") << QString();
+    QTest::newRow("batch move to a missing column")
+        << S("movecolumn") << int(TDbErrorKind::FieldMissing) << S("Way") << S("Nope");
+    QTest::newRow("batch update without its key mapped")
+        << S("movekey") << int(TDbErrorKind::FieldMissing) << S("Way") << S("Way_No");
+}
+
+void TestDbErrors::conditions()
+{
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, detail);
+    TFixture fx;
+    TDatabase second(QStringLiteral("Second"), QStringLiteral("velmarod.sqlite"));
+    TMemTable editor, otherEditor;
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral("SELECT Way_No, Way_Name FROM Way");
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(QStringLiteral("Way"));
+    TBatchMove move;
+    move.Source = &source;
+    move.Destination = &dest;
+    auto provoke = [&] {
+        if (what == QLatin1String("unique")) {
+            fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES (9, ?)"), {S("Обход")});
+        } else if (what == QLatin1String("key")) {
+            fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES (1, ?)"), {S("Новая")});
+        } else if (what == QLatin1String("notnull")) {
+            fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way (Way_No) VALUES (9)"));
+        } else if (what == QLatin1String("foreign")) {
+            fx.Db.ExecScript(QStringLiteral("PRAGMA foreign_keys=ON;"
+                                            "CREATE TABLE Part (P_Way INTEGER REFERENCES Way (Way_No));"
+                                            "INSERT INTO Part VALUES (7);"));
+        } else if (what == QLatin1String("check")) {
+            fx.Db.ExecScript(QStringLiteral("CREATE TABLE Span (S_Len DOUBLE CHECK (S_Len > 0));"
+                                            "INSERT INTO Span VALUES (0);"));
+        } else if (what == QLatin1String("mismatch")) {
+            fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES ('один', 'Новая')"));
+        } else if (what == QLatin1String("busy")) {
+            second.Open(fx.Dir.path());
+            second.StartTransaction();
+            // No waiting: the other writer holds the database for as long as the test likes.
+            sqlite3_busy_timeout(fx.Db.Handle(), 0);
+            fx.Db.StartTransaction();
+        } else if (what == QLatin1String("queryonly")) {
+            fx.Db.SetQueryOnly(true);
+            fx.Db.ExecSQL(QStringLiteral("DELETE FROM Way"));
+        } else if (what == QLatin1String("notdb")) {
+            QDir(fx.Dir.path()).mkdir(QStringLiteral("sub"));
+            QFile file(fx.Dir.filePath(QStringLiteral("sub/velmarod.sqlite")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+            file.close();
+            second.Open(fx.Dir.filePath(QStringLiteral("sub")));
+        } else if (what == QLatin1String("nofolder")) {
+            second.Open(fx.Dir.filePath(QStringLiteral("nowhere")));
+        } else if (what == QLatin1String("nofile")) {
+            QDir(fx.Dir.path()).mkdir(QStringLiteral("empty"));
+            second.Open(fx.Dir.filePath(QStringLiteral("empty")));
+        } else if (what == QLatin1String("unknown")) {
+            OpenDatabaseByAlias(QStringLiteral("Nowhere"));
+        } else if (what == QLatin1String("notopen")) {
+            TDatabase closed(QStringLiteral("Closed"), QStringLiteral("velmarod.sqlite"));
+            OpenDatabaseByAlias(QStringLiteral("Closed"));
+        } else if (what == QLatin1String("closed")) {
+            second.ExecSQL(QStringLiteral("SELECT 1"));
+        } else if (what == QLatin1String("notransaction")) {
+            fx.Db.Commit();
+        } else if (what == QLatin1String("syntax")) {
+            fx.Db.ExecSQL(QStringLiteral("SELEC 1"));
+        } else if (what == QLatin1String("nosuchtable")) {
+            fx.Db.SelectRows(QStringLiteral("SELECT * FROM Missing"));
+        } else if (what == QLatin1String("notfound")) {
+            RaiseRecordNotFound(QStringLiteral("Way"));
+        } else if (what == QLatin1String("recordlocked")) {
+            second.Open(fx.Dir.path());
+            second.LockTable(QStringLiteral("Way"));
+            fx.Db.LockRecord(&editor, QStringLiteral("Way"), QStringLiteral("1"));
+        } else if (what == QLatin1String("tablelocked")) {
+            second.Open(fx.Dir.path());
+            second.LockTable(QStringLiteral("Way"));
+            fx.Db.LockTable(QStringLiteral("Way"));
+        } else if (what == QLatin1String("twice")) {
+            fx.Db.LockRecord(&editor, QStringLiteral("Way"), QStringLiteral("1"));
+            fx.Db.LockRecord(&otherEditor, QStringLiteral("Way"), QStringLiteral("1"));
+        } else if (what == QLatin1String("movemissing")) {
+            dest.SetTableName(QStringLiteral("Nope"));
+            move.Execute();
+        } else if (what == QLatin1String("movecolumn")) {
+            move.Mappings = QStringList{QStringLiteral("Way_No"), QStringLiteral("Nope=Way_Name")};
+            move.Execute();
+        } else if (what == QLatin1String("movekey")) {
+            move.Mode = batUpdate;
+            move.Mappings = QStringList{QStringLiteral("Way_Name")};
+            move.Execute();
+        }
+    };
+    try {
+        provoke();
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(int(e.Kind()), kind);
+        const QString message = e.Message();
+        QVERIFY2(Russian(message.section(u'\n', 0, 0)), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("Table: ")), qPrintable(message));
+        QCOMPARE(e.TableName(), table);
+        if (!table.isEmpty())
+            QVERIFY2(message.endsWith(S("\nТаблица: ") + table), qPrintable(message));
+        if (!detail.isEmpty())
+            QVERIFY2(message.contains(detail), qPrintable(message));
+        if (e.Kind() == TDbErrorKind::SqlError) {
+            QVERIFY(!e.SqliteMessage().isEmpty());
+            QVERIFY2(message.contains(e.SqliteMessage()), qPrintable(message));
+        }
+    }
+}
+
+void TestDbErrors::readOnlyDatabase_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("read-only folder") << S("folder");
+    QTest::newRow("read-only file") << S("file");
+    QTest::newRow("new file in a read-only folder") << S("create");
+}
+
+void TestDbErrors::readOnlyDatabase()
+{
+    QFETCH(QString, what);
+    if (::geteuid() == 0)
+        QSKIP("root writes whatever the permissions say");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(folder);
+    {
+        TDatabase builder(QStringLiteral("Builder"), QStringLiteral("velmarod.sqlite"));
+        builder.Open(folder, true);
+        builder.ExecScript(QStringLiteral("CREATE TABLE Way (Way_No INTEGER PRIMARY KEY, Way_Name VARCHAR(20));"
+                                          "INSERT INTO Way VALUES (1, 'Обход');"));
+    }
+    const QString file = QDir(folder).filePath(QStringLiteral("velmarod.sqlite"));
+    const bool onFile = what == QLatin1String("file");
+    TModeGuard guard{onFile ? file : folder, onFile ? mode_t(0644) : mode_t(0755)};
+    ChangeMode(guard.Path, onFile ? 0444 : 0555);
+    TDatabase db(Alias,
+                 what == QLatin1String("create") ? QStringLiteral("new.sqlite") : QStringLiteral("velmarod.sqlite"));
+    if (what == QLatin1String("create")) {
+        QCOMPARE(KindOf([&] { db.Open(folder, true); }), TDbErrorKind::ReadOnlyDatabase);
+        QVERIFY(!db.Connected());
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("new.sqlite"))));
+        return;
+    }
+    db.Open(folder);
+    QVERIFY(db.ReadOnly());
+    QCOMPARE(db.SelectValue(QStringLiteral("SELECT Way_Name FROM Way")).toString(), S("Обход"));
+    // A write through a dataset, as the forms make it, says why it is refused.
+    TTable ways;
+    ways.SetDatabaseName(Alias);
+    ways.SetTableName(QStringLiteral("Way"));
+    ways.Open();
+    ways.Edit();
+    ways.FieldByName(QStringLiteral("Way_Name"))->SetAsString(S("Новая"));
+    try {
+        ways.Post();
+        QFAIL("the write was taken");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Kind(), TDbErrorKind::ReadOnlyDatabase);
+        QVERIFY2(e.Message().startsWith(DbErrorText(TDbErrorKind::ReadOnlyDatabase)), qPrintable(e.Message()));
+    }
+    ways.Cancel();
+    QCOMPARE(KindOf([&] { db.ExecSQL(QStringLiteral("DELETE FROM Way")); }), TDbErrorKind::ReadOnlyDatabase);
+    QCOMPARE(db.SelectValue(QStringLiteral("SELECT Way_Name FROM Way")).toString(), S("Обход"));
+    db.Close();
+    QVERIFY(!db.ReadOnly());
+}
+
+void TestDbErrors::batchCopyReplaces_data()
+{
+    QTest::addColumn<QString>("oldTable");
+    QTest::addColumn<bool>("destinationOpen");
+    QTest::newRow("absent") << QString() << false;
+    QTest::newRow("other columns") << S("X_No INTEGER PRIMARY KEY, X_Text TEXT NOT NULL") << false;
+    QTest::newRow("other columns, the destination open") << S("X_No INTEGER PRIMARY KEY, X_Text TEXT NOT NULL") << true;
+    QTest::newRow("overlapping columns") << S("Brd_No INTEGER PRIMARY KEY, X_Text TEXT NOT NULL") << false;
+}
+
+void TestDbErrors::batchCopyReplaces()
+{
+    QFETCH(QString, oldTable);
+    QFETCH(bool, destinationOpen);
+    TFixture fx;
+    if (!oldTable.isEmpty())
+        fx.Db.ExecScript(
+            QStringLiteral("CREATE TEMP TABLE Temp (%1); INSERT INTO temp.Temp VALUES (1, 'старое');").arg(oldTable));
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name, Brd_Km FROM Bridge WHERE Brd_No > 1 ORDER BY Brd_No");
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(QStringLiteral("~Temp"));
+    if (destinationOpen)
+        dest.Open();
+    TBatchMove move;
+    move.Source = &source;
+    move.Destination = &dest;
+    move.Mode = batCopy;
+    move.Execute();
+    QCOMPARE(move.MovedCount(), 3);
+    QVERIFY(!fx.Db.InTransaction());
+    QCOMPARE(TempColumns(fx.Db), L({"Brd_No", "Brd_Name", "Brd_Km"}));
+    QCOMPARE(TempRows(fx.Db), L({"2|Пески|20", "3|лесной|3", "4|Лесной|4"}));
+    QCOMPARE(dest.Active(), destinationOpen);
+    if (!destinationOpen)
+        dest.Open();
+    QCOMPARE(dest.FieldCount(), 3);
+    QCOMPARE(dest.FieldByName(QStringLiteral("Brd_Name"))->DataType(), ftString);
+    QCOMPARE(dest.FieldByName(QStringLiteral("Brd_Name"))->Size(), 10);
+    QCOMPARE(dest.FieldByName(QStringLiteral("Brd_Km"))->DataType(), ftFloat);
+    QCOMPARE(Column(dest, QStringLiteral("Brd_Name")), L({"Пески", "лесной", "Лесной"}));
+}
+
+void TestDbErrors::batchCopyFailureKeepsTable_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a source row that cannot be read") << S("row");
+    QTest::newRow("a mapping to a missing source field") << S("mapping");
+}
+
+void TestDbErrors::batchCopyFailureKeepsTable()
+{
+    QFETCH(QString, what);
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TEMP TABLE Temp (X_No INTEGER PRIMARY KEY, X_Text TEXT NOT NULL);"
+                                    "INSERT INTO temp.Temp VALUES (1, 'старое'), (2, 'другое');"));
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge ORDER BY Brd_No");
+    TBatchMove move;
+    if (what == QLatin1String("row")) {
+        // Rows 1 and 2 are written before row 3 fails.
+        source.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_No")));
+        source.AddField(std::make_unique<TFailingField>(QStringLiteral("Brd_Name"), 10));
+    } else {
+        move.Mappings = L({"X_No=Brd_No", "X_Text=Brd_Nope"});
+    }
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(QStringLiteral("~Temp"));
+    move.Source = &source;
+    move.Destination = &dest;
+    move.Mode = batCopy;
+    QVERIFY(int(KindOf([&] { move.Execute(); })) >= 0);
+    QVERIFY(!fx.Db.InTransaction());
+    QVERIFY(!source.Active());
+    QCOMPARE(TempColumns(fx.Db), L({"X_No", "X_Text"}));
+    QCOMPARE(TempRows(fx.Db), L({"1|старое", "2|другое"}));
+}
+
+QTEST_GUILESS_MAIN(TestDbErrors)
+#include "test_db_errors.moc"
