@@ -7,8 +7,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace {
@@ -86,20 +84,6 @@ public:
 private:
     TDataSet *m_dataSet;
 };
-
-// Row index of every record, by bookmark serial.
-QHash<quint64, int> RowsBySerial(const TDataSet *dataSet)
-{
-    QHash<quint64, int> rows;
-    const int count = dataSet->DisplayRowCount();
-    rows.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        const TBookmark mark = dataSet->RowBookmark(row);
-        if (mark.IsValid())
-            rows.insert(mark.Serial, row);
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -197,13 +181,12 @@ QList<qint32> GetMarkedIds(const TDBGridEh *grid)
         return ids;
     // Read by row instead of walking the cursor: no scroll events, and the
     // current record stays even when first-field values repeat.
-    const QHash<quint64, int> rows = RowsBySerial(dataSet);
     const TField *idField = dataSet->Field(0);
     ids.reserve(grid->MarkedCount());
-    for (const TBookmark &mark : grid->MarkedRows()) {
-        const auto row = rows.constFind(mark.Serial);
-        if (row != rows.constEnd())
-            ids << dataSet->RowValue(*row, idField).toInt();
+    for (const quint64 serial : grid->MarkedSerials()) {
+        const int row = dataSet->SerialRow(serial);
+        if (row >= 0)
+            ids << dataSet->RowValue(row, idField).toInt();
     }
     return ids;
 }
@@ -214,9 +197,12 @@ QString GetMarkedIdList(TDBGridEh *grid)
     if (ids.isEmpty())
         return {};
     TDataSet *dataSet = grid->DataSet();
-    for (auto mark = grid->MarkedRows().crbegin(); mark != grid->MarkedRows().crend(); ++mark) {
-        if (dataSet->BookmarkValid(*mark)) {
-            dataSet->GotoBookmark(*mark);
+    const std::vector<quint64> &marks = grid->MarkedSerials();
+    for (auto serial = marks.crbegin(); serial != marks.crend(); ++serial) {
+        if (dataSet->SerialRow(*serial) >= 0) {
+            TBookmark mark;
+            mark.Serial = *serial;
+            dataSet->GotoBookmark(mark);
             break;
         }
     }

@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -144,6 +143,20 @@ QVariant TColumnEh::FooterNumber() const
 {
     if (Footer.ValueType == fvtNon || Footer.ValueType == fvtStaticText || !m_grid->SumListActive())
         return {};
+    // Footer settings are plain members, so the cache remembers what it was computed for.
+    TFooterCache &cache = m_footerCache;
+    if (cache.Version != m_grid->m_footerVersion || cache.ValueType != Footer.ValueType
+        || cache.FieldName != Footer.FieldName) {
+        cache.Value = ComputeFooterNumber();
+        cache.Version = m_grid->m_footerVersion;
+        cache.ValueType = Footer.ValueType;
+        cache.FieldName = Footer.FieldName;
+    }
+    return cache.Value;
+}
+
+QVariant TColumnEh::ComputeFooterNumber() const
+{
     TDataSet *dataSet = m_grid->DataSet();
     if (!dataSet || !dataSet->Active())
         return {};
@@ -488,7 +501,7 @@ protected:
     {
         if (TDataSet *dataSet = m_grid->DataSet())
             m_grid->m_model->RowChanged(dataSet->DisplayRow());
-        m_grid->m_footer->update();
+        m_grid->FootersChanged();
     }
     void EditingChanged() override { m_grid->viewport()->update(); }
     void LayoutChanged() override { m_grid->ColumnsChanged(); }
@@ -543,7 +556,8 @@ void TDBGridEh::SetDataSource(TDataSource *source)
     if (m_dataSource == source)
         return;
     m_dataSource = source;
-    m_marks.clear();
+    m_markOrder.clear();
+    m_markSet.clear();
     m_link->SetDataSource(source);
     DataChanged();
 }
@@ -661,7 +675,7 @@ void TDBGridEh::SetFooterRowCount(int count)
 void TDBGridEh::SetSumListActive(bool on)
 {
     m_sumListActive = on;
-    m_footer->update();
+    FootersChanged();
 }
 
 void TDBGridEh::SetAutoFitColWidths(bool on)
@@ -736,15 +750,30 @@ bool TDBGridEh::HasTwoLevelTitles() const
 
 // ---- Marks ----
 
+QList<TBookmark> TDBGridEh::MarkedRows() const
+{
+    QList<TBookmark> marks;
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return marks;
+    marks.reserve(qsizetype(m_markOrder.size()));
+    for (const quint64 serial : m_markOrder) {
+        const int row = dataSet->SerialRow(serial);
+        if (row >= 0)
+            marks << dataSet->RowBookmark(row);
+    }
+    return marks;
+}
+
 bool TDBGridEh::IsRowMarked(int row) const
 {
-    if (m_marks.isEmpty())
+    if (m_markSet.isEmpty())
         return false;
     TDataSet *dataSet = DataSet();
-    if (!dataSet || !dataSet->Active() || row < 0 || row >= dataSet->DisplayRowCount())
+    if (!dataSet || !dataSet->Active())
         return false;
-    const TBookmark bookmark = dataSet->RowBookmark(row);
-    return std::any_of(m_marks.begin(), m_marks.end(), [&](const TBookmark &mark) { return mark == bookmark; });
+    const quint64 serial = dataSet->RowSerial(row);
+    return serial != 0 && m_markSet.contains(serial);
 }
 
 bool TDBGridEh::CurrentRowMarked() const
@@ -760,43 +789,63 @@ void TDBGridEh::SetCurrentRowMarked(bool marked)
         MarkRow(dataSet->DisplayRow(), marked);
 }
 
+bool TDBGridEh::AddMark(int row)
+{
+    const quint64 serial = DataSet()->RowSerial(row);
+    if (serial == 0 || m_markSet.contains(serial))
+        return false;
+    m_markSet.insert(serial);
+    m_markOrder.push_back(serial);
+    return true;
+}
+
 void TDBGridEh::MarkRow(int row, bool marked)
 {
     TDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active() || row < 0 || row >= dataSet->DisplayRowCount())
         return;
-    const TBookmark bookmark = dataSet->RowBookmark(row);
-    if (!bookmark.IsValid())
-        return;
-    const qsizetype at = m_marks.indexOf(bookmark);
-    if (marked == (at >= 0))
-        return;
-    if (marked)
-        m_marks.append(bookmark);
-    else
-        m_marks.removeAt(at);
+    if (marked) {
+        if (!AddMark(row))
+            return;
+    } else {
+        const quint64 serial = dataSet->RowSerial(row);
+        if (serial == 0 || !m_markSet.remove(serial))
+            return;
+        m_markOrder.erase(std::find(m_markOrder.begin(), m_markOrder.end(), serial));
+    }
     MarksChanged();
+}
+
+void TDBGridEh::MarkRange(int first, int last)
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return;
+    const int from = std::max(0, std::min(first, last));
+    const int to = std::min(dataSet->DisplayRowCount() - 1, std::max(first, last));
+    if (from > to)
+        return;
+    m_markSet.reserve(m_markSet.size() + (to - from + 1));
+    bool changed = false;
+    for (int row = from; row <= to; ++row)
+        changed = AddMark(row) || changed;
+    if (changed)
+        MarksChanged();
 }
 
 void TDBGridEh::MarkAll()
 {
     TDataSet *dataSet = DataSet();
-    if (!dataSet || !dataSet->Active())
-        return;
-    const int rows = dataSet->DisplayRowCount();
-    for (int row = 0; row < rows; ++row) {
-        const TBookmark bookmark = dataSet->RowBookmark(row);
-        if (bookmark.IsValid() && !m_marks.contains(bookmark))
-            m_marks.append(bookmark);
-    }
-    MarksChanged();
+    if (dataSet && dataSet->Active())
+        MarkRange(0, dataSet->DisplayRowCount() - 1);
 }
 
 void TDBGridEh::ClearMarks()
 {
-    if (m_marks.isEmpty())
+    if (m_markOrder.empty())
         return;
-    m_marks.clear();
+    m_markOrder.clear();
+    m_markSet.clear();
     MarksChanged();
 }
 
@@ -805,14 +854,22 @@ void TDBGridEh::InvertMarks()
     TDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active())
         return;
-    QList<TBookmark> inverted;
+    std::vector<quint64> order;
+    QSet<quint64> set;
     const int rows = dataSet->DisplayRowCount();
+    order.reserve(std::size_t(std::max(0, rows - int(m_markOrder.size()))));
+    set.reserve(qsizetype(order.capacity()));
     for (int row = 0; row < rows; ++row) {
-        const TBookmark bookmark = dataSet->RowBookmark(row);
-        if (bookmark.IsValid() && !m_marks.contains(bookmark))
-            inverted.append(bookmark);
+        const quint64 serial = dataSet->RowSerial(row);
+        if (serial != 0 && !m_markSet.contains(serial)) {
+            order.push_back(serial);
+            set.insert(serial);
+        }
     }
-    m_marks = inverted;
+    if (order.empty() && m_markOrder.empty())
+        return;
+    m_markOrder.swap(order);
+    m_markSet.swap(set);
     MarksChanged();
 }
 
@@ -825,14 +882,29 @@ void TDBGridEh::MarksChanged()
 
 void TDBGridEh::PruneMarks()
 {
+    if (m_markOrder.empty())
+        return;
     TDataSet *dataSet = DataSet();
-    const qsizetype before = m_marks.size();
-    if (!dataSet || !dataSet->Active())
-        m_marks.clear();
-    else
-        m_marks.removeIf([dataSet](const TBookmark &mark) { return !dataSet->BookmarkValid(mark); });
-    if (m_marks.size() != before && OnMarksChanged)
+    const std::size_t before = m_markOrder.size();
+    if (!dataSet || !dataSet->Active()) {
+        m_markOrder.clear();
+        m_markSet.clear();
+    } else {
+        std::erase_if(m_markOrder, [&](quint64 serial) {
+            if (dataSet->SerialRow(serial) >= 0)
+                return false;
+            m_markSet.remove(serial);
+            return true;
+        });
+    }
+    if (m_markOrder.size() != before && OnMarksChanged)
         OnMarksChanged(this);
+}
+
+void TDBGridEh::FootersChanged()
+{
+    ++m_footerVersion;
+    m_footer->update();
 }
 
 // ---- Rows on screen ----
@@ -1024,10 +1096,7 @@ void TDBGridEh::mousePressEvent(QMouseEvent *event)
             MarkRow(m_pressRow, !IsRowMarked(m_pressRow));
             m_anchorRow = m_pressRow;
         } else if ((modifiers & Qt::ShiftModifier) && m_anchorRow >= 0) {
-            const int from = std::min(m_anchorRow, m_pressRow);
-            const int to = std::max(m_anchorRow, m_pressRow);
-            for (int row = from; row <= to; ++row)
-                MarkRow(row, true);
+            MarkRange(m_anchorRow, m_pressRow);
         } else {
             ClearMarks();
             m_anchorRow = m_pressRow;
@@ -1125,6 +1194,7 @@ void TDBGridEh::ResetRows()
 
 void TDBGridEh::ColumnsChanged()
 {
+    ++m_footerVersion;
     ResetRows();
     ApplyWidths();
     updateGeometries();
@@ -1134,6 +1204,7 @@ void TDBGridEh::ColumnsChanged()
 
 void TDBGridEh::DataChanged()
 {
+    ++m_footerVersion;
     TDataSet *dataSet = DataSet();
     if (dataSet && dataSet->ControlsDisabled())
         return;

@@ -18,11 +18,13 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTableView>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDBGridEh;
 class TImageList;
@@ -116,14 +118,27 @@ public:
     // The footer cell's text (sums formatted, count, static text).
     QString FooterText() const;
     // The footer's computed value (sum, mean or count); null when it has none.
+    // Computed once per data, column or footer change the grid is told of, then
+    // read from the cache (a walk with controls disabled is seen when they are enabled).
     QVariant FooterNumber() const;
 
 private:
     friend class TDBGridEh;
+    QVariant ComputeFooterNumber() const;
+
     TDBGridEh *m_grid;
     QString m_fieldName;
     bool m_visible = true;
     int m_width = 0;
+    // The footer value and what it was computed for.
+    struct TFooterCache
+    {
+        quint64 Version = 0;
+        TFooterValueType ValueType = fvtNon;
+        QString FieldName;
+        QVariant Value;
+    };
+    mutable TFooterCache m_footerCache;
 };
 
 enum TGridOperation
@@ -208,12 +223,21 @@ public:
     bool HasTwoLevelTitles() const;
 
     // ---- Marked rows, in the order they were marked ----
-    int MarkedCount() const { return int(m_marks.size()); }
-    const QList<TBookmark> &MarkedRows() const noexcept { return m_marks; }
+    // A mark is the record's serial (TDataSet::RowSerial), so it stays with the
+    // record across a refresh; when the dataset no longer has the record, the
+    // mark is dropped on the next data change. Marking, ranges, Ctrl+A, inverting
+    // and pruning are linear in the rows they touch; IsRowMarked is constant time.
+    int MarkedCount() const { return int(m_markOrder.size()); }
+    // The serials of the marked records, in marking order (Ctrl+A and ranges mark in row order).
+    const std::vector<quint64> &MarkedSerials() const noexcept { return m_markOrder; }
+    // The same marks as bookmarks of the open dataset.
+    QList<TBookmark> MarkedRows() const;
     bool IsRowMarked(int row) const;
     bool CurrentRowMarked() const;
     void SetCurrentRowMarked(bool marked);
     void MarkRow(int row, bool marked);
+    // Marks the rows from `first` to `last` (either order) with one notification.
+    void MarkRange(int first, int last);
     void MarkAll();
     void ClearMarks();
     void InvertMarks();
@@ -292,6 +316,10 @@ private:
     void ApplyRowHeight();
     void MarksChanged();
     void PruneMarks();
+    // Adds the row's record to the marks; false when it has no serial or is marked already.
+    bool AddMark(int row);
+    // The footers compute their values again when next read, and repaint.
+    void FootersChanged();
     void TitleClicked(int column);
     void SectionMoved(int logical, int oldVisual, int newVisual);
     int DefaultWidth(const TColumnEh *column) const;
@@ -303,7 +331,9 @@ private:
     TFooter *m_footer = nullptr;
     TDelegate *m_delegate = nullptr;
     std::vector<std::unique_ptr<TColumnEh>> m_columns;
-    QList<TBookmark> m_marks;
+    std::vector<quint64> m_markOrder;
+    QSet<quint64> m_markSet;
+    quint64 m_footerVersion = 1;
     bool m_readOnly = false;
     bool m_editing = false;
     bool m_rowSelect = false;

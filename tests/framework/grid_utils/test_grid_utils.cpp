@@ -341,6 +341,41 @@ private Q_SLOTS:
         QCOMPARE(RequireMarkedRows(m_grid.get(), 1), 2);
     }
 
+    // The count a command checks and the ids it then acts on are the same marks.
+    void markedIdsAgreeWithTheCount_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::newRow("refreshed") << false << QList<qint32>{40, 12};
+        QTest::newRow("reopened") << true << QList<qint32>{};
+    }
+    void markedIdsAgreeWithTheCount()
+    {
+        QFETCH(bool, reopen);
+        QFETCH(QList<qint32>, ids);
+        Seed({{12, QStringLiteral("а"), {}, {}, 1},
+              {15, QStringLiteral("б"), {}, {}, 2},
+              {40, QStringLiteral("в"), {}, {}, 3}});
+        OpenGrid({QStringLiteral("Id"), QStringLiteral("Name")});
+        m_grid->SetMultiSelect(true);
+        for (int row : {2, 0, 1})
+            m_grid->MarkRow(row, true);
+        m_db->ExecSQL(QStringLiteral("DELETE FROM Bridges WHERE Id = 15"));
+        m_query->DisableControls();
+        if (reopen) {
+            m_query->Close();
+            m_query->Open();
+        } else {
+            m_query->Refresh();
+        }
+        m_query->EnableControls();
+        QCOMPARE(GetMarkedIds(m_grid.get()), ids);
+        if (ids.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EAbort, RequireMarkedRows(m_grid.get(), 0));
+        else
+            QCOMPARE(RequireMarkedRows(m_grid.get(), 1), int(ids.size()));
+    }
+
     void requireMarkedRows_data()
     {
         QTest::addColumn<int>("kind");

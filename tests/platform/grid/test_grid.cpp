@@ -1,11 +1,14 @@
+#include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -47,9 +50,94 @@ struct TFixture
 
 using TChange = std::function<void(TFixture &)>;
 
+// A float field that counts how often its stored values are read.
+class TCountedFloatField : public TFloatField
+{
+public:
+    using TFloatField::TFloatField;
+    mutable int Reads = 0;
+    QVariant FromStored(const QVariant &stored) const override
+    {
+        ++Reads;
+        return TFloatField::FromStored(stored);
+    }
+};
+
+// Fifty bridges whose lengths (i * 1.5) only the footer of the number column reads.
+struct TFooterFixture
+{
+    static constexpr int Rows = 50;
+    TMemTable table;
+    TDataSource source;
+    TDBGridEh grid;
+    TCountedFloatField *length = nullptr;
+    TColumnEh *column = nullptr;
+
+    TFooterFixture()
+    {
+        TField *number = table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_No")));
+        length = table.AddField(std::make_unique<TCountedFloatField>(QStringLiteral("Brd_Length")));
+        table.Open();
+        for (int i = 1; i <= Rows; ++i) {
+            table.Append();
+            number->SetAsInteger(i);
+            length->SetAsFloat(i * 1.5);
+            table.Post();
+        }
+        table.First();
+        source.SetDataSet(&table);
+        column = grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("№"));
+        column->Footer.ValueType = fvtSum;
+        column->Footer.FieldName = QStringLiteral("Brd_Length");
+        grid.SetFooterRowCount(1);
+        grid.SetDataSource(&source);
+        grid.resize(300, 200);
+        grid.show();
+    }
+};
+
+using TFooterChange = std::function<void(TFooterFixture &)>;
+
+// A working database with bridges 1..4 in a temporary folder, for grids over tables and queries.
+struct TDbFixture
+{
+    QTemporaryDir dir;
+    TDatabase db{QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite")};
+
+    TDbFixture()
+    {
+        db.Open(dir.path(), true);
+        db.ExecScript(QStringLiteral("CREATE TABLE Bridge (Brd_No INTEGER PRIMARY KEY, Brd_Name VARCHAR(20));"
+                                     "INSERT INTO Bridge VALUES (1, 'Ёлкино'), (2, 'Пески'), (3, 'Лесной'),"
+                                     " (4, 'Обход');"));
+    }
+};
+
+// The first-field values of the marked rows, in marking order.
+QList<int> MarkedNumbers(const TDBGridEh &grid)
+{
+    QList<int> numbers;
+    TDataSet *dataSet = grid.DataSet();
+    for (const TBookmark &mark : grid.MarkedRows())
+        numbers << dataSet->RowValue(dataSet->SerialRow(mark.Serial), dataSet->Field(0)).toInt();
+    return numbers;
+}
+
+// The first-field values of the rows the grid draws as marked.
+QList<int> DrawnMarked(const TDBGridEh &grid)
+{
+    QList<int> numbers;
+    TDataSet *dataSet = grid.DataSet();
+    for (int row = 0; row < dataSet->DisplayRowCount(); ++row)
+        if (grid.IsRowMarked(row))
+            numbers << dataSet->RowValue(row, dataSet->Field(0)).toInt();
+    return numbers;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TChange)
+Q_DECLARE_METATYPE(TFooterChange)
 
 class TestGrid : public QObject
 {
@@ -111,6 +199,95 @@ private Q_SLOTS:
         QCOMPARE(f.grid.MarkedCount(), 3);
     }
 
+    // A mark stays with its record while the dataset keeps the record's identity; the grid
+    // then counts, lists and draws the same marks.
+    void marksFollowRecordIdentity_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QList<int>>("marked");
+        const QList<int> kept{4, 1};
+        QTest::newRow("table refreshed") << QStringLiteral("table") << false << kept;
+        QTest::newRow("live query refreshed") << QStringLiteral("live") << false << kept;
+        QTest::newRow("read-only query refreshed") << QStringLiteral("readonly") << false << kept;
+        // Reopened behind disabled controls, every record is a new one.
+        QTest::newRow("live query reopened") << QStringLiteral("live") << true << QList<int>{};
+        QTest::newRow("read-only query reopened") << QStringLiteral("readonly") << true << QList<int>{};
+    }
+
+    void marksFollowRecordIdentity()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, reopen);
+        QFETCH(QList<int>, marked);
+        TDbFixture fx;
+        TTable table;
+        TQuery query;
+        TDataSet *dataSet = &table;
+        if (kind == u"table") {
+            table.SetDatabaseName(QStringLiteral("Velmarod"));
+            table.SetTableName(QStringLiteral("Bridge"));
+            table.SetIndexFieldNames(QStringLiteral("Brd_No"));
+        } else {
+            query.SetDatabaseName(QStringLiteral("Velmarod"));
+            query.SQL() << QStringLiteral("SELECT Brd_No, Brd_Name FROM Bridge ORDER BY Brd_No");
+            query.RequestLive = kind == u"live";
+            dataSet = &query;
+        }
+        dataSet->Open();
+        TDataSource source;
+        source.SetDataSet(dataSet);
+        TDBGridEh grid;
+        grid.SetMultiSelect(true);
+        grid.SetDataSource(&source);
+        grid.AddColumnsFromFields();
+        for (int row : {3, 0, 2})
+            grid.MarkRow(row, true);
+        QCOMPARE(MarkedNumbers(grid), QList<int>({4, 1, 3}));
+
+        // Another writer removes bridge 3 and adds one ahead of the rest.
+        fx.db.ExecSQL(QStringLiteral("DELETE FROM Bridge WHERE Brd_No = 3"));
+        fx.db.ExecSQL(QStringLiteral("INSERT INTO Bridge VALUES (-1, 'Новый')"));
+        dataSet->DisableControls();
+        if (reopen) {
+            dataSet->Close();
+            dataSet->Open();
+        } else {
+            dataSet->Refresh();
+        }
+        dataSet->EnableControls();
+        QCOMPARE(grid.MarkedCount(), int(marked.size()));
+        QCOMPARE(MarkedNumbers(grid), marked);
+        QList<int> drawn = DrawnMarked(grid);
+        std::sort(drawn.begin(), drawn.end());
+        std::sort(marked.begin(), marked.end());
+        QCOMPARE(drawn, marked);
+    }
+
+    // Ranges and Ctrl+A mark in row order after the marks already made, each gesture notifying once.
+    void markGesturesNotifyOnce()
+    {
+        TFixture f(6);
+        f.grid.SetMultiSelect(true);
+        int changes = 0;
+        f.grid.OnMarksChanged.Set(&f.grid, [&](TDBGridEh *) { ++changes; });
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::NoModifier, f.CellCenter(4, 1));
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, f.CellCenter(1, 1));
+        QCOMPARE(changes, 1);
+        QCOMPARE(MarkedNumbers(f.grid), QList<int>({2, 3, 4, 5}));
+        f.grid.setFocus();
+        QTest::keyClick(&f.grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(changes, 2);
+        QCOMPARE(MarkedNumbers(f.grid), QList<int>({2, 3, 4, 5, 1, 6}));
+        f.grid.InvertMarks();
+        QCOMPARE(f.grid.MarkedCount(), 0);
+        f.grid.MarkRow(2, true);
+        f.grid.InvertMarks();
+        QCOMPARE(changes, 5);
+        QCOMPARE(MarkedNumbers(f.grid), QList<int>({1, 2, 4, 5, 6}));
+        QCOMPARE(DrawnMarked(f.grid), QList<int>({1, 2, 4, 5, 6}));
+    }
+
     void footers_data()
     {
         QTest::addColumn<int>("type");
@@ -140,6 +317,46 @@ private Q_SLOTS:
         // Switched off, sums show nothing; static text stays.
         f.grid.SetSumListActive(false);
         QCOMPARE(column->FooterText().isEmpty(), type != fvtStaticText);
+    }
+
+    // A paint reads the footer values computed at the last change of the data, columns or footer.
+    void footerComputedOncePerChange_data()
+    {
+        QTest::addColumn<TFooterChange>("change");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("nothing changed") << TFooterChange([](TFooterFixture &) {}) << QStringLiteral("1912,5") << 0;
+        QTest::newRow("edit posted") << TFooterChange([](TFooterFixture &f) {
+            f.table.Edit();
+            f.length->SetAsFloat(101.5);
+            f.table.Post();
+        }) << QStringLiteral("2012,5")
+                                     << TFooterFixture::Rows;
+        QTest::newRow("footer made a mean")
+            << TFooterChange([](TFooterFixture &f) { f.column->Footer.ValueType = fvtAvg; }) << QStringLiteral("38,25")
+            << TFooterFixture::Rows;
+        QTest::newRow("sums off and on") << TFooterChange([](TFooterFixture &f) {
+            f.grid.SetSumListActive(false);
+            f.grid.SetSumListActive(true);
+        }) << QStringLiteral("1912,5") << TFooterFixture::Rows;
+        QTest::newRow("rows refreshed") << TFooterChange([](TFooterFixture &f) { f.table.Refresh(); })
+                                        << QStringLiteral("1912,5") << TFooterFixture::Rows;
+    }
+
+    void footerComputedOncePerChange()
+    {
+        QFETCH(TFooterChange, change);
+        QFETCH(QString, text);
+        QFETCH(int, reads);
+        TFooterFixture f;
+        f.grid.grab();
+        change(f);
+        f.length->Reads = 0;
+        f.grid.grab();
+        f.grid.grab();
+        QCOMPARE(f.length->Reads, reads);
+        QCOMPARE(f.column->FooterText(), text);
+        QCOMPARE(f.length->Reads, reads);
     }
 
     void footerFollowsEdits()
