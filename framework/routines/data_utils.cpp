@@ -137,7 +137,7 @@ int NextTableId(TTable *table)
             {QStringLiteral("SELECT * FROM ") + SqlTableName(table->TableName()) + QStringLiteral(" LIMIT 0")});
         columns.Open();
         if (columns.FieldCount() == 0)
-            DatabaseError(QStringLiteral("Table has no fields.\nTable: ") + table->TableName());
+            DatabaseError(TDbErrorKind::FieldMissing, QStringLiteral("В таблице нет полей."), table->TableName());
         firstField = columns.Field(0)->FieldName();
     }
     const QVariant max = db->SelectValue(

@@ -1328,23 +1328,9 @@ void TDataSet::Refresh()
         // Nothing was written since the rows were read; the calculations may follow other data.
         CalcAll();
     } else {
-        // Every record keeps its serial; the first record from the current one on that is
-        // still there is where the cursor goes.
-        std::vector<QVariantList> keys;
-        std::vector<quint64> serials;
-        keys.reserve(std::size_t(RecordCount()));
-        serials.reserve(std::size_t(RecordCount()));
-        for (int r = 0; r < RecordCount(); ++r) {
-            keys.push_back(RowKey(r));
-            serials.push_back(m_store.Serial(r));
-        }
+        // The first record from the current one on that is still there is where the cursor goes.
         const int oldCur = m_cur;
-        InternalRefresh();
-        CalcAll();
-        KeepSerials(keys, serials);
-        int found = -1;
-        for (int r = std::max(oldCur, 0); r < int(serials.size()) && found < 0; ++r)
-            found = FindSerial(serials[std::size_t(r)]);
+        int found = ReadAgain(std::max(oldCur, 0));
         if (found < 0)
             found = std::min(oldCur, RecordCount() - 1);
         m_cur = RecordCount() > 0 ? std::max(found, 0) : -1;
@@ -1354,6 +1340,25 @@ void TDataSet::Refresh()
     if (AfterRefresh)
         AfterRefresh(this);
 }
+int TDataSet::ReadAgain(int from)
+{
+    std::vector<QVariantList> keys;
+    std::vector<quint64> serials;
+    keys.reserve(std::size_t(RecordCount()));
+    serials.reserve(std::size_t(RecordCount()));
+    for (int r = 0; r < RecordCount(); ++r) {
+        keys.push_back(RowKey(r));
+        serials.push_back(m_store.Serial(r));
+    }
+    InternalRefresh();
+    CalcAll();
+    KeepSerials(keys, serials);
+    int found = -1;
+    for (int r = from; r < int(serials.size()) && found < 0; ++r)
+        found = FindSerial(serials[std::size_t(r)]);
+    return found;
+}
+
 void TDataSet::Reread()
 {
     CheckBrowseMode();
@@ -1414,8 +1419,7 @@ void TDataSet::Refilter()
         m_fullOrder = filtering ? all : std::vector<quint32>();
         ++m_version;
     } else {
-        InternalRefresh();
-        CalcAll();
+        ReadAgain(0); // the same records, so marks and bookmarks stay with them
     }
     m_cur = RecordCount() > 0 ? 0 : -1;
     m_bof = true;

@@ -398,6 +398,9 @@ protected:
     void CheckInactive() const;
     // Reads the rows again and goes to the first (a master moved, a range changed).
     void Reread();
+    // Reads the rows again, each record still there keeping its serial; returns the row of
+    // the first record that was at `from` or after it and is still there (-1: none).
+    int ReadAgain(int from);
     // For destructors: closes without the close events and without notifying the sources.
     void CloseSilently();
     std::vector<TFieldDef> m_defs;

@@ -103,6 +103,16 @@ void TestDataSet::identityAcrossRefresh()
     QCOMPARE(ds->SerialRow(third), -1);
     ds->GotoBookmark(second);
     QCOMPARE(ds->FieldByName(S("Brd_No"))->AsInteger(), 2);
+
+    // Switching a filter reads the same records again.
+    ds->OnFilterRecord = [](TDataSet *d) {
+        return d->FieldByName(S("Brd_No"))->AsInteger() != 4;
+    };
+    ds->SetFiltered(true);
+    QCOMPARE(ds->SerialRow(second.Serial), 2);
+    QCOMPARE(ds->SerialRow(fourth.Serial), -1);
+    ds->SetFiltered(false);
+    QCOMPARE(ds->SerialRow(second.Serial), 2);
 }
 
 void TestDataSet::editKeepsOtherWritersChanges_data()
