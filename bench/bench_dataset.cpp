@@ -153,6 +153,21 @@ void BM_DataSetRefresh200k(benchmark::State &state)
     }
 }
 
+// For the figures: a refresh after another writer changed one row re-reads everything.
+void BM_DataSetRefreshChanged200k(benchmark::State &state)
+{
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << WideSql;
+    query.Open();
+    int round = 0;
+    for (auto _ : state) {
+        g_db->ExecSQL(QStringLiteral("UPDATE Wide SET C1 = ? WHERE C0 = 1"), {++round});
+        query.Refresh();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
 std::size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -278,6 +293,7 @@ BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchma
 BENCHMARK(BM_StepOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetRefresh200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetRefreshChanged200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1342,17 +1342,35 @@ void TDataSet::Refresh()
 }
 int TDataSet::ReadAgain(int from)
 {
-    std::vector<QVariantList> keys;
+    const std::vector<int> keyColumns = KeyColumns();
+    QHash<QByteArray, quint64> old;
     std::vector<quint64> serials;
-    keys.reserve(std::size_t(RecordCount()));
     serials.reserve(std::size_t(RecordCount()));
+    if (!keyColumns.empty())
+        old.reserve(RecordCount());
+    QByteArray key;
     for (int r = 0; r < RecordCount(); ++r) {
-        keys.push_back(RowKey(r));
         serials.push_back(m_store.Serial(r));
+        if (keyColumns.empty())
+            continue;
+        key.clear();
+        m_store.AppendKey(r, keyColumns, key);
+        old.insert(key, serials.back());
     }
     InternalRefresh();
     CalcAll();
-    KeepSerials(keys, serials);
+    if (!old.isEmpty()) {
+        for (int r = 0; r < RecordCount(); ++r) {
+            key.clear();
+            m_store.AppendKey(r, keyColumns, key);
+            const auto it = old.constFind(key);
+            if (it != old.constEnd()) {
+                m_store.SetSerial(r, it.value());
+                old.erase(it); // a duplicate key keeps only one identity
+            }
+        }
+        ++m_version;
+    }
     int found = -1;
     for (int r = from; r < int(serials.size()) && found < 0; ++r)
         found = FindSerial(serials[std::size_t(r)]);
@@ -1566,29 +1584,6 @@ int TDataSet::SerialRow(quint64 serial) const
         return -1;
     const int row = FindSerial(serial);
     return row >= 0 && m_state == dsInsert && row >= m_cur ? row + 1 : row;
-}
-
-void TDataSet::KeepSerials(const std::vector<QVariantList> &keys, const std::vector<quint64> &serials)
-{
-    // Keys are compared as text, the form RowKey values round-trip through.
-    auto text = [](const QVariantList &key) {
-        return QVariant(key).toStringList().join(QChar(0x1f));
-    };
-    QHash<QString, quint64> old;
-    old.reserve(qsizetype(keys.size()));
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!keys[i].isEmpty())
-            old.insert(text(keys[i]), serials[i]);
-    if (old.isEmpty())
-        return;
-    for (int r = 0; r < RecordCount(); ++r) {
-        const auto it = old.constFind(text(RowKey(r)));
-        if (it != old.constEnd()) {
-            m_store.SetSerial(r, it.value());
-            old.erase(it); // a duplicate key keeps only one identity
-        }
-    }
-    ++m_version;
 }
 
 TBookmark TDataSet::GetBookmark() const

@@ -382,8 +382,10 @@ protected:
     // Table name and key text for the record lock; empty table: no lock.
     virtual QString LockTableName() const { return {}; }
     virtual QString RecordKey(const QVariant *row) const;
-    // Key values of a row, stored with bookmarks and used by Refresh.
+    // Key values of a row, stored with bookmarks.
     virtual QVariantList RowKey(int row) const;
+    // The FieldDefs columns that tell one record from another across a refresh (none: no key).
+    virtual std::vector<int> KeyColumns() const { return {}; }
 
     // For InternalOpen: the columns, then the rows: BeginRow, the cells written
     // into Store() at the returned row, EndRow (which applies the filter).
@@ -426,7 +428,6 @@ private:
     void ReleaseLock();
     void FinishBrowse();
     int FindSerial(quint64 serial) const;
-    void KeepSerials(const std::vector<QVariantList> &keys, const std::vector<quint64> &serials);
     QVariant LookupValue(const TField *field, const QVariant *cells) const;
     bool RowMatches(int row, const QList<TField *> &fields, const QVariantList &values, TLocateOptions options) const;
     void BeginInsert(bool append);
@@ -487,6 +488,7 @@ protected:
     QString LockTableName() const override { return m_writeTable; }
     QString RecordKey(const QVariant *row) const override;
     QVariantList RowKey(int row) const override;
+    std::vector<int> KeyColumns() const override;
     bool InternalReread(std::vector<QVariant> &row) override;
     bool Unchanged() const override;
     // Whether the statement and parameters of the last read would be the same now.

@@ -212,18 +212,22 @@ QString TDBDataSet::RecordKey(const QVariant *row) const
     return key;
 }
 
+std::vector<int> TDBDataSet::KeyColumns() const
+{
+    // A query without a written key: the first column, which every list query selects the record number as.
+    if (!m_keyColumns.empty())
+        return m_keyColumns;
+    if (m_rowIdColumn >= 0)
+        return {m_rowIdColumn};
+    if (ColumnCount() > 0)
+        return {0};
+    return {};
+}
+
 QVariantList TDBDataSet::RowKey(int row) const
 {
     QVariantList key;
-    if (m_keyColumns.empty()) {
-        // A query without a written key: the first column, which every list query selects the record number as.
-        if (m_rowIdColumn >= 0)
-            key << StoredCell(row, m_rowIdColumn);
-        else if (ColumnCount() > 0)
-            key << StoredCell(row, 0);
-        return key;
-    }
-    for (int c : m_keyColumns)
+    for (const int c : KeyColumns())
         key << StoredCell(row, c);
     return key;
 }

@@ -244,6 +244,24 @@ void TRowStore::SetSqlValue(int row, int column, sqlite3_value *value)
     }
 }
 
+void TRowStore::AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const
+{
+    const quint32 slot = m_order[std::size_t(row)];
+    for (const int c : columns) {
+        const quint8 type = TypeOf(slot, c);
+        const quint64 payload = PayloadOf(slot, c);
+        out.append(char(type));
+        if (type == ctInteger || type == ctFloat) {
+            out.append(reinterpret_cast<const char *>(&payload), sizeof payload);
+        } else if (type == ctText || type == ctBlob) {
+            quint32 size;
+            const char *data = BytesOf(payload, &size);
+            out.append(reinterpret_cast<const char *>(&size), sizeof size);
+            out.append(data, qsizetype(size));
+        }
+    }
+}
+
 std::size_t TRowStore::MemoryUsage() const
 {
     const std::size_t cells = m_chunks.size() * std::size_t(SlotsPerChunk) * std::size_t(m_columns);

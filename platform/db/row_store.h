@@ -62,6 +62,9 @@ public:
     // The column value of a statement's current row, as stepped.
     void SetSqlValue(int row, int column, sqlite3_value *value);
 
+    // Appends the cells of the columns as bytes that are equal exactly when the cells are.
+    void AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const;
+
     // Bytes the store holds (cells, types, heap, order), for the memory figures.
     std::size_t MemoryUsage() const;
 
