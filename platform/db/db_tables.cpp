@@ -339,7 +339,7 @@ void TDBDataSet::InternalPost(std::vector<QVariant> &buffer, const QVariant *old
         for (int c : where)
             update->Bind(i++, old[c]);
         for (int c : changed)
-            update->Bind(i++, old[c]);
+            update->BindStored(i++, old[c]);
         run(*update);
         if (sqlite3_changes(db->Handle()) == 0) {
             QStringList conds;

@@ -23,6 +23,23 @@ TSqlCursor::~TSqlCursor()
     sqlite3_finalize(Stmt);
 }
 
+void TSqlCursor::BindStored(int i, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (value.typeId() == QMetaType::QString) {
+        const QByteArray utf8 = value.toString().toUtf8();
+        rc = sqlite3_bind_text(Stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob(Stmt, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else {
+        Bind(i, value);
+        return;
+    }
+    if (rc != SQLITE_OK)
+        Database->RaiseError(rc, TableName);
+}
+
 void TSqlCursor::Bind(int i, const QVariant &value)
 {
     int rc = SQLITE_OK;

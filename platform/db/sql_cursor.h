@@ -18,6 +18,8 @@ struct TSqlCursor
     // Binds 1-based parameter i; empty text and empty bytes become NULL.
     void Bind(int i, const QVariant &value);
     void BindAll(const QVariantList &values);
+    // Binds a stored value as it is: empty text stays empty text, so "IS ?" matches what was read.
+    void BindStored(int i, const QVariant &value);
     int ParamCount() const;
     // Next row: true while there is one; raises the database error on failure.
     bool Step();

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void editKeepsOtherWritersChanges();
     void postRefusedWhenFieldChangedMeanwhile();
     void editOfDeletedRecord();
+    void editOverEmptyText();
     void otherProcessChangeSurvives();
     void calculatedFieldsSeeFinalNumbers();
     void lookupOpensItsDictionary();
@@ -187,6 +188,19 @@ void TestDataSet::editOfDeletedRecord()
     QVERIFY(b.Locate(S("Brd_No"), 4));
     b.Edit();
     b.Cancel();
+}
+
+void TestDataSet::editOverEmptyText()
+{
+    // Another program may store empty text where this one stores null.
+    TFixture fx;
+    fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Note = '' WHERE Brd_No = 1"));
+    TTable a;
+    OpenBridges(a);
+    a.Edit();
+    a.FieldByName(S("Brd_Note"))->SetAsString(S("Примечание"));
+    a.Post();
+    QCOMPARE(Cell(fx.Db, "Brd_Note", 1), S("Примечание"));
 }
 
 void TestDataSet::otherProcessChangeSurvives()
