@@ -5,7 +5,7 @@
 namespace {
 
 // Unicode of the bytes 0x80..0xFF. 0x98 has no character in the code page; it
-// decodes to U+0098 so that no byte is lost, and nothing encodes to it.
+// decodes to U+0098 and encodes back from it, so that no byte is lost.
 constexpr std::array<char16_t, 128> kHighHalf = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 0x88
@@ -25,8 +25,6 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // 0xF8
 };
 
-constexpr unsigned char kUnassigned = 0x98;
-
 } // namespace
 
 int Cp1251Byte(QChar c)
@@ -38,7 +36,7 @@ int Cp1251Byte(QChar c)
     if (u >= 0x0410 && u <= 0x044F)
         return 0xC0 + (u - 0x0410);
     for (int i = 0; i < 128; ++i) {
-        if (kHighHalf[i] == u && 0x80 + i != kUnassigned)
+        if (kHighHalf[i] == u)
             return 0x80 + i;
     }
     return -1;

@@ -103,16 +103,13 @@ void TestText::cp1251Alphabet()
 
 void TestText::cp1251ByteRoundTrip()
 {
+    // Every byte, the unassigned 0x98 included, comes back as it was.
     for (int b = 0; b < 256; ++b) {
-        if (b == 0x98)
-            continue;
         const char byte = char(b);
         QCOMPARE(Cp1251Encode(Cp1251Decode(QByteArrayView(&byte, 1))), QByteArray(1, byte));
         QCOMPARE(Cp1251Byte(Cp1251Char(uchar(b))), b);
     }
-    // The unassigned byte still decodes to a character of its own, which never encodes back.
     QCOMPARE(Cp1251Char(0x98), QChar(char16_t(0x0098)));
-    QCOMPARE(Cp1251Byte(QChar(char16_t(0x0098))), -1);
 }
 
 void TestText::cp1251Encode_data()
@@ -125,7 +122,8 @@ void TestText::cp1251Encode_data()
     QTest::newRow("Latin-1 letter outside") << QStringLiteral("é") << QByteArray("?");
     QTest::newRow("CJK outside") << QStringLiteral("a中b") << QByteArray("a?b");
     QTest::newRow("astral character is one ?") << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
-    QTest::newRow("U+0098 is not encoded") << QString(QChar(char16_t(0x0098))) << QByteArray("?");
+    QTest::newRow("U+0098 is the unassigned byte") << QString(QChar(char16_t(0x0098))) << QByteArray("\x98");
+    QTest::newRow("other C1 controls outside") << QString(QChar(char16_t(0x0081))) << QByteArray("?");
 }
 
 void TestText::cp1251Encode()
