@@ -100,11 +100,10 @@ QChar Digit(const TDecimal &d, qsizetype pos)
 }
 
 // Shortest text: fixed unless the exponent is beyond the precision or the value is below 1e-4.
-QString GeneralText(const TDecimal &d, int precision, int minExponentDigits)
+QString GeneralText(const TDecimal &d, int precision, int minExponentDigits, QChar sep = DecimalSeparator())
 {
     if (d.digits.isEmpty())
         return QStringLiteral("0");
-    const QChar sep = DecimalSeparator();
     QString s;
     if (d.negative)
         s += u'-';
@@ -136,11 +135,11 @@ QString GeneralText(const TDecimal &d, int precision, int minExponentDigits)
     return s;
 }
 
-QString GeneralFloat(double value, int precision, int minExponentDigits)
+QString GeneralFloat(double value, int precision, int minExponentDigits, QChar sep = DecimalSeparator())
 {
     if (!std::isfinite(value))
         return NonFiniteText(value);
-    return GeneralText(ToDecimal(value, precision), precision, minExponentDigits);
+    return GeneralText(ToDecimal(value, precision), precision, minExponentDigits, sep);
 }
 
 // Fixed notation; the library falls back to the general form when the integer
@@ -507,7 +506,10 @@ bool ParseFloat(QStringView text, double &value)
 
 bool ParseInt(QStringView text, qint32 &value)
 {
-    const QStringView s = TrimBlanks(text);
+    // Leading blanks only: anything after the digits, a blank too, is refused.
+    QStringView s = text;
+    while (!s.isEmpty() && s.front() == u' ')
+        s = s.sliced(1);
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
@@ -605,6 +607,11 @@ QString Format(const QString &fmt, const QVariantList &args)
 QString FloatToStr(double value)
 {
     return GeneralFloat(value, 15, 0);
+}
+
+QString FloatToStr(double value, QChar decimalSeparator)
+{
+    return GeneralFloat(value, 15, 0, decimalSeparator);
 }
 
 QString FloatToStrFixed(double value, int digits)

@@ -47,6 +47,8 @@ QString Format(const QString &fmt, const QVariantList &args);
 // separator of FormatSettings(); exponent form ("1,5E-5", "1E15") below 1e-4 and
 // from 1e15. NaN and infinities read "NAN", "INF", "-INF".
 QString FloatToStr(double value);
+// The same with a separator of the caller's choice ("." for texts read by other programs).
+QString FloatToStr(double value, QChar decimalSeparator);
 // Fixed notation with `digits` decimals (run-time ffFixed with 15-digit precision:
 // the value is rounded to `precision` significant digits first, so 2.675 gives
 // "2,68"; halves round away from zero). No thousands separator. An integer part
@@ -58,7 +60,7 @@ QString FloatToStrFixed(double value, int digits, int precision);
 // surrounding blanks. Raises EConvertError "'<text>' is not a valid floating point value".
 double StrToFloat(const QString &text);
 bool TryStrToFloat(const QString &text, double &value);
-// Decimal integer (optional sign, surrounding blanks; "$1F" hexadecimal as the
+// Decimal integer (leading blanks, optional sign, nothing after the digits; "$1F" hexadecimal as the
 // run-time library allows, up to "$FFFFFFFF" which is -1). Out of the 32-bit range
 // fails. Raises EConvertError "'<text>' is not a valid integer value".
 // The Try forms leave `value` alone when the text does not convert.

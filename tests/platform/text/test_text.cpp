@@ -330,7 +330,10 @@ void TestText::strToInt_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
     QTest::newRow("plain") << QStringLiteral("42") << true << 42;
-    QTest::newRow("blanks and sign") << QStringLiteral(" -17 ") << true << -17;
+    QTest::newRow("leading blanks and sign") << QStringLiteral("  -17") << true << -17;
+    QTest::newRow("trailing blank") << QStringLiteral("42 ") << false << 0;
+    QTest::newRow("trailing blank after hex") << QStringLiteral("$1f ") << false << 0;
+    QTest::newRow("blank after sign") << QStringLiteral("- 5") << false << 0;
     QTest::newRow("plus") << QStringLiteral("+5") << true << 5;
     QTest::newRow("hex") << QStringLiteral("$1f") << true << 31;
     QTest::newRow("hex all bits") << QStringLiteral("$FFFFFFFF") << true << -1;
