@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -357,11 +356,8 @@ QString FloatToDotText(double x)
 {
     if (std::fabs(x) < 0.0001)
         return QStringLiteral("0");
-    char buffer[400];
-    // Plain notation for ordinary magnitudes, the shortest form beyond them.
-    const std::chars_format form = std::fabs(x) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, form);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    // The general form of FloatToStr (15 significant digits, "1E15"), only with a point.
+    return FloatToStr(x, u'.');
 }
 
 bool NormalizeDecimalText(QString &text)

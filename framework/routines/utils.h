@@ -93,8 +93,9 @@ int CompareSignificant(int n, double a, double b);
 // Fixed notation with `digits` decimals and the program's decimal separator,
 // trailing zeros and a trailing separator removed: (4, 2.5) -> "2,5", (4, 3.0) -> "3".
 QString FormatFixedTrimmed(int digits, double x);
-// The shortest text that reads back as x, with "." as the point whatever the
-// program's separator; "0" when |x| is below 0.0001.
+// The general text of FloatToStr (up to 15 significant digits, "1E15" from 1e15
+// on) with "." as the point whatever the program's separator; "0" when |x| is
+// below 0.0001.
 QString FloatToDotText(double x);
 // Accepts digits with at most one "," or "." (no sign); the separator becomes
 // the program's decimal separator. The text changes only when it is valid.

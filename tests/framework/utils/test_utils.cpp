@@ -238,6 +238,12 @@ void TestUtils::floatToDotText_data()
     QTest::newRow("fraction") << -123.456 << QStringLiteral("-123.456");
     QTest::newRow("shortest round trip") << 0.1 << QStringLiteral("0.1");
     QTest::newRow("large whole number") << 1e6 << QStringLiteral("1000000");
+    QTest::newRow("15 significant digits") << 0.1 + 0.2 << QStringLiteral("0.3");
+    QTest::newRow("a third") << 1.0 / 3 << QStringLiteral("0.333333333333333");
+    QTest::newRow("rounded at the 15th digit") << 123456.789012345678 << QStringLiteral("123456.789012346");
+    QTest::newRow("1e15 in exponent form") << 1e15 << QStringLiteral("1E15");
+    QTest::newRow("large with a fraction of digits") << -1.5e20 << QStringLiteral("-1.5E20");
+    QTest::newRow("just below 1e15") << 999999999999999.0 << QStringLiteral("999999999999999");
 }
 
 void TestUtils::floatToDotText()
