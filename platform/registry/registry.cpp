@@ -390,7 +390,24 @@ bool ParseHexBytes(QStringView text, QByteArray &out)
     return true;
 }
 
-bool ParseData(QStringView text, TRegValue &value, bool &remove)
+// The registry's own UTF-16 form of text kept in the code page: each byte, its
+// zeros included, becomes one unit, so terminators and list separators stay.
+QByteArray WidenSingleByteText(const QByteArray &bytes)
+{
+    QByteArray data(bytes.size() * 2, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        qToLittleEndian<quint16>(Cp1251Char(static_cast<unsigned char>(bytes[i])).unicode(), data.data() + 2 * i);
+    return data;
+}
+
+bool IsTextType(quint32 type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// `singleByteText`: the file is an old-style export, whose hex(1), hex(2) and
+// hex(7) bytes are code page text rather than UTF-16.
+bool ParseData(QStringView text, TRegValue &value, bool &remove, bool singleByteText)
 {
     remove = false;
     if (text == u"-") {
@@ -428,7 +445,11 @@ bool ParseData(QStringView text, TRegValue &value, bool &remove)
         type = number.toUInt(nullptr, 16);
     }
     value.Type = type;
-    return ParseHexBytes(body, value.Data);
+    if (!ParseHexBytes(body, value.Data))
+        return false;
+    if (singleByteText && IsTextType(type))
+        value.Data = WidenSingleByteText(value.Data);
+    return true;
 }
 
 // A continuation line holds bytes only; anything else (a cut-off value
@@ -460,6 +481,7 @@ public:
             return true; // an empty file is an empty hive
         const QStringView first = TrimBlanks(lines[n].Text);
         if (!lines[n].Bad && (first == kHeader || first == kHeader4)) {
+            m_singleByteText = first == kHeader4;
             ++n;
         } else {
             // Reported once; the line itself is still read for what it may hold.
@@ -528,7 +550,7 @@ private:
         }
         TRegValue value;
         bool remove = false;
-        if (bad || !ok || !ParseData(data, value, remove)) {
+        if (bad || !ok || !ParseData(data, value, remove, m_singleByteText)) {
             Problem(start, QStringLiteral("не удалось разобрать значение"));
             return;
         }
@@ -579,6 +601,7 @@ private:
     bool m_skipping = false;
     bool m_quiet = false;
     bool m_clean = true;
+    bool m_singleByteText = false;
 };
 
 void LoadHive(THive &hive, THKey root, const QString &file)

@@ -8,7 +8,9 @@
 //
 // Values keep the registry's own byte form: REG_SZ as UTF-16LE with a
 // terminating zero, REG_DWORD as 4 little-endian bytes, REG_BINARY as is, so
-// types and sizes check exactly as the registry class checks them.
+// types and sizes check exactly as the registry class checks them. A file with
+// the old "REGEDIT4" header is read too: its text values, hex(1), hex(2) and
+// hex(7) included, are in Windows-1251 and are widened to UTF-16 on reading.
 //
 // A TRegistry object works on an in-memory copy of its hive, shared by all
 // objects of the process; CloseKey() (and the destructor) write the hive file

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void readErrors();
     void writeErrors_data();
     void writeErrors();
+    void oldTextWrittenBackAsUnicode();
     void openKeyPaths();
     void caseInsensitive();
     void deleteKey();
@@ -383,6 +384,16 @@ void TestRegistry::readsFile_data()
     QTest::newRow("REGEDIT4 in Windows-1251")
         << QByteArray("REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"\xe4\xe0\"\r\n") << "\\A"
         << "v" << int(REG_SZ) << Sz("да");
+    // The old editor kept strings in the single-byte code page, those given as hex too.
+    QTest::newRow("REGEDIT4 hex(2) is single-byte text")
+        << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex(2):25,50,41,54,48,25,00\n") << "\\A"
+        << "v" << int(REG_EXPAND_SZ) << Sz("%PATH%");
+    QTest::newRow("REGEDIT4 hex(7) is single-byte text")
+        << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex(7):61,00,e4,e0,00,00\n") << "\\A"
+        << "v" << int(REG_MULTI_SZ) << Sz(QStringLiteral("a") + QChar(0) + QStringLiteral("да") + QChar(0));
+    QTest::newRow("REGEDIT4 binary stays bytes")
+        << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:e4,e0\n") << "\\A"
+        << "v" << int(REG_BINARY) << QByteArray("\xe4\xe0");
     QTest::newRow("lone backslash kept") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"C:\\Temp\"\n")
                                          << "\\A"
                                          << "v" << int(REG_SZ) << Sz("C:\\Temp");
@@ -416,6 +427,22 @@ void TestRegistry::readsFile()
     QVERIFY(value);
     QCOMPARE(value->Type, quint32(type));
     QCOMPARE(value->Data, data);
+}
+
+void TestRegistry::oldTextWrittenBackAsUnicode()
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    WriteAll(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"Path\"=hex(2):25,50,41,54,48,25,00\r\n");
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\A"), false));
+        QCOMPARE(reg.ReadString(QStringLiteral("Path")), QStringLiteral("%PATH%"));
+        reg.WriteInteger(QStringLiteral("New"), 1);
+    }
+    const QStringList lines = FileLines(HKEY_CURRENT_USER);
+    QCOMPARE(lines.first(), QStringLiteral("Windows Registry Editor Version 5.00"));
+    QVERIFY2(lines.contains(QStringLiteral("\"Path\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00")),
+             qPrintable(lines.join(u'\n')));
 }
 
 void TestRegistry::damagedLines_data()
