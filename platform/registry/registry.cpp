@@ -6,23 +6,61 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// A name as an index key: equal and hashed without regard to letter case, by the
+// same case folding as SameName(), and without making a folded copy.
+struct TNameKey
+{
+    QString Name;
+
+    bool operator==(const TNameKey &other) const
+    {
+        return QString::compare(Name, other.Name, Qt::CaseInsensitive) == 0;
+    }
+};
+
+size_t qHash(const TNameKey &key, size_t seed = 0) noexcept
+{
+    size_t hash = seed ^ 0x9e3779b97f4a7c15ULL;
+    const QStringView name(key.Name);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        if (code < 0x80) {
+            if (code >= u'A' && code <= u'Z')
+                code += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(char16_t(code), name[++i].unicode());
+            code = QChar::toCaseFolded(code);
+        }
+        hash = (hash ^ code) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Children and values keep the order they were made in (the file's order); the
+// indexes find them by name, since a settings export can hold hundreds of
+// thousands of values and a search one by one made loading quadratic.
 struct TRegKey
 {
     QString Name;
     std::vector<std::pair<QString, TRegValue>> Values;
     std::vector<std::unique_ptr<TRegKey>> Keys;
+    QHash<TNameKey, size_t> ValueIndex;
+    QHash<TNameKey, size_t> KeyIndex;
 };
 
 struct TFileStamp
@@ -63,6 +101,15 @@ bool SameName(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// After an erase at `from` the later entries moved up by one.
+void Reindex(QHash<TNameKey, size_t> &index, const QString &removed, size_t from, size_t size,
+             const std::function<const QString &(size_t)> &nameAt)
+{
+    index.remove(TNameKey{removed});
+    for (size_t i = from; i < size; ++i)
+        index.insert(TNameKey{nameAt(i)}, i);
+}
+
 TFileStamp StampOf(const QString &file)
 {
     const QFileInfo info(file);
@@ -101,10 +148,8 @@ QStringView TrimBlanks(QStringView text)
 
 TRegKey *FindKey(TRegKey &parent, const QString &name)
 {
-    for (auto &key : parent.Keys)
-        if (SameName(key->Name, name))
-            return key.get();
-    return nullptr;
+    const auto it = parent.KeyIndex.constFind(TNameKey{name});
+    return it == parent.KeyIndex.cend() ? nullptr : parent.Keys[*it].get();
 }
 
 TRegKey *FindPath(TRegKey &root, const QStringList &parts)
@@ -122,6 +167,7 @@ TRegKey *CreatePath(TRegKey &root, const QStringList &parts, bool &created)
     for (const QString &part : parts) {
         TRegKey *child = FindKey(*key, part);
         if (!child) {
+            key->KeyIndex.insert(TNameKey{part}, key->Keys.size());
             key->Keys.push_back(std::make_unique<TRegKey>());
             child = key->Keys.back().get();
             child->Name = part;
@@ -139,13 +185,15 @@ bool RemovePath(TRegKey &root, const QStringList &parts)
     TRegKey *parent = FindPath(root, parts.mid(0, parts.size() - 1));
     if (!parent)
         return false;
-    for (auto it = parent->Keys.begin(); it != parent->Keys.end(); ++it) {
-        if (SameName((*it)->Name, parts.last())) {
-            parent->Keys.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto found = parent->KeyIndex.constFind(TNameKey{parts.last()});
+    if (found == parent->KeyIndex.cend())
+        return false;
+    const size_t at = *found;
+    const QString name = parent->Keys[at]->Name;
+    parent->Keys.erase(parent->Keys.begin() + qsizetype(at));
+    Reindex(parent->KeyIndex, name, at, parent->Keys.size(),
+            [parent](size_t i) -> const QString & { return parent->Keys[i]->Name; });
+    return true;
 }
 
 // The path of `parts` as the tree spells it.
@@ -162,34 +210,39 @@ QString StoredPath(TRegKey &root, const QStringList &parts)
 
 TRegValue *FindValue(TRegKey &key, const QString &name)
 {
-    for (auto &value : key.Values)
-        if (SameName(value.first, name))
-            return &value.second;
-    return nullptr;
+    const auto it = key.ValueIndex.constFind(TNameKey{name});
+    return it == key.ValueIndex.cend() ? nullptr : &key.Values[*it].second;
 }
 
 // True when the key's values changed.
 bool SetValue(TRegKey &key, const QString &name, const TRegValue &value)
 {
-    if (TRegValue *old = FindValue(key, name)) {
-        if (old->Type == value.Type && old->Data == value.Data)
+    // One hash of the name: the slot is new exactly when the index grew.
+    const qsizetype known = key.ValueIndex.size();
+    size_t &slot = key.ValueIndex[TNameKey{name}];
+    if (key.ValueIndex.size() == known) {
+        TRegValue &old = key.Values[slot].second;
+        if (old.Type == value.Type && old.Data == value.Data)
             return false;
-        *old = value;
+        old = value;
         return true;
     }
+    slot = key.Values.size();
     key.Values.emplace_back(name, value);
     return true;
 }
 
 bool RemoveValue(TRegKey &key, const QString &name)
 {
-    for (auto it = key.Values.begin(); it != key.Values.end(); ++it) {
-        if (SameName(it->first, name)) {
-            key.Values.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto found = key.ValueIndex.constFind(TNameKey{name});
+    if (found == key.ValueIndex.cend())
+        return false;
+    const size_t at = *found;
+    const QString stored = key.Values[at].first;
+    key.Values.erase(key.Values.begin() + qsizetype(at));
+    Reindex(key.ValueIndex, stored, at, key.Values.size(),
+            [&key](size_t i) -> const QString & { return key.Values[i].first; });
+    return true;
 }
 
 QByteArray StringData(const QString &text)
@@ -303,45 +356,66 @@ QByteArray FormatHive(THKey hive, const TRegKey &root)
 
 struct TLine
 {
-    QString Text;
+    QStringView Text; // into the decoded text of the file
     bool Bad = false; // not valid UTF-8
 };
 
-std::vector<TLine> SplitLines(const QByteArray &bytes)
+// The lines of the file; `text` receives the decoded file and must outlive them.
+std::vector<TLine> SplitLines(const QByteArray &bytes, QString &text)
 {
     std::vector<TLine> lines;
+    auto split = [&] {
+        const QList<QStringView> parts = QStringView(text).split(u'\n');
+        lines.reserve(size_t(parts.size()));
+        for (QStringView line : parts)
+            lines.push_back({line, false});
+    };
     if (bytes.startsWith("\xFF\xFE")) {
         // Windows writes its exports in UTF-16LE with a byte-order mark.
         QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
-        for (QStringView line : QStringView(text).split(u'\n'))
-            lines.push_back({line.toString(), false});
+        text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        split();
         return lines;
     }
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
+    {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder.decode(rest);
+        if (!decoder.hasError()) {
+            split();
+            return lines;
+        }
+    }
     // Old-style exports are in the Windows code page; for Cyrillic settings
     // that is Windows-1251. Taken only when the file is not valid UTF-8.
-    QStringDecoder probe(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    if (rest.startsWith("REGEDIT4") && (QString(probe.decode(rest)), probe.hasError())) {
-        const QString text = Cp1251Decode(rest);
-        for (QStringView line : QStringView(text).split(u'\n'))
-            lines.push_back({line.toString(), false});
+    if (rest.startsWith("REGEDIT4")) {
+        text = Cp1251Decode(rest);
+        split();
         return lines;
     }
+    // Line by line, so that only the lines with bad bytes are lost.
+    struct TSpan
+    {
+        qsizetype Begin, Size;
+        bool Bad;
+    };
+    std::vector<TSpan> spans;
+    text.clear();
     while (true) {
         const qsizetype end = rest.indexOf('\n');
         const QByteArrayView line = end < 0 ? rest : rest.first(end);
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        TLine decoded;
-        decoded.Text = decoder.decode(line);
-        decoded.Bad = decoder.hasError();
-        lines.push_back(std::move(decoded));
+        const QString decoded = decoder.decode(line);
+        spans.push_back({text.size(), decoded.size(), decoder.hasError()});
+        text += decoded;
         if (end < 0)
             break;
         rest = rest.sliced(end + 1);
     }
+    for (const TSpan &span : spans)
+        lines.push_back({QStringView(text).mid(span.Begin, span.Size), span.Bad});
     return lines;
 }
 
@@ -350,6 +424,15 @@ bool ParseQuoted(QStringView text, qsizetype &pos, QString &out)
 {
     if (pos >= text.size() || text[pos] != u'"')
         return false;
+    // Most texts have no escapes: one copy then.
+    const qsizetype start = pos + 1;
+    for (qsizetype i = start; i < text.size() && text[i] != u'\\'; ++i) {
+        if (text[i] == u'"') {
+            out = text.mid(start, i - start).toString();
+            pos = i + 1;
+            return true;
+        }
+    }
     out.clear();
     for (++pos; pos < text.size(); ++pos) {
         const QChar c = text[pos];
@@ -377,15 +460,40 @@ bool IsHexDigits(QStringView text)
 
 bool ParseHexBytes(QStringView text, QByteArray &out)
 {
+    auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return int(u - u'0');
+        if (u >= u'a' && u <= u'f')
+            return int(u - u'a' + 10);
+        if (u >= u'A' && u <= u'F')
+            return int(u - u'A' + 10);
+        return -1;
+    };
     out.clear();
-    const QList<QStringView> items = text.split(u',');
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QStringView item = TrimBlanks(items[i]);
-        if (item.isEmpty() && i + 1 == items.size())
+    out.reserve(text.size() / 3 + 1);
+    qsizetype begin = 0;
+    while (true) {
+        qsizetype end = text.indexOf(u',', begin);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        const QStringView item = TrimBlanks(text.mid(begin, end - begin));
+        if (item.isEmpty() && last)
             break; // "hex:" with no bytes, or a trailing comma
-        if (item.size() > 2 || !IsHexDigits(item))
+        if (item.isEmpty() || item.size() > 2)
             return false;
-        out.append(char(item.toUInt(nullptr, 16)));
+        int byte = 0;
+        for (QChar c : item) {
+            const int d = digit(c);
+            if (d < 0)
+                return false;
+            byte = byte * 16 + d;
+        }
+        out.append(char(byte));
+        if (last)
+            break;
+        begin = end + 1;
     }
     return true;
 }
@@ -473,7 +581,8 @@ public:
     // True when every line was understood.
     bool Read(const QByteArray &bytes)
     {
-        const std::vector<TLine> lines = SplitLines(bytes);
+        QString text;
+        const std::vector<TLine> lines = SplitLines(bytes, text);
         size_t n = 0;
         while (n < lines.size() && !lines[n].Bad && TrimBlanks(lines[n].Text).isEmpty())
             ++n;
@@ -532,15 +641,18 @@ private:
         while (ok && pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
             ++pos;
         ok = ok && pos < text.size() && text[pos] == u'=';
-        QString data = ok ? TrimBlanks(text.mid(pos + 1)).toString() : QString();
+        QStringView data = ok ? TrimBlanks(text.mid(pos + 1)) : QStringView();
         // Binary data goes on over the following lines after a closing backslash.
-        if (ok && data.startsWith(u"hex", Qt::CaseInsensitive)) {
-            while (data.endsWith(u'\\') && n + 1 < lines.size() && ContinuesHex(lines[n + 1].Text)) {
-                data.chop(1);
+        QString joined;
+        if (ok && data.startsWith(u"hex", Qt::CaseInsensitive) && data.endsWith(u'\\')) {
+            joined = data.toString();
+            while (joined.endsWith(u'\\') && n + 1 < lines.size() && ContinuesHex(lines[n + 1].Text)) {
+                joined.chop(1);
                 ++n;
-                data += TrimBlanks(lines[n].Text);
+                joined += TrimBlanks(lines[n].Text);
                 bad = bad || lines[n].Bad;
             }
+            data = joined;
         }
         if (m_skipping)
             return;

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void openKeyPaths();
     void caseInsensitive();
     void deleteKey();
+    void manySiblingsAfterRemovals();
     void hivesApart();
     void sharedAndReloaded();
     void writeFailure();
@@ -696,6 +697,50 @@ void TestRegistry::deleteKey()
     QVERIFY(reg.DeleteKey(QStringLiteral("\\A")));
     reg.Flush();
     QVERIFY(!QString::fromUtf8(ReadAll(RegistryHiveFile(HKEY_CURRENT_USER))).contains(u'['));
+}
+
+void TestRegistry::manySiblingsAfterRemovals()
+{
+    constexpr int count = 300;
+    auto name = [](const char *stem, int i) {
+        return QStringLiteral("%1 Ключ %2").arg(QLatin1String(stem)).arg(i);
+    };
+    QStringList values, keys;
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kState, true));
+        for (int i = 0; i < count; ++i) {
+            reg.WriteInteger(name("value", i), i);
+            QVERIFY(reg.CreateKey(name("key", i)));
+        }
+        for (int i = 0; i < count; i += 3) {
+            QVERIFY(reg.DeleteValue(name("VALUE", i).toUpper()));
+            QVERIFY(reg.DeleteKey(name("KEY", i).toLower()));
+        }
+        reg.WriteInteger(name("value", 0), -1); // back, at the end
+        QVERIFY(reg.CreateKey(name("KEY", 0)));
+    }
+    for (int i = 1; i < count; ++i) {
+        if (i % 3 != 0) {
+            values << name("value", i);
+            keys << name("key", i);
+        }
+    }
+    values << name("value", 0);
+    keys << name("KEY", 0);
+
+    ResetRegistryCache();
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(kState, false));
+    QCOMPARE(reg.GetValueNames(), values);
+    QCOMPARE(reg.GetKeyNames(), keys);
+    for (int i = 0; i < count; ++i) {
+        const bool removed = i % 3 == 0 && i > 0;
+        QCOMPARE(reg.ValueExists(name("VALUE", i).toUpper()), !removed);
+        QCOMPARE(reg.KeyExists(name("key", i).toUpper()), !removed);
+        if (!removed)
+            QCOMPARE(reg.ReadInteger(name("value", i).toLower()), i == 0 ? -1 : i);
+    }
 }
 
 void TestRegistry::hivesApart()
