@@ -9,6 +9,7 @@
 
 #include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
+#include "framework/settings/settings_problems.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
@@ -118,19 +119,7 @@ QString StartErrorText(const std::exception &e, bool alreadyReported)
 
 QString SettingsProblemsText(const QStringList &skippedValues, const QStringList &fileProblems)
 {
-    QString text;
-    if (!fileProblems.isEmpty())
-        text += QStringLiteral("Файл настроек повреждён. Неразобранные строки пропущены, "
-                               "остальные настройки прочитаны:\n")
-                + fileProblems.join(u'\n');
-    if (!skippedValues.isEmpty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral("\n\n");
-        text += QStringLiteral("Значения настроек неверного типа не прочитаны; для них взяты значения "
-                               "по умолчанию:\n")
-                + skippedValues.join(u'\n');
-    }
-    return text;
+    return SettingsProblemsMessage(skippedValues, fileProblems);
 }
 
 bool ParseStartBridgeArgument(const QString &argument, int &bridgeNo)

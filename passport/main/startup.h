@@ -15,7 +15,8 @@ int RunVelmarod(int argc, char **argv);
 QString StartErrorText(const std::exception &e, bool alreadyReported);
 
 // The message naming the settings values that were skipped at start-up and the
-// damaged lines of the settings files; empty when there was nothing.
+// damaged lines of the settings files, the first few of each and how many more;
+// the whole list is written to SettingsProblemsFile(). Empty when there was nothing.
 QString SettingsProblemsText(const QStringList &skippedValues, const QStringList &fileProblems);
 
 // The single command-line argument of a start: a bridge number. False when it

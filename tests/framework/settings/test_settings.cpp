@@ -1,8 +1,10 @@
 #include "framework/settings/font_props.h"
 #include "framework/settings/grids_columns.h"
 #include "framework/settings/s_reg.h"
+#include "framework/settings/settings_problems.h"
 #include "platform/registry/registry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -501,6 +503,52 @@ private Q_SLOTS:
         grids.RegisterGrid(&a);
         QVERIFY(grids.IsRegistered(&a));
         QVERIFY_THROWS_EXCEPTION(Exception, grids.IsRegistered(&b));
+    }
+
+    // However many problems there are, the message stays a few lines high; the
+    // whole list is in the file it names.
+    void problemsMessageIsBounded_data()
+    {
+        QTest::addColumn<int>("fileProblems");
+        QTest::addColumn<int>("skippedValues");
+        QTest::newRow("a few") << 3 << 2;
+        QTest::newRow("a damaged 20 MB file") << 77784 << 3;
+        QTest::newRow("every value of a wrong type") << 0 << 150;
+    }
+    void problemsMessageIsBounded()
+    {
+        QFETCH(int, fileProblems);
+        QFETCH(int, skippedValues);
+        QStringList problems, skipped;
+        for (int i = 0; i < fileProblems; ++i)
+            problems << QStringLiteral("HKEY_CURRENT_USER.reg, строка %1: не удалось разобрать строку").arg(i + 1);
+        for (int i = 0; i < skippedValues; ++i)
+            skipped << QStringLiteral("Software\\Velmarod\\2.0\\State\\Value%1").arg(i);
+
+        const QString text = SettingsProblemsMessage(skipped, problems);
+        QVERIFY(text.count(u'\n') < 2 * (SettingsProblemsShown + 3) + 4);
+        for (const QStringList *list : {&problems, &skipped}) {
+            for (qsizetype i = 0; i < list->size(); ++i)
+                QCOMPARE(text.contains(list->at(i) + u'\n'), i < SettingsProblemsShown);
+            if (list->size() > SettingsProblemsShown)
+                QVERIFY(text.contains(QStringLiteral("…и ещё %1\n").arg(list->size() - SettingsProblemsShown)));
+        }
+        QVERIFY(text.endsWith(QStringLiteral("Полный список записан в файл:\n")
+                              + QDir::toNativeSeparators(SettingsProblemsFile())));
+        QVERIFY(SettingsProblemsFile().startsWith(m_home->path() + u'/'));
+
+        QFile file(SettingsProblemsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        const QSet<QString> written(lines.cbegin(), lines.cend());
+        for (const QString &line : problems + skipped)
+            QVERIFY(written.contains(line));
+    }
+
+    void noProblemsNoMessage()
+    {
+        QVERIFY(SettingsProblemsMessage({}, {}).isEmpty());
+        QVERIFY(!QFile::exists(SettingsProblemsFile()));
     }
 };
 
