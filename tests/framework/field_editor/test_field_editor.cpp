@@ -309,6 +309,8 @@ private Q_SLOTS:
     void recordOpensOnFirstEnabledLine();
     void refusedValueGetsRussianMessage_data();
     void refusedValueGetsRussianMessage();
+    void demoBridgeValueFitsItsFrame_data();
+    void demoBridgeValueFitsItsFrame();
 };
 
 void TestFieldEditor::leavingLinePostsIt_data()
@@ -758,6 +760,89 @@ void TestFieldEditor::refusedValueGetsRussianMessage()
     QCOMPARE(answerer.Asked, QStringList{Asked(message + ContinueHint, ApplicationTitle(), MB_OK | MB_ICONSTOP)});
     QCOMPARE(f.Box->CurrentLine(), line);
     QCOMPARE(f.Editor()->LineText(), typed);
+}
+
+void TestFieldEditor::demoBridgeValueFitsItsFrame_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyField");
+    QTest::addColumn<int>("width");
+
+    for (const int width : {1024, 420}) {
+        QTest::addRow("bridge title data at %d", width)
+            << QStringLiteral("Bridge") << QStringLiteral("Brd_No") << width;
+        QTest::addRow("general data at %d", width) << QStringLiteral("Common") << QStringLiteral("Cm_Bridge") << width;
+    }
+}
+
+// The demonstration bridge in the editor as a passport page shows it, its
+// longest value being edited; the pictures go to $VELMAROD_SHOTS when set.
+void TestFieldEditor::demoBridgeValueFitsItsFrame()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, keyField);
+    QFETCH(int, width);
+
+    if (!QFile::exists(QStringLiteral(VELMAROD_DEMO_DB)) || !QFile::exists(QStringLiteral(VELMAROD_SYSTEM_DB)))
+        QSKIP("the demonstration databases are not built");
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), dir.filePath(QStringLiteral("system.sqlite"))));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DB), dir.filePath(QStringLiteral("velmarod.sqlite"))));
+    TDatabase systemDb(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"));
+    systemDb.Open(dir.path());
+    TDatabase workDb(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
+    workDb.Open(dir.path());
+    TDBInpTitles titles;
+    titles.SetDbName(QStringLiteral("PSystemDB"));
+    titles.SetTableName(table);
+    TTable data;
+    data.SetDatabaseName(QStringLiteral("Velmarod"));
+    data.SetTableName(table);
+    data.Open();
+    // The bridge with the longest special features.
+    QVERIFY(data.Locate(keyField, 36));
+    TDataSource source;
+    source.SetDataSet(&data);
+
+    QWidget window;
+    window.setWindowTitle(table);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new TDBInpListBox(&window);
+    layout->addWidget(box);
+    box->ResetAppearance();
+    box->SetInpTitles(&titles);
+    box->SetDataSource(&source);
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // As a passport page on show.
+    box->SetDividePos(box->ClientWidth() / 2);
+
+    int longest = -1;
+    for (int line = 0; line < box->LineCount(); ++line) {
+        const QString text = box->LinesSource()->GetLineText(line);
+        if (!box->LinesSource()->IsLineReadOnly(line)
+            && (longest < 0 || text.size() > box->LinesSource()->GetLineText(longest).size()))
+            longest = line;
+    }
+    QVERIFY(longest >= 0);
+    box->SetCurrentLine(longest);
+    QTest::keyClick(box->Editor(), Qt::Key_End, Qt::ControlModifier);
+    const TCustomInpLinesSource *lines = box->LinesSource();
+    const int rows = lines->GetValueRows(longest);
+    QList<QPair<int, int>> drawn;
+    for (int row = 0; row < rows; ++row)
+        drawn << qMakePair(lines->GetValuePiece(longest, row), row * box->RowHeight());
+    QCOMPARE(EditorRows(box->Editor()), drawn);
+    QVERIFY(rows * box->RowHeight() <= box->Editor()->height());
+
+    const QString name = QStringLiteral("editor-%1-%2.png").arg(table.toLower()).arg(width);
+    const QImage picture = window.grab().toImage();
+    QVERIFY(picture.save(dir.filePath(name)));
+    if (const QString shots = qEnvironmentVariable("VELMAROD_SHOTS"); !shots.isEmpty())
+        QVERIFY(picture.save(QDir(shots).filePath(name)));
+    data.Close();
 }
 
 QTEST_MAIN(TestFieldEditor)
