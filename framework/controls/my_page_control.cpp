@@ -80,6 +80,21 @@ TMyPageControl::TMyPageControl(QWidget *parent)
     setTabBar(new TMyTabBar(this));
 }
 
+namespace {
+
+// The rooms before this one cannot name TCanLeavePageEvent; their controls
+// (the field-list editor) answer through an invokable bool CanLeavePage().
+bool InvokableAllowsLeaving(QWidget *control)
+{
+    if (control->metaObject()->indexOfMethod("CanLeavePage()") < 0)
+        return true;
+    bool canLeave = true;
+    QMetaObject::invokeMethod(control, "CanLeavePage", Qt::DirectConnection, Q_RETURN_ARG(bool, canLeave));
+    return canLeave;
+}
+
+} // namespace
+
 bool TMyPageControl::CanChange()
 {
     if (m_asking)
@@ -103,7 +118,7 @@ bool TMyPageControl::CanChange()
     }
     for (QWidget *control : std::as_const(asked)) {
         TCanLeavePageEvent question;
-        if (SendProgramEvent(control, question) == -1)
+        if (SendProgramEvent(control, question) == -1 || !InvokableAllowsLeaving(control))
             return false;
     }
     return true;

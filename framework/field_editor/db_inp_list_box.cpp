@@ -95,6 +95,12 @@ TField *TDBInpListBox::GetLineField(int line) const
     return object ? object->Field() : nullptr;
 }
 
+bool TDBInpListBox::TrimBeforePost() const
+{
+    const TDataSet *dataSet = DataSet();
+    return dataSet && dataSet->State() != dsBrowse;
+}
+
 void TDBInpListBox::DoAfterDataChange(int line, TField *field)
 {
     TInpListBox::DoAfterDataChange(line, field);

@@ -86,6 +86,8 @@ public:
 protected:
     std::unique_ptr<TCustomInpLinesSource> CreateLinesSource() override;
     void DoAfterDataChange(int line, TField *field) override;
+    // Only while the record is being edited: passing over a stored value never changes it.
+    bool TrimBeforePost() const override;
 
 private:
     const TDBInpLinesSource *Source() const;

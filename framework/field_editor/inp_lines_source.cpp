@@ -25,9 +25,10 @@ bool IsBlankOrTab(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-} // namespace
-
-TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidth, int tabWidth)
+// The wrap rule; `row` takes each row's start and length, at most `maxRows`
+// of them (negative: no limit). Returns where the laid-out text ends.
+template<typename RowSink>
+int WrapRows(QStringView text, int width, const TCharWidthFunc &charWidth, int tabWidth, int maxRows, RowSink &&row)
 {
     const int n = int(text.size());
     const int tab = std::max(tabWidth, 1);
@@ -39,9 +40,9 @@ TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidt
         return at(i) == u'\r' && at(i + 1) == u'\n';
     };
 
-    TLayoutRows rows;
+    int count = 0;
     int start = 0;
-    while (start < n && rows.Count < MaxLayoutRows) {
+    while (start < n && (maxRows < 0 || count < maxRows)) {
         int w = 0;
         int i = start;
         int candidate = -1;
@@ -98,9 +99,8 @@ TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidt
             length -= 2;
         if (length >= 1 && IsBlankOrTab(at(start + length - 1)))
             length -= 1;
-        rows.Start[rows.Count] = start;
-        rows.Length[rows.Count] = length;
-        ++rows.Count;
+        row(start, length);
+        ++count;
 
         int next = end + 1;
         if (held && w == width && IsBlankOrTab(at(end + 1))) {
@@ -110,17 +110,40 @@ TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidt
         }
         start = next;
     }
+    return std::min(start, n);
+}
 
+} // namespace
+
+TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidth, int tabWidth)
+{
+    TLayoutRows rows;
+    const int covered = WrapRows(text, width, charWidth, tabWidth, MaxLayoutRows, [&rows](int start, int length) {
+        rows.Start[rows.Count] = start;
+        rows.Length[rows.Count] = length;
+        ++rows.Count;
+    });
+    const auto isCrLf = [&](int i) {
+        return i >= 0 && i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
+    };
     if (rows.Count == 0)
         return TLayoutRows::OneEmptyRow();
     // A final line break leaves the caret a row of its own.
-    const int covered = std::min(start, n);
     if (covered >= 2 && isCrLf(covered - 2) && rows.Count < MaxLayoutRows) {
         rows.Start[rows.Count] = covered;
         rows.Length[rows.Count] = 0;
         ++rows.Count;
     }
     return rows;
+}
+
+QList<int> WrapRowStarts(QStringView paragraph, int width, const TCharWidthFunc &charWidth, int tabWidth)
+{
+    QList<int> starts;
+    WrapRows(paragraph, width, charWidth, tabWidth, -1, [&starts](int start, int) { starts << start; });
+    if (starts.isEmpty())
+        starts << 0;
+    return starts;
 }
 
 // ---- TCustomInpLinesSource ----
@@ -503,6 +526,7 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
                 return true;
         return false;
     };
+    bool currentChanged = false;
     for (int i = 0; i < InpObjectCount(); ++i) {
         const TField *lineField = LineField(i);
         if (lineField != field && !keyedBy(lineField))
@@ -513,10 +537,15 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
             // A value from the dataset, not the user's input: read-only lines take it too.
             object->LoadText(text);
             RewrapValue(i);
-            if (m_listBox)
+            if (m_listBox) {
                 m_listBox->RemeasureLine(i);
+                currentChanged = currentChanged || i == m_listBox->CurrentLine();
+            }
         }
     }
+    // The editor shows the new value at once, not when its line is entered again.
+    if (currentChanged)
+        m_listBox->ReloadEditor();
 }
 
 // ---- TInpDataLink ----

@@ -10,6 +10,7 @@
 #include "platform/db/dataset.h"
 
 #include <QFontMetrics>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringView>
@@ -53,6 +54,9 @@ using TCharWidthFunc = std::function<int(QChar)>;
 // A text ending in CR LF gets an empty last row for the caret; an empty text
 // is one empty row.
 TLayoutRows WrapText(QStringView text, int width, const TCharWidthFunc &charWidth, int tabWidth);
+// The starts of all rows of one paragraph (a text without line breaks) by the
+// same rule, without the row limit: the in-place editor lays its rows out so.
+QList<int> WrapRowStarts(QStringView paragraph, int width, const TCharWidthFunc &charWidth, int tabWidth);
 
 // ---- Font measurement ----
 

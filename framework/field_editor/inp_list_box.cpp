@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -186,6 +188,106 @@ QString LinesAsText(const QString &header, const QStringList &numbers, const QSt
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// ---- TInpEditLayout ----
+
+TInpEditLayout::TInpEditLayout(QTextDocument *document)
+    : QPlainTextDocumentLayout(document)
+{
+    // Resizing the editor drops every block's layout and announces it with update().
+    connect(this, &QAbstractTextDocumentLayout::update, this, [this] {
+        if (Ruled())
+            LayoutBlocks(false);
+    });
+}
+
+void TInpEditLayout::SetRowRule(TCharWidthFunc charWidth, int width, int tabWidth, int rowHeight)
+{
+    width = std::max(width, 1);
+    rowHeight = std::max(rowHeight, 1);
+    tabWidth = std::max(tabWidth, 1);
+    if (Ruled() && width == m_width && tabWidth == m_tabWidth && rowHeight == m_rowHeight)
+        return;
+    m_charWidth = std::move(charWidth);
+    m_width = width;
+    m_tabWidth = tabWidth;
+    m_rowHeight = rowHeight;
+    LayoutBlocks(true);
+    Q_EMIT documentSizeChanged(documentSize());
+    Q_EMIT update();
+}
+
+bool TInpEditLayout::HasOwnLayout(const QTextBlock &block) const
+{
+    // The base layout includes the leading in its lines; these rows never do.
+    const QTextLayout *layout = block.layout();
+    return layout && layout->lineCount() > 0 && !layout->lineAt(0).leadingIncluded();
+}
+
+void TInpEditLayout::LayoutBlock(const QTextBlock &block) const
+{
+    QTextLayout *layout = block.layout();
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    const QString text = block.text();
+    const QList<int> starts = WrapRowStarts(text, m_width, m_charWidth, m_tabWidth);
+    qsizetype next = 1;
+    int row = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        // The engine takes a run of blanks with the row before it; the next
+        // row then ends where the rule ends it all the same.
+        while (next < starts.size() && starts[next] <= line.textStart())
+            ++next;
+        const int end = next < starts.size() ? starts[next] : int(text.size());
+        line.setLeadingIncluded(false);
+        line.setNumColumns(std::max(end - line.textStart(), 1));
+        line.setPosition(QPointF(0, row * m_rowHeight));
+        ++row;
+    }
+    layout->endLayout();
+    const_cast<QTextBlock &>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+}
+
+void TInpEditLayout::LayoutBlocks(bool all)
+{
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (all || !HasOwnLayout(block))
+            LayoutBlock(block);
+    }
+}
+
+QRectF TInpEditLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!Ruled())
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    if (!block.isValid())
+        return QRectF();
+    if (!HasOwnLayout(block))
+        LayoutBlock(block);
+    if (!block.isVisible())
+        return QRectF();
+    return QRectF(0, 0, m_width, block.layout()->lineCount() * m_rowHeight);
+}
+
+QSizeF TInpEditLayout::documentSize() const
+{
+    // Rows never reach past the width: nothing to scroll sideways.
+    if (Ruled())
+        return QSizeF(0, document()->lineCount());
+    return QPlainTextDocumentLayout::documentSize();
+}
+
+void TInpEditLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    if (!Ruled())
+        return;
+    LayoutBlocks(false);
+    Q_EMIT documentSizeChanged(documentSize());
+    Q_EMIT update();
+}
+
 // ---- TInpEdit ----
 
 TInpEdit::TInpEdit(TInpListBox *listBox, QWidget *parent)
@@ -193,12 +295,17 @@ TInpEdit::TInpEdit(TInpListBox *listBox, QWidget *parent)
     , m_listBox(listBox)
 {
     setObjectName(QStringLiteral("TInpEdit"));
+    auto *text = new QTextDocument(this);
+    m_layout = new TInpEditLayout(text);
+    text->setDocumentLayout(m_layout);
+    setDocument(text);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setTabChangesFocus(false);
+    // Tab moves on to the next control; values take no typed tabs.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     // The selection stays visible while the focus is elsewhere.
     QPalette p = palette();
@@ -251,13 +358,72 @@ int TInpEdit::CaretRow() const
     return row;
 }
 
+void TInpEdit::UpdateHeightSlack()
+{
+    // The view takes a row as fully shown only with a pixel to spare below it,
+    // and a line box may be taller than the rows are apart.
+    const QFontMetricsF metrics(font());
+    const int lineBox = int(std::lround(metrics.ascent() + metrics.descent()));
+    const int slack = std::max(1, lineBox - m_layout->RowHeight());
+    if (viewportMargins().bottom() != -slack)
+        setViewportMargins(0, 0, 0, -slack);
+}
+
+bool TInpEdit::WouldExceedMaxLength(const QString &text) const
+{
+    if (m_maxLength <= 0)
+        return false;
+    const int selected = int(EditorToLineText(textCursor().selectedText()).size());
+    const int added = int(EditorToLineText(text).size());
+    return LineText().size() - selected + added > m_maxLength;
+}
+
 void TInpEdit::keyPressEvent(QKeyEvent *event)
 {
     bool consumed = false;
     Guard(this, [&] { consumed = m_listBox->EditorKeyDown(event); });
+    if (!consumed && !isReadOnly()) {
+        const int key = event->key();
+        const bool lineBreak = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const QString typed = lineBreak ? QStringLiteral("\n") : event->text();
+        if (lineBreak || (!typed.isEmpty() && typed.at(0).isPrint())) {
+            consumed = true;
+            if (WouldExceedMaxLength(typed)) {
+                // A full value refuses the keystroke, as a length-limited edit does.
+                QApplication::beep();
+            } else if (lineBreak) {
+                // A paragraph break, never the line separator Shift+Enter would give.
+                insertPlainText(typed);
+            } else {
+                consumed = false;
+            }
+        }
+    }
     if (!consumed)
         QPlainTextEdit::keyPressEvent(event);
     m_listBox->ReportStatus();
+}
+
+void TInpEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (m_maxLength > 0) {
+        // What does not fit is left out.
+        const int selected = int(EditorToLineText(textCursor().selectedText()).size());
+        int room = m_maxLength - int(LineText().size()) + selected;
+        qsizetype keep = 0;
+        while (keep < text.size() && room > 0) {
+            room -= text[keep] == u'\n' ? 2 : 1;
+            if (room < 0)
+                break;
+            ++keep;
+        }
+        text.truncate(keep);
+    }
+    insertPlainText(text);
 }
 
 void TInpEdit::focusOutEvent(QFocusEvent *event)
@@ -441,6 +607,7 @@ void TInpListBox::MeasureFont()
     m_rowHeight = std::max(LinesSource()->MeasureFont(*CreateTextMeasure(m_editor->font())), 1);
     // The editor's tabs stop where the drawn value's tabs stop.
     m_editor->setTabStopDistance(std::max(m_linesSource->TabWidth(), 1));
+    m_editor->EditLayout()->ClearRowRule();
 }
 
 // ---- Properties ----
@@ -623,6 +790,11 @@ void TInpListBox::UpdateEditorFrame()
         m_selection->hide();
         return;
     }
+    // The editor breaks its rows where the list breaks the drawn value.
+    const TCustomInpLinesSource *source = m_linesSource.get();
+    m_editor->EditLayout()->SetRowRule([source](QChar c) { return source->CharWidth(c); }, source->ValueWidth(),
+                                       source->TabWidth(), m_rowHeight);
+    m_editor->UpdateHeightSlack();
     const int left = m_dividePos + 1;
     m_selection->setGeometry(left, LineTop(m_currentLine), std::max(ClientWidth() - left, 0),
                              LineHeight(m_currentLine));
@@ -644,7 +816,8 @@ void TInpListBox::RebuildLines()
     m_heights.assign(std::size_t(count), 0);
     RemeasureLines();
     if (count > 0) {
-        SetCurrentLine(0);
+        // A heading is never the line a record opens on.
+        SetCurrentLine(std::max(NextEnabledLine(-1, 1), 0));
         ReloadEditor();
     } else {
         m_selection->hide();
@@ -699,8 +872,17 @@ void TInpListBox::ReloadEditor()
 {
     if (m_currentLine < 0 || m_currentLine >= LineCount())
         return;
+    // Lines built after the list (a dataset bound later) may have disabled the current one.
+    const bool moved = IsLineDisabled(m_currentLine) && NextEnabledLine(-1, 1) >= 0;
+    if (moved)
+        m_currentLine = NextEnabledLine(-1, 1);
     m_editor->SetLineIndex(-1);
     SetLine(m_currentLine, false, false);
+    if (moved) {
+        EnsureLineVisible(m_currentLine);
+        UpdateEditorFrame();
+        viewport()->update();
+    }
 }
 
 void TInpListBox::SetLine(int line, bool movingUp, bool ctrl)
@@ -851,14 +1033,17 @@ void TInpListBox::EditorTextChanged()
     QString text = m_editor->LineText();
     const int limit = m_editor->MaxLength();
     if (limit > 0 && text.size() > limit) {
-        // Typing past the limit is refused, as a length-limited edit refuses it.
+        // Keys and pastes stop at the limit; a text put in whole is cut, the caret kept.
+        const int position = m_editor->textCursor().position();
         text.truncate(limit);
         if (text.endsWith(u'\r'))
             text.chop(1);
         m_loadingEditor = true;
         const auto done = qScopeGuard([this] { m_loadingEditor = false; });
         m_editor->SetLineText(text);
-        m_editor->moveCursor(QTextCursor::End);
+        QTextCursor cursor = m_editor->textCursor();
+        cursor.setPosition(std::min(position, m_editor->document()->characterCount() - 1));
+        m_editor->setTextCursor(cursor);
     }
     const int rowsBefore = m_editor->RowCount();
     source->BeginEdit();
@@ -1070,22 +1255,24 @@ bool TInpListBox::EditorKeyDown(QKeyEvent *event)
         CallFieldHelp();
         return true;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(ctrl && !shift)) {
+        // Without line breaks no Enter, shifted or not, breaks the line; Shift+Enter stays in place.
+        if (!m_wantReturns || m_editor->isReadOnly()) {
+            if (!shift)
+                GoNextLine();
+            return true;
+        }
+        return false;
+    }
     if (shift)
         return false;
     QTextCursor cursor = m_editor->textCursor();
     QScrollBar *bar = m_editor->verticalScrollBar();
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (ctrl) {
-            CallFieldTools();
-            return true;
-        }
-        if (!m_wantReturns || m_editor->isReadOnly()) {
-            GoNextLine();
-            return true;
-        }
-        return false;
+    case Qt::Key_Enter: // with Ctrl only
+        CallFieldTools();
+        return true;
     case Qt::Key_Escape: {
         TInpObject *object = LinesSource()->GetInpObject(m_editor->Line());
         if (!object)

@@ -81,8 +81,42 @@ public:
 QMenu *InpEditPopupMenu();
 void SetInpEditPopupMenu(QMenu *menu);
 
+// The layout of the in-place editor's document: its rows break where the
+// list's drawn rows of the value break (the list's character widths, value
+// width and tab width) and stand one font height apart, as the list draws
+// them. Until a rule is given it lays out as a plain text editor does.
+class TInpEditLayout : public QPlainTextDocumentLayout
+{
+    Q_OBJECT
+public:
+    explicit TInpEditLayout(QTextDocument *document);
+
+    // Lays every row out again when the rule changed.
+    void SetRowRule(TCharWidthFunc charWidth, int width, int tabWidth, int rowHeight);
+    // The next SetRowRule lays out again (the character widths changed).
+    void ClearRowRule() { m_width = -1; }
+    int RowHeight() const noexcept { return m_rowHeight; }
+
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+    QSizeF documentSize() const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    bool Ruled() const { return bool(m_charWidth) && m_width >= 0; }
+    bool HasOwnLayout(const QTextBlock &block) const;
+    void LayoutBlock(const QTextBlock &block) const;
+    void LayoutBlocks(bool all);
+
+    TCharWidthFunc m_charWidth;
+    int m_width = -1;
+    int m_tabWidth = 0;
+    int m_rowHeight = 1;
+};
+
 // The in-place editor of the current line's value. Its text uses "\n" for line
-// breaks; the line model keeps CR LF.
+// breaks; the line model keeps CR LF. Typing and pasting stop at MaxLength.
 class TInpEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -107,9 +141,16 @@ public:
     int LineTextPosition() const;
     int RowCount() const;
     int CaretRow() const;
+    TInpEditLayout *EditLayout() const { return m_layout; }
+    // Lets the view reach below the editor by the pixels the last row's line
+    // box needs, so that a value that fits its frame never scrolls.
+    void UpdateHeightSlack();
+    // Whether replacing the selection with `text` would pass MaxLength.
+    bool WouldExceedMaxLength(const QString &text) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
     void focusOutEvent(QFocusEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -120,6 +161,7 @@ protected:
 
 private:
     TInpListBox *m_listBox;
+    TInpEditLayout *m_layout = nullptr;
     QPointer<QMenu> m_popupMenu;
     int m_line = -1;
     int m_maxLength = 1000;
@@ -279,8 +321,9 @@ public:
     // The line at y in the viewport, -1 below the last line.
     int LineAtY(int y) const;
     // The answer to the page control whether its page may be left: the current
-    // line is posted with any error shown; false keeps the page.
-    bool CanLeavePage();
+    // line is posted with any error shown; false keeps the page. Invokable, as
+    // the page control asks it so.
+    Q_INVOKABLE bool CanLeavePage();
 
     // ---- Geometry ----
     int RowHeight() const noexcept { return m_rowHeight; }

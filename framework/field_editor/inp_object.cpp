@@ -89,12 +89,30 @@ bool IsNumericFieldType(TFieldType type)
     return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat;
 }
 
+// The largest value each integer type holds; a minus sign never gets this far.
+qlonglong IntegerTypeMaximum(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+        return 32767;
+    case ftWord:
+        return 65535;
+    case ftInteger:
+        return 2147483647;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 bool TDBInpObject::Post()
 {
     if (!m_modified || !m_field || m_field->AsString() == m_editText)
         return false;
+    // A calculated value is the dataset's to compute, whatever the field's flag says.
+    if (m_field->Calculated())
+        throw Exception(QStringLiteral("Это поле только для чтения"));
 
     QString text = m_editText;
     if (IsNumericFieldType(m_field->DataType())) {
@@ -114,10 +132,29 @@ bool TDBInpObject::Post()
             }
             throw Exception(QStringLiteral("Недопустимый символ \"%1\" в числовом поле.").arg(c));
         }
+        // Only digits are left; a value past the type's range would be stored as it stands.
+        if (const qlonglong maximum = IntegerTypeMaximum(m_field->DataType()); maximum > 0 && !text.isEmpty()) {
+            bool fits = false;
+            const qlonglong value = text.toLongLong(&fits);
+            if (!fits || value > maximum)
+                throw Exception(QStringLiteral("Значение поля \"%1\" (%2) больше максимального (%3).")
+                                    .arg(m_field->DisplayLabel(), m_editText)
+                                    .arg(maximum));
+        }
     }
 
     const qsizetype editLength = m_editText.size();
-    m_field->SetAsString(text);
+    const TFieldType type = m_field->DataType();
+    if (type == ftDate || type == ftDateTime) {
+        try {
+            m_field->SetAsString(text);
+        } catch (const EConvertError &) {
+            // A day the month lacks fails below the dataset's own Russian check.
+            throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(text.trimmed()));
+        }
+    } else {
+        m_field->SetAsString(text);
+    }
     m_modified = false;
     if (m_field->DataType() != ftString)
         return false;

@@ -1,4 +1,6 @@
+#include "framework/controls/my_page_control.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/field_editor/inp_strings_box.h"
 #include "framework/fields/inp_titles.h"
 #include "platform/base/app_title.h"
 #include "platform/db/database.h"
@@ -7,6 +9,9 @@
 
 #include "test_support.h"
 #include <QDialog>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -137,6 +142,130 @@ public:
     TDBInpListBox *Box = nullptr;
 };
 
+enum TValueLine
+{
+    vlHeading,
+    vlName,
+    vlRegion,
+    vlSpans,
+    vlDate,
+    vlArea,
+    vlNote,
+};
+
+// One record of a memory table under a heading, with a lookup line, a
+// calculated line its flags leave writable, a value stored with blanks
+// around it, and the editor on the first page of a page control; an edit box
+// follows the editor in the tab chain.
+class TValueFixture
+{
+public:
+    TValueFixture()
+    {
+        Regions.AddFieldDef(QStringLiteral("Rg_Id"), ftInteger);
+        Regions.AddFieldDef(QStringLiteral("Rg_Name"), ftString, 30);
+        Regions.Open();
+        for (const auto &[id, name] : {std::pair(1, u"Заречный"), std::pair(2, u"Нагорный")}) {
+            Regions.Append();
+            Regions.FieldByName(QStringLiteral("Rg_Id"))->SetAsInteger(id);
+            Regions.FieldByName(QStringLiteral("Rg_Name"))->SetAsString(QString::fromUtf16(name));
+            Regions.Post();
+        }
+
+        Table.AddField(std::make_unique<TStringField>(QStringLiteral("Name"), 30));
+        Table.AddField(std::make_unique<TIntegerField>(QStringLiteral("RegionId")));
+        auto *region = Table.AddField(std::make_unique<TStringField>(QStringLiteral("Region"), 30, fkLookup));
+        region->KeyFields = QStringLiteral("RegionId");
+        region->LookupDataSet = &Regions;
+        region->LookupKeyFields = QStringLiteral("Rg_Id");
+        region->LookupResultField = QStringLiteral("Rg_Name");
+        Table.AddField(std::make_unique<TSmallintField>(QStringLiteral("Spans")));
+        Table.AddField(std::make_unique<TDateField>(QStringLiteral("Built")));
+        Table.AddField(std::make_unique<TFloatField>(QStringLiteral("Area"), 0, fkCalculated));
+        Table.AddField(std::make_unique<TStringField>(QStringLiteral("Note"), 250));
+        Table.Open();
+        Table.Append();
+        Table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Мост"));
+        Table.FieldByName(QStringLiteral("RegionId"))->SetAsInteger(1);
+        Table.FieldByName(QStringLiteral("Spans"))->SetAsInteger(3);
+        Table.FieldByName(QStringLiteral("Note"))->SetAsString(QStringLiteral("  у опоры  "));
+        Table.Post();
+        Source.SetDataSet(&Table);
+
+        const auto add = [this](const QString &name, FieldTypeCode type, const QString &title) {
+            Titles.AddTitle(name, QString::number(Titles.GetCount() + 1), {}, {}, 0, 0, 0, 0, type, 0, 0, title);
+        };
+        add(QStringLiteral("NotField"), 0, QStringLiteral("Общие сведения"));
+        add(QStringLiteral("Name"), 1, QStringLiteral("Название"));
+        add(QStringLiteral("Region"), 0, QStringLiteral("Район"));
+        add(QStringLiteral("Spans"), 2, QStringLiteral("Пролётов"));
+        add(QStringLiteral("Built"), 9, QStringLiteral("Дата постройки"));
+        add(QStringLiteral("Area"), 6, QStringLiteral("Площадь"));
+        add(QStringLiteral("Note"), 1, QStringLiteral("Примечание"));
+
+        auto *layout = new QVBoxLayout(&Window);
+        Pages = new TMyPageControl(&Window);
+        layout->addWidget(Pages);
+        auto *page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        Box = new TDBInpListBox(page);
+        pageLayout->addWidget(Box);
+        Next = new QLineEdit(page);
+        pageLayout->addWidget(Next);
+        Pages->addTab(page, QStringLiteral("Общие"));
+        Pages->addTab(new QWidget, QStringLiteral("Размеры"));
+        Box->SetInpTitles(&Titles);
+        Box->SetDataSource(&Source);
+        // The forms choose a value from a list for the lookup lines so.
+        Box->SetOnCallFieldTools(Box, [](TInpListBox *box, TInpEdit *, int lookId) {
+            if (lookId == -1)
+                box->EditLookup();
+        });
+        Window.resize(500, 400);
+        Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+    }
+    ~TValueFixture() { SetLookupPicker({}); }
+
+    TInpEdit *Editor() const { return Box->Editor(); }
+    QString Value(const QString &field) { return Table.FieldByName(field)->AsString(); }
+
+    TMemTable Regions;
+    TMemTable Table;
+    TDataSource Source;
+    TStringsInpTitles Titles;
+    QWidget Window;
+    TMyPageControl *Pages = nullptr;
+    TDBInpListBox *Box = nullptr;
+    QLineEdit *Next = nullptr;
+};
+
+void TypeInto(TInpEdit *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(editor, &press);
+    }
+}
+
+// The rows the editor shows: where each starts in the line text and how far
+// below the editor's top it stands.
+QList<QPair<int, int>> EditorRows(TInpEdit *editor)
+{
+    QList<QPair<int, int>> rows;
+    int lineTextStart = 0;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + layout->lineAt(i).textStart());
+            rows << qMakePair(lineTextStart + layout->lineAt(i).textStart(), editor->cursorRect(cursor).top());
+        }
+        lineTextStart += int(block.text().size()) + 2;
+    }
+    return rows;
+}
+
 enum TLeave
 {
     lvDown,
@@ -167,6 +296,21 @@ private Q_SLOTS:
     void moves_data();
     void moves();
     void readOnlyDescription();
+    void editorRowsAreTheDrawnRows_data();
+    void editorRowsAreTheDrawnRows();
+    void chosenLookupValueShownAtOnce();
+    void pageStaysWhileLineRefused_data();
+    void pageStaysWhileLineRefused();
+    void fullValueRefusesKeystroke_data();
+    void fullValueRefusesKeystroke();
+    void enterAndTabKeepValueWhole_data();
+    void enterAndTabKeepValueWhole();
+    void passingOverStoredBlanksChangesNothing();
+    void recordOpensOnFirstEnabledLine();
+    void refusedValueGetsRussianMessage_data();
+    void refusedValueGetsRussianMessage();
+    void demoBridgeValueFitsItsFrame_data();
+    void demoBridgeValueFitsItsFrame();
 };
 
 void TestFieldEditor::leavingLinePostsIt_data()
@@ -393,6 +537,312 @@ void TestFieldEditor::readOnlyDescription()
     QCOMPARE(f.Box->CurrentLine(), int(lnName));
     f.Box->PostData();
     QCOMPARE(f.Stored(QStringLiteral("Cm_Bridge")), QStringLiteral("1"));
+}
+
+void TestFieldEditor::editorRowsAreTheDrawnRows_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("long text") << QStringLiteral(
+        "Пролётное строение из сборных железобетонных балок таврового сечения с каркасной арматурой, "
+        "объединённых по плите; покрытие асфальтобетон по гидроизоляции, тротуары монолитные.");
+    QTest::newRow("text with a line break")
+        << QStringLiteral("Опоры массивные на естественном основании,\r\nригели сборные, подферменники монолитные с "
+                          "трещинами по граням и сколами бетона защитного слоя.");
+}
+
+void TestFieldEditor::editorRowsAreTheDrawnRows()
+{
+    QFETCH(QString, value);
+
+    TValueFixture f;
+    f.Box->ResetAppearance();
+    f.Table.Edit();
+    f.Table.FieldByName(QStringLiteral("Note"))->SetAsString(value);
+    f.Table.Post();
+    f.Box->SetCurrentLine(vlNote);
+    // Every width the window can take, the divider held by the resize rule.
+    for (int width = 1024; width >= 420; width -= 29) {
+        f.Window.resize(width, 600);
+        QCOMPARE(f.Window.width(), width);
+        QTest::keyClick(f.Editor(), Qt::Key_End, Qt::ControlModifier);
+        const TCustomInpLinesSource *source = f.Box->LinesSource();
+        const int rows = source->GetValueRows(vlNote);
+        QVERIFY2(rows > 1 && rows < MaxLayoutRows, qPrintable(QString::number(rows)));
+        QList<QPair<int, int>> drawn;
+        for (int row = 0; row < rows; ++row)
+            drawn << qMakePair(source->GetValuePiece(vlNote, row), row * f.Box->RowHeight());
+        QCOMPARE(EditorRows(f.Editor()), drawn);
+        // The frame holds every row.
+        QVERIFY(rows * f.Box->RowHeight() <= f.Editor()->height());
+    }
+}
+
+void TestFieldEditor::chosenLookupValueShownAtOnce()
+{
+    TValueFixture f;
+    SetLookupPicker([](TField *, bool, QVariant &chosen) {
+        chosen = 2;
+        return true;
+    });
+    f.Box->SetCurrentLine(vlRegion);
+    QCOMPARE(f.Editor()->LineText(), QStringLiteral("Заречный"));
+    QTest::keyClick(f.Editor(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(f.Value(QStringLiteral("RegionId")), QStringLiteral("2"));
+    QCOMPARE(f.Box->LinesSource()->GetLineText(vlRegion), QStringLiteral("Нагорный"));
+    QCOMPARE(f.Editor()->LineText(), QStringLiteral("Нагорный"));
+}
+
+void TestFieldEditor::pageStaysWhileLineRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("inField");
+
+    QTest::newRow("refused value keeps the page")
+        << QStringLiteral("1a") << 0
+        << QStringList{Asked(QStringLiteral("Недопустимый символ \"a\" в числовом поле.") + ContinueHint,
+                             ApplicationTitle(), MB_OK | MB_ICONSTOP)}
+        << QStringLiteral("3");
+    QTest::newRow("valid value is posted and the page changes")
+        << QStringLiteral("4") << 1 << QStringList() << QStringLiteral("4");
+}
+
+void TestFieldEditor::pageStaysWhileLineRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, page);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, inField);
+
+    TValueFixture f;
+    TAnswerer answerer;
+    f.Box->SetCurrentLine(vlSpans);
+    f.Editor()->selectAll();
+    TypeInto(f.Editor(), typed);
+    QCOMPARE(f.Pages->SetActivePageIndex(1), page == 1);
+    QCOMPARE(f.Pages->ActivePageIndex(), page);
+    QCOMPARE(answerer.Asked, asked);
+    QCOMPARE(f.Value(QStringLiteral("Spans")), inField);
+    QCOMPARE(f.Box->CurrentLine(), int(vlSpans));
+}
+
+void TestFieldEditor::fullValueRefusesKeystroke_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+
+    const QString full = QStringLiteral("Путепровод через железную доро");
+    QTest::newRow("typing in the middle is refused") << 0 << full << 10;
+    QTest::newRow("typing over a selection replaces it") << 1 << QStringLiteral("Путепровод!через железную доро") << 11;
+}
+
+void TestFieldEditor::fullValueRefusesKeystroke()
+{
+    QFETCH(int, selected);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+
+    TValueFixture f;
+    f.Box->SetCurrentLine(vlName);
+    f.Editor()->selectAll();
+    TypeInto(f.Editor(), QStringLiteral("Путепровод через железную доро"));
+    QCOMPARE(f.Editor()->LineText().size(), 30);
+    QTextCursor cursor = f.Editor()->textCursor();
+    cursor.setPosition(10);
+    cursor.setPosition(10 + selected, QTextCursor::KeepAnchor);
+    f.Editor()->setTextCursor(cursor);
+    TypeInto(f.Editor(), QStringLiteral("!"));
+    QCOMPARE(f.Editor()->LineText(), text);
+    QCOMPARE(f.Editor()->textCursor().position(), caret);
+    QCOMPARE(f.Box->LinesSource()->GetLineText(vlName), text);
+}
+
+void TestFieldEditor::enterAndTabKeepValueWhole_data()
+{
+    QTest::addColumn<bool>("wantReturns");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("focusMoved");
+
+    const int enter = Qt::Key_Return;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("Shift+Enter without line breaks") << false << enter << shift << QStringLiteral("Мост") << false;
+    QTest::newRow("Shift+Enter with line breaks: a CR LF")
+        << true << enter << shift << QStringLiteral("Мо\r\nст") << false;
+    QTest::newRow("Tab moves on") << false << int(Qt::Key_Tab) << int(Qt::NoModifier) << QStringLiteral("Мост") << true;
+}
+
+void TestFieldEditor::enterAndTabKeepValueWhole()
+{
+    QFETCH(bool, wantReturns);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, focusMoved);
+
+    TValueFixture f;
+    f.Box->SetWantReturns(wantReturns);
+    f.Box->SetCurrentLine(vlName);
+    f.Editor()->setFocus();
+    QTextCursor cursor = f.Editor()->textCursor();
+    cursor.setPosition(2);
+    f.Editor()->setTextCursor(cursor);
+    QTest::keyClick(f.Editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.Editor()->LineText(), text);
+    QCOMPARE(f.Box->CurrentLine(), int(vlName));
+    QCOMPARE(f.Window.focusWidget() == f.Next, focusMoved);
+}
+
+void TestFieldEditor::passingOverStoredBlanksChangesNothing()
+{
+    TValueFixture f;
+    f.Box->SetCurrentLine(vlNote);
+    QCOMPARE(f.Editor()->LineText(), QStringLiteral("  у опоры  "));
+    f.Box->SetCurrentLine(vlName);
+    QCOMPARE(int(f.Table.State()), int(dsBrowse));
+    QCOMPARE(f.Value(QStringLiteral("Note")), QStringLiteral("  у опоры  "));
+    // Typed blanks are still trimmed.
+    f.Box->SetCurrentLine(vlNote);
+    f.Editor()->selectAll();
+    TypeInto(f.Editor(), QStringLiteral(" у устоя "));
+    f.Box->SetCurrentLine(vlName);
+    QCOMPARE(f.Value(QStringLiteral("Note")), QStringLiteral("у устоя"));
+}
+
+void TestFieldEditor::recordOpensOnFirstEnabledLine()
+{
+    TValueFixture f;
+    QVERIFY(f.Box->IsLineDisabled(vlHeading));
+    QCOMPARE(f.Box->CurrentLine(), int(vlName));
+    QCOMPARE(f.Editor()->LineText(), QStringLiteral("Мост"));
+
+    // Lines added in code open so too.
+    TInpStringsBox strings;
+    strings.AddLine(QStringLiteral("Head"), QString(), 0, 0, 0, QString(), QStringLiteral("Раздел"));
+    strings.AddLine(QStringLiteral("Path"), QStringLiteral("1"), 1, 0, 0, QStringLiteral("C:\\"),
+                    QStringLiteral("Папка"));
+    strings.RebuildLines();
+    QCOMPARE(strings.CurrentLine(), 1);
+    QCOMPARE(strings.Editor()->LineText(), QStringLiteral("C:\\"));
+}
+
+void TestFieldEditor::refusedValueGetsRussianMessage_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("calculated line") << int(vlArea) << QStringLiteral("12")
+                                     << QStringLiteral("Это поле только для чтения");
+    QTest::newRow("a day the month lacks")
+        << int(vlDate) << QStringLiteral("31.02.2025") << QStringLiteral("\"31.02.2025\" не является датой");
+    QTest::newRow("small integer past its range")
+        << int(vlSpans) << QStringLiteral("99999")
+        << QStringLiteral("Значение поля \"Пролётов\" (99999) больше максимального (32767).");
+}
+
+void TestFieldEditor::refusedValueGetsRussianMessage()
+{
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    TValueFixture f;
+    TAnswerer answerer;
+    f.Box->SetCurrentLine(line);
+    f.Editor()->selectAll();
+    TypeInto(f.Editor(), typed);
+    QTest::keyClick(f.Editor(), Qt::Key_Down);
+    QCOMPARE(answerer.Asked, QStringList{Asked(message + ContinueHint, ApplicationTitle(), MB_OK | MB_ICONSTOP)});
+    QCOMPARE(f.Box->CurrentLine(), line);
+    QCOMPARE(f.Editor()->LineText(), typed);
+}
+
+void TestFieldEditor::demoBridgeValueFitsItsFrame_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyField");
+    QTest::addColumn<int>("width");
+
+    for (const int width : {1024, 420}) {
+        QTest::addRow("bridge title data at %d", width)
+            << QStringLiteral("Bridge") << QStringLiteral("Brd_No") << width;
+        QTest::addRow("general data at %d", width) << QStringLiteral("Common") << QStringLiteral("Cm_Bridge") << width;
+    }
+}
+
+// The demonstration bridge in the editor as a passport page shows it, its
+// longest value being edited; the pictures go to $VELMAROD_SHOTS when set.
+void TestFieldEditor::demoBridgeValueFitsItsFrame()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, keyField);
+    QFETCH(int, width);
+
+    if (!QFile::exists(QStringLiteral(VELMAROD_DEMO_DB)) || !QFile::exists(QStringLiteral(VELMAROD_SYSTEM_DB)))
+        QSKIP("the demonstration databases are not built");
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), dir.filePath(QStringLiteral("system.sqlite"))));
+    QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DB), dir.filePath(QStringLiteral("velmarod.sqlite"))));
+    TDatabase systemDb(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"));
+    systemDb.Open(dir.path());
+    TDatabase workDb(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
+    workDb.Open(dir.path());
+    TDBInpTitles titles;
+    titles.SetDbName(QStringLiteral("PSystemDB"));
+    titles.SetTableName(table);
+    TTable data;
+    data.SetDatabaseName(QStringLiteral("Velmarod"));
+    data.SetTableName(table);
+    data.Open();
+    // The bridge with the longest special features.
+    QVERIFY(data.Locate(keyField, 36));
+    TDataSource source;
+    source.SetDataSet(&data);
+
+    QWidget window;
+    window.setWindowTitle(table);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new TDBInpListBox(&window);
+    layout->addWidget(box);
+    box->ResetAppearance();
+    box->SetInpTitles(&titles);
+    box->SetDataSource(&source);
+    window.resize(width, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // As a passport page on show.
+    box->SetDividePos(box->ClientWidth() / 2);
+
+    int longest = -1;
+    for (int line = 0; line < box->LineCount(); ++line) {
+        const QString text = box->LinesSource()->GetLineText(line);
+        if (!box->LinesSource()->IsLineReadOnly(line)
+            && (longest < 0 || text.size() > box->LinesSource()->GetLineText(longest).size()))
+            longest = line;
+    }
+    QVERIFY(longest >= 0);
+    box->SetCurrentLine(longest);
+    QTest::keyClick(box->Editor(), Qt::Key_End, Qt::ControlModifier);
+    const TCustomInpLinesSource *lines = box->LinesSource();
+    const int rows = lines->GetValueRows(longest);
+    QList<QPair<int, int>> drawn;
+    for (int row = 0; row < rows; ++row)
+        drawn << qMakePair(lines->GetValuePiece(longest, row), row * box->RowHeight());
+    QCOMPARE(EditorRows(box->Editor()), drawn);
+    QVERIFY(rows * box->RowHeight() <= box->Editor()->height());
+
+    const QString name = QStringLiteral("editor-%1-%2.png").arg(table.toLower()).arg(width);
+    const QImage picture = window.grab().toImage();
+    QVERIFY(picture.save(dir.filePath(name)));
+    if (const QString shots = qEnvironmentVariable("VELMAROD_SHOTS"); !shots.isEmpty())
+        QVERIFY(picture.save(QDir(shots).filePath(name)));
+    data.Close();
 }
 
 QTEST_MAIN(TestFieldEditor)
