@@ -198,14 +198,14 @@ private Q_SLOTS:
         };
         clickTitle(1);
         QCOMPARE(grid->Column(1)->Title.SortMarker, smDownEh);
-        QCOMPARE(query.SQL().mid(1), QStringList({QStringLiteral("ORDER BY"), QStringLiteral("Brd_Name")}));
+        QCOMPARE(query.SQL().mid(1), QStringList({QStringLiteral("ORDER BY"), QStringLiteral("2")}));
         QCOMPARE(Column(query, QStringLiteral("Brd_Name")),
                  QStringList({QStringLiteral("Агатовый"), QStringLiteral("Брусничный"), QStringLiteral("Вишнёвый")}));
         // The same record stays current.
         QCOMPARE(query.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
         clickTitle(1);
         QCOMPARE(grid->Column(1)->Title.SortMarker, smUpEh);
-        QCOMPARE(query.SQL().last(), QStringLiteral("Brd_Name DESC"));
+        QCOMPARE(query.SQL().last(), QStringLiteral("2 DESC"));
         QCOMPARE(Column(query, QStringLiteral("Brd_No")),
                  QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
         // The third click leaves the column unsorted again.

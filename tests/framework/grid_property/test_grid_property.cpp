@@ -709,7 +709,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("move");
         QTest::addColumn<QString>("sortList");
-        QTest::newRow("moved: re-sorted") << true << QStringLiteral("Road DESC, Name");
+        QTest::newRow("moved: re-sorted") << true << QStringLiteral("3 DESC, 2");
         QTest::newRow("titles only: left alone") << false << QStringLiteral("Name, Road DESC");
     }
     void resortsTheQueryWhenColumnsMoved()
