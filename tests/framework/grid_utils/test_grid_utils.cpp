@@ -613,6 +613,22 @@ private Q_SLOTS:
             QVERIFY2(!document.contains(raw), qPrintable(raw));
     }
 
+    void controlCharactersBecomeBlanks()
+    {
+        Seed({{1, QStringLiteral("Мост\x01Северный\x1F\tпролет\r\n2\x7F"), QStringLiteral("М-7\x0B"), {}, 1}});
+        OpenGrid({QStringLiteral("Way_Name"), QStringLiteral("Name")});
+        Column(QStringLiteral("Name"))->Title.Caption = QStringLiteral("Название\x0Cмоста");
+        const QString document = GridHtmlDocument(m_grid.get(), QStringLiteral("Мосты\x1B"), true, false);
+        QVERIFY(document.contains(QStringLiteral("<p align=left>Мост Северный \tпролет<br>2 </p>")));
+        QVERIFY(document.contains(QStringLiteral("<th>Название моста</th>")));
+        QVERIFY(document.contains(QStringLiteral("<big>Мосты </big>")));
+        QVERIFY(document.contains(GroupRow(1, true, QStringLiteral("а/д М-7 "))));
+        for (const QChar c : document) {
+            const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+            QVERIFY2(!control || c == u'\t' || c == u'\r' || c == u'\n', qPrintable(QString::number(c.unicode())));
+        }
+    }
+
     void twoLevelTitles_data()
     {
         QTest::addColumn<bool>("hiddenInSpan");
@@ -780,12 +796,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("relative");
         QTest::newRow("missing folder") << QStringLiteral("нет/мосты.htm");
         QTest::newRow("a folder of that name") << QStringLiteral("папка");
+        QTest::newRow("a write-protected file") << QStringLiteral("только чтение.htm");
     }
     void exportToABadPath()
     {
         QFETCH(QString, relative);
         OpenGrid({QStringLiteral("Name")});
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("папка")));
+        QFile protectedFile(m_dir->filePath(QStringLiteral("только чтение.htm")));
+        QVERIFY(protectedFile.open(QIODevice::WriteOnly));
+        protectedFile.write("old");
+        protectedFile.close();
+        QVERIFY(protectedFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         const QString fileName = m_dir->filePath(relative);
         const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         try {
@@ -798,6 +820,9 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("папка"))).isEmpty());
+        QVERIFY(protectedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(protectedFile.readAll(), QByteArray("old"));
+        QCOMPARE(protectedFile.permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
     }
 };
 
