@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QShortcutEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -66,6 +67,28 @@ void TMyTabBar::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTabBar::keyPressEvent(event);
+}
+
+bool TMyTabBar::event(QEvent *event)
+{
+    // A caption's Alt+letter selects its page through the same check as a click.
+    if (event->type() == QEvent::Shortcut) {
+        const QKeySequence key = static_cast<QShortcutEvent *>(event)->key();
+        int target = -1;
+        // Of several pages with one letter the next after the current one, as Qt cycles them.
+        for (int step = 1; step <= count() && target < 0; ++step) {
+            const int index = (currentIndex() + step) % count();
+            if (QKeySequence::mnemonic(tabText(index)) == key)
+                target = index;
+        }
+        if (target >= 0 && target != currentIndex() && isTabEnabled(target) && isTabVisible(target)) {
+            bool allowed = false;
+            Guard(this, [&] { allowed = m_pageControl->CanChange(); });
+            if (!allowed)
+                return true;
+        }
+    }
+    return QTabBar::event(event);
 }
 
 void TMyTabBar::wheelEvent(QWheelEvent *event)

@@ -11,8 +11,8 @@
 
 class TMyPageControl;
 
-// The tab strip of TMyPageControl: tab clicks and arrow keys go through the
-// page control's check; the wheel does not turn pages.
+// The tab strip of TMyPageControl: tab clicks, arrow keys and the captions'
+// Alt+letter keys go through the page control's check; the wheel does not turn pages.
 class TMyTabBar : public QTabBar
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
     explicit TMyTabBar(TMyPageControl *pageControl);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -29,7 +30,8 @@ private:
 };
 
 // Pages that may refuse to be left: before the active page changes (tab
-// click, arrow keys on the tabs, Ctrl+Tab, SetActivePageIndex) OnChanging is
+// click, arrow keys on the tabs, a caption's Alt+letter, Ctrl+Tab,
+// SetActivePageIndex) OnChanging is
 // asked, then the page widget and each widget placed directly on it get a
 // TCanLeavePageEvent; the first -1 keeps the page. QTabWidget::setCurrentIndex
 // itself is not checked. With the tabs focused, Backspace asks the form for

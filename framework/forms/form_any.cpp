@@ -9,21 +9,60 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFrame>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QToolButton>
 
 namespace {
 
-int ContextOf(const QObject *object)
+int OwnContext(const QObject *object)
 {
-    if (!object)
-        return 0;
-    const QVariant context = object->property("HelpContext");
-    if (context.isValid() && context.toInt() != 0)
-        return context.toInt();
-    return object->property("Tag").toInt();
+    return object ? object->property("HelpContext").toInt() : 0;
+}
+
+// A control's help context; a tool button without one answers with its Tag,
+// the help number tool buttons carry. Other controls use their Tags for other things.
+int ContextOf(const QWidget *control)
+{
+    const int context = OwnContext(control);
+    if (context != 0 || !qobject_cast<const QToolButton *>(control))
+        return context;
+    return control->property("Tag").toInt();
+}
+
+bool IsBevel(const QWidget *w)
+{
+    return qobject_cast<const QFrame *>(w) && w->property("Bevel").toBool();
+}
+
+bool HoldsScreenPoint(const QWidget *w, QPoint screenPoint)
+{
+    return w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)
+           && w->rect().contains(w->mapFromGlobal(screenPoint));
+}
+
+// The deepest shown control under the point, taking at each level the top-most
+// child there (the one drawn over the others: last in child order), bevels skipped.
+QWidget *TopControlAt(QWidget *start, QPoint screenPoint)
+{
+    if (!start || !HoldsScreenPoint(start, screenPoint))
+        return nullptr;
+    QWidget *current = start;
+    for (;;) {
+        QWidget *next = nullptr;
+        const QObjectList &children = current->children();
+        for (auto child = children.crbegin(); child != children.crend() && !next; ++child) {
+            auto *widget = qobject_cast<QWidget *>(*child);
+            if (widget && !widget->isWindow() && !IsBevel(widget) && HoldsScreenPoint(widget, screenPoint))
+                next = widget;
+        }
+        if (!next)
+            return current;
+        current = next;
+    }
 }
 
 TFormAny *FormOf(QWidget *widget)
@@ -67,7 +106,7 @@ protected:
             if (auto *menu = qobject_cast<QMenu *>(watched)) {
                 QAction *action = menu->activeAction();
                 TFormAny *form = FormOf(menu->parentWidget());
-                int context = ContextOf(action);
+                int context = OwnContext(action);
                 if (form && action && context == 0)
                     context = form->MenuItemHelpContext(action);
                 if (context != 0 && !(key->modifiers() & Qt::ControlModifier)) {
@@ -99,7 +138,7 @@ int ResolveHelpContext(QWidget *control, QPoint screenPoint)
     }
     if (context != HelpContextUnderMouse)
         return context;
-    QWidget *under = ControlAtScreenPoint(w->window(), screenPoint);
+    QWidget *under = TopControlAt(w->window(), screenPoint);
     for (QWidget *u = under; u; u = u->parentWidget()) {
         const int found = ContextOf(u);
         if (found != 0 && found != HelpContextUnderMouse)
@@ -171,13 +210,13 @@ int TFormAny::MenuItemHelpContext(const QAction *action) const
 {
     if (!action)
         return 0;
-    if (const int context = ContextOf(action))
+    if (const int context = OwnContext(action))
         return context;
     // The same command in one of the form's popup menus.
     for (const QMenu *menu : findChildren<QMenu *>())
         for (const QAction *item : menu->actions())
             if (item != action && !item->text().isEmpty() && item->text() == action->text())
-                if (const int context = ContextOf(item))
+                if (const int context = OwnContext(item))
                     return context;
     return 0;
 }

@@ -20,8 +20,10 @@ class TDataSet;
 
 // The help context of a request on `control`: the first context other than 0
 // from the control up; 2000000000 takes the deepest visible control under
-// `screenPoint` and climbs from there to the first context neither 0 nor
-// 2000000000. 0 = no help.
+// `screenPoint` (the top-most one at each level, bevels skipped) and climbs
+// from there to the first context neither 0 nor 2000000000. Contexts are the
+// "HelpContext" properties; a tool button without one counts its "Tag", no
+// other control does. 0 = no help.
 int ResolveHelpContext(QWidget *control, QPoint screenPoint);
 
 // Installs the application-wide handling of help requests (F1 and the

@@ -4,6 +4,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 QString HtmlEscape(const QString &text)
@@ -24,8 +25,14 @@ QString HtmlEscape(const QString &text)
         case u'"':
             result += QStringLiteral("&quot;");
             break;
-        default:
+        case u'\t':
+        case u'\n':
+        case u'\r':
             result += c;
+            break;
+        default:
+            // Other control characters are not allowed in HTML, not even as references.
+            result += c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) ? QChar(u' ') : c;
         }
     }
     return result;
@@ -344,6 +351,18 @@ void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QStr
 {
     if (!grid)
         return;
+    const auto fail = [&fileName] {
+        throw Exception(Format(QString::fromUtf16(u"Не удается создать файл %s.\r\n\r\nНеверный путь или имя файла, "
+                                                  u"либо файл занят другим приложением"),
+                               {fileName}));
+    };
+    // The temporary file below would replace a write-protected file by renaming
+    // over it; such a file is refused as one that cannot be written. The owner's
+    // bit is asked too, as the user may be allowed to write anything.
+    const QFileInfo target(fileName);
+    if (target.exists() && target.isFile()
+        && (!target.isWritable() || !(target.permissions() & QFileDevice::WriteOwner)))
+        fail();
     const QByteArray bytes = EncodeHtml(GridHtmlDocument(grid, title, groupByWay, groupByRegion));
     // The document goes to a temporary file that replaces the target only once
     // it is complete, so a failure at any step leaves nothing behind.
@@ -351,8 +370,6 @@ void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QStr
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!saved) {
         file.cancelWriting();
-        throw Exception(Format(QString::fromUtf16(u"Не удается создать файл %s.\r\n\r\nНеверный путь или имя файла, "
-                                                  u"либо файл занят другим приложением"),
-                               {fileName}));
+        fail();
     }
 }

@@ -9,14 +9,16 @@
 // Writes the grid and its dataset as an HTML table in Windows-1251 with CR LF
 // line ends, titled `title`. Road grouping works when a visible column shows
 // "Way_Name", region grouping when one shows "Reg_Name". Stored texts are
-// escaped. The file is replaced only when the whole document was written;
-// otherwise Exception "Не удается создать файл ..." is raised for the
-// caller's guard to show, and nothing is left behind.
+// escaped. The file is replaced only when the whole document was written and
+// never when it is write-protected; otherwise Exception "Не удается создать
+// файл ..." is raised for the caller's guard to show, and nothing is left
+// behind or changed.
 void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QString &title, bool groupByWay,
                       bool groupByRegion);
 
 // The document ExportGridToHtml writes, before encoding.
 QString GridHtmlDocument(const TDBGridEh *grid, const QString &title, bool groupByWay, bool groupByRegion);
 
-// Text for HTML: &, <, >, " as entities.
+// Text for HTML: &, <, >, " as entities; control characters other than tab,
+// line feed and carriage return (which HTML does not allow) as blanks.
 QString HtmlEscape(const QString &text);

@@ -3,6 +3,7 @@
 #include "framework/routines/utils.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
+#include "platform/db/sql_cursor.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
@@ -43,25 +44,64 @@ bool IsSortableField(const TField *field)
     return field && field->FieldKind() == fkData && !IsLongType(field->DataType());
 }
 
-// The name the sort list gives the column, or "" when it may not sort by it.
-QString SortFieldName(const TColumnEh *column)
+// The result columns of the dataset, in order: those it read while open; for a
+// closed query those its text gives now (the text may have changed since it was
+// open). Empty when they cannot be known.
+QStringList ResultColumns(TDataSet *dataSet)
+{
+    QStringList names;
+    if (!dataSet)
+        return names;
+    if (dataSet->Active()) {
+        for (const TFieldDef &def : dataSet->FieldDefs())
+            names << (def.Hidden ? QString() : def.Name);
+        return names;
+    }
+    auto *query = qobject_cast<TQuery *>(dataSet);
+    if (!query)
+        return names;
+    QStringList sql = std::as_const(*query).SQL();
+    ReplaceOrderBy(sql, {});
+    try {
+        names = StatementColumnNames(OpenDatabaseByAlias(query->DatabaseName()), sql.join(u'\n'));
+    } catch (const EDatabaseError &) {
+        // A text that does not prepare fails again when the query opens, and the user is told then.
+    }
+    return names;
+}
+
+// What the sort list names the column by, or "" when it may not sort by it: its
+// position in the result, so that a name two joined tables share, or the name
+// of an expression, sorts by the column the grid shows.
+QString SortKey(const TColumnEh *column, const QStringList &resultColumns)
 {
     TDataSet *dataSet = column->Grid()->DataSet();
     const QString &name = column->FieldName();
     if (!dataSet || name.isEmpty())
         return {};
     // Persistent fields (calculated and lookup ones always are) exist while closed.
-    if (const TField *field = dataSet->FindField(name))
-        return IsSortableField(field) ? field->FieldName() : QString();
-    if (dataSet->Active())
+    if (const TField *field = dataSet->FindField(name)) {
+        if (!IsSortableField(field))
+            return {};
+    } else if (dataSet->Active()) {
         return {};
-    // A closed query makes its other fields only when it opens: the name is one
-    // of its columns, of the type it had when last open, if it was.
-    for (const TFieldDef &def : dataSet->FieldDefs()) {
-        if (!def.Hidden && def.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return IsLongType(def.DataType) ? QString() : name;
+    } else {
+        // A closed query makes its other fields only when it opens: the type is
+        // the one the column had when the query was last open, if it was.
+        for (const TFieldDef &def : dataSet->FieldDefs()) {
+            if (!def.Hidden && def.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                if (IsLongType(def.DataType))
+                    return {};
+                break;
+            }
+        }
     }
-    return name;
+    if (resultColumns.isEmpty())
+        return IsPlainIdentifier(name) ? name : QuoteIdentifier(name);
+    for (qsizetype i = 0; i < resultColumns.size(); ++i)
+        if (resultColumns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return QString::number(i + 1);
+    return {};
 }
 
 class TControlsDisabled
@@ -128,13 +168,18 @@ void ReplaceOrderBy(TQuery *query, const QString &list)
 QString BuildOrderByList(const std::vector<std::unique_ptr<TColumnEh>> &columns)
 {
     QStringList entries;
+    QStringList resultColumns;
+    bool resultColumnsRead = false;
     for (const auto &column : columns) {
         if (!column->Visible() || column->Title.SortMarker == smNoneEh)
             continue;
-        const QString name = SortFieldName(column.get());
-        if (name.isEmpty())
+        if (!resultColumnsRead) {
+            resultColumns = ResultColumns(column->Grid()->DataSet());
+            resultColumnsRead = true;
+        }
+        QString entry = SortKey(column.get(), resultColumns);
+        if (entry.isEmpty())
             continue;
-        QString entry = IsPlainIdentifier(name) ? name : QuoteIdentifier(name);
         if (column->Title.SortMarker == smUpEh)
             entry += QStringLiteral(" DESC");
         entries << entry;
@@ -163,10 +208,26 @@ void ResortQuery(int columnIndex, TDBGridEh *grid, TQuery *query, const QVariant
         grid->ClearMarks();
     TWaitCursor wait;
     TControlsDisabled disabled(query);
+    const QStringList before = std::as_const(*query).SQL();
     query->Close();
     ReplaceOrderBy(query, list);
-    query->Prepare();
-    query->Open();
+    try {
+        query->Prepare();
+        query->Open();
+    } catch (...) {
+        // Back to the text that opened, so the list shows again and the next
+        // title click finds its fields; the error that stopped the sort is the one to report.
+        try {
+            query->Close();
+            query->SetSQL(before);
+            query->Open();
+            if (!keyFieldName.isEmpty())
+                query->Locate(keyFieldName, keyValue);
+        } catch (...) {
+            // Not even the old text opens (the table went away): the list stays closed.
+        }
+        throw;
+    }
     if (!keyFieldName.isEmpty())
         query->Locate(keyFieldName, keyValue);
 }

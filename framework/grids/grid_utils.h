@@ -30,11 +30,13 @@ void ReplaceOrderBy(QStringList &sql, const QString &list);
 void ReplaceOrderBy(TQuery *query, const QString &list);
 
 // The sort list of the visible columns with a title sort marker whose field is
-// a data field that is not a BLOB or memo: field names in column order, " DESC"
-// after descending ones, joined by ", "; empty when no column qualifies. Names
-// that are not plain identifiers are quoted. On a closed query a column whose
-// name is not one of its persistent fields counts as one of its data columns
-// (its other fields exist only while it is open).
+// a data field that is not a BLOB or memo: in column order, " DESC" after
+// descending ones, joined by ", "; empty when no column qualifies. A column is
+// named by its position in the query's result ("3, 1 DESC"), which a name two
+// joined tables share or the name of an expression cannot get wrong; the
+// columns of a closed query are those its text gives (it is prepared, not run).
+// Only when they cannot be known (the text does not prepare) the field names
+// stand, quoted when they are not plain identifiers.
 QString BuildOrderByList(const std::vector<std::unique_ptr<TColumnEh>> &columns);
 
 // Applies the markers of the grid's columns to its query before it is opened
@@ -45,8 +47,9 @@ void SortGridQuery(TDBGridEh *grid);
 // caller has cycled): reopens the query with the grid's sort list and, when
 // `keyFieldName` is not empty, goes back to the record whose key is `keyValue`.
 // Nothing happens when the column's field is hidden, missing, a lookup or
-// calculated. An error on opening propagates after the cursor and the screen
-// updates are restored; the markers stay as set.
+// calculated. When the sorted text fails to open, the query gets back its
+// previous text and reopens on the record, then the error propagates (after
+// the cursor and the screen updates are restored); the markers stay as set.
 void ResortQuery(int columnIndex, TDBGridEh *grid, TQuery *query, const QVariant &keyValue,
                  const QString &keyFieldName);
 

@@ -4,6 +4,7 @@
 #include "platform/text/cp1251.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -146,7 +147,10 @@ void TGridsColumns::SetData(const QByteArray &data)
             return;
         IGridLayout *grid = FindGrid(name);
         const bool applies = grid && grid->ColumnCount() == columnCount;
+        // The rules of the column settings dialog hold for a stored layout too, however its record ends.
+        std::optional<TGridLayoutRules> rules;
         if (applies) {
+            rules.emplace(grid);
             grid->SetShowTitles(titles != 0);
             grid->SetHasFooter(footer != 0);
             grid->SetFitColumnWidths(fit != 0);

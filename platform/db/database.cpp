@@ -418,6 +418,9 @@ void TDatabase::Open(const QString &folder, bool create)
 void TDatabase::Configure()
 {
     sqlite3_busy_timeout(m_db, 3000);
+    // A misspelt or quoted column name must fail, not turn silently into a string constant.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     ExecScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=OFF;"));
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(m_db, "lower", 1, flags, nullptr, SqlLower, nullptr, nullptr);

@@ -6,6 +6,31 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// Past blanks, comments and empty statements (";").
+const char *SkipToStatement(const char *p, const char *end)
+{
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v' || *p == ';') {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p < end && !(end - p >= 2 && p[0] == '*' && p[1] == '/'))
+                ++p;
+            p = p < end ? p + 2 : end;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+} // namespace
+
 TSqlCursor::TSqlCursor(TDatabase *database, const QString &sql, const QString &tableName)
     : Database(database)
     , TableName(tableName)
@@ -13,9 +38,23 @@ TSqlCursor::TSqlCursor(TDatabase *database, const QString &sql, const QString &t
     if (!database || !database->Handle())
         RaiseNotOpen(tableName);
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(database->Handle(), utf8.constData(), int(utf8.size()), &Stmt, nullptr);
+    const char *end = utf8.constData() + utf8.size();
+    const char *tail = end;
+    const int rc = sqlite3_prepare_v2(database->Handle(), utf8.constData(), int(utf8.size()), &Stmt, &tail);
     if (rc != SQLITE_OK)
         database->RaiseError(rc, tableName);
+    // SQLite prepares the first statement only; the rest of the text would be dropped unseen.
+    const char *rest = SkipToStatement(tail ? tail : end, end);
+    if (rest < end) {
+        sqlite3_finalize(Stmt);
+        Stmt = nullptr;
+        const QString text = QString::fromUtf8(rest, end - rest).simplified();
+        DatabaseError(TDbErrorKind::SqlError,
+                      QStringLiteral("Запрос должен состоять из одной команды, а после нее есть еще текст: «%1». "
+                                     "Уберите лишнее (например, точку с запятой перед продолжением запроса).")
+                          .arg(text.size() > 40 ? text.left(40) + QStringLiteral("...") : text),
+                      tableName);
+    }
 }
 
 TSqlCursor::~TSqlCursor()
@@ -131,6 +170,20 @@ void TSqlCursor::Reset()
 int TSqlCursor::ColumnCount() const
 {
     return sqlite3_column_count(Stmt);
+}
+
+QString TSqlCursor::ColumnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(Stmt, column));
+}
+
+QStringList StatementColumnNames(TDatabase *database, const QString &sql)
+{
+    const TSqlCursor cursor(database, sql);
+    QStringList names;
+    for (int c = 0; c < cursor.ColumnCount(); ++c)
+        names << cursor.ColumnName(c);
+    return names;
 }
 
 QVariant TSqlCursor::Value(int column) const

@@ -331,9 +331,13 @@ protected:
             }
             const QRect lower(cell.left(), lineHeight, cell.width(), height() - lineHeight);
             PaintCell(painter, lower, LowerTitle(caption), column->Title.SortMarker);
-            // The first column of a run with the same upper title paints the run's upper cell.
+            // The first shown column of a run with the same upper title paints the run's
+            // upper cell; hidden columns before it still belong to the run.
             const QString upper = UpperTitle(caption);
-            if (visual > 0 && SameUpper(logicalIndex(visual - 1), upper))
+            int previous = visual - 1;
+            while (previous >= 0 && isSectionHidden(logicalIndex(previous)) && SameUpper(logicalIndex(previous), upper))
+                --previous;
+            if (previous >= 0 && SameUpper(logicalIndex(previous), upper))
                 continue;
             int right = cell.right();
             for (int next = visual + 1; next < count; ++next) {
@@ -580,6 +584,7 @@ TColumnEh *TDBGridEh::AddColumn(const QString &fieldName, const QString &caption
 
 void TDBGridEh::ClearColumns()
 {
+    m_currentColumn = nullptr;
     m_columns.clear();
     ColumnsChanged();
 }
@@ -1140,6 +1145,8 @@ void TDBGridEh::resizeEvent(QResizeEvent *event)
 void TDBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid() && current.column() < ColumnCount())
+        m_currentColumn = Column(current.column());
     viewport()->update();
     if (m_syncing || !current.isValid())
         return;
@@ -1233,16 +1240,9 @@ void TDBGridEh::SyncCurrentFromDataSet()
     if (!dataSet || !dataSet->Active() || dataSet->ControlsDisabled())
         return;
     const int row = dataSet->DisplayRow();
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_model->rowCount() || ColumnCount() == 0)
         return;
-    int column = currentIndex().isValid() ? currentIndex().column() : -1;
-    if (column < 0 || column >= ColumnCount() || isColumnHidden(column)) {
-        column = 0;
-        while (column < ColumnCount() - 1 && isColumnHidden(column))
-            ++column;
-    }
-    if (ColumnCount() == 0)
-        return;
+    const int column = CurrentColumnToShow();
     m_syncing = true;
     const QModelIndex index = m_model->index(row, column);
     if (currentIndex() != index)
@@ -1250,6 +1250,31 @@ void TDBGridEh::SyncCurrentFromDataSet()
     scrollTo(index);
     m_syncing = false;
     viewport()->update();
+}
+
+int TDBGridEh::CurrentColumnToShow() const
+{
+    // The current cell stays on its column when columns move or hide; a model
+    // reset has forgotten the view's index by then.
+    int column = -1;
+    for (int i = 0; i < ColumnCount() && m_currentColumn; ++i)
+        if (Column(i) == m_currentColumn)
+            column = i;
+    if (column < 0)
+        column = currentIndex().isValid() && currentIndex().column() < ColumnCount() ? currentIndex().column() : 0;
+    if (!Column(column)->Visible()) {
+        // A hidden current column hands over to the nearest shown one, the right first.
+        int shown = -1;
+        for (int i = column + 1; i < ColumnCount() && shown < 0; ++i)
+            if (Column(i)->Visible())
+                shown = i;
+        for (int i = column - 1; i >= 0 && shown < 0; --i)
+            if (Column(i)->Visible())
+                shown = i;
+        if (shown >= 0)
+            column = shown;
+    }
+    return column;
 }
 
 int TDBGridEh::DefaultWidth(const TColumnEh *column) const

@@ -312,6 +312,8 @@ private:
     void DataChanged();
     void RecordScrolled();
     void SyncCurrentFromDataSet();
+    // The grid column the current cell belongs on now.
+    int CurrentColumnToShow() const;
     void ApplyWidths();
     void ApplyRowHeight();
     void MarksChanged();
@@ -331,6 +333,9 @@ private:
     TFooter *m_footer = nullptr;
     TDelegate *m_delegate = nullptr;
     std::vector<std::unique_ptr<TColumnEh>> m_columns;
+    // The column of the current cell, followed when columns move or hide
+    // (ClearColumns, the only way columns go, forgets it).
+    const TColumnEh *m_currentColumn = nullptr;
     std::vector<quint64> m_markOrder;
     QSet<quint64> m_markSet;
     quint64 m_footerVersion = 1;

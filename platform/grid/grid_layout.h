@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class IGridLayout
 {
 public:
@@ -32,4 +34,36 @@ public:
     virtual void SetFitColumnWidths(bool fit) = 0;
     virtual int RowLines() const = 0;
     virtual void SetRowLines(int lines) = 0;
+};
+
+// The rules of the column settings dialog for a layout applied from elsewhere
+// (a stored one): the grid's first column, the row number, stays first and
+// shown, and a layout that leaves fewer than two columns shown is not taken.
+// Made before the layout is applied (it remembers the grid's layout), it keeps
+// the rules when it goes, however the applying ended. The grid must outlive it.
+class TGridLayoutRules
+{
+public:
+    explicit TGridLayoutRules(IGridLayout *grid);
+    ~TGridLayoutRules();
+    TGridLayoutRules(const TGridLayoutRules &) = delete;
+    TGridLayoutRules &operator=(const TGridLayoutRules &) = delete;
+
+private:
+    struct TColumn
+    {
+        QString FieldName;
+        QString Title;
+        int SortMarker = 0;
+        bool Visible = true;
+    };
+    int ShownCount() const;
+    void Restore();
+
+    IGridLayout *m_grid;
+    std::vector<TColumn> m_columns;
+    bool m_showTitles = true;
+    bool m_hasFooter = false;
+    bool m_fitColumnWidths = false;
+    int m_rowLines = 1;
 };

@@ -1,3 +1,4 @@
+#include "framework/controls/help_controls.h"
 #include "framework/dialogs/field_tools.h"
 #include "framework/dialogs/frm_edit_date.h"
 #include "framework/forms/editor_forms.h"
@@ -11,9 +12,13 @@
 #include "test_support.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -154,7 +159,7 @@ private Q_SLOTS:
         auto *named = new QWidget(inner);
         named->setGeometry(0, 0, 20, 20);
         named->setProperty("HelpContext", 321);
-        auto *plain = new QWidget(panel);
+        auto *plain = new QToolButton(panel);
         plain->setGeometry(100, 100, 50, 50);
         plain->setProperty("Tag", 77);
         auto *focused = new QWidget(panel);
@@ -163,11 +168,71 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The request climbs to the panel, whose context sends it to the control under the pointer.
         QCOMPARE(ResolveHelpContext(focused, named->mapToGlobal(QPoint(5, 5))), 321);
-        // Without a context of its own a control's Tag counts.
+        // Without a context of its own a tool button's Tag counts.
         QCOMPARE(ResolveHelpContext(focused, plain->mapToGlobal(QPoint(5, 5))), 77);
         // The inner control has none, and above it stands only the panel: no help.
         QCOMPARE(ResolveHelpContext(focused, inner->mapToGlobal(QPoint(40, 40))), 0);
         QCOMPARE(ResolveHelpContext(named, QPoint()), 321);
+    }
+
+    void helpOfTheControlUnderTheMouse_data()
+    {
+        QTest::addColumn<QString>("request"); // the control the request comes from
+        QTest::addColumn<QPoint>("point");    // the mouse, in the window
+        QTest::addColumn<int>("expected");
+        const QString edit = QStringLiteral("EditTools");
+        QTest::newRow("a label over a help panel answers itself") << edit << QPoint(20, 20) << 805;
+        QTest::newRow("a tool button over a help panel answers with its Tag") << edit << QPoint(20, 60) << 10062;
+        QTest::newRow("the help panel alone climbs past itself") << edit << QPoint(90, 95) << 100;
+        QTest::newRow("a Tag of another kind is passed over") << edit << QPoint(170, 20) << 100;
+        QTest::newRow("a control's own Tag is no context") << QStringLiteral("RadioInGroup") << QPoint() << 300;
+        QTest::newRow("a tool button's Tag answers a request on it")
+            << QStringLiteral("ToolBtnUp") << QPoint() << 10062;
+    }
+    void helpOfTheControlUnderTheMouse()
+    {
+        QFETCH(QString, request);
+        QFETCH(QPoint, point);
+        QFETCH(int, expected);
+        QWidget window;
+        window.setProperty("HelpContext", 100);
+        window.resize(300, 200);
+        const auto add = [](QWidget *widget, const char *name, QRect geometry) {
+            widget->setObjectName(QLatin1String(name));
+            widget->setGeometry(geometry);
+            return widget;
+        };
+        QWidget *tools = add(new QWidget(&window), "PanelTools", {0, 0, 300, 100});
+        tools->setProperty("HelpContext", HelpContextUnderMouse);
+        add(new TPanelHelp(tools), "PanelHelp", {0, 0, 100, 100});
+        add(new QLabel(QStringLiteral("Уровень"), tools), "LabelOver", {10, 10, 60, 30})
+            ->setProperty("HelpContext", 805);
+        add(new QToolButton(tools), "ToolBtnUp", {10, 50, 60, 30})->setProperty("Tag", 10062);
+        add(new QRadioButton(tools), "RadioTagged", {150, 10, 60, 30})->setProperty("Tag", 1);
+        add(new QLineEdit(tools), "EditTools", {150, 50, 60, 30});
+        QWidget *group = add(new QWidget(&window), "Group", {0, 100, 300, 100});
+        group->setProperty("HelpContext", 300);
+        add(new QRadioButton(group), "RadioInGroup", {10, 10, 60, 30})->setProperty("Tag", 2);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *control = window.findChild<QWidget *>(request);
+        QVERIFY(control);
+        QCOMPARE(ResolveHelpContext(control, window.mapToGlobal(point)), expected);
+    }
+
+    void menuItemHelpContext()
+    {
+        TFormAny form;
+        auto *popup = new QMenu(&form);
+        QAction *copied = popup->addAction(QStringLiteral("Свойства..."));
+        copied->setProperty("HelpContext", 5565);
+        QAction *verb = popup->addAction(QStringLiteral("Открыть"));
+        verb->setProperty("Tag", 1000); // a Tag that marks an item, not its help
+        QAction item(QStringLiteral("Свойства..."));
+        QCOMPARE(form.MenuItemHelpContext(&item), 5565);
+        item.setProperty("HelpContext", 1039);
+        QCOMPARE(form.MenuItemHelpContext(&item), 1039);
+        QCOMPARE(form.MenuItemHelpContext(verb), 0);
     }
 
     void titleClicksSortTheQuery()
@@ -198,14 +263,14 @@ private Q_SLOTS:
         };
         clickTitle(1);
         QCOMPARE(grid->Column(1)->Title.SortMarker, smDownEh);
-        QCOMPARE(query.SQL().mid(1), QStringList({QStringLiteral("ORDER BY"), QStringLiteral("Brd_Name")}));
+        QCOMPARE(query.SQL().mid(1), QStringList({QStringLiteral("ORDER BY"), QStringLiteral("2")}));
         QCOMPARE(Column(query, QStringLiteral("Brd_Name")),
                  QStringList({QStringLiteral("Агатовый"), QStringLiteral("Брусничный"), QStringLiteral("Вишнёвый")}));
         // The same record stays current.
         QCOMPARE(query.FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
         clickTitle(1);
         QCOMPARE(grid->Column(1)->Title.SortMarker, smUpEh);
-        QCOMPARE(query.SQL().last(), QStringLiteral("Brd_Name DESC"));
+        QCOMPARE(query.SQL().last(), QStringLiteral("2 DESC"));
         QCOMPARE(Column(query, QStringLiteral("Brd_No")),
                  QStringList({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
         // The third click leaves the column unsorted again.

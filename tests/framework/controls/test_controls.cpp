@@ -526,6 +526,7 @@ void TestControls::pageLeave_data()
                            QStringLiteral("ctrl+tab on the page"),
                            QStringLiteral("ctrl+tab elsewhere"),
                            QStringLiteral("arrow"),
+                           QStringLiteral("mnemonic"),
                            QStringLiteral("program")};
     for (const QString &how : ways) {
         const int target = how == QStringLiteral("ctrl+shift+tab") ? 2 : 1;
@@ -554,12 +555,11 @@ void TestControls::pageLeave()
         pageLayout->addWidget(new QLineEdit(page));
         answers[i] = new TPageAnswer(page);
         pageLayout->addWidget(answers[i]);
-        pages->addTab(page, QStringLiteral("Страница %1").arg(i + 1));
+        pages->addTab(page, QStringLiteral("Страница &%1").arg(i + 1));
     }
     answers[0]->Answer = answer;
     form.resize(400, 300);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(ShowAndActivate(&form));
 
     if (how == QStringLiteral("mouse"))
         QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
@@ -573,6 +573,8 @@ void TestControls::pageLeave()
         QTest::keyClick(outside, Qt::Key_Tab, Qt::ControlModifier);
     else if (how == QStringLiteral("arrow"))
         QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+    else if (how == QStringLiteral("mnemonic"))
+        QTest::keyClick(outside, Qt::Key_2, Qt::AltModifier);
     else
         QCOMPARE(pages->SetActivePageIndex(1), pageAfter == 1);
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -709,7 +710,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("move");
         QTest::addColumn<QString>("sortList");
-        QTest::newRow("moved: re-sorted") << true << QStringLiteral("Road DESC, Name");
+        QTest::newRow("moved: re-sorted") << true << QStringLiteral("3 DESC, 2");
         QTest::newRow("titles only: left alone") << false << QStringLiteral("Name, Road DESC");
     }
     void resortsTheQueryWhenColumnsMoved()
@@ -796,6 +797,55 @@ private Q_SLOTS:
         a.SetGrid(&target.Grid);
         b.SetGrid(&fresh.Grid);
         QCOMPARE(Rows(b), Rows(a));
+    }
+
+    void storedLayoutKeepsTheDialogRules_data()
+    {
+        using TArrange = std::function<void(TDBGridEh &)>;
+        QTest::addColumn<TArrange>("arrange");     // the grid as stored, arranged past the dialog
+        QTest::addColumn<QStringList>("expected"); // empty: the grid keeps its own layout
+        QTest::newRow("the number column moved: back to first place") << TArrange([](TDBGridEh &grid) {
+            grid.MoveColumn(3, 1);
+            grid.MoveColumn(0, 2);
+        }) << Strings({"No:№:1", "Length:Длина:1", "Name:Название:1", "Road:Дорога:1", "Year:Год постройки:0"});
+        QTest::newRow("the number column hidden: shown") << TArrange([](TDBGridEh &grid) {
+            grid.SetColumnVisible(0, false);
+            grid.SetColumnTitle(1, QStringLiteral("Мост"));
+        }) << Strings({"No:№:1", "Name:Мост:1", "Road:Дорога:1", "Length:Длина:1", "Year:Год постройки:0"});
+        QTest::newRow("only the number column shown: not taken") << TArrange([](TDBGridEh &grid) {
+            for (int i = 1; i < grid.ColumnCount(); ++i)
+                grid.SetColumnVisible(i, false);
+            grid.SetColumnTitle(1, QStringLiteral("Мост"));
+            grid.SetRowLines(3);
+        }) << QStringList();
+        QTest::newRow("every column hidden: not taken") << TArrange([](TDBGridEh &grid) {
+            grid.MoveColumn(0, 4);
+            for (int i = 0; i < grid.ColumnCount(); ++i)
+                grid.SetColumnVisible(i, false);
+        }) << QStringList();
+        QTest::newRow("two shown: taken") << TArrange([](TDBGridEh &grid) {
+            for (int i = 2; i < grid.ColumnCount(); ++i)
+                grid.SetColumnVisible(i, false);
+        }) << Strings({"No:№:1", "Name:Название:1", "Road:Дорога:0", "Length:Длина:0", "Year:Год постройки:0"});
+    }
+    void storedLayoutKeepsTheDialogRules()
+    {
+        using TArrange = std::function<void(TDBGridEh &)>;
+        QFETCH(TArrange, arrange);
+        QFETCH(QStringList, expected);
+        TTargetGrid target;
+        arrange(target.Grid);
+        TGridsColumns stored;
+        stored.RegisterGrid(&target.Grid);
+        const QByteArray data = stored.GetData();
+
+        TTargetGrid fresh;
+        const QStringList original = Layout(fresh.Grid);
+        TGridsColumns loaded;
+        loaded.RegisterGrid(&fresh.Grid);
+        loaded.SetData(data);
+        QCOMPARE(Layout(fresh.Grid), expected.isEmpty() ? original : expected);
+        QCOMPARE(fresh.Grid.RowLines(), expected.isEmpty() ? 1 : target.Grid.RowLines());
     }
 
     void truncatedLayoutIsIgnored()

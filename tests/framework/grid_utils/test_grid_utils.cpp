@@ -14,11 +14,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 const QString Work = QStringLiteral("Work");
+
+TDbErrorKind KindOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError &e) {
+        return e.Kind();
+    }
+    return TDbErrorKind(-1);
+}
 
 struct TBridge
 {
@@ -194,18 +205,18 @@ private Q_SLOTS:
         // "Field+" ascending, "Field-" descending, "~" a hidden column.
         QTest::newRow("ascending then descending")
             << QStringList{QStringLiteral("Id"), QStringLiteral("Way_Name+"), QStringLiteral("Len-")}
-            << QStringLiteral("Way_Name, Len DESC");
+            << QStringLiteral("3, 4 DESC");
         QTest::newRow("column order, not marking order")
-            << QStringList{QStringLiteral("Len-"), QStringLiteral("Name+")} << QStringLiteral("Len DESC, Name");
+            << QStringList{QStringLiteral("Len-"), QStringLiteral("Name+")} << QStringLiteral("4 DESC, 2");
         QTest::newRow("lookup, calculated and memo columns add nothing")
             << QStringList{QStringLiteral("Kind+"), QStringLiteral("Twice-"), QStringLiteral("Note+"),
                            QStringLiteral("Name-")}
-            << QStringLiteral("Name DESC");
+            << QStringLiteral("2 DESC");
         QTest::newRow("hidden and unbound columns add nothing")
             << QStringList{QStringLiteral("~Name+"), QStringLiteral("Missing+")} << QString();
         QTest::newRow("no markers") << QStringList{QStringLiteral("Name"), QStringLiteral("Len")} << QString();
-        QTest::newRow("a name that is no plain identifier is quoted")
-            << QStringList{QStringLiteral("Длина моста-")} << QStringLiteral("\"Длина моста\" DESC");
+        QTest::newRow("a name that is no plain identifier sorts by its position")
+            << QStringList{QStringLiteral("Длина моста-")} << QStringLiteral("6 DESC");
     }
     void buildOrderByList()
     {
@@ -248,7 +259,7 @@ private Q_SLOTS:
                        << QStringLiteral("Id") << QString();
         SortGridQuery(m_grid.get());
         QCOMPARE(m_query->SQL(), (QStringList{QStringLiteral("SELECT Id, Name FROM Bridges"),
-                                              QStringLiteral("ORDER BY"), QStringLiteral("Name DESC, Id")}));
+                                              QStringLiteral("ORDER BY"), QStringLiteral("2 DESC, 1")}));
         Seed({{1, QStringLiteral("А"), {}, {}, 1}, {2, QStringLiteral("Б"), {}, {}, 2}});
         m_query->Open();
         QCOMPARE(m_query->FieldByName(QStringLiteral("Id"))->AsInteger(), 2);
@@ -277,7 +288,7 @@ private Q_SLOTS:
 
         ResortQuery(1, m_grid.get(), m_query.get(), 20, QStringLiteral("Id"));
 
-        QCOMPARE(m_query->SQL().mid(2), (QStringList{QStringLiteral("ORDER BY"), QStringLiteral("Name DESC")}));
+        QCOMPARE(m_query->SQL().mid(2), (QStringList{QStringLiteral("ORDER BY"), QStringLiteral("2 DESC")}));
         QVERIFY(m_query->Active());
         QCOMPARE(m_query->FieldByName(QStringLiteral("Id"))->AsInteger(), 20);
         QCOMPARE(m_query->RecNo(), 1);
@@ -311,7 +322,75 @@ private Q_SLOTS:
         QCOMPARE(BusyCursorCount(), 0);
         QVERIFY(!m_query->ControlsDisabled());
         QCOMPARE(Column(QStringLiteral("Name"))->Title.SortMarker, smDownEh);
-        QCOMPARE(m_query->SQL().constLast(), QStringLiteral("Name"));
+        // The text it had before the sort, which cannot open either now.
+        QCOMPARE(m_query->SQL().constLast(), QStringLiteral("Id"));
+        QVERIFY(!m_query->Active());
+    }
+
+    void resortQuerySortsByPosition_data()
+    {
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<int>("marker");
+        QTest::addColumn<QList<int>>("ids"); // empty: the sort is refused
+        const QString from = QStringLiteral("FROM Bridges b JOIN Kinds k ON k.Id = b.Id");
+        QTest::newRow("a name two joined tables share")
+            << QStringList{QStringLiteral("SELECT b.Id, b.Name, k.Kind"), from} << QStringLiteral("Id") << int(smUpEh)
+            << QList<int>{30, 20, 10};
+        QTest::newRow("an expression column")
+            << QStringList{QStringLiteral("SELECT Id, Name, Len * 2"), QStringLiteral("FROM Bridges")}
+            << QStringLiteral("Len * 2") << int(smDownEh) << QList<int>{20, 30, 10};
+        QTest::newRow("an expression column descending")
+            << QStringList{QStringLiteral("SELECT Id, Name, Len * 2"), QStringLiteral("FROM Bridges")}
+            << QStringLiteral("Len * 2") << int(smUpEh) << QList<int>{10, 30, 20};
+        QTest::newRow("a statement closed by a semicolon takes no sort clause")
+            << QStringList{QStringLiteral("SELECT Id, Name, Len"), QStringLiteral("FROM Bridges;")}
+            << QStringLiteral("Len") << int(smDownEh) << QList<int>{};
+    }
+    void resortQuerySortsByPosition()
+    {
+        QFETCH(QStringList, sql);
+        QFETCH(QString, fieldName);
+        QFETCH(int, marker);
+        QFETCH(QList<int>, ids);
+        Seed({{10, QStringLiteral("Б"), {}, {}, 9},
+              {20, QStringLiteral("В"), {}, {}, 1},
+              {30, QStringLiteral("А"), {}, {}, 5}});
+        m_db->ExecScript(QStringLiteral("INSERT INTO Kinds VALUES (10, 'балка'), (20, 'арка'), (30, 'рама')"));
+        m_query->SetSQL(sql);
+        m_query->Open();
+        m_grid->AddColumn(QStringLiteral("Id"));
+        m_grid->AddColumn(QStringLiteral("Name"));
+        if (fieldName != QStringLiteral("Id"))
+            m_grid->AddColumn(fieldName);
+        TColumnEh *column = Column(fieldName);
+        column->Title.SortMarker = TSortMarker(marker);
+        QVERIFY(m_query->Locate(QStringLiteral("Id"), 30));
+
+        if (ids.isEmpty()) {
+            QCOMPARE(
+                KindOf([&] { ResortQuery(column->Index(), m_grid.get(), m_query.get(), 30, QStringLiteral("Id")); }),
+                TDbErrorKind::SqlError);
+            // The list is back as it was, on the same record, and answers the next click.
+            QCOMPARE(std::as_const(*m_query).SQL(), sql);
+            QVERIFY(m_query->Active());
+            QCOMPARE(m_query->FieldByName(QStringLiteral("Id"))->AsInteger(), 30);
+            QVERIFY(column->Field());
+            QCOMPARE(
+                KindOf([&] { ResortQuery(column->Index(), m_grid.get(), m_query.get(), 30, QStringLiteral("Id")); }),
+                TDbErrorKind::SqlError);
+            QVERIFY(m_query->Active());
+        } else {
+            QVERIFY_THROWS_NO_EXCEPTION(
+                ResortQuery(column->Index(), m_grid.get(), m_query.get(), 30, QStringLiteral("Id")));
+            QCOMPARE(m_query->FieldByName(QStringLiteral("Id"))->AsInteger(), 30);
+            QList<int> got;
+            for (m_query->First(); !m_query->Eof(); m_query->Next())
+                got << m_query->FieldByName(QStringLiteral("Id"))->AsInteger();
+            QCOMPARE(got, ids);
+        }
+        QCOMPARE(BusyCursorCount(), 0);
+        QVERIFY(!m_query->ControlsDisabled());
     }
 
     // ---- Marked rows, columns, footers ----
@@ -534,6 +613,22 @@ private Q_SLOTS:
             QVERIFY2(!document.contains(raw), qPrintable(raw));
     }
 
+    void controlCharactersBecomeBlanks()
+    {
+        Seed({{1, QStringLiteral("Мост\x01Северный\x1F\tпролет\r\n2\x7F"), QStringLiteral("М-7\x0B"), {}, 1}});
+        OpenGrid({QStringLiteral("Way_Name"), QStringLiteral("Name")});
+        Column(QStringLiteral("Name"))->Title.Caption = QStringLiteral("Название\x0Cмоста");
+        const QString document = GridHtmlDocument(m_grid.get(), QStringLiteral("Мосты\x1B"), true, false);
+        QVERIFY(document.contains(QStringLiteral("<p align=left>Мост Северный \tпролет<br>2 </p>")));
+        QVERIFY(document.contains(QStringLiteral("<th>Название моста</th>")));
+        QVERIFY(document.contains(QStringLiteral("<big>Мосты </big>")));
+        QVERIFY(document.contains(GroupRow(1, true, QStringLiteral("а/д М-7 "))));
+        for (const QChar c : document) {
+            const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+            QVERIFY2(!control || c == u'\t' || c == u'\r' || c == u'\n', qPrintable(QString::number(c.unicode())));
+        }
+    }
+
     void twoLevelTitles_data()
     {
         QTest::addColumn<bool>("hiddenInSpan");
@@ -701,12 +796,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("relative");
         QTest::newRow("missing folder") << QStringLiteral("нет/мосты.htm");
         QTest::newRow("a folder of that name") << QStringLiteral("папка");
+        QTest::newRow("a write-protected file") << QStringLiteral("только чтение.htm");
     }
     void exportToABadPath()
     {
         QFETCH(QString, relative);
         OpenGrid({QStringLiteral("Name")});
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("папка")));
+        QFile protectedFile(m_dir->filePath(QStringLiteral("только чтение.htm")));
+        QVERIFY(protectedFile.open(QIODevice::WriteOnly));
+        protectedFile.write("old");
+        protectedFile.close();
+        QVERIFY(protectedFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         const QString fileName = m_dir->filePath(relative);
         const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         try {
@@ -719,6 +820,9 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("папка"))).isEmpty());
+        QVERIFY(protectedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(protectedFile.readAll(), QByteArray("old"));
+        QCOMPARE(protectedFile.permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
     }
 };
 

@@ -458,7 +458,7 @@ private Q_SLOTS:
 
         TGridsColumns grids;
         TFakeGrid first(QStringLiteral("A"), {"x", "y"});
-        TFakeGrid second(QStringLiteral("B"), {"p", "q"});
+        TFakeGrid second(QStringLiteral("B"), {"p", "q", "r"});
         grids.RegisterGrid(&first);
         grids.RegisterGrid(&second);
         first.Lines = 9;
@@ -469,7 +469,7 @@ private Q_SLOTS:
         // A grid that gained a column keeps its layout; the next grid still applies.
         TGridsColumns target;
         TFakeGrid grown(QStringLiteral("A"), {"x", "y", "z"});
-        TFakeGrid same(QStringLiteral("B"), {"p", "q"});
+        TFakeGrid same(QStringLiteral("B"), {"p", "q", "r"});
         target.RegisterGrid(&grown);
         target.RegisterGrid(&same);
         target.SetData(data);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         // A column gone by name stops the load.
         TGridsColumns renamed;
         TFakeGrid a(QStringLiteral("A"), {"x", "w"});
-        TFakeGrid b(QStringLiteral("B"), {"p", "q"});
+        TFakeGrid b(QStringLiteral("B"), {"p", "q", "r"});
         renamed.RegisterGrid(&a);
         renamed.RegisterGrid(&b);
         renamed.SetData(data);

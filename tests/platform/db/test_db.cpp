@@ -71,6 +71,8 @@ private Q_SLOTS:
     void bookmarks();
     void masterDetail();
     void queries();
+    void statementText_data();
+    void statementText();
     void batchMove();
     void transactions();
     void textFunctions_data();
@@ -419,6 +421,44 @@ void TestDb::queries()
     QCOMPARE(Column(detail, QStringLiteral("Brd_No")), (L({"1", "2"})));
     ways.Next();
     QCOMPARE(Column(detail, QStringLiteral("Brd_No")), (L({"3", "4"})));
+}
+
+void TestDb::statementText_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected"); // the first value read; empty: refused as an SQL error
+    QTest::newRow("one statement") << S("SELECT COUNT(*) FROM Bridge") << S("4");
+    QTest::newRow("a closing semicolon") << S("SELECT COUNT(*) FROM Bridge;") << S("4");
+    QTest::newRow("blanks, comments and semicolons after it")
+        << S("SELECT COUNT(*) FROM Bridge; -- all of them\n /* done */ ;\n") << S("4");
+    QTest::newRow("a second statement") << S("SELECT COUNT(*) FROM Bridge; DELETE FROM Bridge") << QString();
+    QTest::newRow("a sort clause after the semicolon")
+        << S("SELECT Brd_No FROM Bridge;\nORDER BY\n1 DESC") << QString();
+    QTest::newRow("single-quoted text") << S("SELECT Brd_No FROM Bridge WHERE Brd_Name = 'Пески'") << S("2");
+    QTest::newRow("double quotes name a column, never text")
+        << S("SELECT Brd_No FROM Bridge WHERE Brd_Name = \"Пески\"") << QString();
+    QTest::newRow("a quoted expression is no sort key")
+        << S("SELECT Brd_No, Brd_Km * 2 FROM Bridge ORDER BY \"Brd_Km * 2\" DESC") << QString();
+}
+
+void TestDb::statementText()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() = sql.split(u'\n');
+    if (expected.isEmpty()) {
+        QCOMPARE(KindOf([&] { fx.Db.SelectValue(sql); }), TDbErrorKind::SqlError);
+        QCOMPARE(KindOf([&] { query.Open(); }), TDbErrorKind::SqlError);
+        QVERIFY(!query.Active());
+    } else {
+        QCOMPARE(fx.Db.SelectValue(sql).toString(), expected);
+        query.Open();
+        QCOMPARE(query.Fields().at(0)->AsString(), expected);
+    }
+    QCOMPARE(fx.Db.SelectValue(S("SELECT COUNT(*) FROM Bridge")).toInt(), 4);
 }
 
 void TestDb::batchMove()

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -394,6 +395,77 @@ private Q_SLOTS:
         QCOMPARE(layout.ColumnSortMarker(0), int(smNoneEh));
         layout.SetColumnSortMarker(0, smUpEh);
         QCOMPARE(layout.ColumnSortMarker(0), int(smUpEh));
+    }
+
+    void currentCellStaysOnItsColumn_data()
+    {
+        QTest::addColumn<TChange>("change");
+        QTest::addColumn<QString>("fieldName");
+        // The current cell starts on "Brd_Length", the last of the three columns.
+        QTest::newRow("another column hidden")
+            << TChange([](TFixture &f) { f.grid.Column(1)->SetVisible(false); }) << QStringLiteral("Brd_Length");
+        QTest::newRow("the current column moved")
+            << TChange([](TFixture &f) { f.grid.MoveColumn(2, 0); }) << QStringLiteral("Brd_Length");
+        QTest::newRow("another column moved past it")
+            << TChange([](TFixture &f) { f.grid.MoveColumn(0, 2); }) << QStringLiteral("Brd_Length");
+        QTest::newRow("moved through the layout interface")
+            << TChange([](TFixture &f) { static_cast<IGridLayout &>(f.grid).MoveColumn(1, 0); })
+            << QStringLiteral("Brd_Length");
+        QTest::newRow("dragged in the title row")
+            << TChange([](TFixture &f) { f.grid.horizontalHeader()->moveSection(2, 1); })
+            << QStringLiteral("Brd_Length");
+        QTest::newRow("the current column hidden: to its shown neighbour")
+            << TChange([](TFixture &f) { f.grid.SetColumnVisible(2, false); }) << QStringLiteral("Brd_Name");
+        QTest::newRow("the current column hidden: the right neighbour first") << TChange([](TFixture &f) {
+            f.grid.SetSelectedIndex(1);
+            f.grid.SetColumnVisible(1, false);
+        }) << QStringLiteral("Brd_Length");
+        QTest::newRow("the data reread") << TChange([](TFixture &f) { f.grid.RefreshRows(); })
+                                         << QStringLiteral("Brd_Length");
+    }
+    void currentCellStaysOnItsColumn()
+    {
+        QFETCH(TChange, change);
+        QFETCH(QString, fieldName);
+        TFixture f;
+        f.table.Next();
+        f.grid.SetSelectedIndex(2);
+        QCOMPARE(f.grid.SelectedColumn()->FieldName(), QStringLiteral("Brd_Length"));
+        change(f);
+        QCOMPARE(f.grid.SelectedColumn()->FieldName(), fieldName);
+        QVERIFY(!f.grid.isColumnHidden(f.grid.SelectedIndex()));
+        QCOMPARE(f.grid.currentIndex().row(), 1);
+        QCOMPARE(f.table.RecNo(), 2);
+    }
+
+    void upperTitleOverTheShownColumnsOfItsRun_data()
+    {
+        QTest::addColumn<int>("hidden"); // -1: none
+        QTest::newRow("all shown") << -1;
+        QTest::newRow("first of the run hidden") << 1;
+        QTest::newRow("last of the run hidden") << 2;
+    }
+    void upperTitleOverTheShownColumnsOfItsRun()
+    {
+        QFETCH(int, hidden);
+        TFixture f;
+        if (hidden >= 0)
+            f.grid.SetColumnVisible(hidden, false);
+        QVERIFY(f.grid.HasTwoLevelTitles());
+        QHeaderView *header = f.grid.horizontalHeader();
+        const QImage image = header->viewport()->grab().toImage();
+        const int upperBottom = header->height() / 2 - 2;
+        for (int column = 1; column <= 2; ++column) {
+            if (column == hidden)
+                continue;
+            // An upper cell is drawn (frame and text) where nothing would leave one plain colour.
+            QSet<QRgb> colours;
+            const int left = header->sectionViewportPosition(column);
+            for (int y = 1; y < upperBottom; ++y)
+                for (int x = left + 1; x < left + header->sectionSize(column) - 1; ++x)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 1, qPrintable(QStringLiteral("column %1").arg(column)));
+        }
     }
 
     void titleClickAndMovedColumn()
