@@ -75,14 +75,7 @@ TFormMain::TFormMain(QWidget *parent)
 
 TFormMain::~TFormMain()
 {
-    if (!m_destroyed) {
-        try {
-            FormDestroy();
-        } catch (...) {
-            // Reached only when the caller did not run FormDestroy itself and
-            // the settings cannot be written; a destructor has nobody to tell.
-        }
-    }
+    // No FormDestroy here: settings are written only at the end of a run, never after a failed start.
     m_splash.reset();
     if (g_formMain == this)
         g_formMain = nullptr;
@@ -154,12 +147,16 @@ void TFormMain::FormActivate()
 void TFormMain::SetSplash(std::unique_ptr<TFormAbout> splash)
 {
     m_splash = std::move(splash);
+    if (m_splash)
+        BeforeModal().Set(this, [this] { FreeSplash(); });
 }
 
 void TFormMain::FreeSplash()
 {
     if (!m_splash)
         return;
+    if (BeforeModal().Owner() == this)
+        BeforeModal().Clear();
     // Deleted from the event loop, not here: the window system may still be
     // delivering the splash's own deactivation while the main window handles
     // its activation.

@@ -50,7 +50,8 @@ public:
     void FormCreate();
     void FormActivate();
     // Stores the placement and the settings; may raise when the settings
-    // cannot be written. Runs once; the destructor runs it when nobody did.
+    // cannot be written. Runs once, at the end of a run that reached the
+    // message loop; a window destroyed without it (a failed start) writes nothing.
     void FormDestroy();
 
     // Closes the window with "Продолжить" disabled in the exit dialog.
@@ -62,8 +63,10 @@ public:
     void BringToFront();
 
     // The splash shown until the first activation (or a while after the window
-    // shows); the window owns it from here and frees it with the wait cursor.
+    // shows), or until a message box or modal dialog opens; the window owns it
+    // from here and frees it with the wait cursor.
     void SetSplash(std::unique_ptr<TFormAbout> splash);
+    void FreeSplash();
 
     // The session is ending without room for questions: close without the exit dialog.
     void SetSessionEnding(bool ending) { m_sessionEnding = ending; }
@@ -74,7 +77,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void FreeSplash();
     void ApplyPlacement();
 
     bool m_closing = false;

@@ -1,6 +1,7 @@
 #include "passport/main/form_statistic.h"
 
 #include "framework/settings/config.h"
+#include "platform/ui/modal.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -21,6 +23,12 @@ const TClock::time_point g_startTick = TClock::now();
 bool g_canContinue = true;
 
 constexpr qint64 MSecsPerDay = 86400000;
+
+constexpr int ClientWidth = 342;
+constexpr int ClientHeight = 234;
+constexpr int PanelWidth = 100;
+constexpr int ButtonMarginLeft = 2;
+constexpr int ButtonMarginRight = 6;
 
 QString TimeOfDayText(qint64 ms)
 {
@@ -83,9 +91,7 @@ TFormStatistic::TFormStatistic(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormStatistic"));
     setWindowTitle(QStringLiteral("Выход из Velmarod"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(342, 234);
+    setWindowFlags(DialogWindowFlags());
 
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -111,9 +117,8 @@ TFormStatistic::TFormStatistic(QWidget *parent)
 
     auto *pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("PnlBottom"));
-    pnlBottom->setFixedWidth(100);
     auto *buttons = new QVBoxLayout(pnlBottom);
-    buttons->setContentsMargins(2, 8, 6, 8);
+    buttons->setContentsMargins(ButtonMarginLeft, 8, ButtonMarginRight, 8);
     BtnEnd = new QPushButton(QStringLiteral("Конец"), pnlBottom);
     BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
     BtnEnd->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -125,6 +130,12 @@ TFormStatistic::TFormStatistic(QWidget *parent)
     buttons->addWidget(BtnContinue);
     buttons->addStretch(1);
     root->addWidget(pnlBottom);
+
+    // 100 wide as designed, wider when the font needs it: a button never cuts its icon or text.
+    const int buttonWidth = std::max(BtnEnd->sizeHint().width(), BtnContinue->sizeHint().width());
+    const int panelWidth = std::max(PanelWidth, buttonWidth + ButtonMarginLeft + ButtonMarginRight);
+    pnlBottom->setFixedWidth(panelWidth);
+    setFixedSize(ClientWidth + panelWidth - PanelWidth, ClientHeight);
 
     connect(BtnEnd, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     // Esc and the close box give the same result as "Продолжить" (reject);

@@ -37,8 +37,8 @@ TModuleDatabase::TModuleDatabase(QObject *parent)
     try {
         ModuleDatabaseCreate();
     } catch (const Exception &) {
-        // Start-up goes on without the database: the forms that open system
-        // tables meet the same failure and report it to the user.
+        // Kept rather than raised, so that a module is always there to ask; start-up reports it.
+        m_connectFailure = std::current_exception();
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -48,14 +49,17 @@ class TModuleDatabase : public QObject
     Q_OBJECT
 public:
     // Connects the system and the buffer database from the settings
-    // (ModuleDatabaseCreate). A failure there leaves them unconnected without a
-    // message: the forms that open system tables meet it again and report it.
+    // (ModuleDatabaseCreate). A failure there leaves them unconnected and is kept
+    // in ConnectFailure() for start-up to report.
     explicit TModuleDatabase(QObject *parent = nullptr);
     ~TModuleDatabase() override;
 
     TDatabase *DbFormEdit() const noexcept { return m_dbFormEdit.get(); }
     TDatabase *DbSystemTables() const noexcept { return m_dbSystemTables.get(); }
     TDatabase *DbVelmarod() const noexcept { return m_dbVelmarod.get(); }
+
+    // What connecting at creation raised (the open error with its path), or null.
+    std::exception_ptr ConnectFailure() const { return m_connectFailure; }
 
     // Nothing for an empty folder; otherwise closes the database and opens it on
     // the folder (creating the file only with `create`). Errors propagate.
@@ -111,6 +115,7 @@ private:
     QString m_dataPath;
     IDatabaseBrowser *m_browser = nullptr;
     TPackTableChooser m_packTableChooser;
+    std::exception_ptr m_connectFailure;
 };
 
 // The module of the run (the last one created), or nullptr.

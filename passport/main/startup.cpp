@@ -20,11 +20,12 @@
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
@@ -40,9 +41,9 @@ constexpr int HandOverWaitMs = 10000;
 void ShowStartError(const std::exception &e)
 {
     const bool reported = FormMain() && FormMain()->StartFailed;
-    const QString text = StartErrorText(e, reported);
-    if (!text.isEmpty())
-        ShowMessageBox(text, QStringLiteral("Ошибка"), MB_OK);
+    const TStartErrorBox box = StartErrorBox(e, reported);
+    if (!box.Text.isEmpty())
+        ShowMessageBox(box.Text, box.Caption, box.Flags);
 }
 
 void HandleCommandLine(const QStringList &arguments)
@@ -56,8 +57,9 @@ void HandleCommandLine(const QStringList &arguments)
         ShowMessageBox(QStringLiteral("Ошибка в параметрах запуска."), QStringLiteral("Запуск Velmarod"), MB_OK);
 }
 
-// The splash and the wait cursor of the start. Both are undone here when the start
-// fails; once the main window stands it takes the splash over and frees both itself.
+// The splash and the wait cursor of the start. Both go when the start fails or a
+// message box or modal dialog opens before the main window stands; once it stands
+// it takes the splash over and frees both itself.
 class TStartSplash
 {
 public:
@@ -68,19 +70,25 @@ public:
         m_splash->repaint();
         QCoreApplication::processEvents();
         BeginWaitCursor();
+        BeforeModal().Set(m_splash.get(), [this] { Free(); });
     }
-    ~TStartSplash()
-    {
-        if (!m_splash)
-            return;
-        m_splash.reset();
-        EndWaitCursor();
-    }
+    ~TStartSplash() { Free(); }
     Q_DISABLE_COPY_MOVE(TStartSplash)
 
+    // The window's own handler replaces this one's.
     void HandOverTo(TFormMain &main) { main.SetSplash(std::move(m_splash)); }
 
 private:
+    void Free()
+    {
+        if (!m_splash)
+            return;
+        // Hidden first: a window only deleted may linger on the screen until the window system catches up.
+        m_splash->hide();
+        m_splash.reset();
+        EndWaitCursor();
+    }
+
     std::unique_ptr<TFormAbout> m_splash;
 };
 
@@ -107,6 +115,34 @@ bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
 
 } // namespace
 
+ESystemDatabaseNotFound::ESystemDatabaseNotFound(const QString &folder, const QString &detail)
+    : Exception(QStringLiteral("Не найдена системная база данных.\r\n\r\nПапка системной базы данных: ")
+                + (folder.isEmpty() ? QStringLiteral("не указана") : QDir::toNativeSeparators(folder))
+                + (detail.isEmpty() ? QString() : QStringLiteral("\r\n") + detail)
+                + QStringLiteral("\r\n\r\nПовторите установку программы."))
+{}
+
+void CheckStartDatabases(const TModuleDatabase &module, const QString &systemFolder)
+{
+    const TDatabase *system = module.DbSystemTables();
+    if (const std::exception_ptr failure = module.ConnectFailure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EDatabaseError &e) {
+            // Missing, or not a database at all; any other failure (a lock, say) is shown as it is.
+            if (!system->Connected() && e.Kind() == TDbErrorKind::NotADatabase)
+                throw ESystemDatabaseNotFound(systemFolder, e.Message());
+            throw;
+        }
+    }
+    if (!system->Connected())
+        throw ESystemDatabaseNotFound(systemFolder, QString());
+    // SQLite takes an empty file for an empty database.
+    if (system->TableNames().isEmpty())
+        throw ESystemDatabaseNotFound(
+            systemFolder, Format(QStringLiteral("В файле нет ни одной таблицы.\n%s"), {system->FilePath()}));
+}
+
 QString StartErrorText(const std::exception &e, bool alreadyReported)
 {
     if (alreadyReported)
@@ -115,6 +151,15 @@ QString StartErrorText(const std::exception &e, bool alreadyReported)
     if (message.isEmpty() || dynamic_cast<const EAbort *>(&e))
         return QString();
     return message + SCannotStartProgram();
+}
+
+TStartErrorBox StartErrorBox(const std::exception &e, bool alreadyReported)
+{
+    if (alreadyReported)
+        return {};
+    if (dynamic_cast<const ESystemDatabaseNotFound *>(&e))
+        return {ExceptionMessage(e), QStringLiteral("Ошибка запуска"), MB_OK | MB_ICONERROR};
+    return {StartErrorText(e, false), QStringLiteral("Ошибка"), MB_OK};
 }
 
 QString SettingsProblemsText(const QStringList &skippedValues, const QStringList &fileProblems)
@@ -129,6 +174,57 @@ bool ParseStartBridgeArgument(const QString &argument, int &bridgeNo)
         return false;
     bridgeNo = value;
     return true;
+}
+
+TVelmarodRun::~TVelmarodRun()
+{
+    m_main.reset();
+    FreeConfig();
+}
+
+bool TVelmarodRun::Start()
+{
+    QStringList skippedValues;
+    try {
+        // Settings come first: every form is created with them loaded.
+        TVelmarodConfig *config = CreateConfig();
+        config->Load(&skippedValues);
+        // The database module lives until the end of the run; its creation connects
+        // the system and the buffer database.
+        m_moduleDatabase = std::make_unique<TModuleDatabase>();
+        CheckStartDatabases(*m_moduleDatabase, config->FolderSystemDB());
+        if (!CreateMainWindow(m_main))
+            return false;
+    } catch (const std::exception &e) {
+        // The splash is gone by now; the window, if any, still tells whether it reported the error.
+        ShowStartError(e);
+        return false;
+    }
+
+    TFormMain *window = m_main.get();
+    window->show();
+    const QStringList problems = RegistryLoadProblems();
+    QTimer::singleShot(0, window, [window, skippedValues, problems] {
+        Guard(window, [&] {
+            HandleCommandLine(QCoreApplication::arguments());
+            const QString text = SettingsProblemsText(skippedValues, problems);
+            if (!text.isEmpty())
+                ShowMessageBox(text, QStringLiteral("Настройки Velmarod"), MB_OK | MB_ICONWARNING);
+        });
+    });
+    return true;
+}
+
+void TVelmarodRun::Finish()
+{
+    // Placement and settings are stored here rather than by the window's destructor,
+    // which could not report a failure.
+    try {
+        if (m_main)
+            m_main->FormDestroy();
+    } catch (const std::exception &e) {
+        ShowMessageBox(ExceptionMessage(e), ApplicationTitle(), MB_OK | MB_ICONSTOP);
+    }
 }
 
 int RunVelmarod(int argc, char **argv)
@@ -152,60 +248,15 @@ int RunVelmarod(int argc, char **argv)
     }
     instance.Listen();
 
-    // Settings come first: every form is created with them loaded.
-    QStringList skippedValues;
-    TVelmarodConfig *config = nullptr;
-    try {
-        config = CreateConfig();
-        config->Load(&skippedValues);
-    } catch (const std::exception &e) {
-        ShowStartError(e);
-        FreeConfig();
+    TVelmarodRun run;
+    if (!run.Start())
         return 1;
-    }
-
-    // Destroyed in reverse order at every return: the main window, then the settings (its
-    // FormDestroy stores them first), then the database module.
-    std::unique_ptr<TModuleDatabase> moduleDatabase;
-    const auto freeConfig = qScopeGuard([] { FreeConfig(); });
-    std::unique_ptr<TFormMain> main;
-    bool started = false;
-    try {
-        // The database module lives until the end of the run; its creation connects
-        // the system and the buffer database.
-        moduleDatabase = std::make_unique<TModuleDatabase>();
-        started = CreateMainWindow(main);
-    } catch (const std::exception &e) {
-        // The splash is gone by now; the window, if any, still tells whether it reported the error.
-        ShowStartError(e);
-    }
-    if (!started)
-        return 1;
-
-    TFormMain *window = main.get();
+    TFormMain *window = run.Main();
     QObject::connect(&instance, &TInstanceGuard::ActivateRequested, window, [window] { window->BringToFront(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
                      [window](QSessionManager &manager) { window->SetSessionEnding(!manager.allowsInteraction()); });
 
-    window->show();
-    const QStringList problems = RegistryLoadProblems();
-    QTimer::singleShot(0, window, [window, skippedValues, problems] {
-        Guard(window, [&] {
-            HandleCommandLine(QCoreApplication::arguments());
-            const QString text = SettingsProblemsText(skippedValues, problems);
-            if (!text.isEmpty())
-                ShowMessageBox(text, QStringLiteral("Настройки Velmarod"), MB_OK | MB_ICONWARNING);
-        });
-    });
-
     const int result = app.exec();
-
-    // The end: placement and settings are stored here rather than by the window's
-    // destructor, which could not report a failure.
-    try {
-        window->FormDestroy();
-    } catch (const std::exception &e) {
-        ShowMessageBox(ExceptionMessage(e), ApplicationTitle(), MB_OK | MB_ICONSTOP);
-    }
+    run.Finish();
     return result;
 }

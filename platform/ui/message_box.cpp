@@ -1,5 +1,7 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/ui/modal.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -93,6 +95,7 @@ int MessageBoxEscapeResult(unsigned flags)
 
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
+    BeforeModal()();
     if (Answerer())
         return Answerer()(text, caption, flags);
 
@@ -106,7 +109,11 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    // A window just hidden (the splash) may still count as active; a box over it would not be seen.
+    if (owner && !owner->isVisible())
+        owner = nullptr;
     QMessageBox box(IconOf(flags), caption, DisplayText(text), QMessageBox::NoButton, owner);
+    box.setWindowFlags(DialogWindowFlags());
     box.setTextFormat(Qt::PlainText);
     const QList<TButtonSpec> buttons = ButtonsOf(flags);
     QList<QAbstractButton *> made;

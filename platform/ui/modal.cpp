@@ -12,8 +12,22 @@ TModalRunner &Runner()
 
 } // namespace
 
+TEvent<void()> &BeforeModal()
+{
+    static TEvent<void()> event;
+    return event;
+}
+
+Qt::WindowFlags DialogWindowFlags()
+{
+    // CustomizeWindowHint: exactly these buttons, none of the defaults Qt would add for the window type.
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+           | Qt::WindowCloseButtonHint;
+}
+
 int ExecModal(QDialog *dialog)
 {
+    BeforeModal()();
     if (Runner()) {
         dialog->setResult(mrNone);
         dialog->show();

@@ -3,6 +3,10 @@
 // Every modal dialog of the program is run through ExecModal, so a test can
 // answer it with a script (fill it, press its buttons) instead of blocking.
 
+#include "platform/base/event.h"
+
+#include <Qt>
+
 #include <functional>
 
 class QDialog;
@@ -22,6 +26,15 @@ enum TModalResult : int
 
 // Shows the dialog modally and returns its result.
 int ExecModal(QDialog *dialog);
+
+// Raised before every modal dialog and message box (also one a test answers). The
+// start-up splash stays on top of everything, so its holder frees it here: nothing
+// asks the user from beneath it.
+TEvent<void()> &BeforeModal();
+
+// The frame of the program's dialogs and message boxes: a title bar with the
+// system menu and the close button, no minimise or maximise button.
+Qt::WindowFlags DialogWindowFlags();
 
 // Test seam: while set, ExecModal shows the dialog without a modal loop, calls
 // the runner and returns what it returns (the runner usually presses a button

@@ -2,6 +2,7 @@
 #include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
+#include "passport/main/module_database.h"
 #include "passport/main/startup.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
@@ -9,16 +10,21 @@
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wait_cursor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -41,6 +47,41 @@ void AnswerExitDialog(const char *button)
         else
             dialog->findChild<QPushButton *>(QLatin1String(button))->click();
     });
+}
+
+// A settings export as Windows writes it: UTF-16LE with a byte-order mark, CR LF lines.
+QByteArray WindowsSettingsExport(const QString &systemFolder, const QString &formFolder)
+{
+    const auto quoted = [](QString value) {
+        return u'"' + value.replace(u'\\', QStringLiteral("\\\\")) + u'"';
+    };
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\r\n"
+                                        "\"FolderSystemDB\"=")
+                         + quoted(systemFolder) + QStringLiteral("\r\n\"FolderFormDB\"=") + quoted(formFolder)
+                         + QStringLiteral("\r\n\"FolderDatabase\"=\"C:\\\\Мосты\\\\Район 1\"\r\n\r\n");
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// Every file under the folder with its bytes.
+QMap<QString, QByteArray> FolderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        contents.insert(it.filePath(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return contents;
+}
+
+bool SplashVisible()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormAbout *>(window) && window->isVisible())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -330,6 +371,172 @@ private Q_SLOTS:
         CreateConfig(); // for cleanup()
     }
 
+    // A start that fails writes no settings, shows one box and never one beneath the splash. A system database
+    // that is missing, empty or not one of ours is named with its folder under "Ошибка запуска".
+    void failedStart_data()
+    {
+        QTest::addColumn<QString>("systemFolder");
+        QTest::addColumn<QByteArray>("systemFile"); // "-" for none
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("beginning");
+        const QString notFound = QStringLiteral("Не найдена системная база данных.");
+        QTest::newRow("Windows folders of a settings export")
+            << QStringLiteral("C:\\Program Files\\Velmarod\\SystemDB") << QByteArray("-")
+            << QStringLiteral("Ошибка запуска") << notFound;
+        QTest::newRow("folder without the file")
+            << QStringLiteral("SystemDB") << QByteArray("-") << QStringLiteral("Ошибка запуска") << notFound;
+        QTest::newRow("empty file") << QStringLiteral("SystemDB") << QByteArray() << QStringLiteral("Ошибка запуска")
+                                    << notFound;
+        QTest::newRow("not a database") << QStringLiteral("SystemDB") << QByteArray(4096, 'x')
+                                        << QStringLiteral("Ошибка запуска") << notFound;
+        QTest::newRow("a database of other tables: the window fails")
+            << QStringLiteral("SystemDB") << QByteArray("CREATE TABLE Powers (Pow_No INTEGER);")
+            << QStringLiteral("Ошибка") << QString();
+    }
+    void failedStart()
+    {
+        QFETCH(QString, systemFolder);
+        QFETCH(QByteArray, systemFile);
+        QFETCH(QString, caption);
+        QFETCH(QString, beginning);
+        FreeConfig();
+        const QString settings = m_home->filePath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkpath(settings));
+        qputenv("VELMAROD_HOME", QFile::encodeName(settings));
+        ResetRegistryCache();
+        const QString formFolder = m_home->filePath(QStringLiteral("FormDB"));
+        QVERIFY(QDir().mkpath(formFolder));
+        if (!systemFolder.contains(u':')) {
+            systemFolder = m_home->filePath(systemFolder);
+            QVERIFY(QDir().mkpath(systemFolder));
+            const QString path = systemFolder + QStringLiteral("/system.sqlite");
+            if (systemFile.startsWith("CREATE")) {
+                TDatabase db(QStringLiteral("Maker"), QStringLiteral("system.sqlite"));
+                db.Open(systemFolder, true);
+                db.ExecScript(QString::fromUtf8(systemFile));
+            } else if (systemFile != "-") {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(systemFile);
+            }
+        }
+        QFile exported(settings + QStringLiteral("/HKEY_CURRENT_USER.reg"));
+        QVERIFY(exported.open(QIODevice::WriteOnly));
+        exported.write(WindowsSettingsExport(systemFolder, formFolder));
+        exported.close();
+        const QMap<QString, QByteArray> before = FolderContents(settings);
+
+        QStringList shown;
+        bool splashOverBox = false;
+        SetMessageBoxAnswerer([&](const QString &text, const QString &caption, unsigned flags) {
+            shown << caption + u'|' + text + u'|' + QString::number(flags, 16);
+            splashOverBox = splashOverBox || SplashVisible();
+            return IDOK;
+        });
+        bool started = true;
+        {
+            TVelmarodRun run;
+            started = run.Start();
+        }
+        SetMessageBoxAnswerer({});
+
+        QVERIFY(!started);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!splashOverBox);
+        const QStringList parts = shown.first().split(u'|');
+        QCOMPARE(parts.at(0), caption);
+        if (beginning.isEmpty()) {
+            QVERIFY2(parts.at(1).endsWith(QStringLiteral("Невозможно запустить программу.\rОбратитесь к поставщику "
+                                                         "программы.")),
+                     qPrintable(parts.at(1)));
+        } else {
+            QVERIFY2(parts.at(1).startsWith(beginning), qPrintable(parts.at(1)));
+            QVERIFY2(parts.at(1).contains(QDir::toNativeSeparators(systemFolder)), qPrintable(parts.at(1)));
+            QVERIFY(parts.at(1).endsWith(QStringLiteral("Повторите установку программы.")));
+            QCOMPARE(parts.at(2), QString::number(MB_OK | MB_ICONERROR, 16));
+        }
+        QCOMPARE(FolderContents(settings), before);
+        CreateConfig(); // for cleanup()
+    }
+
+    // A question asked while the main window holds the splash takes it away first, with its wait cursor.
+    void questionsOpenOverNoSplash_data()
+    {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("message box") << true;
+        QTest::newRow("modal dialog") << false;
+    }
+    void questionsOpenOverNoSplash()
+    {
+        QFETCH(bool, messageBox);
+        TFormMain main;
+        auto owned = std::make_unique<TFormAbout>(nullptr, true);
+        QPointer<TFormAbout> splash = owned.get();
+        splash->show();
+        BeginWaitCursor();
+        main.SetSplash(std::move(owned));
+        bool splashShown = true;
+        int busy = -1;
+        const auto look = [&] {
+            splashShown = splash && splash->isVisible();
+            busy = BusyCursorCount();
+        };
+        if (messageBox) {
+            SetMessageBoxAnswerer([&](const QString &, const QString &, unsigned) {
+                look();
+                return IDOK;
+            });
+            ShowMessageBox(QStringLiteral("Настройки"), QStringLiteral("Настройки Velmarod"), MB_OK);
+            SetMessageBoxAnswerer({});
+        } else {
+            SetModalRunner([&](QDialog *) {
+                look();
+                return int(mrOk);
+            });
+            QDialog dialog;
+            ExecModal(&dialog);
+        }
+        QVERIFY(!splashShown);
+        QCOMPARE(busy, 0);
+        QTRY_VERIFY(!splash);
+    }
+
+    // The exit dialog's buttons keep their icon and whole caption, also in a large font; its frame has the
+    // system menu and the close button only.
+    void exitDialogFrame_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("the application's font") << 0;
+        QTest::newRow("a large font") << 20;
+    }
+    void exitDialogFrame()
+    {
+        QFETCH(int, pixelSize);
+        const QFont appFont = QApplication::font();
+        if (pixelSize > 0) {
+            QFont large = appFont;
+            large.setPixelSize(pixelSize);
+            QApplication::setFont(large);
+        }
+        auto dialog = std::make_unique<TFormStatistic>();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QApplication::setFont(appFont);
+        for (QPushButton *button : {dialog->BtnEnd, dialog->BtnContinue}) {
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            const QRect inDialog(button->mapTo(dialog.get(), QPoint(0, 0)), button->size());
+            QVERIFY(dialog->rect().contains(inDialog));
+        }
+        QVERIFY(dialog->width() >= 342);
+        QCOMPARE(dialog->height(), 234);
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(flags, DialogWindowFlags());
+    }
+
     void laterCopyAsksTheRunningOneToComeForward()
     {
         const QString title = QStringLiteral("Проверка одного экземпляра");
@@ -359,9 +566,29 @@ private Q_SLOTS:
         GetConfig()->SetFolderSystemDB(m_home->filePath(QStringLiteral("SystemDB")));
         GetConfig()->SetFolderFormDB(m_home->filePath(QStringLiteral("FormDB")));
         GetConfig()->Save();
+        // The copies keep their lock, socket and run-time files in the test's folder too: the first one is
+        // killed, and nothing it leaves may stay behind the test.
+        const QString realTemp = QDir::tempPath();
+        const QString instanceName = InstanceServerName(QStringLiteral("TFormMain"), SApplicationTitle());
+        const QString temp = m_home->filePath(QStringLiteral("tmp"));
+        const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(temp));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        const auto restoreTemp = qScopeGuard([savedTemp] {
+            if (savedTemp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTemp);
+        });
+        qputenv("TMPDIR", QFile::encodeName(temp));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMAROD_HOME"), m_home->path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(QStringLiteral(VELMAROD_EXE), {});
@@ -376,8 +603,11 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
+        QVERIFY(QFileInfo::exists(temp + u'/' + instanceName + QStringLiteral(".lock")));
         first.kill();
         first.waitForFinished(5000);
+        QVERIFY(!QFileInfo::exists(realTemp + u'/' + instanceName));
+        QVERIFY(!QFileInfo::exists(realTemp + u'/' + instanceName + QStringLiteral(".lock")));
     }
 };
 
