@@ -234,13 +234,17 @@ int RunVelmarod(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmarod"));
     SetApplicationTitle(SApplicationTitle());
 
-    // A copy already running is brought forward and this one ends.
+    // A copy already running is brought forward (given the bridge of a start with one number) and this one ends.
     TInstanceGuard instance(MainWindowClass, SApplicationTitle());
     if (!instance.TryAcquire()) {
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        int bridgeNo = 0;
+        const bool gotoBridge = arguments.size() == 1 && ParseStartBridgeArgument(arguments.at(0), bridgeNo);
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < HandOverWaitMs) {
-            if (ActivateAppWindow(MainWindowClass, SApplicationTitle(), 1000))
+            if (gotoBridge ? SendGotoBridge(MainWindowClass, SApplicationTitle(), bridgeNo, 1000)
+                           : ActivateAppWindow(MainWindowClass, SApplicationTitle(), 1000))
                 break;
             QThread::msleep(100);
         }

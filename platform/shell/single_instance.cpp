@@ -13,7 +13,44 @@
 namespace {
 const QByteArray ActivateCommand = QByteArrayLiteral("ACTIVATE\n");
 const QByteArray ActivateAnswer = QByteArrayLiteral("OK\n");
+const QByteArray GotoBridgePrefix = QByteArrayLiteral("GOTOBRIDGE ");
+
+// Sends one line and waits for the answer.
+bool SendCommand(const QString &className, const QString &windowName, const QByteArray &command, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(InstanceServerName(className, windowName));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(command);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.readLine(64) == ActivateAnswer;
+}
 } // namespace
+
+bool ParseGotoBridge(const QByteArray &line, int *bridgeNo)
+{
+    if (!line.startsWith(GotoBridgePrefix) || !line.endsWith('\n'))
+        return false;
+    const QByteArray number = line.mid(GotoBridgePrefix.size(), line.size() - GotoBridgePrefix.size() - 1);
+    // Digits only (a sign allowed): no blanks, no hex, nothing after the number.
+    const qsizetype start = number.startsWith('-') ? 1 : 0;
+    if (number.size() <= start || number.size() > 11)
+        return false;
+    for (qsizetype i = start; i < number.size(); ++i)
+        if (number.at(i) < '0' || number.at(i) > '9')
+            return false;
+    bool ok = false;
+    const int value = number.toInt(&ok);
+    if (!ok)
+        return false;
+    *bridgeNo = value;
+    return true;
+}
 
 QString InstanceServerName(const QString &className, const QString &windowName)
 {
@@ -69,10 +106,16 @@ void TInstanceGuard::OnNewConnection()
             if (!socket->canReadLine())
                 return;
             const QByteArray line = socket->readLine(64);
+            int bridgeNo = 0;
             if (line == ActivateCommand) {
                 socket->write(ActivateAnswer);
                 socket->flush();
                 Q_EMIT ActivateRequested();
+            } else if (ParseGotoBridge(line, &bridgeNo)) {
+                socket->write(ActivateAnswer);
+                socket->flush();
+                Q_EMIT ActivateRequested();
+                Q_EMIT GotoBridgeRequested(bridgeNo);
             }
             socket->disconnectFromServer();
         });
@@ -81,15 +124,10 @@ void TInstanceGuard::OnNewConnection()
 
 bool ActivateAppWindow(const QString &className, const QString &windowName, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(InstanceServerName(className, windowName));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(ActivateCommand);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
-    return socket.readLine(64) == ActivateAnswer;
+    return SendCommand(className, windowName, ActivateCommand, timeoutMs);
+}
+
+bool SendGotoBridge(const QString &className, const QString &windowName, int bridgeNo, int timeoutMs)
+{
+    return SendCommand(className, windowName, GotoBridgePrefix + QByteArray::number(bridgeNo) + '\n', timeoutMs);
 }

@@ -555,6 +555,52 @@ private Q_SLOTS:
         QVERIFY(!ActivateAppWindow(QStringLiteral("TFormMain"), QStringLiteral("Другое окно"), 200));
     }
 
+    // The real program as the later copy: one number on its command line is sent as the bridge to open.
+    void laterCopySendsItsBridge_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("bridge"); // -1: only asked to come forward
+        QTest::newRow("one number") << QStringList{QStringLiteral("5")} << 5;
+        QTest::newRow("not a number") << QStringList{QStringLiteral("x")} << -1;
+        QTest::newRow("two arguments") << QStringList{QStringLiteral("5"), QStringLiteral("6")} << -1;
+        QTest::newRow("none") << QStringList() << -1;
+    }
+    void laterCopySendsItsBridge()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, bridge);
+        // The running copy is this test; lock and socket live in the test's folder.
+        const QString temp = m_home->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        const auto restoreTemp = qScopeGuard([savedTemp] {
+            if (savedTemp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTemp);
+        });
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        TInstanceGuard running(QStringLiteral("TFormMain"), SApplicationTitle());
+        QVERIFY(running.TryAcquire());
+        QVERIFY(running.Listen());
+        QSignalSpy activated(&running, &TInstanceGuard::ActivateRequested);
+        QSignalSpy asked(&running, &TInstanceGuard::GotoBridgeRequested);
+
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        later.setProcessEnvironment(env);
+        later.start(QStringLiteral(VELMAROD_EXE), arguments);
+        QVERIFY(later.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+        QCOMPARE(asked.count(), bridge < 0 ? 0 : 1);
+        if (bridge >= 0)
+            QCOMPARE(asked.at(0).at(0).toInt(), bridge);
+    }
+
     // The real program: a second start ends at once while the first runs on.
     void secondStartEndsAtOnce()
     {

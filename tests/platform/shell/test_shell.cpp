@@ -1,5 +1,6 @@
 #include "platform/shell/process.h"
 #include "platform/shell/shell_open.h"
+#include "platform/shell/single_instance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +158,9 @@ private Q_SLOTS:
         QVERIFY(!ShellDeleteFiles(name, true));
     }
 
+    void parseGotoBridge_data();
+    void parseGotoBridge();
+    void gotoBridgeReachesRunningCopy();
     void openGoesToOpener()
     {
         QList<QUrl> opened;
@@ -170,6 +175,52 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(u"/tmp/doc 1.htm"_s), QUrl(u"https://example.org/x"_s)}));
     }
 };
+
+void TestShell::parseGotoBridge_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("bridge");
+    QTest::newRow("a number") << QByteArray("GOTOBRIDGE 5\n") << true << 5;
+    QTest::newRow("zero") << QByteArray("GOTOBRIDGE 0\n") << true << 0;
+    QTest::newRow("negative") << QByteArray("GOTOBRIDGE -1\n") << true << -1;
+    QTest::newRow("largest") << QByteArray("GOTOBRIDGE 2147483647\n") << true << 2147483647;
+    QTest::newRow("past 32 bits") << QByteArray("GOTOBRIDGE 2147483648\n") << false << 0;
+    QTest::newRow("not a number") << QByteArray("GOTOBRIDGE x\n") << false << 0;
+    QTest::newRow("hex") << QByteArray("GOTOBRIDGE 0x10\n") << false << 0;
+    QTest::newRow("blank after") << QByteArray("GOTOBRIDGE 5 \n") << false << 0;
+    QTest::newRow("no number") << QByteArray("GOTOBRIDGE \n") << false << 0;
+    QTest::newRow("no line end") << QByteArray("GOTOBRIDGE 5") << false << 0;
+    QTest::newRow("activate") << QByteArray("ACTIVATE\n") << false << 0;
+}
+
+void TestShell::parseGotoBridge()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, accepted);
+    QFETCH(int, bridge);
+    int got = 0;
+    QCOMPARE(ParseGotoBridge(line, &got), accepted);
+    if (accepted)
+        QCOMPARE(got, bridge);
+}
+
+void TestShell::gotoBridgeReachesRunningCopy()
+{
+    const QString caption = QStringLiteral("Test %1").arg(QCoreApplication::applicationPid());
+    TInstanceGuard running(QStringLiteral("TTestMain"), caption);
+    QVERIFY(running.TryAcquire());
+    QVERIFY(running.Listen());
+    QSignalSpy asked(&running, &TInstanceGuard::GotoBridgeRequested);
+    QSignalSpy activated(&running, &TInstanceGuard::ActivateRequested);
+    // The later copy blocks on its answer, so it runs beside this thread's event loop.
+    auto later =
+        std::async(std::launch::async, [&] { return SendGotoBridge(QStringLiteral("TTestMain"), caption, 5); });
+    QTRY_COMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toInt(), 5);
+    QCOMPARE(activated.count(), 1);
+    QVERIFY(later.get());
+}
 
 QTEST_GUILESS_MAIN(TestShell)
 #include "test_shell.moc"
