@@ -3,6 +3,7 @@
 #include "framework/controls/my_page_control.h"
 #include "framework/dialogs/form_valid_chars.h"
 #include "framework/field_editor/inp_lines_source.h"
+#include "framework/forms/popup_menus.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "platform/db/dataset.h"
@@ -158,6 +159,7 @@ TFormFieldHelp::TFormFieldHelp(QWidget *parent)
     auto *helpLayout = new QVBoxLayout(TabSheetHelp);
     helpLayout->addWidget(DBTextFullCaption);
     helpLayout->addWidget(DBMemoHelp, 1);
+    ModuleNavMenu()->UsePopupRichEdit(DBMemoHelp);
 
     DBInpListBoxSetup = new TDBInpListBox(TabSheetSetup);
     DBInpListBoxSetup->setObjectName(QStringLiteral("DBInpListBoxSetup"));

@@ -1,6 +1,7 @@
 #include "framework/dialogs/form_set_field_value.h"
 
 #include "framework/controls/my_list_box.h"
+#include "framework/forms/popup_menus.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -103,6 +104,11 @@ TFormSetFieldValue::TFormSetFieldValue(QWidget *parent)
     bottom->addWidget(BtnOK);
     bottom->addWidget(BtnCancel);
     layout->addLayout(bottom);
+
+    // The buttons carry the help of the program's dialog buttons, which the popup shows.
+    BtnOK->setProperty("HelpContext", 10006);
+    BtnCancel->setProperty("HelpContext", 10007);
+    ModuleNavMenu()->UsePopupWhatThis(this);
 
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
