@@ -434,6 +434,11 @@ TFormDlgInput *TFormAnyObj::CreateRecordDialog(const QString &tableName, TTable 
     if (!table->Active())
         table->Open();
     dialog->EditDataSet = table;
+    // The descriptions were loaded after the list box was made: link them anew.
+    dialog->DBInpListBox->ClearInpTitles();
+    dialog->DBInpListBox->SetInpTitles(&dialog->DBTitlesEditForm);
+    dialog->SourceEditForm->SetDataSet(table);
+    dialog->DBInpListBox->SetDataSource(dialog->SourceEditForm);
     return dialog;
 }
 
