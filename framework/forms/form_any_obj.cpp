@@ -8,6 +8,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/font_props.h"
+#include "framework/settings/grids_columns.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
@@ -82,7 +83,27 @@ TFormAnyObj::TFormAnyObj(IObjectBrowser *browser)
     UpdateActions();
 }
 
-TFormAnyObj::~TFormAnyObj() = default;
+TFormAnyObj::~TFormAnyObj()
+{
+    if (TGridsColumns *grids = GlobalGridsColumns())
+        for (TDBGridEh *grid : std::as_const(m_registeredGrids))
+            grids->UnregisterGrid(grid);
+}
+
+void TFormAnyObj::RegisterGrid(TDBGridEh *grid)
+{
+    TGridsColumns *grids = GlobalGridsColumns();
+    if (!grid || !grids || m_registeredGrids.contains(grid))
+        return;
+    grids->RegisterGrid(grid);
+    m_registeredGrids << grid;
+    // A grid freed before the form leaves the registry at once.
+    connect(grid, &QObject::destroyed, this, [this, grid] {
+        m_registeredGrids.removeAll(grid);
+        if (TGridsColumns *registry = GlobalGridsColumns())
+            registry->UnregisterGrid(grid);
+    });
+}
 
 void TFormAnyObj::CreateActions()
 {
@@ -676,9 +697,9 @@ void RefreshSelectedNode(TMyTreeView *tree)
         return;
     const bool expanded = node->isExpanded();
     {
-        const QSignalBlocker blocker(tree);
+        const bool updates = tree->updatesEnabled();
         tree->setUpdatesEnabled(false);
-        const auto restore = qScopeGuard([tree] { tree->setUpdatesEnabled(true); });
+        const auto restore = qScopeGuard([tree, updates] { tree->setUpdatesEnabled(updates); });
         object->RebuildChildren();
     }
     if (expanded)

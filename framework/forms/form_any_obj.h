@@ -147,6 +147,10 @@ public:
 
     // Font, row height and the picture column from the settings.
     void SetupGrid(TDBGridEh *grid);
+    // The grid's stored layout is kept under its objectName, which must be
+    // unique among the registered grids; call before the browser loads the
+    // layouts. The form takes it off again when it goes.
+    void RegisterGrid(TDBGridEh *grid);
     // Every popup menu of the form shows the action images, or none.
     void SetPopupImages(bool show);
     // The record-navigation actions follow the data source.
@@ -189,6 +193,7 @@ private:
 
     IObjectBrowser *m_browser;
     bool m_readOnly = false;
+    QList<TDBGridEh *> m_registeredGrids;
     TDataSource *m_navigationSource = nullptr;
 };
 

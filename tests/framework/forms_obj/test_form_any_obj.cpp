@@ -1,12 +1,15 @@
 #include "fake_browser.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/forms/tree_nodes.h"
+#include "framework/settings/config.h"
+#include "framework/settings/grids_columns.h"
 #include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +112,19 @@ private Q_SLOTS:
         QCOMPARE(form->Panel->parentWidget(), form->ContainerForPanels);
         QCOMPARE(form->Log, QStringList({u"attach"_qs, u"opened"_qs, u"closed"_qs, u"detach"_qs}));
         QCOMPARE(form->GetDatabaseNumber(), 0x1234ABCDu);
+    }
+
+    void gridsAreRegisteredWhileTheFormLives()
+    {
+        CreateConfig();
+        const auto free = qScopeGuard([] { FreeConfig(); });
+        TFakeBrowser<> browser;
+        auto *form = new TFakeObjForm(&browser);
+        form->RegisterGrid(form->Grid);
+        QVERIFY(IsGridRegistered(form->Grid));
+        QCOMPARE(GlobalGridsColumns()->FindGrid(QStringLiteral("DBGridFake")), form->Grid);
+        delete form;
+        QCOMPARE(GlobalGridsColumns()->Count(), 0);
     }
 
     void actionsAndReadOnly()
