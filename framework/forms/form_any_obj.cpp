@@ -108,7 +108,7 @@ void TFormAnyObj::RegisterGrid(TDBGridEh *grid)
 void TFormAnyObj::CreateActions()
 {
     TImageList *images = ModuleImages()->ImageListAnyObj;
-    struct TSpec
+    struct TActionRow
     {
         QAction *TFormAnyObj::*Member;
         const char *Name;
@@ -118,7 +118,7 @@ void TFormAnyObj::CreateActions()
         int HelpContext;
     };
     // clang-format off
-    static const TSpec specs[] = {
+    static const TActionRow rows[] = {
         {&TFormAnyObj::ActObjectPrevLevel, "ActObjectPrevLevel", "Объект", "Предыдущий &уровень", aiPrevLevel, 500},
         {&TFormAnyObj::ActObjectNextLevel, "ActObjectNextLevel", "Объект", "&Следующий уровень", aiNextLevel, 501},
         {&TFormAnyObj::ActObjectPost, "ActObjectPost", "Объект", "", aiPost, 0},
@@ -134,15 +134,15 @@ void TFormAnyObj::CreateActions()
         {&TFormAnyObj::ActObjectExit, "ActObjectExit", "Объект", "", aiExit, 0},
     };
     // clang-format on
-    for (const TSpec &spec : specs) {
-        auto *action = new QAction(QString::fromUtf8(spec.Caption), this);
-        action->setObjectName(QString::fromLatin1(spec.Name));
-        action->setProperty("Category", QString::fromUtf8(spec.Category));
-        action->setProperty("ImageIndex", spec.Image);
-        action->setIcon(images->Icon(spec.Image));
-        if (spec.HelpContext)
-            action->setProperty("HelpContext", spec.HelpContext);
-        this->*spec.Member = action;
+    for (const TActionRow &row : rows) {
+        auto *action = new QAction(QString::fromUtf8(row.Caption), this);
+        action->setObjectName(QString::fromLatin1(row.Name));
+        action->setProperty("Category", QString::fromUtf8(row.Category));
+        action->setProperty("ImageIndex", row.Image);
+        action->setIcon(images->Icon(row.Image));
+        if (row.HelpContext)
+            action->setProperty("HelpContext", row.HelpContext);
+        this->*row.Member = action;
         ActionListAnyObj << action;
     }
     ActObjectNextLevel->setStatusTip(QStringLiteral("Переход к просмотру вложенного объекта"));
