@@ -1,0 +1,793 @@
+#include "framework/forms/form_any_obj.h"
+
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/menu_utils.h"
+#include "framework/forms/module_images.h"
+#include "framework/forms/tree_nodes.h"
+#include "framework/routines/data_utils.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "framework/settings/font_props.h"
+#include "framework/settings/grids_columns.h"
+#include "platform/base/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/grid/db_grid.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+namespace {
+
+TGridPrintDialogs &GridPrintDialogs()
+{
+    static TGridPrintDialogs dialogs;
+    return dialogs;
+}
+
+// The record dialog the user works in, when that is the active window.
+TFormDlgInput *ActiveRecordDialog()
+{
+    if (auto *dialog = qobject_cast<TFormDlgInput *>(QApplication::activeModalWidget()))
+        return dialog;
+    return qobject_cast<TFormDlgInput *>(QApplication::activeWindow());
+}
+
+void FocusDialogLine(TFormDlgInput *dialog, int line)
+{
+    dialog->DBInpListBox->SetCurrentLine(line);
+    dialog->DBInpListBox->setFocus();
+}
+
+void SetEnabledIf(QAction *action, bool enabled)
+{
+    if (action)
+        action->setEnabled(enabled);
+}
+
+bool ClipboardHasText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// The dataset walk of StepOffCurrentRecord and NeighbourKey: the integer first field.
+qint32 FirstFieldKey(const TDataSet *dataSet)
+{
+    return dataSet->FieldCount() > 0 ? dataSet->Field(0)->AsInteger() : -1;
+}
+
+} // namespace
+
+TFormAnyObj::TFormAnyObj(IObjectBrowser *browser)
+    : TFormWithEditForm(browser ? browser->BrowserWidget() : nullptr)
+    , m_browser(browser)
+{
+    ContainerForPanels = new QWidget(this);
+    ContainerForPanels->setObjectName(QStringLiteral("ContainerForPanels"));
+    CreateActions();
+    if (TVelmarodConfig *config = GetConfig())
+        m_readOnly = config->ReadOnly();
+    UpdateActions();
+}
+
+TFormAnyObj::~TFormAnyObj()
+{
+    if (TGridsColumns *grids = GlobalGridsColumns())
+        for (TDBGridEh *grid : std::as_const(m_registeredGrids))
+            grids->UnregisterGrid(grid);
+}
+
+void TFormAnyObj::RegisterGrid(TDBGridEh *grid)
+{
+    TGridsColumns *grids = GlobalGridsColumns();
+    if (!grid || !grids || m_registeredGrids.contains(grid))
+        return;
+    grids->RegisterGrid(grid);
+    m_registeredGrids << grid;
+    // A grid freed before the form leaves the registry at once.
+    connect(grid, &QObject::destroyed, this, [this, grid] {
+        m_registeredGrids.removeAll(grid);
+        if (TGridsColumns *registry = GlobalGridsColumns())
+            registry->UnregisterGrid(grid);
+    });
+}
+
+void TFormAnyObj::CreateActions()
+{
+    TImageList *images = ModuleImages()->ImageListAnyObj;
+    struct TActionRow
+    {
+        QAction *TFormAnyObj::*Member;
+        const char *Name;
+        const char *Category;
+        const char *Caption;
+        int Image;
+        int HelpContext;
+    };
+    // clang-format off
+    static const TActionRow rows[] = {
+        {&TFormAnyObj::ActObjectPrevLevel, "ActObjectPrevLevel", "Объект", "Предыдущий &уровень", aiPrevLevel, 500},
+        {&TFormAnyObj::ActObjectNextLevel, "ActObjectNextLevel", "Объект", "&Следующий уровень", aiNextLevel, 501},
+        {&TFormAnyObj::ActObjectPost, "ActObjectPost", "Объект", "", aiPost, 0},
+        {&TFormAnyObj::ActObjectCancel, "ActObjectCancel", "Объект", "", aiCancel, 0},
+        {&TFormAnyObj::ActObjectEdit, "ActObjectEdit", "Объект", "&Редактировать...", aiEdit, 5049},
+        {&TFormAnyObj::ActObjectInsert, "ActObjectInsert", "Объект", "Созд&ать...", aiNew, 5050},
+        {&TFormAnyObj::ActObjectDelete, "ActObjectDelete", "Объект", "У&далить...", aiDelete, 5051},
+        {&TFormAnyObj::DataSetFirst, "DataSetFirst", "Dataset", "&Начало", aiHome, 0},
+        {&TFormAnyObj::DataSetPrior, "DataSetPrior", "Dataset", "&Назад", aiUp, 0},
+        {&TFormAnyObj::DataSetNext, "DataSetNext", "Dataset", "&Далее", aiDown, 0},
+        {&TFormAnyObj::DataSetLast, "DataSetLast", "Dataset", "&Конец", aiFlag, 0},
+        {&TFormAnyObj::ActObjectPrint, "ActObjectPrint", "Объект", "&Печать...", aiPrint, 0},
+        {&TFormAnyObj::ActObjectExit, "ActObjectExit", "Объект", "", aiExit, 0},
+    };
+    // clang-format on
+    for (const TActionRow &row : rows) {
+        auto *action = new QAction(QString::fromUtf8(row.Caption), this);
+        action->setObjectName(QString::fromLatin1(row.Name));
+        action->setProperty("Category", QString::fromUtf8(row.Category));
+        action->setProperty("ImageIndex", row.Image);
+        action->setIcon(images->Icon(row.Image));
+        if (row.HelpContext)
+            action->setProperty("HelpContext", row.HelpContext);
+        this->*row.Member = action;
+        ActionListAnyObj << action;
+    }
+    ActObjectNextLevel->setStatusTip(QStringLiteral("Переход к просмотру вложенного объекта"));
+    ActObjectEdit->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(ActObjectPrevLevel, &QAction::triggered, this, [this] { Guard(this, [this] { PrevLevel(); }); });
+    connect(ActObjectNextLevel, &QAction::triggered, this, [this] { Guard(this, [this] { NextLevel(); }); });
+    connect(ActObjectPrint, &QAction::triggered, this, [this] { Guard(this, [this] { Print(); }); });
+    const auto navigate = [this](QAction *action, void (TDataSet::*step)()) {
+        connect(action, &QAction::triggered, this, [this, step] {
+            Guard(this, [this, step] {
+                if (m_navigationSource && m_navigationSource->DataSet() && m_navigationSource->DataSet()->Active())
+                    (m_navigationSource->DataSet()->*step)();
+            });
+        });
+    };
+    navigate(DataSetFirst, &TDataSet::First);
+    navigate(DataSetPrior, &TDataSet::Prior);
+    navigate(DataSetNext, &TDataSet::Next);
+    navigate(DataSetLast, &TDataSet::Last);
+}
+
+// ---- Base-form operations ----
+
+void TFormAnyObj::ApplySettings()
+{
+    if (TVelmarodConfig *config = GetConfig())
+        SetReadOnly(config->ReadOnly());
+}
+
+void TFormAnyObj::HandleException(const std::exception &error)
+{
+    TFormWithEditForm::HandleException(error);
+    const auto *dbError = dynamic_cast<const EDatabaseError *>(&error);
+    TFormDlgInput *dialog = ActiveRecordDialog();
+    if (!dbError || !dialog)
+        return;
+    // The handler shows this very object after the hook; a thrown object is never const.
+    auto &message = const_cast<EDatabaseError &>(*dbError);
+    switch (dbError->Kind()) {
+    case TDbErrorKind::UniqueIndex:
+        message.SetMessage(GetUniqueNameMessage());
+        FocusDialogLine(dialog, GetNameLineIndex());
+        break;
+    case TDbErrorKind::KeyViolation:
+        if (auto *table = qobject_cast<TTable *>(dialog->EditDataSet)) {
+            message.SetMessage(QStringLiteral("Попробуйте сохранить еще раз"));
+            if (table->FieldCount() > 0)
+                table->Field(0)->SetAsInteger(NextTableId(table));
+        }
+        FocusDialogLine(dialog, GetNameLineIndex());
+        break;
+    case TDbErrorKind::RecordDeleted:
+        if (dialog->EditDataSet && (dialog->EditDataSet->State() == dsEdit || dialog->EditDataSet->State() == dsInsert))
+            dialog->EditDataSet->Cancel();
+        dialog->done(mrCancel);
+        RefreshTreeNode();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormAnyObj::UpdateWindow()
+{
+    if (QWidget *browser = GetBrowser())
+        browser->repaint();
+}
+
+// ---- The protocol ----
+
+void TFormAnyObj::PrevLevel()
+{
+    if (m_browser)
+        m_browser->PrevLevel();
+}
+
+void TFormAnyObj::NextLevel()
+{
+    if (m_browser)
+        m_browser->NextLevel();
+}
+
+void TFormAnyObj::UpdateActions()
+{
+    ActObjectInsert->setEnabled(!m_readOnly);
+}
+
+QString TFormAnyObj::GetUniqueNameMessage()
+{
+    return QStringLiteral("Необходимо ввести уникальное название ");
+}
+
+int TFormAnyObj::GetNameLineIndex()
+{
+    return 0;
+}
+
+TDBInpListBox *TFormAnyObj::GetActiveEditor()
+{
+    return nullptr;
+}
+
+bool TFormAnyObj::IsBridgeListView()
+{
+    return false;
+}
+
+bool TFormAnyObj::CanClipboardOp(int)
+{
+    return false;
+}
+
+void TFormAnyObj::GetBridgeSource(qint32 &a, qint32 &b)
+{
+    a = 0;
+    b = -1;
+}
+
+void TFormAnyObj::ActivateView(quint8)
+{
+    if (!m_browser)
+        return;
+    ClearMenuItems(m_browser->MenuObject(), m_browser->ObjectMenuCount());
+    for (auto [menu, context] : {std::pair{m_browser->MenuEdit(), 1010}, std::pair{m_browser->MenuForm(), 1020}}) {
+        if (!menu)
+            continue;
+        ClearMenuItems(menu, 0);
+        menu->menuAction()->setProperty("HelpContext", context);
+    }
+    // The menus changed under an open menu: close it rather than show stale items.
+    if (m_browser->InMenuLoop())
+        while (QWidget *popup = QApplication::activePopupWidget())
+            if (!popup->close())
+                break;
+}
+
+void TFormAnyObj::PrepareEditMenu()
+{
+    if (!m_browser)
+        return;
+    QMenu *edit = m_browser->MenuEdit();
+    if (!edit || !edit->menuAction()->isEnabled())
+        return;
+    const auto item = [this](TBrowserEditItem which) {
+        return m_browser->EditItem(which);
+    };
+    if (TDBInpListBox *editor = GetActiveEditor()) {
+        const bool selection = editor->EditorHasSelection();
+        const bool writable = editor->IsEditorWritable();
+        SetEnabledIf(item(TBrowserEditItem::InpUndo), editor->EditorCanUndo());
+        SetEnabledIf(item(TBrowserEditItem::InpCut), selection && writable);
+        SetEnabledIf(item(TBrowserEditItem::InpDelete), selection && writable);
+        SetEnabledIf(item(TBrowserEditItem::InpCopy), selection);
+        SetEnabledIf(item(TBrowserEditItem::InpPaste), writable && ClipboardHasText());
+        SetEnabledIf(item(TBrowserEditItem::InpSelectAll), editor->CanSelectAll());
+    }
+    TDBGridEh *grid = GetBridgeGrid();
+    if (IsBridgeListView() && grid) {
+        const TDataSet *dataSet = grid->DataSet();
+        const int rows = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
+        SetEnabledIf(item(TBrowserEditItem::BrdCut), CanClipboardOp(coCut));
+        SetEnabledIf(item(TBrowserEditItem::BrdCopy), CanClipboardOp(coCopy));
+        SetEnabledIf(item(TBrowserEditItem::BrdPaste), CanClipboardOp(coPaste));
+        SetEnabledIf(item(TBrowserEditItem::BrdSelectAll), grid->MarkedCount() < rows);
+        SetEnabledIf(item(TBrowserEditItem::BrdClearSelection), grid->MarkedCount() > 0);
+        SetEnabledIf(item(TBrowserEditItem::BrdInvertSelection), rows > 0);
+    }
+    // The Edit menu shows the popups' own actions, so their states need no copying.
+}
+
+void TFormAnyObj::RestoreEditMenu()
+{
+    if (!m_browser || !GetActiveEditor())
+        return;
+    // Enabled again so that their shortcuts work outside the menu.
+    for (TBrowserEditItem which :
+         {TBrowserEditItem::InpUndo, TBrowserEditItem::InpCut, TBrowserEditItem::InpCopy, TBrowserEditItem::InpPaste})
+        SetEnabledIf(m_browser->EditItem(which), true);
+}
+
+void TFormAnyObj::RefreshTreeNode()
+{
+    RefreshSelectedNode(GetTreeView());
+}
+
+void TFormAnyObj::CommitChanges() {}
+
+void TFormAnyObj::CancelChanges() {}
+
+void TFormAnyObj::ReopenLevelQuery() {}
+
+void TFormAnyObj::SpareHook() {}
+
+bool TFormAnyObj::HasPendingChanges()
+{
+    return false;
+}
+
+void TFormAnyObj::PasteBridges() {}
+
+TDBGridEh *TFormAnyObj::GetBridgeGrid()
+{
+    return nullptr;
+}
+
+void TFormAnyObj::GetAddToListTarget(int &, qint32 &)
+{
+    Abort();
+}
+
+quint8 TFormAnyObj::GetPrintKinds()
+{
+    return pkNone;
+}
+
+void TFormAnyObj::Print() {}
+
+// ---- The browser ----
+
+QWidget *TFormAnyObj::GetBrowser() const
+{
+    return m_browser ? m_browser->BrowserWidget() : nullptr;
+}
+
+QWidget *TFormAnyObj::GetRightPanel() const
+{
+    return m_browser ? m_browser->PanelRight() : nullptr;
+}
+
+QWidget *TFormAnyObj::GetRightToolsPanel() const
+{
+    return m_browser ? m_browser->PanelToolsRight() : nullptr;
+}
+
+TMyTreeView *TFormAnyObj::GetTreeView() const
+{
+    return m_browser ? m_browser->GetTreeView() : nullptr;
+}
+
+TMyComboBox *TFormAnyObj::GetLevelCombo() const
+{
+    return m_browser ? m_browser->LevelCombo() : nullptr;
+}
+
+QMenu *TFormAnyObj::GetObjectMenu() const
+{
+    return m_browser ? m_browser->MenuObject() : nullptr;
+}
+
+QMenu *TFormAnyObj::GetEditMenu() const
+{
+    return m_browser ? m_browser->MenuEdit() : nullptr;
+}
+
+QMenu *TFormAnyObj::GetFormMenu() const
+{
+    return m_browser ? m_browser->MenuForm() : nullptr;
+}
+
+QMenu *TFormAnyObj::GetEditorPopup() const
+{
+    return m_browser ? m_browser->PopupAnyInpEdit() : nullptr;
+}
+
+quint8 TFormAnyObj::GetViewKind() const
+{
+    return m_browser ? m_browser->GetViewKind() : ViewKindNone;
+}
+
+quint32 TFormAnyObj::GetDatabaseNumber() const
+{
+    return m_browser ? m_browser->GetDatabaseNumber() : 0;
+}
+
+void TFormAnyObj::MoveToBrowser(QWidget *control, QWidget *parent)
+{
+    if (!control)
+        return;
+    const bool shown = !control->isHidden();
+    control->setParent(parent ? parent : GetBrowser());
+    control->setVisible(shown);
+}
+
+void TFormAnyObj::MoveFromBrowser(QWidget *control, QWidget *parent)
+{
+    if (!control)
+        return;
+    control->setParent(parent ? parent : this);
+}
+
+void TFormAnyObj::SetReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    UpdateActions();
+}
+
+TFormDlgInput *TFormAnyObj::CreateRecordDialog(const QString &tableName, TTable *table)
+{
+    auto *dialog = new TFormDlgInput(this);
+    dialog->DBTitlesEditForm.SetDbName(QStringLiteral("PSystemDB"));
+    dialog->DBTitlesEditForm.SetTableName(tableName);
+    dialog->DBInpListBox->SetReadOnly(m_readOnly);
+    if (!table) {
+        table = new TTable(dialog);
+        table->SetDatabaseName(MainDatabaseName());
+        table->SetTableName(tableName);
+    }
+    if (!table->Active())
+        table->Open();
+    dialog->EditDataSet = table;
+    // The descriptions were loaded after the list box was made: link them anew.
+    dialog->DBInpListBox->ClearInpTitles();
+    dialog->DBInpListBox->SetInpTitles(&dialog->DBTitlesEditForm);
+    dialog->SourceEditForm->SetDataSet(table);
+    dialog->DBInpListBox->SetDataSource(dialog->SourceEditForm);
+    return dialog;
+}
+
+void SetGridPrintDialogs(TGridPrintDialogs dialogs)
+{
+    GridPrintDialogs() = std::move(dialogs);
+}
+
+namespace {
+
+// A grid whose dataset has a field and a current row with a first field.
+bool GridCanPrint(TDBGridEh *grid)
+{
+    const TDataSet *dataSet = grid ? grid->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active() || dataSet->FieldCount() == 0 || dataSet->IsEmpty()
+        || dataSet->Field(0)->IsNull()) {
+        ShowMessageBox(QStringLiteral("Нельзя напечатать пустую таблицу."), QStringLiteral("Печать документа"),
+                       MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TFormAnyObj::PrintGridToExcel(TDBGridEh *grid, const QString &caption)
+{
+    if (!GridCanPrint(grid))
+        return;
+    if (!GridPrintDialogs().Excel) {
+        ShowUnfinishedNotice();
+        return;
+    }
+    GridPrintDialogs().Excel(GetBrowser(), grid, caption);
+}
+
+void TFormAnyObj::PrintGridToHtml(TDBGridEh *grid, const QString &caption, int listKind)
+{
+    if (!GridCanPrint(grid))
+        return;
+    if (!GridPrintDialogs().Html) {
+        ShowUnfinishedNotice();
+        return;
+    }
+    GridPrintDialogs().Html(GetBrowser(), grid, caption, listKind);
+    UpdateWindow();
+}
+
+void TFormAnyObj::PrintEditorToHtml(TDBInpListBox *listBox, const QString &title)
+{
+    if (!listBox)
+        return;
+    // The caller's title, in the HTML folder of the settings (the temporary folder without one).
+    QString folder;
+    if (TVelmarodConfig *config = GetConfig())
+        folder = config->FolderHtml();
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QString name = title;
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.unicode() < 32)
+            c = u'_';
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Документ");
+    listBox->SaveAsHtml(QDir(folder).filePath(name + QStringLiteral(".htm")), title, title);
+}
+
+void TFormAnyObj::SetupGrid(TDBGridEh *grid)
+{
+    if (!grid)
+        return;
+    ApplyTreeFontToGrid(grid);
+    const int height = ObjGridRowHeight(grid->verticalHeader()->defaultSectionSize());
+    if (height > 0)
+        grid->verticalHeader()->setDefaultSectionSize(height);
+    if (grid->ColumnCount() < 2)
+        return;
+    const int pictureIndex = grid->Column(0)->FieldName() == QStringLiteral("No") ? 0 : 1;
+    TColumnEh *picture = grid->Column(pictureIndex);
+    const bool show = GetConfig() && GetConfig()->ShowPicture();
+    picture->SetWidth(show ? 28 : 1);
+    grid->MoveColumn(pictureIndex, show ? 0 : 1);
+}
+
+void TFormAnyObj::SetPopupImages(bool show)
+{
+    TImageList *images = ModuleImages()->ImageListAnyObj;
+    for (QMenu *menu : findChildren<QMenu *>())
+        for (QAction *action : menu->actions()) {
+            const QVariant index = action->property("ImageIndex");
+            action->setIcon(show && index.isValid() ? images->Icon(index.toInt()) : QIcon());
+        }
+}
+
+void TFormAnyObj::UpdateNavigationActions(TDataSource *source)
+{
+    if (source)
+        m_navigationSource = source;
+}
+
+// ---- Handlers ----
+
+bool TFormAnyObj::KeyDownPrevLevel(int key)
+{
+    if (key != Qt::Key_Backspace)
+        return false;
+    PrevLevel();
+    return true;
+}
+
+bool TFormAnyObj::KeyDownNextPrevLevel(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        NextLevel();
+        return true;
+    }
+    return KeyDownPrevLevel(key);
+}
+
+void TFormAnyObj::Rollback(TDataSet *)
+{
+    // The database module's rollback hook does nothing: every post is written when it happens.
+}
+
+void TFormAnyObj::GetFooterParamsSelectCount(TDBGridEh *grid)
+{
+    const TDataSet *dataSet = grid ? grid->DataSet() : nullptr;
+    if (!dataSet || dataSet->FieldCount() < 2)
+        return;
+    if (TColumnEh *column = grid->FindColumn(dataSet->Field(1)->FieldName())) {
+        column->Footer.ValueType = fvtStaticText;
+        column->Footer.Value = SelectCountFooterText(grid->MarkedCount());
+        grid->viewport()->update();
+        grid->update();
+    }
+}
+
+void TFormAnyObj::QueryFilteredBeforeOpen(TDataSet *dataSet)
+{
+    if (!dataSet->OnFilterRecord)
+        dataSet->OnFilterRecord = [](TDataSet *d) {
+            return d->FieldCount() == 0 || !d->Field(0)->IsNull();
+        };
+    dataSet->SetFiltered(true);
+}
+
+void TFormAnyObj::QueryFilteredAfterOpen(TDataSet *dataSet)
+{
+    dataSet->SetFiltered(false);
+    dataSet->First();
+    const bool emptyGroup = !dataSet->IsEmpty() && dataSet->FieldCount() > 0 && dataSet->Field(0)->IsNull();
+    dataSet->SetFiltered(emptyGroup);
+}
+
+void TFormAnyObj::HelpOnField()
+{
+    TDBInpListBox *editor = GetActiveEditor();
+    if (editor && editor->parentWidget() && editor->parentWidget()->isVisible())
+        editor->HelpOnField();
+}
+
+void TFormAnyObj::ItemFormEditCheckClick()
+{
+    TDBInpListBox *editor = GetActiveEditor();
+    if (editor && editor->isVisible())
+        editor->CheckData(true, true, false);
+}
+
+void TFormAnyObj::BtnPopupForm0EditClick(QWidget *button)
+{
+    QMenu *popup = m_browser ? m_browser->PopupFormEdit() : nullptr;
+    if (!popup)
+        return;
+    const bool tools = GetConfig() && GetConfig()->ShowPanelTools();
+    if (tools && button) {
+        if (auto *tool = qobject_cast<QAbstractButton *>(button))
+            tool->setDown(true);
+        popup->exec(button->mapToGlobal(QPoint(0, button->height())));
+        if (auto *tool = qobject_cast<QAbstractButton *>(button))
+            tool->setDown(false);
+        return;
+    }
+    if (TDBInpListBox *editor = GetActiveEditor())
+        popup->exec(editor->mapToGlobal(QPoint(editor->DividePos(), 0)));
+}
+
+// ---- Routines ----
+
+QString SelectCountFooterText(int marked)
+{
+    return marked > 0 ? QStringLiteral("Помечено: ") + QString::number(marked) : QString();
+}
+
+int ObjGridRowHeight(int defaultRowHeight)
+{
+    return defaultRowHeight < 26 ? 26 : 0;
+}
+
+void ApplyEditorSettings(TDBInpListBox *listBox)
+{
+    TVelmarodConfig *config = GetConfig();
+    if (!listBox || !config)
+        return;
+    TInpListBoxColors colors;
+    for (int i = 0; i < int(colors.size()); ++i)
+        colors[std::size_t(i)] = config->Color(i + 1);
+    listBox->SetColors(colors);
+    if (config->EditorFont())
+        listBox->setFont(config->EditorFont()->ToQFont());
+    listBox->SetWantReturns(config->WantEnter());
+}
+
+void ApplyTreeFontToGrid(TDBGridEh *grid)
+{
+    TVelmarodConfig *config = GetConfig();
+    if (!grid || !config || !config->TreeFont())
+        return;
+    const QFont font = config->TreeFont()->ToQFont();
+    grid->setFont(font);
+    QFont title = grid->horizontalHeader()->font();
+    title.setFamily(font.family());
+    if (font.pointSize() > 0)
+        title.setPointSize(font.pointSize());
+    else if (font.pixelSize() > 0)
+        title.setPixelSize(font.pixelSize());
+    grid->horizontalHeader()->setFont(title);
+}
+
+void RefreshSelectedNode(TMyTreeView *tree)
+{
+    QTreeWidgetItem *node = tree ? tree->Selected() : nullptr;
+    TNodeObject *object = NodeObject(node);
+    if (!object || HasOnlyPlaceholder(node))
+        return;
+    const bool expanded = node->isExpanded();
+    {
+        const bool updates = tree->updatesEnabled();
+        tree->setUpdatesEnabled(false);
+        const auto restore = qScopeGuard([tree, updates] { tree->setUpdatesEnabled(updates); });
+        object->RebuildChildren();
+    }
+    if (expanded)
+        node->setExpanded(true);
+}
+
+void ReopenQueryAndLocate(TMyTreeView *tree, TQuery *query, qint32 key, const QString &keyFieldName)
+{
+    {
+        TWaitCursor wait;
+        query->DisableControls();
+        const auto enable = qScopeGuard([query] { query->EnableControls(); });
+        query->Close();
+        query->Open();
+        if (key != -1)
+            query->Locate(keyFieldName, key);
+    }
+    RefreshSelectedNode(tree);
+}
+
+void StepOffCurrentRecord(TDataSet *dataSet)
+{
+    if (!dataSet || !dataSet->Active())
+        return;
+    dataSet->DisableControls();
+    const auto enable = qScopeGuard([dataSet] { dataSet->EnableControls(); });
+    const qint32 key = FirstFieldKey(dataSet);
+    dataSet->Next();
+    if (dataSet->Eof() && FirstFieldKey(dataSet) == key)
+        dataSet->Prior();
+}
+
+qint32 NeighbourKey(TDataSet *dataSet)
+{
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
+        return -1;
+    dataSet->DisableControls();
+    const auto enable = qScopeGuard([dataSet] { dataSet->EnableControls(); });
+    const TBookmark here = dataSet->GetBookmark();
+    const auto back = qScopeGuard([dataSet, here] { dataSet->GotoBookmark(here); });
+    const qint32 key = FirstFieldKey(dataSet);
+    dataSet->Next();
+    if (!dataSet->Eof() || FirstFieldKey(dataSet) != key)
+        return FirstFieldKey(dataSet);
+    dataSet->Prior();
+    if (!dataSet->Bof() || FirstFieldKey(dataSet) != key)
+        return FirstFieldKey(dataSet);
+    return -1;
+}
+
+void ReopenQueryAtNeighbour(TMyTreeView *tree, TQuery *query)
+{
+    const qint32 key = NeighbourKey(query);
+    const QString field = query->FieldCount() > 0 ? query->Field(0)->FieldName() : QString();
+    ReopenQueryAndLocate(tree, query, key, field);
+}
+
+void SetTreeNodeState(QTreeWidgetItem *node, int state)
+{
+    if (!node)
+        return;
+    const bool on = (state & NodeStateBold) != 0;
+    QFont font = node->font(0);
+    font.setBold(on);
+    node->setFont(0, font);
+    if (on)
+        node->setForeground(0, QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+    else
+        node->setData(0, Qt::ForegroundRole, QVariant());
+}
+
+void SetTreeNodeBold(QTreeWidgetItem *node)
+{
+    SetTreeNodeState(node, NodeStateBold);
+}
+
+void ClearTreeNodeBold(QTreeWidgetItem *node)
+{
+    SetTreeNodeState(node, 0);
+}
+
+void MarkCurrentTreeNode(QTreeWidgetItem *node)
+{
+    if (GetConfig() && GetConfig()->BoldTreeNode())
+        SetTreeNodeBold(node);
+}
+
+bool TreeNodeBold(const QTreeWidgetItem *node)
+{
+    return node && node->font(0).bold();
+}

@@ -1,0 +1,360 @@
+#include "passport/navigator/obj_any.h"
+
+#include "framework/controls/my_combo_box.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/form_any_obj.h"
+#include "framework/forms/module_images.h"
+#include "framework/settings/config.h"
+#include "passport/navigator/levels.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <QAbstractItemView>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+
+namespace {
+
+QPointer<TPass_Any> g_lastSynced;
+
+// The tree's painting held while its nodes change.
+class TTreeUpdate
+{
+public:
+    explicit TTreeUpdate(QTreeWidget *tree)
+        : m_tree(tree)
+        , m_enabled(tree && tree->updatesEnabled())
+    {
+        if (m_tree)
+            m_tree->setUpdatesEnabled(false);
+    }
+    ~TTreeUpdate()
+    {
+        if (m_tree)
+            m_tree->setUpdatesEnabled(m_enabled);
+    }
+    TTreeUpdate(const TTreeUpdate &) = delete;
+    TTreeUpdate &operator=(const TTreeUpdate &) = delete;
+
+private:
+    QPointer<QTreeWidget> m_tree;
+    bool m_enabled;
+};
+
+int TreeNodeSize()
+{
+    return GetConfig() ? GetConfig()->TreeNodeSize() : 40;
+}
+
+} // namespace
+
+// ---- TObj_Any ----
+
+TObj_Any::TObj_Any(TFormAnyObj *form, qint32 id)
+    : m_form(form)
+    , m_id(id)
+{}
+
+TObj_Any::~TObj_Any() = default;
+
+void TObj_Any::AttachNode(TObjectNode *node)
+{
+    if (!node)
+        return;
+    node->SetObject(this);
+    const int image = GetImageIndex(0);
+    const int selected = GetImageIndex(1);
+    node->setData(0, NodeImageRole, image);
+    node->setData(0, NodeSelectedImageRole, selected);
+    QIcon icon;
+    const TImageList *images = ModuleImages()->ImageList1;
+    icon.addPixmap(images->Image(image), QIcon::Normal);
+    icon.addPixmap(images->Image(selected), QIcon::Selected);
+    node->setIcon(0, icon);
+}
+
+TObj_Any *TObj_Any::GetParentLevel() const
+{
+    return Node() ? LevelOfNode(Node()->parent()) : nullptr;
+}
+
+bool IsObjectNode(const QTreeWidgetItem *node)
+{
+    return LevelOfNode(node) != nullptr;
+}
+
+TObj_Any *LevelOfNode(const QTreeWidgetItem *node)
+{
+    return qobject_cast<TObj_Any *>(NodeObject(node));
+}
+
+// ---- TPass_Any ----
+
+TPass_Any::TPass_Any(TFormAnyObj *form, qint32 id)
+    : TObj_Any(form, id)
+    , m_levelCombo(form ? form->GetLevelCombo() : nullptr)
+    , m_treeView(form ? form->GetTreeView() : nullptr)
+{}
+
+TPass_Any::~TPass_Any()
+{
+    if (!m_levelCombo)
+        return;
+    for (int i = m_levelCombo->count() - 1; i >= 0; --i)
+        if (m_levelCombo->ItemObject(i) == this) {
+            m_levelCombo->removeItem(i);
+            break;
+        }
+}
+
+TMyComboBox *TPass_Any::LevelCombo() const
+{
+    return m_levelCombo;
+}
+
+TMyTreeView *TPass_Any::TreeView() const
+{
+    return m_treeView;
+}
+
+QString TPass_Any::GetLevelCaption()
+{
+    return QStringLiteral("BLANK");
+}
+
+QString TPass_Any::GetObjectTitle()
+{
+    return {};
+}
+
+void TPass_Any::FillLevelInfo(TLevelInfo &) {}
+
+bool TPass_Any::IsItemLevel() const
+{
+    return IsLevelCode(LevelCode()) && LevelTraits(LevelCode()).ItemLevel;
+}
+
+void TPass_Any::RefreshLevelData() {}
+
+void TPass_Any::CreateNewChild(TLevelCode &childCode, qint32 &)
+{
+    childCode = lcNone;
+}
+
+QString TPass_Any::GetChildBridgeSuffix()
+{
+    return {};
+}
+
+void TPass_Any::AfterActivate() {}
+
+ILevelBrowser *TPass_Any::GetBrowser() const
+{
+    return Form() ? dynamic_cast<ILevelBrowser *>(Form()->Browser()) : nullptr;
+}
+
+TLevels *TPass_Any::Navigator() const
+{
+    ILevelBrowser *browser = GetBrowser();
+    return browser ? browser->Navigator() : nullptr;
+}
+
+TPass_Any *TPass_Any::ParentPass() const
+{
+    return qobject_cast<TPass_Any *>(GetParentLevel());
+}
+
+int TPass_Any::Depth() const
+{
+    int depth = 0;
+    for (const QTreeWidgetItem *n = Node() ? Node()->parent() : nullptr; n; n = n->parent())
+        ++depth;
+    return depth;
+}
+
+QTreeWidgetItem *TPass_Any::FindChild(qint32 id) const
+{
+    const QTreeWidgetItem *node = Node();
+    if (!node)
+        return nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const TObj_Any *level = LevelOfNode(node->child(i));
+        if (level && level->Id() == id)
+            return node->child(i);
+    }
+    return nullptr;
+}
+
+void TPass_Any::BuildChildren()
+{
+    TTreeUpdate update(m_treeView);
+    RebuildChildren();
+}
+
+QTreeWidgetItem *TPass_Any::FindOrBuildChild(qint32 id)
+{
+    if (QTreeWidgetItem *child = FindChild(id))
+        return child;
+    BuildChildren();
+    return FindChild(id);
+}
+
+void TPass_Any::DeleteChild(qint32 id)
+{
+    delete FindChild(id);
+}
+
+void TPass_Any::RenameChild(qint32 id, const QString &text)
+{
+    if (HasOnlyPlaceholder())
+        return;
+    QTreeWidgetItem *child = FindChild(id);
+    if (child && child->text(0) != text)
+        child->setText(0, text);
+}
+
+bool TPass_Any::HasOnlyPlaceholder() const
+{
+    return ::HasOnlyPlaceholder(Node());
+}
+
+void TPass_Any::ExpandNode()
+{
+    if (!Node())
+        return;
+    if (HasOnlyPlaceholder())
+        BuildChildren();
+    if (!Node()->isExpanded())
+        Node()->setExpanded(true);
+}
+
+void TPass_Any::ResetToPlaceholders()
+{
+    QTreeWidgetItem *node = Node();
+    if (!node || HasOnlyPlaceholder())
+        return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem *child = node->child(i);
+        if (child->childCount() == 0) {
+            AddPlaceholder(child);
+            child->setExpanded(false);
+            continue;
+        }
+        const auto *first = qobject_cast<const TPass_Any *>(LevelOfNode(child->child(0)));
+        if (first && first->IsItemLevel()) {
+            DeleteChildNodes(child);
+            AddPlaceholder(child);
+            child->setExpanded(false);
+        } else if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(child))) {
+            level->ResetToPlaceholders();
+        }
+    }
+}
+
+void TPass_Any::SyncParent()
+{
+    if (TPass_Any *parent = ParentPass())
+        parent->SyncPath(true, Id(), Node() ? Node()->text(0) : QString(), LevelCode());
+}
+
+void TPass_Any::SyncPath(bool locate, qint32 childId, const QString &childName, TLevelCode childCode)
+{
+    SyncParent();
+    g_lastSynced = this;
+    if (locate && Navigator()) {
+        TLevelCode code = childCode != lcNone ? childCode : LevelCode();
+        GetNextLevel(code, childId, childName);
+    }
+}
+
+void TPass_Any::MakeCurrent()
+{
+    TWaitCursor wait;
+    TLevels *navigator = Navigator();
+    if (!navigator)
+        return;
+    try {
+        SyncPath(false, -1, QString());
+        navigator->SetCurrent(this, false);
+        navigator->Activate();
+    } catch (...) {
+        if (ILevelBrowser *browser = GetBrowser())
+            browser->SetApplyingChange(false);
+        throw;
+    }
+}
+
+int TPass_Any::InsertPathEntries()
+{
+    if (!IsItemLevel())
+        return m_levelCombo->findData(QVariant::fromValue<QObject *>(this));
+    TPass_Any *parent = ParentPass();
+    const int index = (parent ? parent->InsertPathEntries() : -1) + 1;
+    m_levelCombo->insertItem(index, Node() ? Node()->text(0) : QString(), QVariant::fromValue<QObject *>(this));
+    return index;
+}
+
+void TPass_Any::UpdateLevelCombo()
+{
+    if (!m_levelCombo)
+        return;
+    const QSignalBlocker blocker(m_levelCombo);
+    for (int i = m_levelCombo->count() - 1; i >= 0; --i) {
+        const auto *level = qobject_cast<const TPass_Any *>(m_levelCombo->ItemObject(i));
+        if (level && level->IsItemLevel())
+            m_levelCombo->removeItem(i);
+    }
+    m_levelCombo->setCurrentIndex(InsertPathEntries());
+}
+
+int TPass_Any::GetDepthIndent() const
+{
+    return IsLevelCode(LevelCode()) ? LevelIndent(LevelCode()) : 0;
+}
+
+void TPass_Any::SelectLevelNode()
+{
+    QTreeWidgetItem *node = Node();
+    if (!node)
+        return;
+    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    if (QTreeWidget *tree = node->treeWidget()) {
+        tree->scrollToItem(node);
+        tree->setCurrentItem(node);
+    }
+}
+
+void TPass_Any::RefreshLevelTitles(TPass_Any *level)
+{
+    if (!level)
+        return;
+    const QString title = CutLevelTitle(level->GetObjectTitle(), TreeNodeSize());
+    IObjectBrowser *browser = ActiveObjectBrowser();
+    if (title.isEmpty() || !browser)
+        return;
+    browser->RefreshCaption();
+    if (TMyTreeView *tree = browser->GetTreeView())
+        if (QTreeWidgetItem *selected = tree->Selected(); selected && selected->text(0) != title)
+            selected->setText(0, title);
+    TMyComboBox *combo = browser->LevelCombo();
+    if (!combo || combo->view()->isVisible())
+        return;
+    const int index = combo->currentIndex();
+    if (index >= 0 && combo->itemText(index) != title) {
+        const QSignalBlocker blocker(combo);
+        combo->setItemText(index, title);
+        combo->setCurrentIndex(index);
+    }
+}
+
+QString CutLevelTitle(const QString &title, int treeNodeSize)
+{
+    if (title.size() <= treeNodeSize)
+        return title;
+    return title.left(std::max(treeNodeSize - 3, 0)) + QStringLiteral("...");
+}
+
+TPass_Any *LastSyncedLevel()
+{
+    return g_lastSynced;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// The level objects the nodes of the navigation tree carry. TObj_Any knows its
+// object form, its node and the record or fixed folder it stands for; TPass_Any
+// adds what the passport's levels share: the browser's level combo and tree,
+// the lazily built children ("Blank" placeholders), the path synchronisation
+// and the level's part of the stored position. The concrete levels derive
+// from TPass_Any, one class per level code.
+//
+// A level object is owned by its node (TObjectNode) and lives exactly as long
+// as it; freeing it also removes its entry from the level combo. The form,
+// the tree and the combo are borrowed and outlive every level object (the
+// browser clears the tree before it frees them).
+
+#include "framework/forms/tree_nodes.h"
+#include "passport/navigator/level_codes.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <utility>
+
+class ILevelBrowser;
+class QTreeWidgetItem;
+class TFormAnyObj;
+class TLevels;
+class TMyComboBox;
+class TMyTreeView;
+struct TLevelPosition;
+
+// The item data roles of a level node's two image indices.
+inline constexpr int NodeImageRole = Qt::UserRole + 1;
+inline constexpr int NodeSelectedImageRole = Qt::UserRole + 2;
+
+class TObj_Any : public TNodeObject
+{
+    Q_OBJECT
+public:
+    ~TObj_Any() override;
+
+    // Makes the object of class T (constructed from form, id and `args`) the
+    // object of the node, and gives the node the object's two images.
+    template<class T, class... TArgs>
+    static T *Create(TFormAnyObj *form, qint32 id, TObjectNode *node, TArgs &&...args)
+    {
+        auto *object = new T(form, id, std::forward<TArgs>(args)...);
+        object->AttachNode(node);
+        return object;
+    }
+
+    TFormAnyObj *Form() const noexcept { return m_form; }
+    qint32 Id() const noexcept { return m_id; }
+
+    // Image index of the node: 0 the normal image, 1 the selected one.
+    virtual int GetImageIndex(int selected) = 0;
+    // Adds the fixed folder children of a folder level.
+    virtual void CreateFixedChildren() = 0;
+
+    // The object of the parent node; none at the root.
+    TObj_Any *GetParentLevel() const;
+
+protected:
+    TObj_Any(TFormAnyObj *form, qint32 id);
+    virtual void AttachNode(TObjectNode *node);
+
+private:
+    TFormAnyObj *m_form;
+    qint32 m_id;
+};
+
+// The node exists and carries a level object.
+bool IsObjectNode(const QTreeWidgetItem *node);
+TObj_Any *LevelOfNode(const QTreeWidgetItem *node);
+
+// What a level writes into a level description (FillLevelInfo).
+struct TLevelInfo
+{
+    int Kind = 0; // 1, 2, 3 or 777
+    int Picture = 0;
+};
+
+class TPass_Any : public TObj_Any
+{
+    Q_OBJECT
+public:
+    ~TPass_Any() override;
+
+    TMyComboBox *LevelCombo() const;
+    TMyTreeView *TreeView() const;
+
+    // ---- Virtual operations ----
+    virtual QString GetLevelCaption();
+    virtual QString GetObjectTitle();
+    virtual void FillLevelInfo(TLevelInfo &info);
+    virtual bool IsItemLevel() const;
+    // Reopens the level form's query for this level.
+    virtual void RefreshLevelData();
+    // Go-down mode (childCode lcNone on entry): childId := the key of the
+    // form's current row (an information box and lcNone when there is none).
+    // Locate mode (childCode set): the form's grid goes to childId. Either way
+    // a record that vanished raises EBadNextLevel; then childCode := the code
+    // of the row's child level, lcNone when it has none.
+    virtual void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) = 0;
+    // Creates a record below this level: childCode := its level (lcNone: none
+    // made) and childId := its key (-1 when the level does not say).
+    virtual void CreateNewChild(TLevelCode &childCode, qint32 &childId);
+    virtual TLevelCode LevelCode() const = 0;
+    virtual QString GetChildBridgeSuffix();
+    // Run last when the level becomes current.
+    virtual void AfterActivate();
+    virtual void AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName) = 0;
+    virtual void AddObjectNode(qint32 objNo, int kind, const QString &name) = 0;
+    virtual void AddQueryNode(qint32 qryNo, const QString &name) = 0;
+    virtual void AddListNode(qint32 listNo, const QString &name) = 0;
+    virtual void SavePosition(TLevelPosition &position) = 0;
+    virtual void RestorePosition(const TLevelPosition &position) = 0;
+
+    // ---- Routines ----
+    // The browser that owns the level's form, when it is a level browser.
+    ILevelBrowser *GetBrowser() const;
+    TLevels *Navigator() const;
+    TPass_Any *ParentPass() const;
+    // The depth of the node: 0 at the root.
+    int Depth() const;
+
+    // The child node whose level object has that id, or none; never builds children.
+    QTreeWidgetItem *FindChild(qint32 id) const;
+    // FindChild; when nothing is found the children are rebuilt and searched again.
+    QTreeWidgetItem *FindOrBuildChild(qint32 id);
+    void DeleteChild(qint32 id);
+    void RenameChild(qint32 id, const QString &text);
+    bool HasOnlyPlaceholder() const;
+    // Builds the children when only the placeholder stands, then expands one level.
+    void ExpandNode();
+    // For the folder levels' RebuildChildren: record children go back to a
+    // placeholder, fixed folders keep theirs.
+    void ResetToPlaceholders();
+    void SyncParent();
+    // Synchronises the path from the root down; in locate mode this level's
+    // form shows the row of the child on the path.
+    void SyncPath(bool locate, qint32 childId, const QString &childName, TLevelCode childCode = lcNone);
+    // The user's tree selection applied: the path, then the navigator's current level.
+    void MakeCurrent();
+    void UpdateLevelCombo();
+    int GetDepthIndent() const;
+    // The node made visible and selected.
+    void SelectLevelNode();
+    static void RefreshLevelTitles(TPass_Any *level);
+
+protected:
+    TPass_Any(TFormAnyObj *form, qint32 id);
+
+private:
+    // Rebuilds the children with the tree's painting held.
+    void BuildChildren();
+    // Inserts the record levels of the path into the combo; the index of this level's entry.
+    int InsertPathEntries();
+
+    QPointer<TMyComboBox> m_levelCombo;
+    QPointer<TMyTreeView> m_treeView;
+};
+
+// The title cut to `treeNodeSize` characters, the last three "...".
+QString CutLevelTitle(const QString &title, int treeNodeSize);
+
+// The level the path was last synchronised to (for the main window's error recovery).
+TPass_Any *LastSyncedLevel();

@@ -1,0 +1,89 @@
+#pragma once
+
+// A browser window for object-form and level tests: a plain widget with the
+// panels, tree, level combo and menus of the real one, recording what the
+// forms and levels ask of it.
+
+#include "framework/controls/my_combo_box.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/object_browser.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <map>
+
+template<class TInterface = IObjectBrowser>
+class TFakeBrowser : public QWidget, public TInterface
+{
+public:
+    TFakeBrowser()
+    {
+        setObjectName(QStringLiteral("FakeBrowser"));
+        auto *layout = new QVBoxLayout(this);
+        Tree = new TMyTreeView(this);
+        Tree->setObjectName(QStringLiteral("Tree"));
+        Combo = new TMyComboBox(this);
+        Combo->setObjectName(QStringLiteral("ComboLevel"));
+        Right = new QWidget(this);
+        Right->setObjectName(QStringLiteral("PanelRight"));
+        ToolsRight = new QWidget(this);
+        ToolsRight->setObjectName(QStringLiteral("PanelToolsRight"));
+        for (QWidget *w : {static_cast<QWidget *>(Tree), static_cast<QWidget *>(Combo), Right, ToolsRight})
+            layout->addWidget(w);
+        for (QMenu **menu : {&Object, &Edit, &Form, &InpPopup, &BrdPopup, &FormPopup})
+            *menu = new QMenu(this);
+        Object->setTitle(QStringLiteral("&Объект"));
+        Object->addAction(QStringLiteral("Обновить"));
+        Object->addAction(QStringLiteral("Выход"));
+        for (int i = 0; i <= int(TBrowserEditItem::BrdInvertSelection); ++i)
+            Items[TBrowserEditItem(i)] = new QAction(QString::number(i), this);
+    }
+
+    QWidget *BrowserWidget() override { return this; }
+    QWidget *PanelRight() override { return Right; }
+    QWidget *PanelToolsRight() override { return ToolsRight; }
+    TMyTreeView *GetTreeView() override { return Tree; }
+    TMyComboBox *LevelCombo() override { return Combo; }
+    QMenu *MenuObject() override { return Object; }
+    QMenu *MenuEdit() override { return Edit; }
+    QMenu *MenuForm() override { return Form; }
+    QMenu *PopupAnyInpEdit() override { return InpPopup; }
+    QMenu *PopupAnyListBridgeEdit() override { return BrdPopup; }
+    QMenu *PopupFormEdit() override { return FormPopup; }
+    QAction *EditItem(TBrowserEditItem item) override { return Items.at(item); }
+    int ObjectMenuCount() const override { return 2; }
+    bool InMenuLoop() const override { return MenuLoop; }
+    quint8 GetViewKind() const override { return ViewKind; }
+    void SetViewKind(quint8 kind) override
+    {
+        ViewKind = kind;
+        Calls << QStringLiteral("SetViewKind %1").arg(kind);
+    }
+    void UpdateLevelButtons() override { Calls << QStringLiteral("UpdateLevelButtons"); }
+    void ReopenLevelQuery() override { Calls << QStringLiteral("ReopenLevelQuery"); }
+    void RefreshCaption() override { Calls << QStringLiteral("RefreshCaption"); }
+    QObject *GetCurrentLevel() const override { return nullptr; }
+    quint32 GetDatabaseNumber() const override { return 0x1234ABCD; }
+    void PrevLevel() override { Calls << QStringLiteral("PrevLevel"); }
+    void NextLevel() override { Calls << QStringLiteral("NextLevel"); }
+    void CommitCurrentForm() override { Calls << QStringLiteral("CommitCurrentForm"); }
+
+    TMyTreeView *Tree;
+    TMyComboBox *Combo;
+    QWidget *Right;
+    QWidget *ToolsRight;
+    QMenu *Object;
+    QMenu *Edit;
+    QMenu *Form;
+    QMenu *InpPopup;
+    QMenu *BrdPopup;
+    QMenu *FormPopup;
+    std::map<TBrowserEditItem, QAction *> Items;
+    bool MenuLoop = false;
+    quint8 ViewKind = ViewKindNone;
+    QStringList Calls;
+};
