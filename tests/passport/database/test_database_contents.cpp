@@ -469,6 +469,13 @@ private Q_SLOTS:
         f.Form->DatabaseClosed();
         for (QAction *item : items)
             QVERIFY(!item->isEnabled());
+        // Opened behind the form's back: the menu is right by the time it shows.
+        f.SetRecent({u"/elsewhere"_qs});
+        QVERIFY(f.Browser.OpenDatabase(true, f.Folder("db")));
+        Q_EMIT f.Form->PopupDBGridDatabase->aboutToShow();
+        for (QAction *item : items)
+            QVERIFY(item->isEnabled());
+        QCOMPARE(f.ReopenItems(), QStringList{u"&1 /elsewhere"_qs});
         // The view lends the popup to the Object menu, above the browser's own items.
         f.Form->ActivateView(lcDatabase);
         const QList<QAction *> object = f.Browser.Object->actions();
