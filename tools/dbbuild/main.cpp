@@ -1,13 +1,18 @@
 // dbbuild: makes the system database or the demonstration working database from the text under data/.
 //   dbbuild [--data <folder>] system <out.sqlite>   schema/system/*.sql, then system/*.sql
 //   dbbuild [--data <folder>] demo <out.sqlite>     schema/working/*.sql, then demo/*.sql
-// The output is replaced in one rename when everything succeeded and left as it was otherwise.
+// The output is replaced in one rename when everything succeeded and left as it was otherwise. The
+// demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already.
 // Exit codes: 0 built; 2 wrong command line; 3 failed (the message names the file and SQLite's text).
 
+#include "platform/text/cp1251.h"
+#include "platform/text/crc32.h"
 #include "tools/common/new_database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -23,6 +28,31 @@ int Usage()
 {
     Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo <файл базы данных>"));
     return 2;
+}
+
+// The number file of a working database, as the program makes it when it opens a folder without one:
+// Windows-1251, no line end, the CRC-32 of the folder name and the date text as 8 capital hex digits.
+void WriteDatabaseId(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("DATABASE.ID"));
+    if (QFileInfo::exists(path))
+        return;
+    const QString dateText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+    const QByteArray folderBytes = Cp1251Encode(folder);
+    const QByteArray dateBytes = Cp1251Encode(dateText);
+    TCRC32 crc;
+    crc.Init();
+    crc.Update(folderBytes.constData(), std::size_t(folderBytes.size()));
+    crc.Update(dateBytes.constData(), std::size_t(dateBytes.size()));
+    crc.Final();
+    const QString text = QStringLiteral("%1 - номер базы данных для импорта %2")
+                             .arg(QString::number(crc.Value, 16).toUpper().rightJustified(8, u'0'), dateText);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("не удалось создать файл %1: %2").arg(path, file.errorString()));
+    file.write(Cp1251Encode(text));
+    if (!file.commit())
+        throw Exception(QStringLiteral("не удалось записать файл %1: %2").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -64,6 +94,8 @@ int main(int argc, char **argv)
         if (!QDir().mkpath(outputFolder))
             throw Exception(QStringLiteral("не удалось создать папку %1").arg(outputFolder));
         CreateDatabaseFile(output, scripts, TExistingTarget::Replace);
+        if (positional[0] == QLatin1String("demo"))
+            WriteDatabaseId(outputFolder);
     } catch (const Exception &e) {
         Say(e.Message());
         return 3;

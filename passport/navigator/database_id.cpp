@@ -1,0 +1,100 @@
+#include "passport/navigator/database_id.h"
+
+#include "framework/routines/utils.h"
+#include "platform/base/exceptions.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/crc32.h"
+#include "platform/ui/message_box.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int NumberDigits = 8;
+
+QString FileError(const QString &action, const QFileDevice &file)
+{
+    return QStringLiteral("Не могу %1 файл \"%2\": %3").arg(action, file.fileName(), file.errorString());
+}
+
+} // namespace
+
+QString CleanDatabaseFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+bool SameDatabaseFolder(const QString &a, const QString &b)
+{
+    return CleanDatabaseFolder(a) == CleanDatabaseFolder(b);
+}
+
+QString DatabaseIdDateText(const QDateTime &moment)
+{
+    // A fixed form, whatever the locale: the text is part of the number.
+    return moment.toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+}
+
+quint32 DatabaseNumberOf(const QString &folder, const QString &dateText)
+{
+    const QByteArray folderBytes = Cp1251Encode(folder);
+    const QByteArray dateBytes = Cp1251Encode(dateText);
+    TCRC32 crc;
+    crc.Init();
+    crc.Update(folderBytes.constData(), std::size_t(folderBytes.size()));
+    crc.Update(dateBytes.constData(), std::size_t(dateBytes.size()));
+    crc.Final();
+    return crc.Value;
+}
+
+QByteArray DatabaseIdContent(quint32 number, const QString &dateText)
+{
+    const QString text = QStringLiteral("%1 - номер базы данных для импорта %2")
+                             .arg(QString::number(number, 16).toUpper().rightJustified(NumberDigits, u'0'), dateText);
+    return Cp1251Encode(text);
+}
+
+quint32 ReadDatabaseIdFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(FileError(QStringLiteral("прочитать"), file));
+    QByteArray head = file.read(NumberDigits);
+    if (const qsizetype end = head.indexOf('\n'); end >= 0)
+        head.truncate(end);
+    if (const qsizetype end = head.indexOf('\r'); end >= 0)
+        head.truncate(end);
+    return quint32(HexToInt(Cp1251Decode(head)));
+}
+
+quint32 ReadOrCreateDatabaseId(const QString &folder, bool silent)
+{
+    const QString path = QDir(folder).filePath(DatabaseIdFileName());
+    if (QFileInfo::exists(path)) {
+        const quint32 number = ReadDatabaseIdFile(path);
+        if (number == 0)
+            ShowMessageBox(QStringLiteral("Файл \"DATABASE.ID\" в папке с базой данных не содержит номера базы "
+                                          "данных.\nНомер базы данных будет равен 0."),
+                           QStringLiteral("Предупреждение"), MB_OK | MB_ICONWARNING);
+        return number;
+    }
+    if (!silent)
+        ShowMessageBox(QStringLiteral("В папке с базой данных отсутствует файл \"DATABASE.ID\".\nОн будет создан "
+                                      "повторно."),
+                       QStringLiteral("Предупреждение"), MB_OK);
+    const QString dateText = DatabaseIdDateText(QDateTime::currentDateTime());
+    const quint32 number = DatabaseNumberOf(folder, dateText);
+    // Written whole or not at all: a half-written number would be read back for good.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(FileError(QStringLiteral("создать"), file));
+    file.write(DatabaseIdContent(number, dateText));
+    if (!file.commit())
+        throw Exception(FileError(QStringLiteral("записать"), file));
+    return number;
+}
