@@ -85,9 +85,14 @@ TFormAnyObj::TFormAnyObj(IObjectBrowser *browser)
 
 TFormAnyObj::~TFormAnyObj()
 {
-    if (TGridsColumns *grids = GlobalGridsColumns())
-        for (TDBGridEh *grid : std::as_const(m_registeredGrids))
+    TGridsColumns *grids = GlobalGridsColumns();
+    for (TDBGridEh *grid : std::as_const(m_registeredGrids)) {
+        // The grids, children of this form, die after its members: their destroyed
+        // handlers must not reach the list that is gone by then.
+        disconnect(grid, &QObject::destroyed, this, nullptr);
+        if (grids)
             grids->UnregisterGrid(grid);
+    }
 }
 
 void TFormAnyObj::RegisterGrid(TDBGridEh *grid)

@@ -123,6 +123,10 @@ private Q_SLOTS:
         form->RegisterGrid(form->Grid);
         QVERIFY(IsGridRegistered(form->Grid));
         QCOMPARE(GlobalGridsColumns()->FindGrid(QStringLiteral("DBGridFake")), form->Grid);
+        // A grid that is only the form's child dies after the form's own members.
+        auto *child = new TDBGridEh(form);
+        child->setObjectName(QStringLiteral("DBGridChild"));
+        form->RegisterGrid(child);
         delete form;
         QCOMPARE(GlobalGridsColumns()->Count(), 0);
     }
