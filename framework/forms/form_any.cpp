@@ -65,14 +65,6 @@ QWidget *TopControlAt(QWidget *start, QPoint screenPoint)
     }
 }
 
-TFormAny *FormOf(QWidget *widget)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget())
-        if (auto *form = qobject_cast<TFormAny *>(w))
-            return form;
-    return nullptr;
-}
-
 // Help requests of every form: F1 on a control or in an open menu, and the
 // click of What's This mode.
 class TContextHelpFilter : public QObject
@@ -92,11 +84,11 @@ protected:
             break;
         case QEvent::WhatsThis: {
             auto *widget = qobject_cast<QWidget *>(watched);
-            TFormAny *form = FormOf(widget);
+            IFormAny *form = FormOf(widget);
             if (!form)
                 break;
             const QPoint point = static_cast<QHelpEvent *>(event)->globalPos();
-            Guard(form, [&] { form->ShowContextHelp(widget, point); });
+            Guard(form->FormWidget(), [&] { form->ShowContextHelp(widget, point); });
             return true;
         }
         case QEvent::KeyPress: {
@@ -105,7 +97,7 @@ protected:
                 break;
             if (auto *menu = qobject_cast<QMenu *>(watched)) {
                 QAction *action = menu->activeAction();
-                TFormAny *form = FormOf(menu->parentWidget());
+                IFormAny *form = FormOf(menu->parentWidget());
                 int context = OwnContext(action);
                 if (form && action && context == 0)
                     context = form->MenuItemHelpContext(action);
@@ -158,7 +150,15 @@ void InstallContextHelp()
     qApp->installEventFilter(filter);
 }
 
-TFormAny *ActiveFormAny()
+IFormAny *FormOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *form = dynamic_cast<IFormAny *>(w))
+            return form;
+    return nullptr;
+}
+
+IFormAny *ActiveFormAny()
 {
     return FormOf(QApplication::activeWindow());
 }
@@ -197,23 +197,23 @@ void TFormAny::Set_EditDate(TDataSet *dataSet)
     StampEditDate(dataSet);
 }
 
-void TFormAny::ShowContextHelp(QWidget *control, QPoint screenPoint)
+void IFormAny::ShowContextHelp(QWidget *control, QPoint screenPoint)
 {
     if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
         return;
-    const int context = ResolveHelpContext(control ? control : this, screenPoint);
+    const int context = ResolveHelpContext(control ? control : FormWidget(), screenPoint);
     if (context != 0)
         ShowHelpPopup(context);
 }
 
-int TFormAny::MenuItemHelpContext(const QAction *action) const
+int IFormAny::MenuItemHelpContext(const QAction *action) const
 {
     if (!action)
         return 0;
     if (const int context = OwnContext(action))
         return context;
     // The same command in one of the form's popup menus.
-    for (const QMenu *menu : findChildren<QMenu *>())
+    for (const QMenu *menu : FormWidget()->findChildren<QMenu *>())
         for (const QAction *item : menu->actions())
             if (item != action && !item->text().isEmpty() && item->text() == action->text())
                 if (const int context = OwnContext(item))

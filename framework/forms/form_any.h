@@ -30,21 +30,48 @@ int ResolveHelpContext(QWidget *control, QPoint screenPoint);
 // What's This click) that hands them to the form of the control; once.
 void InstallContextHelp();
 
-class TFormAny : public QDialog
+// What every form of the program answers, whatever its window: the dialogs
+// (TFormAny) and the main window, which is a QMainWindow. The form of a
+// control is the nearest widget up its parents that has this protocol; help
+// requests and the application's error handler reach the form through it.
+class IFormAny
+{
+public:
+    virtual ~IFormAny() = default;
+
+    // The form's window widget.
+    virtual QWidget *FormWidget() const = 0;
+    // Re-applies fonts, colours and images from the settings.
+    virtual void ApplySettings() = 0;
+    // The form's own handling of an error that reached the application's
+    // handler while this form was active.
+    virtual void HandleException(const std::exception &error) = 0;
+    virtual void UpdateState() = 0;
+
+    // The help of a control of this form: resolves and shows it as a pop-up.
+    // With Ctrl held nothing happens (Ctrl+F1 is the editor's field help).
+    void ShowContextHelp(QWidget *control, QPoint screenPoint);
+    // The help context of a menu action: its own, else the one of the same
+    // action in the form's popup menus.
+    int MenuItemHelpContext(const QAction *action) const;
+};
+
+// The form of the widget: it or its nearest parent with the form protocol.
+IFormAny *FormOf(QWidget *widget);
+
+class TFormAny : public QDialog, public IFormAny
 {
     Q_OBJECT
 public:
     explicit TFormAny(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~TFormAny() override;
 
+    QWidget *FormWidget() const override { return const_cast<TFormAny *>(this); }
     // Image index of a picture cell showing `value`; -1 = no picture.
     virtual int GetPictureIndex(bool selected, int value);
-    // Re-applies fonts, colours and images from the settings.
-    virtual void ApplySettings();
-    // The form's own handling of an error that reached the application's
-    // handler while this form was active.
-    virtual void HandleException(const std::exception &error);
-    virtual void UpdateState();
+    void ApplySettings() override;
+    void HandleException(const std::exception &error) override;
+    void UpdateState() override;
 
     // ---- Grid handlers (bound with BindGrid) ----
     void GetCellParamsBridgeStateColor(TDBGridEh *grid, int row, TColumnEh *column, TGridDrawState state,
@@ -67,13 +94,6 @@ public:
     void AnyTableCommit(TDataSet *dataSet);
     void Set_EditDate(TDataSet *dataSet);
 
-    // The help of a control of this form: resolves and shows it as a pop-up.
-    // With Ctrl held nothing happens (Ctrl+F1 is the editor's field help).
-    void ShowContextHelp(QWidget *control, QPoint screenPoint);
-    // The help context of a menu action: its own, else the one of the same
-    // action in the form's popup menus.
-    int MenuItemHelpContext(const QAction *action) const;
-
     void reject() override;
 
 protected:
@@ -81,5 +101,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// The active window's form, when it is one of the base forms.
-TFormAny *ActiveFormAny();
+// The active window's form, when it has the form protocol.
+IFormAny *ActiveFormAny();

@@ -58,7 +58,7 @@ bool IsOutOfMemory(const std::exception &e)
 
 void IAppExceptionHost::ActiveFormHandleException(const std::exception &e)
 {
-    if (TFormAny *form = ActiveFormAny())
+    if (IFormAny *form = ActiveFormAny())
         form->HandleException(e);
 }
 

@@ -1,10 +1,19 @@
 #include "passport/main/form_main.h"
 
+#include "framework/controls/my_combo_box.h"
+#include "framework/controls/my_tree_view.h"
 #include "framework/forms/form_about.h"
+#include "framework/forms/form_any_obj.h"
+#include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/font_props.h"
 #include "passport/main/form_statistic.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/ui/child.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
@@ -15,15 +24,22 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QScopeGuard>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 TFormMain *g_formMain = nullptr;
 // Some window systems never activate a window; the splash must not stay on top for ever.
 constexpr int SplashFallbackMs = 5000;
+// How often a waiting go-to-bridge request looks whether the modal dialog has gone.
+constexpr int GotoBridgeRetryMs = 250;
+// A failure text that already tells the user what to do with his edits.
+const QString FixEditsText =
+    QStringLiteral("\r\rДля продолжения работы необходимо исправить, отменить изменения или удалить неверные данные");
 } // namespace
 
 TFormMain *FormMain()
@@ -31,40 +47,15 @@ TFormMain *FormMain()
     return g_formMain;
 }
 
-TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
-                                       const QSize &frameExtra)
-{
-    TWindowPlacement result;
-    if (maximized) {
-        result.Maximized = true;
-        result.Geometry = screen;
-        return result;
-    }
-    const int w = std::max(1, std::min(width + frameExtra.width(), screen.width()) - frameExtra.width());
-    const int h = std::max(1, std::min(height + frameExtra.height(), screen.height()) - frameExtra.height());
-    result.Geometry = QRect(left, top, w, h);
-    return result;
-}
-
-TStoredPlacement PlacementToSettings(const QRect &frame, const QSize &client, bool maximized, const QSize &screen)
-{
-    TStoredPlacement stored;
-    stored.Top = frame.top();
-    stored.Left = frame.left();
-    stored.Width = client.width();
-    stored.Height = client.height();
-    stored.Maximized = maximized || (frame.height() >= screen.height() && frame.width() >= screen.width());
-    return stored;
-}
-
 TFormMain::TFormMain(QWidget *parent)
-    : QMainWindow(parent)
+    : TFormAnyOpen(parent)
 {
     // Set before anything can fail, so the exception handler sees the window.
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     try {
+        CreateComponents();
         FormCreate();
     } catch (...) {
         // The window is gone: FormMain() must not point at it.
@@ -77,55 +68,480 @@ TFormMain::~TFormMain()
 {
     // No FormDestroy here: settings are written only at the end of a run, never after a failed start.
     m_splash.reset();
+    // The levels go with their nodes while their forms still exist.
+    if (Tree) {
+        // Not a selection change: nothing commits or schedules while the nodes go.
+        Tree->blockSignals(true);
+        Tree->clear();
+    }
+    SetNavigator(nullptr);
     if (g_formMain == this)
         g_formMain = nullptr;
 }
 
-void TFormMain::FormCreate()
+void TFormMain::CreateComponents()
 {
-    setWindowTitle(ApplicationTitle());
+    PanelLeft = NewChild<QWidget>(SplitterBody, "PanelLeft");
+    auto *leftLayout = new QVBoxLayout(PanelLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    PanelInfoTree = NewChild<QLabel>(PanelLeft, "PanelInfoTree");
+    leftLayout->addWidget(PanelInfoTree);
+    Tree = NewChild<TMyTreeView>(PanelLeft, "Tree");
+    Tree->setHeaderHidden(true);
+    Tree->setRootIsDecorated(false);
+    Tree->setProperty("HelpContext", 8510);
+    leftLayout->addWidget(Tree, 1);
+    SplitterBody->insertWidget(0, PanelLeft);
+    SplitterBody->setObjectName(QStringLiteral("SplitterV"));
+    SplitterBody->setToolTip(QStringLiteral("Линия разделения панелей"));
+    PanelLeft->resize(230, PanelLeft->height());
 
-    auto *menuObject = menuBar()->addMenu(QStringLiteral("&Объект"));
-    menuObject->setObjectName(QStringLiteral("MenuObject"));
-    ActExit = NewChild<QAction>(this, "ActExit", QStringLiteral("В&ыход"));
-    ActExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    ActExit->setStatusTip(QStringLiteral("Конец работы с Velmarod"));
-    connect(ActExit, &QAction::triggered, this, [this] { close(); });
-    menuObject->addAction(ActExit);
+    // The info line above the right panel.
+    auto *rightHost = new QWidget;
+    rightHost->setObjectName(QStringLiteral("PanelRightHost"));
+    auto *rightLayout = new QVBoxLayout(rightHost);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    PanelInfo = NewChild<QLabel>(rightHost, "PanelInfo");
+    rightLayout->addWidget(PanelInfo);
+    SplitterBody->replaceWidget(1, rightHost);
+    rightLayout->addWidget(PanelRightWidget, 1);
+    SplitterBody->setStretchFactor(1, 1);
 
-    auto *central = NewChild<QWidget>(this, "PanelRight");
-    auto *layout = new QVBoxLayout(central);
-    auto *label = new QLabel(ApplicationTitle(), central);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    setCentralWidget(central);
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    TimerChangeData = NewChild<QTimer>(this, "TimerChangeData");
+    TimerChangeData->setInterval(500);
+    connect(TimerChangeData, &QTimer::timeout, this, [this] { Guard(Tree, [this] { TimerChangeDataTimer(); }); });
+    m_gotoBridgeWait = NewChild<QTimer>(this, "GotoBridgeWait");
+    m_gotoBridgeWait->setInterval(GotoBridgeRetryMs);
+    connect(m_gotoBridgeWait, &QTimer::timeout, this, [this] { RunWaitingBridges(); });
 
-    ApplyPlacement();
+    connect(Tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) { TreeChange(current, previous); });
+    connect(Tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { TreeExpanded(node); });
+    Tree->installEventFilter(this);
+
+    ItemViewLeftPanel = NewChild<QAction>(MenuView, "ItemViewLeftPanel", QStringLiteral("&Дерево объектов"));
+    ItemViewLeftPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    ItemViewLeftPanel->setProperty("HelpContext", 1036);
+    ItemViewLeftPanel->setStatusTip(QStringLiteral("Вывод и скрытие дерева объектов"));
+    ItemViewRightPanel = NewChild<QAction>(MenuView, "ItemViewRightPanel", QStringLiteral("Содержимое &объекта"));
+    ItemViewRightPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    ItemViewRightPanel->setProperty("HelpContext", 1037);
+    ItemViewRightPanel->setStatusTip(QStringLiteral("Вывод и скрытие содержимого текущего объекта"));
+    for (QAction *item : {ItemViewLeftPanel, ItemViewRightPanel}) {
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    MenuView->insertActions(ItemViewPanelTools, {ItemViewLeftPanel, ItemViewRightPanel});
+    connect(ItemViewLeftPanel, &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemViewLeftPanelClick(); }); });
+    connect(ItemViewRightPanel, &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemViewRightPanelClick(); }); });
 }
 
-void TFormMain::ApplyPlacement()
+void TFormMain::FormCreate()
 {
-    const TVelmarodConfig *config = GetConfig();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    // The frame is not known before the window is shown; allow for a usual one.
-    const TWindowPlacement placement =
-        PlacementFromSettings(config->TopPosition(), config->LeftPosition(), config->Width(), config->Height(),
-                              config->Maximized(), available, QSize(8, 30));
-    if (placement.Maximized) {
-        // The full screen first, for window systems that do not maximize.
-        setGeometry(placement.Geometry);
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        move(placement.Geometry.topLeft());
-        resize(placement.Geometry.size());
+    TFormAnyOpen::FormCreate();
+}
+
+void TFormMain::FormShow(const QStringList &arguments)
+{
+    ApplySettings();
+    PanelRightResize();
+    InitNavigation();
+    // The last working database; a failure leaves the browser without one, silently.
+    try {
+        const QString folder = GetConfig() ? GetConfig()->FolderDatabase() : QString();
+        CloseDatabase(false);
+        SetViewKind(lcDatabase);
+        if (folder.isEmpty())
+            Abort();
+        OpenDatabase(false, folder);
+    } catch (...) {
+        Guard(this, [this] { CloseDatabase(true); });
     }
+    if (IsControlShowing(Tree))
+        Tree->setFocus();
+    else if (Tree->topLevelItemCount() > 0)
+        Tree->setCurrentItem(Tree->topLevelItem(0));
+    SetPendingChange(false);
+
+    if (arguments.size() == 1) {
+        try {
+            int bridgeNo = 0;
+            if (!ParseStartBridgeArgument(arguments.at(0), bridgeNo))
+                throw EConvertError(arguments.at(0));
+            GotoBridge(bridgeNo);
+        } catch (...) {
+            ShowMessageBox(QStringLiteral("Ошибка в параметрах запуска."), QStringLiteral("Запуск Velmarod"), MB_OK);
+        }
+    } else if (IsDatabaseOpen()) {
+        bool restored = false;
+        try {
+            const std::optional<TLevelPosition> position =
+                TLevelPosition::FromBytes(GetConfig() ? GetConfig()->CurObjectInfoVariant() : QByteArray());
+            restored = position && GotoPosition(*position);
+        } catch (...) {
+            // Restoring the position is a convenience; the first node is shown instead.
+        }
+        if (!restored && Tree->topLevelItemCount() > 0) {
+            Tree->setCurrentItem(Tree->topLevelItem(0));
+            Guard(this, [this] { ItemViewRefreshClick(); });
+        }
+    }
+}
+
+// ---- Navigation ----
+
+TPass_Any *TFormMain::RootLevel() const
+{
+    return Tree->topLevelItemCount() > 0 ? qobject_cast<TPass_Any *>(LevelOfNode(Tree->topLevelItem(0))) : nullptr;
+}
+
+void TFormMain::InitNavigation()
+{
+    TPass_Any *root = CreateTreeRoot(Tree);
+    if (!root)
+        return;
+    SetNavigator(std::make_unique<TLevels>(this, root));
+    const QSignalBlocker blocker(MyComboBox);
+    MyComboBox->clear();
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if (TObj_Any *level = LevelOfNode(*it))
+            MyComboBox->AddItem((*it)->text(0), level);
+    Tree->setCurrentItem(root->Node());
+}
+
+TLevelPosition TFormMain::CollectPosition() const
+{
+    return CollectLevelPosition(qobject_cast<TPass_Any *>(LevelOfNode(Tree->Selected())));
+}
+
+bool TFormMain::GotoPosition(const TLevelPosition &position)
+{
+    return RestoreLevelPosition(RootLevel(), position);
+}
+
+bool TFormMain::LocateChild(TLevelCode code, qint32 id)
+{
+    auto *current = qobject_cast<TPass_Any *>(GetCurrentLevel());
+    if (!current)
+        return false;
+    TLevelCode childCode = code;
+    try {
+        current->GetNextLevel(childCode, id, QString());
+    } catch (const EBadNextLevel &) {
+        return false;
+    }
+    return childCode != lcNone;
+}
+
+bool TFormMain::GotoWay(qint32 wayNo)
+{
+    TPass_Any *root = RootLevel();
+    if (!root)
+        return false;
+    Tree->setCurrentItem(root->Node());
+    ApplyPendingChange();
+    // Row 1 of the database contents is the roads folder.
+    if (!LocateChild(lcWays, 1))
+        return false;
+    NextLevel();
+    return LocateChild(lcWay, wayNo);
+}
+
+qint32 TFormMain::BridgeWayNo(qint32 bridgeNo)
+{
+    if (!IsDatabaseOpen())
+        return -1;
+    const QVariant way = ModuleDatabase()->DbVelmarod()->SelectValue(
+        QStringLiteral("SELECT Brd_WayNo FROM Bridge WHERE Brd_No = ?"), {bridgeNo});
+    return way.isNull() ? -1 : way.toInt();
+}
+
+void TFormMain::GotoBridge(qint32 bridgeNo)
+{
+    const qint32 wayNo = BridgeWayNo(bridgeNo);
+    if (wayNo < 0)
+        return;
+    m_gotoBridgeRunning = true;
+    SetRedraw(Tree, false);
+    const auto done = qScopeGuard([this] {
+        m_gotoBridgeRunning = false;
+        SetRedraw(Tree, true);
+    });
+    if (!GotoWay(wayNo))
+        return;
+    // The road, then its "Мосты" folder, then the passport when the bridge is there.
+    NextLevel();
+    NextLevel();
+    if (LocateChild(lcBridge, bridgeNo))
+        NextLevel();
+}
+
+void TFormMain::RequestGotoBridge(qint32 bridgeNo)
+{
+    m_waitingBridges << bridgeNo;
+    if (!m_gotoBridgeWait->isActive())
+        m_gotoBridgeWait->start();
+    RunWaitingBridges();
+}
+
+void TFormMain::RunWaitingBridges()
+{
+    if (QApplication::activeModalWidget())
+        return;
+    m_gotoBridgeWait->stop();
+    const QList<qint32> waiting = std::exchange(m_waitingBridges, {});
+    for (qint32 bridgeNo : waiting)
+        Guard(this, [&] { GotoBridge(bridgeNo); });
+}
+
+// ---- The delayed tree selection ----
+
+void TFormMain::TreeChange(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (m_restoringSelection)
+        return;
+    if (previous && !TreeChanging(previous)) {
+        // The tree has moved already: back to the node the form could not leave.
+        m_restoringSelection = true;
+        const auto clear = qScopeGuard([this] { m_restoringSelection = false; });
+        Tree->setCurrentItem(previous);
+        return;
+    }
+    if (!current)
+        return;
+    MarkCurrentTreeNode(current);
+    Tree->viewport()->update();
+    if (IsObjectNode(current) && !ApplyingChange())
+        Guard(Tree, [this] { ScheduleChange(); });
+}
+
+bool TFormMain::TreeChanging(QTreeWidgetItem *node)
+{
+    if (ApplyingChange()) {
+        ClearTreeNodeBold(node);
+        return true;
+    }
+    try {
+        CommitCurrentForm();
+        ClearTreeNodeBold(node);
+        return true;
+    } catch (...) {
+        ShowTreeFailure();
+        return false;
+    }
+}
+
+void TFormMain::ShowTreeFailure()
+{
+    try {
+        throw;
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        if (!e.Message().contains(FixEditsText))
+            HandleCurrentException(Tree);
+    } catch (...) {
+        HandleCurrentException(Tree);
+    }
+}
+
+void TFormMain::TreeExpanded(QTreeWidgetItem *node)
+{
+    if (m_expanding || m_restoringSelection)
+        return;
+    m_expanding = true;
+    const auto clear = qScopeGuard([this] { m_expanding = false; });
+    try {
+        CommitCurrentForm();
+    } catch (...) {
+        node->setExpanded(false);
+        ShowTreeFailure();
+        return;
+    }
+    Guard(Tree, [&] {
+        if (HasPendingChange())
+            ApplyPendingChange();
+        if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(node)))
+            level->ExpandNode();
+    });
+}
+
+void TFormMain::ScheduleChange()
+{
+    if (!m_gotoBridgeRunning && TimerChangeData->interval() != 0) {
+        // A running timer keeps its period: only the count starts again.
+        if (!TimerChangeData->isActive())
+            TimerChangeData->start();
+        m_timerTag = 0;
+        SetPendingChange(true);
+    } else {
+        ApplyPendingChange();
+    }
+}
+
+void TFormMain::TimerChangeDataTimer()
+{
+    if (++m_timerTag > 1)
+        ApplyPendingChange();
+}
+
+bool TFormMain::HasPendingChange()
+{
+    return TFormAnyOpen::HasPendingChange() || TimerChangeData->isActive() || ApplyingChange();
+}
+
+void TFormMain::ApplyPendingChange()
+{
+    if (ApplyingChange())
+        return;
+    auto *level = qobject_cast<TPass_Any *>(LevelOfNode(Tree->Selected()));
+    if (!level)
+        Abort();
+    TimerChangeData->stop();
+    SetApplyingChange(true);
+    const auto clear = qScopeGuard([this] {
+        SetApplyingChange(false);
+        SetPendingChange(false);
+    });
+    try {
+        level->MakeCurrent();
+    } catch (...) {
+        // The tree and the view agree again on the last level the path reached.
+        if (TPass_Any *last = LastSyncedLevel()) {
+            last->RebuildChildren();
+            MarkCurrentTreeNode(Tree->Selected());
+            if (Navigator())
+                Navigator()->SetCurrent(last, true);
+            last->ExpandNode();
+        }
+        throw;
+    }
+}
+
+// ---- Browser overrides ----
+
+int TFormMain::GetExtraHeight()
+{
+    return PanelInfo->height();
+}
+
+void TFormMain::DatabaseOpened()
+{
+    TFormAnyOpen::DatabaseOpened();
+    PanelInfoTree->setText(QStringLiteral("  %1 - %2")
+                               .arg(GetConfig() ? GetConfig()->FolderDatabase() : QString())
+                               .arg(QStringLiteral("%1").arg(GetDatabaseNumber(), 8, 16, QLatin1Char('0')).toUpper()));
+    MenuObjectMenu->setTitle(QStringLiteral("&Объект"));
+    MenuObjectMenu->menuAction()->setProperty("HelpContext", 900);
+    MenuView->setEnabled(true);
+    for (QMenu *menu : {MenuEditMenu, MenuForm(), MenuView})
+        menu->menuAction()->setVisible(true);
+    RestorePanels();
+}
+
+void TFormMain::DatabaseClosed(bool full)
+{
+    if (!full) {
+        RememberPanels();
+        return;
+    }
+    TFormAnyOpen::DatabaseClosed(full);
+    MenuObjectMenu->setTitle(QStringLiteral("&База данных"));
+    MenuObjectMenu->menuAction()->setProperty("HelpContext", 901);
+    MenuView->setEnabled(false);
+    for (QMenu *menu : {MenuEditMenu, MenuForm(), MenuView})
+        menu->menuAction()->setVisible(false);
+    if (std::uncaught_exceptions() == 0)
+        RememberPanels();
+    PanelInfoTree->clear();
+    for (QWidget *panel : {PanelRightWidget, PanelLeft, PanelToolsWidget})
+        panel->hide();
+}
+
+void TFormMain::RememberPanels()
+{
+    // Hidden panels of a closed database say nothing about the user's choice.
+    if (!PanelLeft->isHidden() || !PanelRightWidget->isHidden() || !PanelToolsWidget->isHidden()) {
+        m_leftVisible = !PanelLeft->isHidden();
+        m_rightVisible = !PanelRightWidget->isHidden();
+        m_toolsVisible = !PanelToolsWidget->isHidden();
+    }
+}
+
+void TFormMain::RestorePanels()
+{
+    PanelLeft->setVisible(m_leftVisible);
+    PanelRightWidget->setVisible(m_rightVisible);
+    PanelToolsWidget->setVisible(m_toolsVisible);
+}
+
+void TFormMain::RefreshCaption()
+{
+    PanelInfo->setText(QStringLiteral("  ") + GetLevelCaption());
+}
+
+void TFormMain::DeleteChildNode(qint32 id)
+{
+    if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(Tree->Selected())))
+        level->DeleteChild(id);
+}
+
+void TFormMain::ApplySettings()
+{
+    TFormAnyOpen::ApplySettings();
+    const TVelmarodConfig *config = GetConfig();
+    if (!config)
+        return;
+    if (config->TreeFont())
+        Tree->setFont(config->TreeFont()->ToQFont());
+    TimerChangeData->setInterval(config->DelayTime() * 1000 / 2);
+    if (ItemViewLeftPanel->isChecked() != config->ShowLeftPanel())
+        ItemViewLeftPanel->trigger();
+    if (ItemViewRightPanel->isChecked() != config->ShowRightPanel())
+        ItemViewRightPanel->trigger();
+}
+
+void TFormMain::ItemViewLeftPanelClick()
+{
+    const bool shown = ItemViewLeftPanel->isChecked();
+    if (!shown && Tree->hasFocus())
+        PanelRightWidget->setFocus();
+    PanelLeft->setVisible(shown);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowLeftPanel(shown);
+    // One of the two panels always stays.
+    ItemViewRightPanel->setEnabled(shown);
+    PanelRightResize();
+}
+
+void TFormMain::ItemViewRightPanelClick()
+{
+    const bool shown = ItemViewRightPanel->isChecked();
+    if (isVisible() && !Tree->hasFocus() && !MyComboBox->hasFocus())
+        Tree->setFocus();
+    PanelRightWidget->setVisible(shown);
+    PanelToolsRightWidget->setVisible(shown);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowRightPanel(shown);
+    ItemViewLeftPanel->setEnabled(shown);
+    if (shown)
+        SplitterBody->setSizes({width() / 3, width() - width() / 3});
+    PanelRightResize();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Tree && event->type() == QEvent::FocusOut && HasPendingChange() && !ApplyingChange())
+        Guard(Tree, [this] { ApplyPendingChange(); });
+    return TFormAnyOpen::eventFilter(watched, event);
 }
 
 void TFormMain::showEvent(QShowEvent *event)
 {
-    QMainWindow::showEvent(event);
+    TFormAnyOpen::showEvent(event);
     if (m_splash)
         QTimer::singleShot(SplashFallbackMs, this, [this] { FreeSplash(); });
     if (StartFailed)
@@ -134,7 +550,7 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::changeEvent(QEvent *event)
 {
-    QMainWindow::changeEvent(event);
+    TFormAnyOpen::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Guard(this, [this] { FormActivate(); });
 }
@@ -167,7 +583,13 @@ void TFormMain::FreeSplash()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    // Only the exit dialog can refuse the close; no open form is asked.
+    // The current form commits first; a refusal keeps the window and shows no exit dialog.
+    bool allowed = false;
+    Guard(this, [&] { allowed = FormCloseQuery(); });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
     if (m_sessionEnding) {
         // No questions while the session ends: keep the working time and go.
         try {
@@ -244,19 +666,17 @@ void TFormMain::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    TFormAnyOpen::FormDestroy();
     if (TVelmarodConfig *config = GetConfig()) {
-        const QScreen *screen = this->screen();
-        const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-        const bool maximized = isMaximized();
-        const QRect frame = maximized ? QRect(QPoint(0, 0), screenSize) : frameGeometry();
-        const TStoredPlacement stored =
-            PlacementToSettings(frame, maximized ? normalGeometry().size() : size(), maximized, screenSize);
-        config->SetTopPosition(stored.Top);
-        config->SetLeftPosition(stored.Left);
-        config->SetWidth(stored.Width);
-        config->SetHeight(stored.Height);
-        config->SetMaximized(stored.Maximized);
-        // Only the placement: the window keeps no other state of its own.
+        try {
+            config->SetCurObjectInfoVariant(CollectPosition().ToBytes());
+        } catch (...) {
+            // A position that cannot be told restores nothing next time: stop depth and first id 0.
+            QByteArray stored = config->CurObjectInfoVariant();
+            if (stored.size() >= 8)
+                stored.replace(0, 8, QByteArray(8, '\0'));
+            config->SetCurObjectInfoVariant(stored);
+        }
     }
     DestroyConfig();
 }

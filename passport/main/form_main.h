@@ -1,41 +1,27 @@
 #pragma once
 
-// The main window of Velmarod. It keeps its placement in the settings and owns
-// the close path: the exit dialog with the working time, a forced close after
-// a failure, and the settings stored when it is destroyed.
+// The main window of Velmarod: the object browser with the navigation tree on
+// the left, the info lines and the right panel. A tree selection reaches the
+// view after the settings' delay (or at once with delay 0); a refused commit
+// of the current form puts the selection back. The window also owns the
+// close path: the commit of the current form, the exit dialog with the
+// working time, a forced close after a failure, and the position and
+// settings stored at the end of a run.
 
-#include <QMainWindow>
-#include <QRect>
-#include <QSize>
+#include "passport/main/form_any_open.h"
+
+#include <QStringList>
 
 #include <memory>
 
 class QAction;
 class QCloseEvent;
+class QLabel;
+class QTimer;
+class QTreeWidgetItem;
 class TFormAbout;
 
-// Where the window goes from the settings: maximized, or at (left, top) with
-// the stored client size, each outer dimension cut to the screen.
-struct TWindowPlacement
-{
-    bool Maximized = false;
-    QRect Geometry; // client rectangle when not maximized
-};
-TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
-                                       const QSize &frameExtra);
-
-struct TStoredPlacement
-{
-    int Top = 0;
-    int Left = 0;
-    int Width = 0;
-    int Height = 0;
-    bool Maximized = false;
-};
-// What the settings keep of a window: a window as large as the screen counts as maximized.
-TStoredPlacement PlacementToSettings(const QRect &frame, const QSize &client, bool maximized, const QSize &screen);
-
-class TFormMain : public QMainWindow
+class TFormMain : public TFormAnyOpen
 {
     Q_OBJECT
 public:
@@ -45,13 +31,16 @@ public:
     // Set by the exception handler when it reported a start error.
     bool StartFailed = false;
 
-    QAction *ActExit = nullptr;
-
     void FormCreate();
+    // The first show: settings, navigation, the last working database, then
+    // the command line (`arguments` without the program): one argument is a
+    // bridge to go to, else the stored position is restored.
+    void FormShow(const QStringList &arguments);
     void FormActivate();
-    // Stores the placement and the settings; may raise when the settings
-    // cannot be written. Runs once, at the end of a run that reached the
-    // message loop; a window destroyed without it (a failed start) writes nothing.
+    // Detaches the forms, stores the placement, the position and the settings;
+    // may raise when the settings cannot be written. Runs once, at the end of a
+    // run that reached the message loop; a window destroyed without it (a
+    // failed start) writes nothing.
     void FormDestroy();
 
     // Closes the window with "Продолжить" disabled in the exit dialog.
@@ -71,18 +60,81 @@ public:
     // The session is ending without room for questions: close without the exit dialog.
     void SetSessionEnding(bool ending) { m_sessionEnding = ending; }
 
+    // ---- Navigation ----
+    // The root, the navigator, the level combo; the root selected.
+    void InitNavigation();
+    TLevelPosition CollectPosition() const;
+    // False when nothing could be restored.
+    bool GotoPosition(const TLevelPosition &position);
+    bool GotoWay(qint32 wayNo);
+    // To the passport of the bridge; a bridge that does not exist changes nothing.
+    void GotoBridge(qint32 bridgeNo);
+    // GotoBridge once no modal dialog is open (a request from another program).
+    void RequestGotoBridge(qint32 bridgeNo);
+
+    // ---- The delayed tree selection ----
+    void ScheduleChange();
+    void TimerChangeDataTimer();
+    void ApplyPendingChange() override;
+    bool HasPendingChange() override;
+
+    // ---- Browser overrides ----
+    TMyTreeView *GetTreeView() override { return Tree; }
+    int GetExtraHeight() override;
+    void DatabaseOpened() override;
+    void DatabaseClosed(bool full) override;
+    void RefreshCaption() override;
+    void DeleteChildNode(qint32 id) override;
+    void ApplySettings() override;
+
+    void ItemViewLeftPanelClick();
+    void ItemViewRightPanelClick();
+
+    // ---- Components ----
+    QWidget *PanelLeft = nullptr;
+    QLabel *PanelInfoTree = nullptr;
+    TMyTreeView *Tree = nullptr;
+    QLabel *PanelInfo = nullptr;
+    QTimer *TimerChangeData = nullptr;
+    QAction *ItemViewLeftPanel = nullptr;
+    QAction *ItemViewRightPanel = nullptr;
+
 protected:
+    // The road of the bridge in the working database; -1 when there is none.
+    virtual qint32 BridgeWayNo(qint32 bridgeNo);
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ApplyPlacement();
+    void CreateComponents();
+    void RunWaitingBridges();
+    void TreeChange(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    // Commits the current form before the selection leaves `node`; false refused.
+    bool TreeChanging(QTreeWidgetItem *node);
+    void TreeExpanded(QTreeWidgetItem *node);
+    // Shows a failure of a tree handler unless it is silent or already explained.
+    void ShowTreeFailure();
+    TPass_Any *RootLevel() const;
+    // The current level locates the child row; true when it was there.
+    bool LocateChild(TLevelCode code, qint32 id);
+    void RememberPanels();
+    void RestorePanels();
 
     bool m_closing = false;
     bool m_destroyed = false;
-    bool m_placed = false;
     bool m_sessionEnding = false;
+    bool m_gotoBridgeRunning = false;
+    bool m_restoringSelection = false;
+    bool m_expanding = false;
+    int m_timerTag = -1;
+    QList<qint32> m_waitingBridges;
+    QTimer *m_gotoBridgeWait = nullptr;
+    // Visibility of PanelLeft, PanelRight and PanelTools while a database is open.
+    bool m_leftVisible = true;
+    bool m_rightVisible = true;
+    bool m_toolsVisible = true;
     std::unique_ptr<TFormAbout> m_splash;
 };
 

@@ -6,6 +6,8 @@
 #include "framework/forms/add_popup_list.h"
 #include "framework/forms/form_any.h"
 #include "framework/forms/module_images.h"
+#include "framework/forms/popup_menus.h"
+#include "framework/routines/utils.h"
 
 #include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
@@ -19,6 +21,7 @@
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
 #include "platform/ui/application.h"
+#include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -46,15 +49,17 @@ void ShowStartError(const std::exception &e)
         ShowMessageBox(box.Text, box.Caption, box.Flags);
 }
 
-void HandleCommandLine(const QStringList &arguments)
+// The application's handling of a failure that reached an event handler. The main
+// window's own handler (AppOnException, with the translations of database errors)
+// is bound here once it exists; until then the active form sees the failure first
+// and the standard box shows it.
+void BindApplicationExceptionHandler()
 {
-    // Exactly one argument is a bridge number. It is only checked (a bad one is
-    // reported); nothing is opened for it.
-    if (arguments.size() != 2)
-        return;
-    int bridgeNo = 0;
-    if (!ParseStartBridgeArgument(arguments.at(1), bridgeNo))
-        ShowMessageBox(QStringLiteral("Ошибка в параметрах запуска."), QStringLiteral("Запуск Velmarod"), MB_OK);
+    SetApplicationExceptionHandler([](QObject *sender, const std::exception &e) {
+        if (IFormAny *form = ActiveFormAny())
+            form->HandleException(e);
+        DefaultExceptionHandler(sender, e);
+    });
 }
 
 // The splash and the wait cursor of the start. Both go when the start fails or a
@@ -98,8 +103,11 @@ bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
 {
     TStartSplash splash;
     ModuleImages();
+    ModuleNavMenu();
     InstallAddPopupList();
     InstallContextHelp();
+    // "Что это такое?" over a control shows its topic.
+    SetControlHelpHandler([](int context, QWidget *) { ShowHelpPopup(context); });
     main = std::make_unique<TFormMain>();
     if (main->StartFailed)
         return false;
@@ -206,7 +214,7 @@ bool TVelmarodRun::Start()
     const QStringList problems = RegistryLoadProblems();
     QTimer::singleShot(0, window, [window, skippedValues, problems] {
         Guard(window, [&] {
-            HandleCommandLine(QCoreApplication::arguments());
+            window->FormShow(QCoreApplication::arguments().mid(1));
             const QString text = SettingsProblemsText(skippedValues, problems);
             if (!text.isEmpty())
                 ShowMessageBox(text, QStringLiteral("Настройки Velmarod"), MB_OK | MB_ICONWARNING);
@@ -230,6 +238,7 @@ void TVelmarodRun::Finish()
 int RunVelmarod(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    BindApplicationExceptionHandler();
     QCoreApplication::setApplicationName(QStringLiteral("Velmarod"));
     QCoreApplication::setOrganizationName(QStringLiteral("Velmarod"));
     SetApplicationTitle(SApplicationTitle());
@@ -257,6 +266,10 @@ int RunVelmarod(int argc, char **argv)
         return 1;
     TFormMain *window = run.Main();
     QObject::connect(&instance, &TInstanceGuard::ActivateRequested, window, [window] { window->BringToFront(); });
+    QObject::connect(&instance, &TInstanceGuard::GotoBridgeRequested, window, [window](int bridgeNo) {
+        window->BringToFront();
+        window->RequestGotoBridge(bridgeNo);
+    });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, window,
                      [window](QSessionManager &manager) { window->SetSessionEnding(!manager.allowsInteraction()); });
 

@@ -1,0 +1,406 @@
+#include "passport/main/form_any_main.h"
+
+#include "framework/controls/my_combo_box.h"
+#include "framework/forms/form_about.h"
+#include "framework/routines/sndkey32.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "platform/base/app_title.h"
+#include "platform/ui/child.h"
+#include "platform/ui/help.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
+                 bool checkable = false)
+{
+    auto *item = NewChild<QAction>(menu, name, caption);
+    if (helpContext)
+        item->setProperty("HelpContext", helpContext);
+    item->setStatusTip(hint);
+    if (checkable) {
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    menu->addAction(item);
+    return item;
+}
+
+QAction *AddSeparator(QMenu *menu, const char *name, const QString &hint)
+{
+    QAction *line = menu->addSeparator();
+    line->setObjectName(QLatin1String(name));
+    line->setStatusTip(hint);
+    return line;
+}
+
+// "Short|long" hints: the long part goes to the status bar.
+void SetHint(QAction *action, const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    action->setToolTip(bar < 0 ? hint : hint.left(bar));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+} // namespace
+
+TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
+                                       const QSize &frameExtra)
+{
+    TWindowPlacement result;
+    if (maximized) {
+        result.Maximized = true;
+        result.Geometry = screen;
+        return result;
+    }
+    const int w = std::max(1, std::min(width + frameExtra.width(), screen.width()) - frameExtra.width());
+    const int h = std::max(1, std::min(height + frameExtra.height(), screen.height()) - frameExtra.height());
+    result.Geometry = QRect(left, top, w, h);
+    return result;
+}
+
+TStoredPlacement PlacementToSettings(const QRect &frame, const QSize &client, bool maximized, const QSize &screen)
+{
+    TStoredPlacement stored;
+    stored.Top = frame.top();
+    stored.Left = frame.left();
+    stored.Width = client.width();
+    stored.Height = client.height();
+    stored.Maximized = maximized || (frame.height() >= screen.height() && frame.width() >= screen.width());
+    return stored;
+}
+
+TStatusBarClick StatusBarDblClickAction(int x, int panel0Width)
+{
+    if (x > 384)
+        return TStatusBarClick::ToggleResource;
+    if (x >= 0 && x < panel0Width)
+        return TStatusBarClick::Help;
+    return TStatusBarClick::None;
+}
+
+TFormAnyMain::TFormAnyMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    InstallContextHelp();
+    CreateComponents();
+}
+
+TFormAnyMain::~TFormAnyMain() = default;
+
+void TFormAnyMain::CreateComponents()
+{
+    ActExit = NewChild<QAction>(this, "ActExit", QStringLiteral("В&ыход"));
+    ActExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    SetHint(ActExit, QStringLiteral("Выход|Конец работы с Velmarod"));
+    ActExit->setProperty("HelpContext", 504);
+    ActPrevLevel = NewChild<QAction>(this, "ActPrevLevel", QStringLiteral("Предыдущий уровень"));
+    SetHint(ActPrevLevel, QStringLiteral("Предыдущий уровень|Переход на уроверь вверх"));
+    ActNextLevel = NewChild<QAction>(this, "ActNextLevel", QStringLiteral("Следующий уровень"));
+    SetHint(ActNextLevel, QStringLiteral("Следующий уровень|Переход на уроверь вниз"));
+    ActWhatThis = NewChild<QAction>(this, "ActWhatThis", QStringLiteral("&Что это такое?"));
+    ActWhatThis->setStatusTip(QStringLiteral("Переход в режим\r\nЧто это такое?"));
+    ActWhatThis->setProperty("HelpContext", 503);
+    ActHelpCall = NewChild<QAction>(this, "ActHelpCall", QStringLiteral("&Вызов справки"));
+    ActHelpCall->setStatusTip(QStringLiteral("Вызов справочной системы"));
+    connect(ActExit, &QAction::triggered, this, [this] { Guard(this, [this] { ActExitExecute(); }); });
+    connect(ActWhatThis, &QAction::triggered, this, [this] { Guard(this, [this] { ActWhatThisExecute(); }); });
+    connect(ActHelpCall, &QAction::triggered, this, [this] { Guard(this, [this] { ActHelpCallExecute(); }); });
+
+    // The menus.
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    MenuObjectMenu = bar->addMenu(QStringLiteral("&Объект"));
+    MenuObjectMenu->setObjectName(QStringLiteral("MenuObject"));
+    MenuObjectMenu->menuAction()->setProperty("HelpContext", 900);
+    ItemObjectLine1 = AddSeparator(MenuObjectMenu, "ItemObjectLine1", QStringLiteral("Действия с текущим объектом"));
+    MenuObjectMenu->addAction(ActExit);
+    MenuEditMenu = bar->addMenu(QStringLiteral("&Правка"));
+    MenuEditMenu->setObjectName(QStringLiteral("MenuEdit"));
+    MenuView = bar->addMenu(QStringLiteral("&Вид"));
+    MenuView->setObjectName(QStringLiteral("MenuView"));
+    MenuView->menuAction()->setProperty("HelpContext", 1030);
+    MenuView->menuAction()->setStatusTip(QStringLiteral("Команды управления внешним видом окна"));
+    ItemViewPanelTools = AddItem(MenuView, "ItemViewPanelTools", QStringLiteral("Панель &инструментов"), 1031,
+                                 QStringLiteral("Вывод и скрытие панели инструментов"), true);
+    ItemViewStatusBar = AddItem(MenuView, "ItemViewStatusBar", QStringLiteral("&Строка состояния"), 1032,
+                                QStringLiteral("Вывод и скрытие строки состояния"), true);
+    ItemViewPicture = AddItem(MenuView, "ItemViewPicture", QStringLiteral("&Значки в дереве"), 1033,
+                              QStringLiteral("Использование при изображении узлов дерева значков"), true);
+    ItemViewPictureMenu = AddItem(MenuView, "ItemViewPictureMenu", QStringLiteral("&Значки в меню"), 1039,
+                                  QStringLiteral("Использование при изображении команд меню значков"), true);
+    ItemViewLine1 = AddSeparator(MenuView, "ItemViewLine1", QStringLiteral("Команды управления видом окна"));
+    ItemViewRefresh = AddItem(MenuView, "ItemViewRefresh", QStringLiteral("О&бновить"), 1034,
+                              QStringLiteral("Обновление сведений об объекте"));
+    ItemViewRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    ItemViewOptions = AddItem(MenuView, "ItemViewOptions", QStringLiteral("&Параметры..."), 1035,
+                              QStringLiteral("Изменение режимов работы программы"));
+    MenuHelp = bar->addMenu(QStringLiteral("&?"));
+    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+    MenuHelp->menuAction()->setProperty("HelpContext", 1040);
+    MenuHelp->menuAction()->setStatusTip(QStringLiteral("Команды вывода справки"));
+    MenuHelp->addAction(ActHelpCall);
+    MenuHelp->addAction(ActWhatThis);
+    ItemHelpOnHelp = AddItem(MenuHelp, "ItemHelpOnHelp", QStringLiteral("О &Справке"), 1042,
+                             QStringLiteral("Как пользоваться справочной системой Windows"));
+    ItemHelpOnHelp->setVisible(false);
+    AddSeparator(MenuHelp, "ItemHelpLine1", QStringLiteral("Команды вывода справки"));
+    ItemHelpAbout = AddItem(MenuHelp, "ItemHelpAbout", QStringLiteral("&О Программе..."), 1043,
+                            QStringLiteral("Вывод сведений о программе"));
+
+    const auto bind = [this](QAction *item, void (TFormAnyMain::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] { Guard(this, [&] { (this->*handler)(); }); });
+    };
+    bind(ItemViewPanelTools, &TFormAnyMain::ItemViewPanelToolsClick);
+    bind(ItemViewStatusBar, &TFormAnyMain::ItemViewStatusBarClick);
+    bind(ItemViewPicture, &TFormAnyMain::ItemViewPictureClick);
+    bind(ItemViewPictureMenu, &TFormAnyMain::ItemViewPictureMenuClick);
+    bind(ItemHelpOnHelp, &TFormAnyMain::ItemHelpOnHelpClick);
+    bind(ItemHelpAbout, &TFormAnyMain::ItemHelpAboutClick);
+
+    // The client: the tool panel above the body.
+    PanelClient = NewChild<QWidget>(this, "PanelClient");
+    auto *clientLayout = new QVBoxLayout(PanelClient);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    PanelToolsWidget = NewChild<QWidget>(PanelClient, "PanelTools");
+    PanelToolsWidget->setProperty("HelpContext", HelpContextUnderMouse);
+    auto *toolsLayout = new QVBoxLayout(PanelToolsWidget);
+    toolsLayout->setContentsMargins(2, 2, 2, 2);
+    SplitterTool = NewChild<QSplitter>(PanelToolsWidget, "SplitterTool");
+    SplitterTool->setToolTip(QStringLiteral("Линия разделения панелей"));
+    toolsLayout->addWidget(SplitterTool);
+    MyComboBox = NewChild<TMyComboBox>(SplitterTool, "MyComboBox");
+    MyComboBox->setToolTip(QStringLiteral("Переход на другой уровень"));
+    MyComboBox->setProperty("HelpContext", 805);
+    auto *toolsRight = NewChild<QWidget>(SplitterTool, "PanelToolsRightHost");
+    auto *toolsRightLayout = new QHBoxLayout(toolsRight);
+    toolsRightLayout->setContentsMargins(0, 0, 0, 0);
+    ToolBarStandard = NewChild<QToolBar>(toolsRight, "ToolBarStandard");
+    ToolBtnLevelUp = NewChild<QToolButton>(ToolBarStandard, "ToolBtnLevelUp");
+    ToolBtnLevelUp->setDefaultAction(ActPrevLevel);
+    ToolBtnLevelUp->setText(QStringLiteral("▲"));
+    ToolBtnLevelDown = NewChild<QToolButton>(ToolBarStandard, "ToolBtnLevelDown");
+    ToolBtnLevelDown->setDefaultAction(ActNextLevel);
+    ToolBtnLevelDown->setText(QStringLiteral("▼"));
+    ToolBarStandard->addWidget(ToolBtnLevelUp);
+    ToolBarStandard->addWidget(ToolBtnLevelDown);
+    ToolBarStandard->addSeparator();
+    toolsRightLayout->addWidget(ToolBarStandard);
+    PanelToolsRightWidget = NewChild<QWidget>(toolsRight, "PanelToolsRight");
+    PanelToolsRightWidget->setProperty("HelpContext", HelpContextUnderMouse);
+    PanelToolsRightWidget->setMinimumHeight(ToolBarStandard->sizeHint().height());
+    toolsRightLayout->addWidget(PanelToolsRightWidget, 1);
+    SplitterTool->setStretchFactor(1, 1);
+    clientLayout->addWidget(PanelToolsWidget);
+
+    SplitterBody = NewChild<QSplitter>(PanelClient, "SplitterBody");
+    SplitterBody->setChildrenCollapsible(false);
+    PanelRightWidget = NewChild<QWidget>(SplitterBody, "PanelRight");
+    SplitterBody->addWidget(PanelRightWidget);
+    clientLayout->addWidget(SplitterBody, 1);
+    setCentralWidget(PanelClient);
+
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar"));
+    status->setProperty("HelpContext", 820);
+    status->installEventFilter(this);
+}
+
+void TFormAnyMain::FormCreate()
+{
+    setWindowTitle(ApplicationTitle());
+    ApplyPlacement();
+}
+
+void TFormAnyMain::ApplyPlacement()
+{
+    const TVelmarodConfig *config = GetConfig();
+    if (!config)
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame is not known before the window is shown; allow for a usual one.
+    const TWindowPlacement placement =
+        PlacementFromSettings(config->TopPosition(), config->LeftPosition(), config->Width(), config->Height(),
+                              config->Maximized(), available, QSize(8, 30));
+    if (placement.Maximized) {
+        // The full screen first, for window systems that do not maximize.
+        setGeometry(placement.Geometry);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        move(placement.Geometry.topLeft());
+        resize(placement.Geometry.size());
+    }
+}
+
+void TFormAnyMain::FormDestroy()
+{
+    TVelmarodConfig *config = GetConfig();
+    if (!config)
+        return;
+    const QScreen *screen = this->screen();
+    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    const bool maximized = isMaximized();
+    const QRect frame = maximized ? QRect(QPoint(0, 0), screenSize) : frameGeometry();
+    const TStoredPlacement stored =
+        PlacementToSettings(frame, maximized ? normalGeometry().size() : size(), maximized, screenSize);
+    config->SetTopPosition(stored.Top);
+    config->SetLeftPosition(stored.Left);
+    config->SetWidth(stored.Width);
+    config->SetHeight(stored.Height);
+    config->SetMaximized(stored.Maximized);
+}
+
+void TFormAnyMain::SyncToggle(QAction *item, bool setting)
+{
+    if (item->isChecked() != setting)
+        item->trigger();
+}
+
+void TFormAnyMain::ApplySettings()
+{
+    const TVelmarodConfig *config = GetConfig();
+    if (!config)
+        return;
+    SyncToggle(ItemViewPanelTools, config->ShowPanelTools());
+    SyncToggle(ItemViewStatusBar, config->ShowStatusBar());
+    SyncToggle(ItemViewPicture, config->ShowPicture());
+    SyncToggle(ItemViewPictureMenu, config->ShowPictureMenu());
+}
+
+void TFormAnyMain::HandleException(const std::exception &) {}
+
+void TFormAnyMain::UpdateState() {}
+
+namespace {
+// The toggles are checkable: a click (or trigger()) has flipped the check already.
+bool FlipCheck(QAction *item)
+{
+    return item->isChecked();
+}
+} // namespace
+
+void TFormAnyMain::ItemViewPanelToolsClick()
+{
+    const bool checked = FlipCheck(ItemViewPanelTools);
+    PanelToolsWidget->setVisible(checked);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowPanelTools(checked);
+}
+
+void TFormAnyMain::ItemViewStatusBarClick()
+{
+    const bool checked = FlipCheck(ItemViewStatusBar);
+    statusBar()->setVisible(checked);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowStatusBar(checked);
+}
+
+void TFormAnyMain::ItemViewPictureClick()
+{
+    const bool checked = FlipCheck(ItemViewPicture);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowPicture(checked);
+}
+
+void TFormAnyMain::ItemViewPictureMenuClick()
+{
+    const bool checked = FlipCheck(ItemViewPictureMenu);
+    for (QAction *action : menuBar()->findChildren<QAction *>())
+        action->setIconVisibleInMenu(checked);
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetShowPictureMenu(checked);
+}
+
+void TFormAnyMain::LockRedraw(bool lock)
+{
+    if (lock == m_redrawLocked)
+        return;
+    m_redrawLocked = lock;
+    SetRedraw(this, !lock);
+}
+
+void TFormAnyMain::ActWhatThisExecute()
+{
+    StartContextHelpMode(this);
+}
+
+void TFormAnyMain::ActHelpCallExecute()
+{
+    ShowHelpContents();
+}
+
+void TFormAnyMain::ItemHelpOnHelpClick()
+{
+    ShowHelpTopic(1042);
+}
+
+void TFormAnyMain::ItemHelpAboutClick()
+{
+    TFormAbout about(this);
+    ExecModal(&about);
+}
+
+void TFormAnyMain::ActExitExecute()
+{
+    close();
+}
+
+void TFormAnyMain::StatusBarDblClick(int x)
+{
+    // Panel 0 is the hint text: as wide as the bar up to the first permanent panel.
+    switch (StatusBarDblClickAction(x, statusBar()->width())) {
+    case TStatusBarClick::Help:
+        SendKeys(QStringLiteral("{F1}"));
+        break;
+    case TStatusBarClick::ToggleResource:
+        if (TVelmarodConfig *config = GetConfig())
+            config->SetShowResource(!config->ShowResource());
+        break;
+    case TStatusBarClick::None:
+        break;
+    }
+}
+
+bool TFormAnyMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::EnterWhatsThisMode)
+        SetApplicationHint(ContextHelpPrompt());
+    return QMainWindow::event(event);
+}
+
+void TFormAnyMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
+        Guard(this, [&] { ShowContextHelp(QApplication::focusWidget(), QCursor::pos()); });
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TFormAnyMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
+        const int x = static_cast<QMouseEvent *>(event)->position().toPoint().x();
+        Guard(this, [&] { StatusBarDblClick(x); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+// The base of the main window: the menus, the tool panel with the level combo
+// and the level buttons, the right panel, the status bar, and the window's
+// placement in the settings. It is a QMainWindow with the form protocol, so
+// help requests and the application's error handler reach it and the
+// controls docked in it as they reach a dialog.
+
+#include "framework/forms/form_any.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class TMyComboBox;
+
+// Where the window goes from the settings: maximized, or at (left, top) with
+// the stored client size, each outer dimension cut to the screen.
+struct TWindowPlacement
+{
+    bool Maximized = false;
+    QRect Geometry; // client rectangle when not maximized
+};
+TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
+                                       const QSize &frameExtra);
+
+struct TStoredPlacement
+{
+    int Top = 0;
+    int Left = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Maximized = false;
+};
+// What the settings keep of a window: a window as large as the screen counts as maximized.
+TStoredPlacement PlacementToSettings(const QRect &frame, const QSize &client, bool maximized, const QSize &screen);
+
+// What a double click on the status bar at `x` does: F1 in panel 0 (`panel0Width`
+// wide), the resource display flipped beyond 384 pixels, else nothing.
+enum class TStatusBarClick
+{
+    None,
+    Help,
+    ToggleResource,
+};
+TStatusBarClick StatusBarDblClickAction(int x, int panel0Width);
+
+class TFormAnyMain : public QMainWindow, public IFormAny
+{
+    Q_OBJECT
+public:
+    explicit TFormAnyMain(QWidget *parent = nullptr);
+    ~TFormAnyMain() override;
+
+    // ---- The form protocol ----
+    QWidget *FormWidget() const override { return const_cast<TFormAnyMain *>(this); }
+    // The four View toggles follow their settings.
+    void ApplySettings() override;
+    void HandleException(const std::exception &error) override;
+    void UpdateState() override;
+
+    // Caption and placement from the settings.
+    void FormCreate();
+    // Stores the placement in the settings.
+    void FormDestroy();
+
+    void ItemViewPanelToolsClick();
+    void ItemViewStatusBarClick();
+    virtual void ItemViewPictureClick();
+    virtual void ItemViewPictureMenuClick();
+    // Stops (true) or resumes (false) repainting of the window.
+    void LockRedraw(bool lock);
+    bool RedrawLocked() const noexcept { return m_redrawLocked; }
+    void ActWhatThisExecute();
+    void ActHelpCallExecute();
+    void ItemHelpOnHelpClick();
+    virtual void ItemHelpAboutClick();
+    void ActExitExecute();
+    void StatusBarDblClick(int x);
+
+    // ---- Components ----
+    QWidget *PanelClient = nullptr; // the central widget: tool panel above the body
+    QWidget *PanelToolsWidget = nullptr;
+    QSplitter *SplitterTool = nullptr;
+    TMyComboBox *MyComboBox = nullptr;
+    QWidget *PanelToolsRightWidget = nullptr;
+    QToolBar *ToolBarStandard = nullptr;
+    QToolButton *ToolBtnLevelUp = nullptr;
+    QToolButton *ToolBtnLevelDown = nullptr;
+    // The body: the derived window puts its tree left of the right panel.
+    QSplitter *SplitterBody = nullptr;
+    QWidget *PanelRightWidget = nullptr;
+
+    QMenu *MenuObjectMenu = nullptr;
+    QAction *ItemObjectLine1 = nullptr;
+    QMenu *MenuEditMenu = nullptr;
+    QMenu *MenuView = nullptr;
+    QAction *ItemViewPanelTools = nullptr;
+    QAction *ItemViewStatusBar = nullptr;
+    QAction *ItemViewPicture = nullptr;
+    QAction *ItemViewPictureMenu = nullptr;
+    QAction *ItemViewLine1 = nullptr;
+    QAction *ItemViewRefresh = nullptr;
+    QAction *ItemViewOptions = nullptr;
+    QMenu *MenuHelp = nullptr;
+    QAction *ItemHelpOnHelp = nullptr;
+    QAction *ItemHelpAbout = nullptr;
+
+    QAction *ActExit = nullptr;
+    QAction *ActPrevLevel = nullptr;
+    QAction *ActNextLevel = nullptr;
+    QAction *ActWhatThis = nullptr;
+    QAction *ActHelpCall = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateComponents();
+    void ApplyPlacement();
+    // Clicks the toggle when its check differs from the setting.
+    static void SyncToggle(QAction *item, bool setting);
+
+    bool m_redrawLocked = false;
+};

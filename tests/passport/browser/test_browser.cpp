@@ -1,0 +1,337 @@
+#include "framework/controls/my_combo_box.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/form_any_obj.h"
+#include "framework/settings/config.h"
+#include "passport/main/form_main.h"
+#include "passport/main/object_forms.h"
+#include "passport/navigator/obj_any.h"
+#include "platform/base/exceptions.h"
+#include "platform/ui/modal.h"
+#include "test_support.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QStringList g_log;
+
+struct TChild
+{
+    qint32 Id;
+    QString Text;
+    TLevelCode Code;
+};
+// The children of each level by (code, id).
+std::map<std::pair<int, qint32>, std::vector<TChild>> g_children;
+
+// A form that docks a widget for each view it serves and records what the browser asks of it.
+class TFakeForm : public TFormAnyObj
+{
+public:
+    TFakeForm(IObjectBrowser *browser, TObjectFormKind kind, const QString &name)
+        : TFormAnyObj(browser)
+        , m_kind(kind)
+        , m_name(name)
+    {}
+    ~TFakeForm() override { g_log << QStringLiteral("free ") + m_name; }
+
+    void GetBridgesText(int, QString &) override {}
+    void AttachToBrowser() override
+    {
+        g_log << QStringLiteral("attach ") + m_name;
+        for (int code = 0; code < LevelCodeCount; ++code) {
+            const TViewKindEntry &entry = ViewKindEntry(TLevelCode(code));
+            if (entry.Form != m_kind)
+                continue;
+            for (auto [name, panel] : {std::pair{entry.RightComponent, GetRightPanel()},
+                                       std::pair{entry.RightToolsPanel, GetRightToolsPanel()}}) {
+                if (!*name || panel->findChild<QWidget *>(QLatin1String(name)))
+                    continue;
+                auto *widget = new QWidget;
+                widget->setObjectName(QLatin1String(name));
+                MoveToBrowser(widget, panel);
+            }
+            // A pages view shows the tool panel of its active page.
+            if (*entry.RightComponent && !*entry.RightToolsPanel) {
+                auto *page = new QWidget;
+                page->setObjectName(QStringLiteral("PanelPage%1").arg(code));
+                MoveToBrowser(page, GetRightToolsPanel());
+                static_cast<TFormAnyOpen *>(Browser())->SetViewGetter(quint8(code), {}, [page] { return page; });
+            }
+        }
+    }
+    void DetachFromBrowser() override { g_log << QStringLiteral("detach ") + m_name; }
+    void DatabaseOpened() override { g_log << QStringLiteral("opened ") + m_name; }
+    void DatabaseClosed() override { g_log << QStringLiteral("closed ") + m_name; }
+    void CommitChanges() override
+    {
+        if (Refuse)
+            throw EAbort();
+    }
+
+    bool Refuse = false;
+
+private:
+    TObjectFormKind m_kind;
+    QString m_name;
+};
+
+class TFakeLevel : public TPass_Any
+{
+    Q_OBJECT
+public:
+    TFakeLevel(TFormAnyObj *form, qint32 id, TLevelCode code)
+        : TPass_Any(form, id)
+        , m_code(code)
+    {}
+
+    int GetImageIndex(int) override { return 0; }
+    void CreateFixedChildren() override {}
+    void RebuildChildren() override
+    {
+        DeleteChildNodes(Node());
+        for (const TChild &child : Rows()) {
+            auto *node = new TObjectNode(Node(), child.Text);
+            Create<TFakeLevel>(Form(), child.Id, node, child.Code);
+            AddPlaceholder(node);
+        }
+    }
+    TLevelCode LevelCode() const override { return m_code; }
+    QString GetLevelCaption() override { return Node() ? Node()->text(0) : QString(); }
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &) override
+    {
+        const std::vector<TChild> rows = Rows();
+        if (childCode == lcNone) {
+            if (CurrentRow >= int(rows.size()))
+                return;
+            childId = rows[std::size_t(CurrentRow)].Id;
+        } else {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].Id == childId)
+                    CurrentRow = int(i);
+        }
+        childCode = lcNone;
+        for (const TChild &row : rows)
+            if (row.Id == childId)
+                childCode = row.Code;
+    }
+    void AfterActivate() override { g_log << QStringLiteral("current %1 %2").arg(int(m_code)).arg(Id()); }
+    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
+    void AddObjectNode(qint32, int, const QString &) override {}
+    void AddQueryNode(qint32, const QString &) override {}
+    void AddListNode(qint32, const QString &) override {}
+    void SavePosition(TLevelPosition &position) override { position.WriteRow(Depth(), -1, 0); }
+    void RestorePosition(const TLevelPosition &) override {}
+
+    std::vector<TChild> Rows() const { return g_children[{int(m_code), Id()}]; }
+    int CurrentRow = 0;
+
+private:
+    TLevelCode m_code;
+};
+
+TPass_Any *BuildRoot(TFormAnyObj *form, TMyTreeView *tree)
+{
+    auto *node = new TObjectNode(QStringLiteral("База данных"));
+    tree->addTopLevelItem(node);
+    auto *root = TObj_Any::Create<TFakeLevel>(form, -1, node, lcDatabase);
+    root->RebuildChildren();
+    return root;
+}
+
+class TTestMain : public TFormMain
+{
+public:
+    qint32 WayOfBridge = -1;
+
+protected:
+    qint32 BridgeWayNo(qint32) override { return WayOfBridge; }
+};
+
+void RegisterFakeForm(TObjectFormKind kind, const QString &name)
+{
+    TObjectFormFactory factory{kind, [kind, name](IObjectBrowser *browser) -> TFormAnyObj * {
+                                   return new TFakeForm(browser, kind, name);
+                               }};
+    if (kind == TObjectFormKind::DatabaseContents)
+        factory.CreateTreeRoot = BuildRoot;
+    RegisterObjectForm(factory);
+}
+
+// The main window over the contents, roads and bridge forms (the tasks form is absent).
+struct TMainFixture
+{
+    std::unique_ptr<TTestMain> Main;
+
+    explicit TMainFixture(int delay = 0)
+    {
+        g_log.clear();
+        g_children.clear();
+        g_children[{lcDatabase, -1}] = {{1, QStringLiteral("Дороги"), lcWays},
+                                        {2, QStringLiteral("Мосты"), lcBridges},
+                                        {3, QStringLiteral("Задачи"), lcTasks}};
+        g_children[{lcWays, 1}] = {{10, QStringLiteral("Северная"), lcWay}};
+        g_children[{lcWay, 10}] = {{1, QStringLiteral("Мосты"), lcWayBridges}};
+        g_children[{lcWayBridges, 1}] = {{100, QStringLiteral("Вишнёвый"), lcBridge}};
+        ClearObjectFormFactories();
+        RegisterFakeForm(TObjectFormKind::Bridge, QStringLiteral("bridge"));
+        RegisterFakeForm(TObjectFormKind::DatabaseContents, QStringLiteral("contents"));
+        RegisterFakeForm(TObjectFormKind::Way, QStringLiteral("roads"));
+        CreateConfig();
+        GetConfig()->SetDelayTime(delay);
+        Main = std::make_unique<TTestMain>();
+        Main->FormShow({});
+    }
+    ~TMainFixture()
+    {
+        Main.reset();
+        FreeConfig();
+        ClearObjectFormFactories();
+    }
+    QTreeWidgetItem *RootNode() const { return Main->Tree->topLevelItem(0); }
+    QTreeWidgetItem *Folder(int index) const { return RootNode()->child(index); }
+    TPass_Any *Current() const { return qobject_cast<TPass_Any *>(Main->GetCurrentLevel()); }
+    TFakeForm *Form(TObjectFormKind kind) const { return static_cast<TFakeForm *>(Main->ObjectForm(kind)); }
+};
+
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void formsInCreationOrder()
+    {
+        {
+            TMainFixture fixture;
+            QCOMPARE(g_log.mid(0, 3), (QStringList{QStringLiteral("attach contents"), QStringLiteral("attach roads"),
+                                                   QStringLiteral("attach bridge")}));
+            g_log.clear();
+            fixture.Main->CloseDatabase(true);
+            QCOMPARE(g_log, (QStringList{QStringLiteral("closed contents"), QStringLiteral("closed roads"),
+                                         QStringLiteral("closed bridge")}));
+            g_log.clear();
+        }
+        // Detached in creation order, freed in the reverse order.
+        QCOMPARE(g_log, (QStringList{QStringLiteral("detach contents"), QStringLiteral("detach roads"),
+                                     QStringLiteral("detach bridge"), QStringLiteral("free bridge"),
+                                     QStringLiteral("free roads"), QStringLiteral("free contents")}));
+    }
+
+    void absentFormKeepsItsLevelsOutOfTheTree()
+    {
+        TMainFixture fixture;
+        QStringList folders;
+        for (int i = 0; i < fixture.RootNode()->childCount(); ++i)
+            folders << fixture.Folder(i)->text(0);
+        QCOMPARE(folders, (QStringList{QStringLiteral("Дороги"), QStringLiteral("Мосты")}));
+        QVERIFY(!fixture.Main->LevelHasForm(lcTasks));
+        QCOMPARE(fixture.Main->MyComboBox->count(), 3);
+    }
+
+    void delayedSelection_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("delay 0: at once") << 0 << 0 << 0;
+        QTest::newRow("delay 1 s: on the second tick") << 1 << 500 << 2;
+    }
+    void delayedSelection()
+    {
+        QFETCH(int, delay);
+        QFETCH(int, ticks);
+        TMainFixture fixture(delay);
+        QTEST(fixture.Main->TimerChangeData->interval(), "interval");
+        fixture.Main->Tree->setCurrentItem(fixture.Folder(0));
+        for (int tick = 0; tick < ticks; ++tick) {
+            QCOMPARE(fixture.Current()->LevelCode(), lcDatabase);
+            QVERIFY(fixture.Main->PendingChange());
+            QVERIFY(!fixture.Main->PanelToolsWidget->isEnabled());
+            fixture.Main->TimerChangeDataTimer();
+        }
+        QCOMPARE(fixture.Current()->LevelCode(), lcWays);
+        QCOMPARE(fixture.Main->GetViewKind(), quint8(lcWays));
+        QVERIFY(!fixture.Main->HasPendingChange());
+        QVERIFY(fixture.Main->PanelToolsWidget->isEnabled());
+    }
+
+    void fastMovesApplyOnlyTheLast()
+    {
+        TMainFixture fixture(1);
+        g_log.clear();
+        fixture.Main->Tree->setCurrentItem(fixture.Folder(0));
+        fixture.Main->TimerChangeDataTimer();
+        fixture.Main->Tree->setCurrentItem(fixture.Folder(1));
+        fixture.Main->TimerChangeDataTimer();
+        QCOMPARE(fixture.Current()->LevelCode(), lcDatabase);
+        fixture.Main->TimerChangeDataTimer();
+        QCOMPARE(g_log, QStringList{QStringLiteral("current 6 2")});
+    }
+
+    void refusedCommitKeepsTheNode()
+    {
+        TMainFixture fixture;
+        fixture.Main->Tree->setCurrentItem(fixture.Folder(0));
+        QCOMPARE(fixture.Current()->LevelCode(), lcWays);
+        fixture.Form(TObjectFormKind::Way)->Refuse = true;
+        fixture.Main->Tree->setCurrentItem(fixture.RootNode());
+        QCOMPARE(fixture.Main->Tree->currentItem(), fixture.Folder(0));
+        QCOMPARE(fixture.Current()->LevelCode(), lcWays);
+    }
+
+    void refusedCommitShowsNoExitDialog()
+    {
+        TMainFixture fixture;
+        QStringList dialogs;
+        SetModalRunner([&](QDialog *dialog) {
+            dialogs << dialog->windowTitle();
+            return int(mrCancel);
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        fixture.Main->show();
+        fixture.Form(TObjectFormKind::DatabaseContents)->Refuse = true;
+        QVERIFY(!fixture.Main->close());
+        QVERIFY(fixture.Main->isVisible());
+        QVERIFY(dialogs.isEmpty());
+        // Once the form lets go, the exit dialog asks.
+        fixture.Form(TObjectFormKind::DatabaseContents)->Refuse = false;
+        fixture.Main->close();
+        QCOMPARE(dialogs, QStringList{QStringLiteral("Выход из Velmarod")});
+    }
+
+    void gotoBridge_data()
+    {
+        QTest::addColumn<qint32>("wayOfBridge");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<qint32>("id");
+        QTest::newRow("no such bridge: nothing changes") << -1 << int(lcWays) << 1;
+        QTest::newRow("a bridge of road 10: its passport") << 10 << int(lcBridge) << 100;
+    }
+    void gotoBridge()
+    {
+        TMainFixture fixture(1);
+        fixture.Main->Tree->setCurrentItem(fixture.Folder(0));
+        fixture.Main->ApplyPendingChange();
+        QFETCH(qint32, wayOfBridge);
+        fixture.Main->WayOfBridge = wayOfBridge;
+        fixture.Main->GotoBridge(100);
+        QTEST(int(fixture.Current()->LevelCode()), "code");
+        QTEST(fixture.Current()->Id(), "id");
+        QCOMPARE(LevelOfNode(fixture.Main->Tree->currentItem()), fixture.Current());
+        QVERIFY(!fixture.Main->HasPendingChange());
+    }
+};
+
+QTEST_MAIN(TestBrowser)
+#include "test_browser.moc"
