@@ -19,8 +19,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A home without settings yet starts on the demonstration database.
 run: build
 	@mkdir -p $(HOME_DIR)
+	@[ -f $(HOME_DIR)/HKEY_CURRENT_USER.reg ] || printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"FolderDatabase"="%s"\n' "$(abspath $(BUILD))/Demo" > $(HOME_DIR)/HKEY_CURRENT_USER.reg
 	VELMAROD_HOME=$(HOME_DIR) $(BUILD)/app/Velmarod
 
 test: build

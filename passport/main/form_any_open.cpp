@@ -137,7 +137,12 @@ TFormAnyObj *TFormAnyOpen::ObjectForm(TObjectFormKind kind) const
 
 bool TFormAnyOpen::LevelHasForm(TLevelCode code) const
 {
-    return IsLevelCode(code) && ObjectForm(ViewKindEntry(code).Form);
+    return LevelForm(code) != nullptr;
+}
+
+TFormAnyObj *TFormAnyOpen::LevelForm(TLevelCode code) const
+{
+    return IsLevelCode(code) ? ObjectForm(ViewKindEntry(code).Form) : nullptr;
 }
 
 TPass_Any *TFormAnyOpen::CreateTreeRoot(TMyTreeView *tree)

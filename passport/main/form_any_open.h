@@ -15,6 +15,7 @@
 #include "passport/main/module_database.h"
 #include "passport/main/object_forms.h"
 #include "passport/navigator/levels.h"
+#include "passport/navigator/levels_database.h"
 #include "passport/navigator/obj_any.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@
 
 class TFormAnyObj;
 
-class TFormAnyOpen : public TFormAnyMain, public ILevelBrowser, public IDatabaseBrowser
+class TFormAnyOpen : public TFormAnyMain, public ILevelBrowser, public ILevelForms, public IDatabaseBrowser
 {
     Q_OBJECT
 public:
@@ -100,6 +101,8 @@ public:
     void SetViewGetter(quint8 kind, TWidgetGetter component, TWidgetGetter toolsPanel);
     // Whether the level's serving form exists (a level without one is kept out of the tree).
     bool LevelHasForm(TLevelCode code) const;
+    // ILevelForms: the form that serves the level, none when it is absent.
+    TFormAnyObj *LevelForm(TLevelCode code) const override;
     QString GetLevelCaption() const;
 
     void SetPendingChange(bool value);
