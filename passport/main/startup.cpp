@@ -1,5 +1,7 @@
 #include "passport/main/startup.h"
 
+#include "passport/main/app_exceptions.h"
+
 #include "framework/dialogs/field_tools.h"
 #include "framework/dialogs/form_edit_lookup_field.h"
 #include "framework/dialogs/form_set_field_value.h"
@@ -49,17 +51,23 @@ void ShowStartError(const std::exception &e)
         ShowMessageBox(box.Text, box.Caption, box.Flags);
 }
 
-// The application's handling of a failure that reached an event handler. The main
-// window's own handler (AppOnException, with the translations of database errors)
-// is bound here once it exists; until then the active form sees the failure first
-// and the standard box shows it.
+// The application's handling of a failure that reached an event handler is the
+// main window's AppOnException; this is what it asks of the window (which exists
+// whenever it is asked).
+class TMainWindowExceptionHost : public IAppExceptionHost
+{
+public:
+    bool MainWindowVisible() const override { return FormMain()->isVisible(); }
+    void ReportStartFailure() override { FormMain()->ReportStartFailure(); }
+    void ForceClose() override { FormMain()->ForceClose(); }
+};
+
 void BindApplicationExceptionHandler()
 {
-    SetApplicationExceptionHandler([](QObject *sender, const std::exception &e) {
-        if (IFormAny *form = ActiveFormAny())
-            form->HandleException(e);
-        DefaultExceptionHandler(sender, e);
-    });
+    SetApplicationExceptionHandler(AppExceptionHandler([]() -> IAppExceptionHost * {
+        static TMainWindowExceptionHost host;
+        return FormMain() ? &host : nullptr;
+    }));
 }
 
 // The splash and the wait cursor of the start. Both go when the start fails or a
