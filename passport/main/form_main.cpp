@@ -220,6 +220,13 @@ TLevelPosition TFormMain::CollectPosition() const
 
 bool TFormMain::GotoPosition(const TLevelPosition &position)
 {
+    // Stop depth 0: the root was selected; only the row of its list comes back.
+    if (position.StopDepth() == 0) {
+        TPass_Any *root = RootLevel();
+        if (root)
+            root->RestorePosition(position);
+        return root != nullptr;
+    }
     return RestoreLevelPosition(RootLevel(), position);
 }
 

@@ -198,7 +198,7 @@ TVelmarodRun::~TVelmarodRun()
     FreeConfig();
 }
 
-bool TVelmarodRun::Start()
+bool TVelmarodRun::Start(const QStringList &arguments)
 {
     QStringList skippedValues;
     try {
@@ -220,9 +220,9 @@ bool TVelmarodRun::Start()
     TFormMain *window = m_main.get();
     window->show();
     const QStringList problems = RegistryLoadProblems();
-    QTimer::singleShot(0, window, [window, skippedValues, problems] {
+    QTimer::singleShot(0, window, [window, arguments, skippedValues, problems] {
         Guard(window, [&] {
-            window->FormShow(QCoreApplication::arguments().mid(1));
+            window->FormShow(arguments);
             const QString text = SettingsProblemsText(skippedValues, problems);
             if (!text.isEmpty())
                 ShowMessageBox(text, QStringLiteral("Настройки Velmarod"), MB_OK | MB_ICONWARNING);
@@ -270,7 +270,7 @@ int RunVelmarod(int argc, char **argv)
     instance.Listen();
 
     TVelmarodRun run;
-    if (!run.Start())
+    if (!run.Start(QCoreApplication::arguments().mid(1)))
         return 1;
     TFormMain *window = run.Main();
     QObject::connect(&instance, &TInstanceGuard::ActivateRequested, window, [window] { window->BringToFront(); });

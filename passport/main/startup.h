@@ -29,9 +29,10 @@ public:
 
     // Loads the settings, connects the system and buffer databases, builds the main window
     // under the splash and shows it, with the start-up messages (settings problems, a bad
-    // argument) queued behind. False when the start failed: the failure was shown, after
-    // the splash went, and nothing was written.
-    bool Start();
+    // argument) queued behind. `arguments` is the command line without the program (one
+    // argument: a bridge to go to). False when the start failed: the failure was shown,
+    // after the splash went, and nothing was written.
+    bool Start(const QStringList &arguments = {});
     // The end of a run that went through the message loop: placement and settings stored.
     void Finish();
 

@@ -1,0 +1,246 @@
+#include "app/object_forms_list.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/form_any_obj.h"
+#include "framework/settings/config.h"
+#include "passport/database/form_database_contents.h"
+#include "passport/main/form_main.h"
+#include "passport/main/object_forms.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/database_id.h"
+#include "passport/navigator/levels_database.h"
+#include "platform/base/app_title.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/application.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// A folder form of the root: docks the two widgets of its view and nothing more.
+class TFolderForm : public TFormAnyObj
+{
+public:
+    TFolderForm(IObjectBrowser *browser, TLevelCode code)
+        : TFormAnyObj(browser)
+        , m_code(code)
+    {}
+    void GetBridgesText(int, QString &) override {}
+    void AttachToBrowser() override
+    {
+        const TViewKindEntry &entry = ViewKindEntry(m_code);
+        for (auto [name, panel] : {std::pair{entry.RightComponent, GetRightPanel()},
+                                   std::pair{entry.RightToolsPanel, GetRightToolsPanel()}}) {
+            auto *widget = new QWidget;
+            widget->setObjectName(QLatin1String(name));
+            MoveToBrowser(widget, panel);
+        }
+    }
+    void DetachFromBrowser() override {}
+    void DatabaseOpened() override {}
+    void DatabaseClosed() override {}
+
+private:
+    TLevelCode m_code;
+};
+
+template<TLevelCode Code>
+class TFolderLevel : public TPass_Any
+{
+public:
+    TFolderLevel(TFormAnyObj *form, qint32 id)
+        : TPass_Any(form, id)
+    {}
+    int GetImageIndex(int) override { return 0; }
+    void CreateFixedChildren() override {}
+    void RebuildChildren() override {}
+    TLevelCode LevelCode() const override { return Code; }
+    void GetNextLevel(TLevelCode &childCode, qint32 &, const QString &) override { childCode = lcNone; }
+    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
+    void AddObjectNode(qint32, int, const QString &) override {}
+    void AddQueryNode(qint32, const QString &) override {}
+    void AddListNode(qint32, const QString &) override {}
+    void SavePosition(TLevelPosition &position) override { position.WriteRow(Depth(), -1, 0); }
+    void RestorePosition(const TLevelPosition &) override {}
+
+    static TPass_Any *Make(TFormAnyObj *form, qint32 id, TObjectNode *node)
+    {
+        return TObj_Any::Create<TFolderLevel>(form, id, node);
+    }
+};
+
+const QString CloseQuestion = QStringLiteral("Закрыть текущую базу данных?");
+
+} // namespace
+
+// The program's start on a copy of the demonstration database, in this process: the real contents form, with
+// the roads and tasks folders served by small forms so that the list has rows.
+class TestDemoStart : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    QString m_demo;
+
+    TFormDatabaseContents *Contents(TVelmarodRun &run) const
+    {
+        return static_cast<TFormDatabaseContents *>(run.Main()->ObjectForm(TObjectFormKind::DatabaseContents));
+    }
+    // Starts and waits for the first show to have run.
+    bool StartRun(TVelmarodRun &run, const QStringList &arguments = {})
+    {
+        if (!run.Start(arguments))
+            return false;
+        return QTest::qWaitFor([&] { return run.Main()->Tree->currentItem() != nullptr; }, 5000);
+    }
+    QByteArray DatabaseIdBytes() const
+    {
+        QFile file(QDir(m_demo).filePath(DatabaseIdFileName()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegisterVelmarodObjectForms();
+        RegisterObjectForm({TObjectFormKind::Way,
+                            [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFolderForm(browser, lcWays); },
+                            {}});
+        RegisterObjectForm({TObjectFormKind::Tasks,
+                            [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFolderForm(browser, lcTasks); },
+                            {}});
+        RegisterLevelClass(lcWays, &TFolderLevel<lcWays>::Make);
+        RegisterLevelClass(lcTasks, &TFolderLevel<lcTasks>::Make);
+    }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QDir home(m_home->path());
+        qputenv("VELMAROD_HOME", QFile::encodeName(m_home->path()));
+        ResetRegistryCache();
+        QVERIFY(home.mkpath(QStringLiteral("SystemDB")));
+        QVERIFY(home.mkpath(QStringLiteral("FormDB")));
+        QVERIFY(home.mkpath(QStringLiteral("Demo")));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))));
+        m_demo = home.filePath(QStringLiteral("Demo"));
+        for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, m_demo + u'/' + name));
+        TVelmarodConfig *config = CreateConfig();
+        config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
+        config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
+        config->SetFolderDatabase(m_demo);
+        config->Save();
+        FreeConfig();
+        ResetRegistryCache();
+    }
+    void cleanup()
+    {
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // The last database opens without a word: the root selected, its list shown, the Object menu and the info
+    // line with the folder and the number of its DATABASE.ID. Closing it hides the panels.
+    void demonstrationDatabaseOpensAndCloses()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(main->IsDatabaseOpen());
+        QCOMPARE(main->Tree->currentItem()->text(0), QStringLiteral("База данных"));
+        QCOMPARE(main->GetViewKind(), quint8(lcDatabase));
+        QVERIFY(Contents(run)->DBGridDatabase->isVisible());
+        QVERIFY(Contents(run)->PanelDBGridDatabase->isVisible());
+        QCOMPARE(main->MenuObject()->title(), QStringLiteral("&Объект"));
+        const QByteArray id = DatabaseIdBytes();
+        QCOMPARE(main->PanelInfoTree->text(),
+                 QStringLiteral("  ") + m_demo + QStringLiteral(" - ") + QString::fromLatin1(id.left(8)));
+        QCOMPARE(main->GetDatabaseNumber(), id.left(8).toUInt(nullptr, 16));
+
+        Contents(run)->PopItemDatabaseCloseClick();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked.first().startsWith(CloseQuestion));
+        QVERIFY(!main->IsDatabaseOpen());
+        QCOMPARE(main->MenuObject()->title(), QStringLiteral("&База данных"));
+        for (QWidget *panel : {main->PanelLeft, main->PanelRightWidget, main->PanelToolsWidget})
+            QVERIFY2(panel->isHidden(), qPrintable(panel->objectName()));
+        QVERIFY(main->PanelInfoTree->text().isEmpty());
+        QCOMPARE(DatabaseIdBytes(), id);
+    }
+
+    // The row of the database's list at the end of a run is the current row of the next one.
+    void nextStartReturnsToTheStoredRow()
+    {
+        TAnswerer answerer;
+        {
+            TVelmarodRun run;
+            QVERIFY(StartRun(run));
+            QCOMPARE(Contents(run)->CurrentFolderRow(), 1);
+            QVERIFY(Contents(run)->LocateFolderRow(3));
+            run.Finish();
+        }
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        QCOMPARE(run.Main()->Tree->currentItem()->text(0), QStringLiteral("База данных"));
+        QCOMPARE(Contents(run)->CurrentFolderRow(), 3);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Without its number file the database is warned about once and gets a new file; the next start reads it.
+    void missingNumberFileIsMadeOnce()
+    {
+        QVERIFY(QFile::remove(QDir(m_demo).filePath(DatabaseIdFileName())));
+        TAnswerer answerer;
+        quint32 number = 0;
+        {
+            TVelmarodRun run;
+            QVERIFY(StartRun(run));
+            QCOMPARE(answerer.Asked.size(), 1);
+            QVERIFY2(answerer.Asked.first().startsWith(
+                         QStringLiteral("В папке с базой данных отсутствует файл \"DATABASE.ID\".")),
+                     qPrintable(answerer.Asked.first()));
+            number = run.Main()->GetDatabaseNumber();
+            QVERIFY(number != 0);
+            const QByteArray id = DatabaseIdBytes();
+            QCOMPARE(id.left(8), QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper().toLatin1());
+            QVERIFY(!id.endsWith('\n') && !id.endsWith('\r'));
+            QVERIFY(id.contains(" - "));
+            run.Finish();
+        }
+        answerer.Asked.clear();
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(run.Main()->GetDatabaseNumber(), number);
+    }
+
+    // A start argument that is not a bridge number says so and nothing else.
+    void badArgumentIsReported()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run, {QStringLiteral("x")}));
+        QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Ошибка в параметрах запуска.|Запуск Velmarod|0")});
+        QVERIFY(run.Main()->IsDatabaseOpen());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    QStandardPaths::setTestModeEnabled(true);
+    TestDemoStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_demo_start.moc"
