@@ -5,6 +5,7 @@
 #include "framework/routines/sndkey32.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/main/app_events.h"
 #include "platform/base/app_title.h"
 #include "platform/ui/child.h"
 #include "platform/ui/help.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -220,6 +222,16 @@ void TFormAnyMain::CreateComponents()
     status->setObjectName(QStringLiteral("StatusBar"));
     status->setProperty("HelpContext", 820);
     status->installEventFilter(this);
+    StatusPanelResource = NewChild<QLabel>(status, "StatusPanelResource");
+    QFont small = StatusPanelResource->font();
+    small.setPointSize(9);
+    StatusPanelResource->setFont(small);
+    QPalette green = StatusPanelResource->palette();
+    green.setColor(QPalette::WindowText, Qt::darkGreen);
+    StatusPanelResource->setPalette(green);
+    StatusPanelResource->setContentsMargins(2, 2, 2, 0);
+    StatusPanelResource->setFrameShape(QFrame::NoFrame);
+    status->addPermanentWidget(StatusPanelResource);
 }
 
 void TFormAnyMain::FormCreate()
@@ -341,14 +353,32 @@ void TFormAnyMain::ActWhatThisExecute()
     StartContextHelpMode(this);
 }
 
+void TFormAnyMain::ShowHelp(THelpKind kind, int context)
+{
+    bool callHelp = true;
+    if (AppOnHelp(kind, context, callHelp) || !callHelp)
+        return;
+    switch (kind) {
+    case THelpKind::Popup:
+        ShowHelpPopup(context);
+        break;
+    case THelpKind::Topic:
+        ShowHelpTopic(context);
+        break;
+    case THelpKind::Contents:
+        ShowHelpContents();
+        break;
+    }
+}
+
 void TFormAnyMain::ActHelpCallExecute()
 {
-    ShowHelpContents();
+    ShowHelp(THelpKind::Contents, 0);
 }
 
 void TFormAnyMain::ItemHelpOnHelpClick()
 {
-    ShowHelpTopic(1042);
+    ShowHelp(THelpKind::Topic, 1042);
 }
 
 void TFormAnyMain::ItemHelpAboutClick()
@@ -388,7 +418,10 @@ bool TFormAnyMain::event(QEvent *event)
 void TFormAnyMain::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ControlModifier)) {
-        Guard(this, [&] { ShowContextHelp(QApplication::focusWidget(), QCursor::pos()); });
+        Guard(this, [&] {
+            QWidget *control = QApplication::focusWidget();
+            ShowHelp(THelpKind::Popup, ResolveHelpContext(control ? control : this, QCursor::pos()));
+        });
         event->accept();
         return;
     }

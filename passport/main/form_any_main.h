@@ -7,12 +7,14 @@
 // controls docked in it as they reach a dialog.
 
 #include "framework/forms/form_any.h"
+#include "platform/ui/help.h"
 
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -76,6 +78,9 @@ public:
     // Stops (true) or resumes (false) repainting of the window.
     void LockRedraw(bool lock);
     bool RedrawLocked() const noexcept { return m_redrawLocked; }
+    // A help request of this window: the wear and repair-planning contexts
+    // go to their help sets first (AppOnHelp), the rest to the default help.
+    void ShowHelp(THelpKind kind, int context);
     void ActWhatThisExecute();
     void ActHelpCallExecute();
     void ItemHelpOnHelpClick();
@@ -95,6 +100,8 @@ public:
     // The body: the derived window puts its tree left of the right panel.
     QSplitter *SplitterBody = nullptr;
     QWidget *PanelRightWidget = nullptr;
+    // Panel 4 of the status bar: the free resources while the settings ask for them.
+    QLabel *StatusPanelResource = nullptr;
 
     QMenu *MenuObjectMenu = nullptr;
     QAction *ItemObjectLine1 = nullptr;

@@ -7,6 +7,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/font_props.h"
+#include "passport/main/app_events.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/obj_any.h"
@@ -37,6 +38,8 @@ TFormMain *g_formMain = nullptr;
 constexpr int SplashFallbackMs = 5000;
 // How often a waiting go-to-bridge request looks whether the modal dialog has gone.
 constexpr int GotoBridgeRetryMs = 250;
+// How often the resource panel of the status bar is brought up to date.
+constexpr int IdleIntervalMs = 1000;
 // A failure text that already tells the user what to do with his edits.
 const QString FixEditsText =
     QStringLiteral("\r\rДля продолжения работы необходимо исправить, отменить изменения или удалить неверные данные");
@@ -112,6 +115,10 @@ void TFormMain::CreateComponents()
     TimerChangeData = NewChild<QTimer>(this, "TimerChangeData");
     TimerChangeData->setInterval(500);
     connect(TimerChangeData, &QTimer::timeout, this, [this] { Guard(Tree, [this] { TimerChangeDataTimer(); }); });
+    TimerIdle = NewChild<QTimer>(this, "TimerIdle");
+    TimerIdle->setInterval(IdleIntervalMs);
+    connect(TimerIdle, &QTimer::timeout, this, [this] { Guard(this, [this] { AppOnIdle(); }); });
+    TimerIdle->start();
     m_gotoBridgeWait = NewChild<QTimer>(this, "GotoBridgeWait");
     m_gotoBridgeWait->setInterval(GotoBridgeRetryMs);
     connect(m_gotoBridgeWait, &QTimer::timeout, this, [this] { RunWaitingBridges(); });
@@ -650,6 +657,17 @@ void TFormMain::AppOnIdle()
         StartFailed = false;
         SetCanContinue(false);
         close();
+        return;
+    }
+    const TVelmarodConfig *config = GetConfig();
+    const bool show = config && config->ShowResource();
+    if (show) {
+        StatusPanelResource->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusPanelResource->setText(AppIdleStatusText(true));
+    } else if (StatusPanelResource->frameShape() != QFrame::NoFrame) {
+        StatusPanelResource->setFrameShape(QFrame::NoFrame);
+        StatusPanelResource->clear();
+        statusBar()->update();
     }
 }
 

@@ -47,6 +47,8 @@ public:
     void ForceClose();
     // A start error was reported: close at the next idle moment once shown.
     void ReportStartFailure();
+    // The idle moment (the start-failure close, the resource panel); also run
+    // by TimerIdle once a second.
     void AppOnIdle();
     // A later copy of the program asked this one to come forward.
     void BringToFront();
@@ -96,6 +98,7 @@ public:
     TMyTreeView *Tree = nullptr;
     QLabel *PanelInfo = nullptr;
     QTimer *TimerChangeData = nullptr;
+    QTimer *TimerIdle = nullptr;
     QAction *ItemViewLeftPanel = nullptr;
     QAction *ItemViewRightPanel = nullptr;
 

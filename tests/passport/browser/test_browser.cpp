@@ -6,11 +6,14 @@
 #include "passport/main/object_forms.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/exceptions.h"
+#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -330,6 +333,49 @@ private Q_SLOTS:
         QTEST(fixture.Current()->Id(), "id");
         QCOMPARE(LevelOfNode(fixture.Main->Tree->currentItem()), fixture.Current());
         QVERIFY(!fixture.Main->HasPendingChange());
+    }
+
+    // The resource panel follows the setting at each idle moment; turned off, it loses its text and bevel.
+    void idleResourcePanel()
+    {
+        TMainFixture fixture;
+        QLabel *panel = fixture.Main->StatusPanelResource;
+        GetConfig()->SetShowResource(true);
+        fixture.Main->AppOnIdle();
+        QVERIFY2(panel->text().startsWith(QStringLiteral("Система: 0 и 0% ")), qPrintable(panel->text()));
+        QVERIFY(panel->frameShape() != QFrame::NoFrame);
+        GetConfig()->SetShowResource(false);
+        fixture.Main->AppOnIdle();
+        QVERIFY(panel->text().isEmpty());
+        QCOMPARE(panel->frameShape(), QFrame::NoFrame);
+    }
+
+    // F1 in the window shows the help of the focused control, from the set its context belongs to.
+    void f1ShowsTheHelpOfTheControl_data()
+    {
+        QTest::addColumn<int>("context");
+        QTest::newRow("the program's own") << 49999;
+        QTest::newRow("wear") << 50000;
+        QTest::newRow("repair planning") << 65500;
+    }
+    void f1ShowsTheHelpOfTheControl()
+    {
+        QFETCH(int, context);
+        TMainFixture fixture;
+        QList<std::pair<THelpKind, int>> shown;
+        SetHelpHandler([&](THelpKind kind, int shownContext) { shown.append({kind, shownContext}); });
+        const auto restore = qScopeGuard([] { SetHelpHandler({}); });
+        fixture.Main->show();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.Main.get()));
+        auto *edit = new QLineEdit(fixture.Main->PanelRightWidget);
+        edit->setProperty("HelpContext", context);
+        edit->show();
+        edit->setFocus();
+        QTest::keyClick(fixture.Main.get(), Qt::Key_F1);
+        QCOMPARE(shown, (QList<std::pair<THelpKind, int>>{{THelpKind::Popup, context}}));
+        shown.clear();
+        fixture.Main->ActHelpCall->trigger();
+        QCOMPARE(shown, (QList<std::pair<THelpKind, int>>{{THelpKind::Contents, 0}}));
     }
 };
 
