@@ -41,6 +41,12 @@ size_t qHash(const TNameKey &key, size_t seed = 0) noexcept
         if (code < 0x80) {
             if (code >= u'A' && code <= u'Z')
                 code += u'a' - u'A';
+        } else if (code >= 0x0400 && code <= 0x045F) {
+            // Cyrillic, as QChar::toCaseFolded folds it, without the call per letter.
+            if (code < 0x0410)
+                code += 0x50;
+            else if (code < 0x0430)
+                code += 0x20;
         } else {
             if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
                 code = QChar::surrogateToUcs4(char16_t(code), name[++i].unicode());
@@ -245,7 +251,7 @@ bool RemoveValue(TRegKey &key, const QString &name)
     return true;
 }
 
-QByteArray StringData(const QString &text)
+QByteArray StringData(QStringView text)
 {
     QByteArray data(qsizetype(text.size() + 1) * 2, '\0');
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -460,8 +466,7 @@ bool IsHexDigits(QStringView text)
 
 bool ParseHexBytes(QStringView text, QByteArray &out)
 {
-    auto digit = [](QChar c) {
-        const char16_t u = c.unicode();
+    auto digit = [](char16_t u) {
         if (u >= u'0' && u <= u'9')
             return int(u - u'0');
         if (u >= u'a' && u <= u'f')
@@ -470,32 +475,40 @@ bool ParseHexBytes(QStringView text, QByteArray &out)
             return int(u - u'A' + 10);
         return -1;
     };
+    auto blank = [](char16_t u) {
+        return u == u' ' || u == u'\t' || u == u'\r';
+    };
     out.clear();
     out.reserve(text.size() / 3 + 1);
-    qsizetype begin = 0;
+    // One pass over "xx,xx,...": one or two digits per item, blanks around them, a trailing comma allowed.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = p + text.size();
     while (true) {
-        qsizetype end = text.indexOf(u',', begin);
-        const bool last = end < 0;
-        if (last)
-            end = text.size();
-        const QStringView item = TrimBlanks(text.mid(begin, end - begin));
-        if (item.isEmpty() && last)
-            break; // "hex:" with no bytes, or a trailing comma
-        if (item.isEmpty() || item.size() > 2)
+        while (p < end && blank(*p))
+            ++p;
+        if (p == end)
+            return true; // "hex:" with no bytes, or a trailing comma
+        int byte = digit(*p);
+        if (byte < 0)
             return false;
-        int byte = 0;
-        for (QChar c : item) {
-            const int d = digit(c);
-            if (d < 0)
-                return false;
-            byte = byte * 16 + d;
-        }
+        ++p;
+        if (p < end && digit(*p) >= 0)
+            byte = byte * 16 + digit(*p++);
+        while (p < end && blank(*p))
+            ++p;
         out.append(char(byte));
-        if (last)
-            break;
-        begin = end + 1;
+        if (p == end)
+            return true;
+        if (*p != u',')
+            return false;
+        ++p;
+        // An empty item between two commas is refused.
+        const char16_t *q = p;
+        while (q < end && blank(*q))
+            ++q;
+        if (q < end && *q == u',')
+            return false;
     }
-    return true;
 }
 
 // The registry's own UTF-16 form of text kept in the code page: each byte, its
@@ -523,6 +536,12 @@ bool ParseData(QStringView text, TRegValue &value, bool &remove, bool singleByte
         return true;
     }
     if (text.startsWith(u'"')) {
+        // A text without escapes that ends the line goes straight into the value's bytes.
+        if (text.size() >= 2 && text.endsWith(u'"') && !text.mid(1, text.size() - 2).contains(u'\\')
+            && !text.mid(1, text.size() - 2).contains(u'"')) {
+            value = {REG_SZ, StringData(text.mid(1, text.size() - 2))};
+            return true;
+        }
         qsizetype pos = 0;
         QString str;
         if (!ParseQuoted(text, pos, str) || pos != text.size())
@@ -621,7 +640,7 @@ private:
         if (text.startsWith(u';') && !lines[n].Bad)
             return;
         if (text.startsWith(u'[')) {
-            ReadSection(text, lines[n].Bad, start);
+            ReadSection(lines, text, lines[n].Bad, start);
             return;
         }
         if (!text.startsWith(u'"') && !text.startsWith(u'@')) {
@@ -672,7 +691,7 @@ private:
             SetValue(*m_current, name, value);
     }
 
-    void ReadSection(QStringView text, bool bad, size_t index)
+    void ReadSection(const std::vector<TLine> &lines, QStringView text, bool bad, size_t index)
     {
         m_current = nullptr;
         m_skipping = true; // the values of a section that cannot be placed are dropped with it
@@ -703,6 +722,12 @@ private:
         bool created = false;
         m_current = CreatePath(m_root, parts, created);
         m_skipping = false;
+        // Room for the section's values at once: a key of tens of thousands of them would rehash many times.
+        size_t following = 0;
+        for (size_t i = index + 1; i < lines.size() && !TrimBlanks(lines[i].Text).startsWith(u'['); ++i)
+            ++following;
+        m_current->Values.reserve(m_current->Values.size() + following);
+        m_current->ValueIndex.reserve(qsizetype(m_current->Values.size() + following));
     }
 
     THKey m_hive;

@@ -703,7 +703,7 @@ void TestRegistry::manySiblingsAfterRemovals()
 {
     constexpr int count = 300;
     auto name = [](const char *stem, int i) {
-        return QStringLiteral("%1 Ключ %2").arg(QLatin1String(stem)).arg(i);
+        return QStringLiteral("%1 Ключ Ёлки %2").arg(QLatin1String(stem)).arg(i);
     };
     QStringList values, keys;
     {
