@@ -7,6 +7,8 @@
 // time it was made ("dd.MM.yyyy H:mm:ss"). Only its first 8 characters are
 // read back. Once the file exists it is never written again.
 
+#include "platform/text/database_number.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -22,13 +24,6 @@ inline const QString &DatabaseIdFileName()
 // are equal, letter case counting.
 QString CleanDatabaseFolder(const QString &folder);
 bool SameDatabaseFolder(const QString &a, const QString &b);
-
-// The date and time text of the file and of the number.
-QString DatabaseIdDateText(const QDateTime &moment);
-// The CRC-32 of the folder name (as the caller gave it) and then the date text, both in Windows-1251.
-quint32 DatabaseNumberOf(const QString &folder, const QString &dateText);
-// The file's bytes for the number and date text.
-QByteArray DatabaseIdContent(quint32 number, const QString &dateText);
 
 // The number a file holds: its first 8 characters as hexadecimal, 0 for any other text.
 // Raises Exception when the file cannot be read.

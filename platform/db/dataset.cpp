@@ -1340,6 +1340,7 @@ void TDataSet::Refresh()
     if (AfterRefresh)
         AfterRefresh(this);
 }
+
 int TDataSet::ReadAgain(int from)
 {
     const std::vector<int> keyColumns = KeyColumns();

@@ -5,8 +5,7 @@
 // demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already.
 // Exit codes: 0 built; 2 wrong command line; 3 failed (the message names the file and SQLite's text).
 
-#include "platform/text/cp1251.h"
-#include "platform/text/crc32.h"
+#include "platform/text/database_number.h"
 #include "tools/common/new_database.h"
 
 #include <QDateTime>
@@ -30,27 +29,17 @@ int Usage()
     return 2;
 }
 
-// The number file of a working database, as the program makes it when it opens a folder without one:
-// Windows-1251, no line end, the CRC-32 of the folder name and the date text as 8 capital hex digits.
+// The number file of a working database, as the program makes it when it opens a folder without one.
 void WriteDatabaseId(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("DATABASE.ID"));
     if (QFileInfo::exists(path))
         return;
-    const QString dateText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
-    const QByteArray folderBytes = Cp1251Encode(folder);
-    const QByteArray dateBytes = Cp1251Encode(dateText);
-    TCRC32 crc;
-    crc.Init();
-    crc.Update(folderBytes.constData(), std::size_t(folderBytes.size()));
-    crc.Update(dateBytes.constData(), std::size_t(dateBytes.size()));
-    crc.Final();
-    const QString text = QStringLiteral("%1 - номер базы данных для импорта %2")
-                             .arg(QString::number(crc.Value, 16).toUpper().rightJustified(8, u'0'), dateText);
+    const QString dateText = DatabaseIdDateText(QDateTime::currentDateTime());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("не удалось создать файл %1: %2").arg(path, file.errorString()));
-    file.write(Cp1251Encode(text));
+    file.write(DatabaseIdContent(DatabaseNumberOf(folder, dateText), dateText));
     if (!file.commit())
         throw Exception(QStringLiteral("не удалось записать файл %1: %2").arg(path, file.errorString()));
 }
