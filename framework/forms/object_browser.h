@@ -9,6 +9,7 @@
 // The browser outlives every object form it owns, and the widgets it hands
 // out live as long as the browser.
 
+#include <QList>
 #include <QtGlobal>
 
 class QAction;
@@ -86,6 +87,17 @@ public:
     virtual void NextLevel() = 0;
     // The current view's form posts its pending edits; a silent abort vetoes.
     virtual void CommitCurrentForm() = 0;
+
+    // ---- Bridge lists, kept for the forms (owner kind 2 load passage, 3 repair plan) ----
+    // The add-bridges dialog over the current view's target list.
+    virtual void AddBridgesToList() = 0;
+    // One bridge into the list with its protocol row of the owner; false on any failure, nothing shown.
+    virtual bool AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerId, int ownerKind) = 0;
+    // The bridges and their protocol rows of the owner out of the list, in one transaction.
+    virtual void RemoveBridgesFromList(qint32 listNo, int ownerKind, const QList<qint32> &bridgeNumbers,
+                                       qint32 ownerId) = 0;
+    // The views that show the list are marked stale, the current one reread (`reopen`) or its node rebuilt.
+    virtual void RefreshListViews(qint32 listNo, bool reopen) = 0;
 };
 
 // The browser whose window is `widget` (or holds it); none otherwise.

@@ -454,6 +454,22 @@ void TFormAnyOpen::NextLevel()
         m_navigator->Activate();
 }
 
+// ---- Bridge lists ----
+
+void TFormAnyOpen::AddBridgesToList()
+{
+    ShowUnfinishedNotice();
+}
+
+bool TFormAnyOpen::AddBridgeToList(qint32, qint32, qint32, int)
+{
+    return false;
+}
+
+void TFormAnyOpen::RemoveBridgesFromList(qint32, int, const QList<qint32> &, qint32) {}
+
+void TFormAnyOpen::RefreshListViews(qint32, bool) {}
+
 QAction *TFormAnyOpen::EditItem(TBrowserEditItem item)
 {
     return m_editItems.at(item);

@@ -81,6 +81,11 @@ public:
     void PrevLevel() override;
     void NextLevel() override;
     void CommitCurrentForm() override;
+    void AddBridgesToList() override;
+    bool AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerId, int ownerKind) override;
+    void RemoveBridgesFromList(qint32 listNo, int ownerKind, const QList<qint32> &bridgeNumbers,
+                               qint32 ownerId) override;
+    void RefreshListViews(qint32 listNo, bool reopen) override;
 
     // ---- ILevelBrowser ----
     TLevels *Navigator() const override { return m_navigator.get(); }

@@ -71,6 +71,27 @@ public:
     void PrevLevel() override { Calls << QStringLiteral("PrevLevel"); }
     void NextLevel() override { Calls << QStringLiteral("NextLevel"); }
     void CommitCurrentForm() override { Calls << QStringLiteral("CommitCurrentForm"); }
+    void AddBridgesToList() override { Calls << QStringLiteral("AddBridgesToList"); }
+    bool AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerId, int ownerKind) override
+    {
+        Calls << QStringLiteral("AddBridgeToList %1 %2 %3 %4").arg(listNo).arg(bridgeNo).arg(ownerId).arg(ownerKind);
+        return true;
+    }
+    void RemoveBridgesFromList(qint32 listNo, int ownerKind, const QList<qint32> &bridges, qint32 ownerId) override
+    {
+        QStringList numbers;
+        for (qint32 bridge : bridges)
+            numbers << QString::number(bridge);
+        Calls << QStringLiteral("RemoveBridgesFromList %1 %2 %3 %4")
+                     .arg(listNo)
+                     .arg(ownerKind)
+                     .arg(numbers.join(u','))
+                     .arg(ownerId);
+    }
+    void RefreshListViews(qint32 listNo, bool reopen) override
+    {
+        Calls << QStringLiteral("RefreshListViews %1 %2").arg(listNo).arg(reopen);
+    }
 
     TMyTreeView *Tree;
     TMyComboBox *Combo;
