@@ -26,10 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
 QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
-                 bool checkable = false)
+                 bool checkable)
 {
     auto *item = NewChild<QAction>(menu, name, caption);
     if (helpContext)
@@ -50,6 +48,8 @@ QAction *AddSeparator(QMenu *menu, const char *name, const QString &hint)
     line->setStatusTip(hint);
     return line;
 }
+
+namespace {
 
 // "Short|long" hints: the long part goes to the status bar.
 void SetHint(QAction *action, const QString &hint)

@@ -52,6 +52,11 @@ enum class TStatusBarClick
 };
 TStatusBarClick StatusBarDblClickAction(int x, int panel0Width);
 
+// A menu item named `name` with its help context and status hint, added to the menu.
+QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
+                 bool checkable = false);
+QAction *AddSeparator(QMenu *menu, const char *name, const QString &hint);
+
 class TFormAnyMain : public QMainWindow, public IFormAny
 {
     Q_OBJECT

@@ -3,14 +3,20 @@
 #include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
+#include "framework/dialogs/form_grid_property.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/form_any_obj.h"
+#include "framework/forms/module_images.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/grids_columns.h"
 #include "passport/navigator/database_id.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
@@ -22,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +37,31 @@ TFormAnyOpen::TOptionsDialog &OptionsDialog()
 {
     static TFormAnyOpen::TOptionsDialog dialog;
     return dialog;
+}
+
+TFormAnyOpen::TAddBridgesDialog &AddBridgesDialog()
+{
+    static TFormAnyOpen::TAddBridgesDialog dialog;
+    return dialog;
+}
+
+TFormAnyOpen::TListViewsRefresh &ListViewsRefresh()
+{
+    static TFormAnyOpen::TListViewsRefresh refresh;
+    return refresh;
+}
+
+// Owner kinds whose lists carry a protocol row per bridge.
+constexpr int OwnerLoadPassage = 2;
+constexpr int OwnerRepairPlan = 3;
+
+TDatabase *WorkingDatabase()
+{
+    TModuleDatabase *module = ModuleDatabase();
+    TDatabase *database = module ? module->DbVelmarod() : nullptr;
+    if (!database || !database->Connected())
+        throw Exception(QStringLiteral("Рабочая база данных не открыта"));
+    return database;
 }
 
 QWidget *FindDocked(QWidget *panel, const char *name)
@@ -71,6 +103,7 @@ TFormAnyOpen::TFormAnyOpen(QWidget *parent)
         QMenu *popup = item <= TBrowserEditItem::InpSelectAll ? m_popupAnyInpEdit : m_popupAnyListBridgeEdit;
         m_editItems[item] = popup->addAction(QString::fromUtf8(caption));
     }
+    CreateCommands();
 
     connect(ActPrevLevel, &QAction::triggered, this, [this] { Guard(this, [this] { PrevLevel(); }); });
     connect(ActNextLevel, &QAction::triggered, this, [this] { Guard(this, [this] { NextLevel(); }); });
@@ -86,6 +119,105 @@ TFormAnyOpen::~TFormAnyOpen()
     // Freed in the reverse order of creation, before the window's own children.
     for (auto form = m_forms.rbegin(); form != m_forms.rend(); ++form)
         delete form->data();
+}
+
+void TFormAnyOpen::CreateCommands()
+{
+    // Print kinds: the button prints the kind last chosen.
+    ActPrint = NewChild<QAction>(this, "ActPrint", QStringLiteral("Печать"));
+    PopupMenuPrint = NewChild<QMenu>(this, "PopupMenuPrint");
+    struct TPrintItem
+    {
+        QAction **Item;
+        const char *Name;
+        const char *Caption;
+        int HelpContext;
+        int Image;
+        const char *Hint;
+    };
+    const TPrintItem printItems[] = {
+        {&ItemPrintHTML, "ItemPrintHTML", "Документ &HTML", 5054, aiHtml, "Документ HTML"},
+        {&ItemPrintWord, "ItemPrintWord", "Документ Microsoft &Word", 5511, aiWord, "Microsoft Word"},
+        {&ItemPrintExcel, "ItemPrintExcel", "Документ Microsoft &Excel", 5055, aiExcel, "Microsoft Excel"},
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        const TPrintItem &entry = printItems[kind];
+        QAction *item = AddItem(PopupMenuPrint, entry.Name, QString::fromUtf8(entry.Caption), entry.HelpContext,
+                                QString::fromUtf8(entry.Hint));
+        item->setData(kind);
+        item->setProperty("ImageIndex", entry.Image);
+        *entry.Item = item;
+        connect(item, &QAction::triggered, this, [this, item] { Guard(this, [&] { ItemAnyPrintClick(item); }); });
+    }
+    ToolBtnPrint = NewChild<QToolButton>(ToolBarStandard, "ToolBtnPrint");
+    ToolBtnPrint->setDefaultAction(ActPrint);
+    ToolBtnPrint->setMenu(PopupMenuPrint);
+    ToolBtnPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolBarStandard->addWidget(ToolBtnPrint);
+    connect(ActPrint, &QAction::triggered, this, [this] { Guard(this, [this] { ActPrintExecute(); }); });
+    ActPrint->setEnabled(false);
+
+    // Edit commands.
+    for (const auto &[item, action] : m_editItems) {
+        if (item <= TBrowserEditItem::InpSelectAll) {
+            connect(action, &QAction::triggered, this,
+                    [this, which = item] { Guard(this, [&] { ItemEditInpClick(which); }); });
+        }
+    }
+    connect(EditItem(TBrowserEditItem::BrdCut), &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemEditBrdCutClick(); }); });
+    connect(EditItem(TBrowserEditItem::BrdCopy), &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemEditBrdCopyClick(); }); });
+    connect(EditItem(TBrowserEditItem::BrdPaste), &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemEditBrdPasteClick(); }); });
+    const TBrowserEditItem selectItems[] = {TBrowserEditItem::BrdSelectAll, TBrowserEditItem::BrdClearSelection,
+                                            TBrowserEditItem::BrdInvertSelection};
+    const Qt::Key selectKeys[] = {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Asterisk};
+    for (int tag = 0; tag < 3; ++tag) {
+        connect(EditItem(selectItems[tag]), &QAction::triggered, this,
+                [this, tag] { Guard(this, [&] { ItemEditBrdSelectAction(tag); }); });
+        // Hidden menu items fire no shortcuts in Qt: the keys are actions of the right panel, which holds the
+        // bridge grids (no text editor there to take the keys from).
+        QAction *key = NewChild<QAction>(PanelRightWidget, "ItemEditBrdSelectKey");
+        key->setShortcut(QKeySequence(int(Qt::KeypadModifier) | int(selectKeys[tag])));
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        key->setEnabled(false);
+        PanelRightWidget->addAction(key);
+        connect(key, &QAction::triggered, this, [this, tag] { Guard(this, [&] { ItemEditBrdSelectAction(tag); }); });
+        ItemEditBrdSelectKeys[tag] = key;
+    }
+
+    // Form commands.
+    struct TFormItem
+    {
+        QAction **Item;
+        const char *Name;
+        const char *Caption;
+        void (TFormAnyOpen::*Handler)();
+    };
+    const TFormItem formItems[] = {
+        {&ItemFormEditCopy, "ItemFormEditCopy", "&Копировать...", &TFormAnyOpen::ItemFormEditCopyClick},
+        {&ItemFormEditPaste, "ItemFormEditPaste", "&Вставить...", &TFormAnyOpen::ItemFormEditPasteClick},
+        {&ItemFormEditClear, "ItemFormEditClear", "О&чистить...", &TFormAnyOpen::ItemFormEditClearClick},
+        {&ItemFormEditCheck, "ItemFormEditCheck", "&Контроль данных", &TFormAnyOpen::ItemFormEditCheckClick},
+        {&ItemFormEditBufferView, "ItemFormEditBufferView", "&Просмотр буфера...",
+         &TFormAnyOpen::ItemFormEditBufferViewClick},
+    };
+    for (const TFormItem &entry : formItems) {
+        QAction *item = AddItem(m_popupFormEdit, entry.Name, QString::fromUtf8(entry.Caption), 0, QString());
+        *entry.Item = item;
+        connect(item, &QAction::triggered, this,
+                [this, handler = entry.Handler] { Guard(this, [&] { (this->*handler)(); }); });
+    }
+
+    // The grid column settings of the active grid, shown only while a registered grid has the focus.
+    ItemViewGridPropertyLine = AddSeparator(MenuView, "ItemViewGridPropertyLine", QString());
+    ItemViewGridProperty = AddItem(MenuView, "ItemViewGridProperty", QStringLiteral("Сво&йства таблицы..."), 0,
+                                   QStringLiteral("Настройка столбцов текущей таблицы"));
+    for (QAction *item : {ItemViewGridPropertyLine, ItemViewGridProperty})
+        item->setVisible(false);
+    connect(ItemViewGridProperty, &QAction::triggered, this,
+            [this] { Guard(this, [this] { ItemViewGridPropertyClick(); }); });
 }
 
 void TFormAnyOpen::FormCreate()
@@ -373,6 +505,7 @@ void TFormAnyOpen::SetViewKind(quint8 kind)
         if (TFormAnyObj *form = GetViewForm())
             form->ActivateView(kind);
     }
+    UpdateSelectKeys();
     RefreshCaption();
 }
 
@@ -403,6 +536,57 @@ void TFormAnyOpen::UpdateLevelButtons()
     ActPrevLevel->setEnabled(up);
     ToolBtnLevelDown->setEnabled(down);
     ActNextLevel->setEnabled(down);
+
+    TFormAnyObj *form = GetViewForm();
+    const quint8 kinds = form ? form->GetPrintKinds() : quint8(pkNone);
+    if (kinds == pkWord) {
+        ActPrint->setEnabled(true);
+        ItemPrintWord->setVisible(true);
+        ItemPrintHTML->setVisible(false);
+        ItemPrintExcel->setVisible(false);
+        SetPrintKind(1);
+    } else if (kinds == pkHtmlExcel) {
+        ActPrint->setEnabled(true);
+        ItemPrintHTML->setVisible(true);
+        ItemPrintExcel->setVisible(true);
+        ItemPrintWord->setVisible(false);
+        const TVelmarodConfig *config = GetConfig();
+        SetPrintKind(config && config->CurrentPrintKind() == TAnyConfig::cpkExcel ? 2 : 0);
+    } else {
+        ActPrint->setEnabled(false);
+        ActPrint->setIcon(ModuleImages()->ImageListAnyObj->Icon(aiPrint));
+        ActPrint->setToolTip(QString());
+        ActPrint->setProperty("HelpContext", 0);
+    }
+}
+
+void TFormAnyOpen::SetPrintKind(int kind)
+{
+    QAction *items[] = {ItemPrintHTML, ItemPrintWord, ItemPrintExcel};
+    if (kind < 0 || kind > 2)
+        return;
+    if (kind != 1) {
+        if (TVelmarodConfig *config = GetConfig())
+            config->SetCurrentPrintKind(kind == 2 ? TAnyConfig::cpkExcel : TAnyConfig::cpkHtml);
+    }
+    QAction *item = items[kind];
+    ActPrint->setToolTip(item->statusTip());
+    ActPrint->setProperty("HelpContext", item->property("HelpContext"));
+    ActPrint->setIcon(ModuleImages()->ImageListAnyObj->Icon(item->property("ImageIndex").toInt()));
+    PopupMenuPrint->setDefaultAction(item);
+}
+
+void TFormAnyOpen::ItemAnyPrintClick(QAction *item)
+{
+    if (PopupMenuPrint->defaultAction() != item)
+        SetPrintKind(item->data().toInt());
+    ActPrint->trigger();
+}
+
+void TFormAnyOpen::ActPrintExecute()
+{
+    if (TFormAnyObj *form = GetViewForm())
+        form->Print();
 }
 
 void TFormAnyOpen::ReopenLevelQuery()
@@ -456,23 +640,221 @@ void TFormAnyOpen::NextLevel()
 
 // ---- Bridge lists ----
 
+void TFormAnyOpen::SetAddBridgesDialog(TAddBridgesDialog dialog)
+{
+    AddBridgesDialog() = std::move(dialog);
+}
+
+void TFormAnyOpen::SetListViewsRefresh(TListViewsRefresh refresh)
+{
+    ListViewsRefresh() = std::move(refresh);
+}
+
 void TFormAnyOpen::AddBridgesToList()
 {
-    ShowUnfinishedNotice();
+    TFormAnyObj *form = GetViewForm();
+    if (!form)
+        return;
+    int kind = 0;
+    qint32 id = 0;
+    form->GetAddToListTarget(kind, id);
+    if (!AddBridgesDialog()) {
+        ShowUnfinishedNotice();
+        return;
+    }
+    const qint32 listNo = AddBridgesDialog()(this, kind, id);
+    update();
+    if (listNo >= 0)
+        RefreshListViews(listNo, false);
 }
 
-bool TFormAnyOpen::AddBridgeToList(qint32, qint32, qint32, int)
+bool TFormAnyOpen::AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerId, int ownerKind)
 {
-    return false;
+    // The list row and its protocol row go in together or not at all.
+    try {
+        TDatabase *database = WorkingDatabase();
+        TTransaction transaction(database);
+        database->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {listNo, bridgeNo});
+        if (ownerKind == OwnerLoadPassage)
+            database->ExecSQL(
+                QStringLiteral("INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State) VALUES (?, ?, 1)"),
+                {ownerId, bridgeNo});
+        else if (ownerKind == OwnerRepairPlan)
+            database->ExecSQL(
+                QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) VALUES (?, ?, 1)"),
+                {ownerId, bridgeNo});
+        transaction.Commit();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
 }
 
-void TFormAnyOpen::RemoveBridgesFromList(qint32, int, const QList<qint32> &, qint32) {}
+void TFormAnyOpen::RemoveBridgesFromList(qint32 listNo, int ownerKind, const QList<qint32> &bridgeNumbers,
+                                         qint32 ownerId)
+{
+    if (bridgeNumbers.isEmpty())
+        return;
+    // Only integers go into the IN list, so it is safe to write it out.
+    QStringList numbers;
+    numbers.reserve(bridgeNumbers.size());
+    for (qint32 bridge : bridgeNumbers)
+        numbers << QString::number(bridge);
+    const QString in = numbers.join(u',');
+    {
+        TWaitCursor wait;
+        TMyTreeView *tree = GetTreeView();
+        if (tree)
+            tree->setUpdatesEnabled(false);
+        const auto resume = qScopeGuard([tree] {
+            if (tree)
+                tree->setUpdatesEnabled(true);
+        });
+        TDatabase *database = WorkingDatabase();
+        TTransaction transaction(database);
+        database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ? AND Bridge IN (%1)").arg(in), {listNo});
+        if (ownerKind == OwnerLoadPassage)
+            database->ExecSQL(QStringLiteral("DELETE FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge IN (%1)").arg(in),
+                              {ownerId});
+        else if (ownerKind == OwnerRepairPlan)
+            database->ExecSQL(QStringLiteral("DELETE FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge IN (%1)").arg(in),
+                              {ownerId});
+        transaction.Commit();
+    }
+    RefreshListViews(listNo, false);
+}
 
-void TFormAnyOpen::RefreshListViews(qint32, bool) {}
+void TFormAnyOpen::RefreshListViews(qint32 listNo, bool reopen)
+{
+    if (ListViewsRefresh())
+        ListViewsRefresh()(this, listNo, reopen);
+}
 
 QAction *TFormAnyOpen::EditItem(TBrowserEditItem item)
 {
     return m_editItems.at(item);
+}
+
+// ---- Edit and Form commands ----
+
+void TFormAnyOpen::ItemEditInpClick(TBrowserEditItem item)
+{
+    TFormAnyObj *form = GetViewForm();
+    TDBInpListBox *editor = form ? form->GetActiveEditor() : nullptr;
+    if (!editor)
+        return;
+    switch (item) {
+    case TBrowserEditItem::InpUndo:
+        editor->Undo();
+        break;
+    case TBrowserEditItem::InpCut:
+        editor->CutToClipboard();
+        break;
+    case TBrowserEditItem::InpCopy:
+        editor->CopyToClipboard();
+        break;
+    case TBrowserEditItem::InpPaste:
+        editor->PasteFromClipboard();
+        break;
+    case TBrowserEditItem::InpDelete:
+        editor->ClearSelection();
+        break;
+    case TBrowserEditItem::InpSelectAll:
+        editor->SelectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+// Copying marked bridges to the clipboard comes with the bridge clipboard.
+void TFormAnyOpen::ItemEditBrdCutClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormAnyOpen::ItemEditBrdCopyClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormAnyOpen::ItemEditBrdPasteClick()
+{
+    if (TFormAnyObj *form = GetViewForm())
+        form->PasteBridges();
+}
+
+void TFormAnyOpen::ItemEditBrdSelectAction(int tag)
+{
+    TFormAnyObj *form = GetViewForm();
+    TDBGridEh *grid = form ? form->GetBridgeGrid() : nullptr;
+    if (!grid)
+        return;
+    const TDataSet *dataSet = grid->DataSet();
+    switch (tag) {
+    case 0:
+        if (!dataSet || !dataSet->Active() || grid->MarkedCount() < dataSet->RecordCount())
+            grid->MarkAll();
+        break;
+    case 1:
+        grid->ClearMarks();
+        break;
+    case 2:
+        grid->InvertMarks();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormAnyOpen::UpdateSelectKeys()
+{
+    TFormAnyObj *form = GetViewForm();
+    const bool on = form && form->IsBridgeListView() && form->GetBridgeGrid();
+    for (QAction *key : ItemEditBrdSelectKeys)
+        key->setEnabled(on);
+}
+
+// The copy, paste and buffer dialogs of input forms come with the form buffer.
+void TFormAnyOpen::ItemFormEditCopyClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormAnyOpen::ItemFormEditPasteClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormAnyOpen::ItemFormEditBufferViewClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormAnyOpen::ItemFormEditClearClick()
+{
+    TFormAnyObj *form = GetViewForm();
+    if (TDBInpListBox *editor = form ? form->GetActiveEditor() : nullptr)
+        editor->ClearForm();
+}
+
+void TFormAnyOpen::ItemFormEditCheckClick()
+{
+    if (TFormAnyObj *form = GetViewForm())
+        form->ItemFormEditCheckClick();
+}
+
+void TFormAnyOpen::ItemViewGridPropertyClick()
+{
+    if (auto *grid = qobject_cast<TDBGridEh *>(QApplication::focusWidget()))
+        ShowGridProperties(grid);
+}
+
+void TFormAnyOpen::ItemViewPictureMenuClick()
+{
+    TFormAnyMain::ItemViewPictureMenuClick();
+    const bool show = ItemViewPictureMenu->isChecked();
+    ForEachForm([show](TFormAnyObj *form) { form->SetPopupImages(show); });
 }
 
 // ---- Commands ----
@@ -512,6 +894,10 @@ void TFormAnyOpen::ItemViewOptionsClick()
 void TFormAnyOpen::ApplySettings()
 {
     TFormAnyMain::ApplySettings();
+    const TVelmarodConfig *config = GetConfig();
+    const bool writable = !(config && config->ReadOnly());
+    ItemFormEditPaste->setEnabled(writable);
+    ItemFormEditClear->setEnabled(writable);
     ForEachForm([](TFormAnyObj *form) { form->ApplySettings(); });
 }
 
@@ -544,6 +930,10 @@ void TFormAnyOpen::MenuLoopStarted()
         ApplyPendingChange();
     if (TFormAnyObj *form = GetViewForm())
         form->PrepareEditMenu();
+    auto *grid = qobject_cast<TDBGridEh *>(QApplication::focusWidget());
+    const bool gridProperty = grid && IsGridRegistered(grid);
+    ItemViewGridProperty->setVisible(gridProperty);
+    ItemViewGridPropertyLine->setVisible(gridProperty);
 }
 
 void TFormAnyOpen::MenuLoopEnded()

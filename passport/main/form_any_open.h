@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+class QToolButton;
+
 #include <array>
 #include <functional>
 #include <map>
@@ -113,6 +115,45 @@ public:
     void SetPendingChange(bool value);
     bool PendingChange() const noexcept { return m_pendingChange; }
 
+    // ---- Print ----
+    // Kind 0 HTML, 1 Word, 2 Excel: the print button takes the item's hint, help context and picture, and
+    // the item becomes the menu's default; Word never becomes the stored choice.
+    void SetPrintKind(int kind);
+    // The item becomes the kind (unless it is already the default), then the print button is clicked.
+    void ItemAnyPrintClick(QAction *item);
+    void ActPrintExecute();
+    QAction *ActPrint = nullptr;
+    QToolButton *ToolBtnPrint = nullptr;
+    QMenu *PopupMenuPrint = nullptr;
+    QAction *ItemPrintHTML = nullptr;
+    QAction *ItemPrintWord = nullptr;
+    QAction *ItemPrintExcel = nullptr;
+
+    // ---- Edit and Form commands on the form of the current view ----
+    void ItemEditInpClick(TBrowserEditItem item);
+    void ItemEditBrdCutClick();
+    void ItemEditBrdCopyClick();
+    void ItemEditBrdPasteClick();
+    // 0 marks every row (unless all are marked), 1 clears the marks, 2 inverts them.
+    void ItemEditBrdSelectAction(int tag);
+    void ItemFormEditCopyClick();
+    void ItemFormEditPasteClick();
+    void ItemFormEditClearClick();
+    void ItemFormEditCheckClick();
+    void ItemFormEditBufferViewClick();
+    QAction *ItemFormEditCopy = nullptr;
+    QAction *ItemFormEditPaste = nullptr;
+    QAction *ItemFormEditClear = nullptr;
+    QAction *ItemFormEditCheck = nullptr;
+    QAction *ItemFormEditBufferView = nullptr;
+    // Numeric "+", "-" and "*" over the right panel: the three selection commands.
+    QAction *ItemEditBrdSelectKeys[3] = {};
+
+    void ItemViewGridPropertyClick();
+    void ItemViewPictureMenuClick() override;
+    QAction *ItemViewGridProperty = nullptr;
+    QAction *ItemViewGridPropertyLine = nullptr;
+
     // ---- Commands ----
     void ItemViewRefreshClick();
     void ItemViewOptionsClick();
@@ -128,7 +169,13 @@ public:
     using TOptionsDialog = std::function<bool(QWidget *owner)>;
     static void SetOptionsDialog(TOptionsDialog dialog);
 
-    // The clock of the database number file (tests).
+    // The add-bridges dialog over the target list of (kind, id): the list's number when bridges were added,
+    // else -1. While none is set the command says it is not ready.
+    using TAddBridgesDialog = std::function<qint32(TFormAnyOpen *browser, int kind, qint32 id)>;
+    static void SetAddBridgesDialog(TAddBridgesDialog dialog);
+    // What the forms of the list views do when a list changed (the view kind tells which one is shown).
+    using TListViewsRefresh = std::function<void(TFormAnyOpen *browser, qint32 listNo, bool reopen)>;
+    static void SetListViewsRefresh(TListViewsRefresh refresh);
 
 protected:
     // The navigator, once the tree root exists.
@@ -145,6 +192,9 @@ private:
     void ForEachForm(const std::function<void(TFormAnyObj *)> &call) const;
     void MenuLoopStarted();
     void MenuLoopEnded();
+    void CreateCommands();
+    // The selection keys work only where the view shows a bridge grid.
+    void UpdateSelectKeys();
 
     QMenu *m_menuForm = nullptr;
     QMenu *m_popupAnyInpEdit = nullptr;

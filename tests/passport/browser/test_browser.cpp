@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,8 +80,11 @@ public:
         if (Refuse)
             throw EAbort();
     }
+    quint8 GetPrintKinds() override { return PrintKinds; }
+    void Print() override { g_log << QStringLiteral("print ") + m_name; }
 
     bool Refuse = false;
+    quint8 PrintKinds = pkNone;
 
 private:
     TObjectFormKind m_kind;
@@ -161,9 +165,10 @@ protected:
 
 void RegisterFakeForm(TObjectFormKind kind, const QString &name)
 {
-    TObjectFormFactory factory{kind, [kind, name](IObjectBrowser *browser) -> TFormAnyObj * {
-                                   return new TFakeForm(browser, kind, name);
-                               }};
+    TObjectFormFactory factory{
+        kind,
+        [kind, name](IObjectBrowser *browser) -> TFormAnyObj * { return new TFakeForm(browser, kind, name); },
+        {}};
     if (kind == TObjectFormKind::DatabaseContents)
         factory.CreateTreeRoot = BuildRoot;
     RegisterObjectForm(factory);
@@ -333,6 +338,61 @@ private Q_SLOTS:
         QTEST(fixture.Current()->Id(), "id");
         QCOMPARE(LevelOfNode(fixture.Main->Tree->currentItem()), fixture.Current());
         QVERIFY(!fixture.Main->HasPendingChange());
+    }
+
+    // The print button offers the kinds of the current view: Word alone, or HTML and Excel with the stored
+    // choice; choosing Word never becomes the stored choice.
+    void printKinds_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("viewKinds");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Word only") << int(TAnyConfig::cpkExcel) << int(pkWord) << QStringLiteral("W")
+                                   << QStringLiteral("Microsoft Word");
+        QTest::newRow("HTML stored") << int(TAnyConfig::cpkHtml) << int(pkHtmlExcel) << QStringLiteral("HE")
+                                     << QStringLiteral("Документ HTML");
+        QTest::newRow("Excel stored") << int(TAnyConfig::cpkExcel) << int(pkHtmlExcel) << QStringLiteral("HE")
+                                      << QStringLiteral("Microsoft Excel");
+        QTest::newRow("nothing to print")
+            << int(TAnyConfig::cpkHtml) << int(pkNone) << QStringLiteral("") << QStringLiteral("Печать");
+    }
+    void printKinds()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, viewKinds);
+        TMainFixture fixture;
+        GetConfig()->SetCurrentPrintKind(TAnyConfig::TCurrentPrintKind(stored));
+        fixture.Form(TObjectFormKind::DatabaseContents)->PrintKinds = quint8(viewKinds);
+        TFormMain *main = fixture.Main.get();
+        main->UpdateLevelButtons();
+        QString shown;
+        for (auto [item, letter] : {std::pair{main->ItemPrintHTML, u'H'}, std::pair{main->ItemPrintWord, u'W'},
+                                    std::pair{main->ItemPrintExcel, u'E'}})
+            if (item->isVisible() && viewKinds != pkNone)
+                shown += letter;
+        QTEST(shown, "shown");
+        QTEST(main->ActPrint->toolTip(), "hint");
+        QCOMPARE(main->ActPrint->isEnabled(), viewKinds != pkNone);
+        QCOMPARE(int(GetConfig()->CurrentPrintKind()), stored);
+        g_log.clear();
+        main->ActPrint->trigger();
+        QCOMPARE(g_log, viewKinds != pkNone ? QStringList{QStringLiteral("print contents")} : QStringList{});
+    }
+
+    // Choosing an item makes it the button's kind and prints at once.
+    void printItemChoosesAndPrints()
+    {
+        TMainFixture fixture;
+        GetConfig()->SetCurrentPrintKind(TAnyConfig::cpkHtml);
+        fixture.Form(TObjectFormKind::DatabaseContents)->PrintKinds = pkHtmlExcel;
+        TFormMain *main = fixture.Main.get();
+        main->UpdateLevelButtons();
+        g_log.clear();
+        main->ItemPrintExcel->trigger();
+        QCOMPARE(GetConfig()->CurrentPrintKind(), TAnyConfig::cpkExcel);
+        QCOMPARE(main->PopupMenuPrint->defaultAction(), main->ItemPrintExcel);
+        QCOMPARE(g_log, QStringList{QStringLiteral("print contents")});
     }
 
     // The resource panel follows the setting at each idle moment; turned off, it loses its text and bevel.

@@ -4,11 +4,13 @@
 #include "framework/settings/config.h"
 #include "passport/database/form_database_contents.h"
 #include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
 #include "passport/main/object_forms.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/database_id.h"
 #include "passport/navigator/levels_database.h"
 #include "platform/base/app_title.h"
+#include "platform/db/database.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"
 #include "test_support.h"
@@ -221,6 +223,61 @@ private Q_SLOTS:
         QVERIFY(StartRun(run));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         QCOMPARE(run.Main()->GetDatabaseNumber(), number);
+    }
+
+    // A bridge goes into a list with the protocol row of its owner, both or neither; removing it takes only
+    // that owner's rows.
+    void bridgeListsKeepTheirProtocolRows_data()
+    {
+        QTest::addColumn<int>("ownerKind");
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("load passage") << 2
+                                      << QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ? AND "
+                                                        "Prt_Bridge = ? AND Prt_State = 1");
+        QTest::newRow("repair plan") << 3
+                                     << QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND "
+                                                       "RPP_Bridge = ? AND RPP_ProtocolState = 1");
+    }
+    void bridgeListsKeepTheirProtocolRows()
+    {
+        QFETCH(int, ownerKind);
+        QFETCH(QString, protocol);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const QList<QVariantList> bridges = db->SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge LIMIT 3"));
+        QCOMPARE(bridges.size(), 3);
+        const qint32 first = bridges[0][0].toInt();
+        const qint32 second = bridges[1][0].toInt();
+        const qint32 third = bridges[2][0].toInt();
+        const auto inList = [db](qint32 bridge) {
+            return db
+                ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = 900 AND Bridge = ?"), {bridge})
+                .toInt();
+        };
+        const auto protocolRows = [&](qint32 owner, qint32 bridge) {
+            return db->SelectValue(protocol, {owner, bridge}).toInt();
+        };
+
+        QVERIFY(main->AddBridgeToList(900, first, 7, ownerKind));
+        QVERIFY(main->AddBridgeToList(900, second, 7, ownerKind));
+        QCOMPARE(inList(first), 1);
+        QCOMPARE(protocolRows(7, first), 1);
+        // A list row that is there already: refused, nothing added.
+        QVERIFY(!main->AddBridgeToList(900, first, 7, ownerKind));
+        // A protocol row that is there already: the list row is taken back too.
+        QVERIFY(main->AddBridgeToList(901, third, 7, ownerKind));
+        QVERIFY(!main->AddBridgeToList(900, third, 7, ownerKind));
+        QCOMPARE(inList(third), 0);
+        // Another owner's row of the same bridge stays when the bridges leave the list.
+        QVERIFY(main->AddBridgeToList(902, first, 8, ownerKind));
+        main->RemoveBridgesFromList(900, ownerKind, {first, second}, 7);
+        QCOMPARE(inList(first) + inList(second), 0);
+        QCOMPARE(protocolRows(7, first) + protocolRows(7, second), 0);
+        QCOMPARE(protocolRows(8, first), 1);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // A start argument that is not a bridge number says so and nothing else.
