@@ -970,8 +970,10 @@ bool TFormAnyOpen::event(QEvent *event)
         }
         return true;
     }
-    if (type == TTreePopupEvent::EventType())
+    if (type == TTreePopupEvent::EventType()) {
+        m_treePopupActive = static_cast<TTreePopupEvent *>(event)->LParam != 0;
         return true;
+    }
     if (type == TPrevLevelEvent::EventType()) {
         Guard(this, [this] { PrevLevel(); });
         return true;

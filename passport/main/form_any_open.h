@@ -114,6 +114,8 @@ public:
 
     void SetPendingChange(bool value);
     bool PendingChange() const noexcept { return m_pendingChange; }
+    // The tree's popup state as the tree last reported it.
+    bool TreePopupActive() const noexcept { return m_treePopupActive; }
 
     // ---- Print ----
     // Kind 0 HTML, 1 Word, 2 Excel: the print button takes the item's hint, help context and picture, and
@@ -215,4 +217,5 @@ private:
     bool m_pendingChange = false;
     bool m_applyingChange = false;
     bool m_detached = false;
+    bool m_treePopupActive = false;
 };

@@ -4,6 +4,7 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/form_about.h"
 #include "framework/forms/form_any_obj.h"
+#include "framework/forms/module_images.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/font_props.h"
@@ -22,8 +23,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -145,6 +149,45 @@ void TFormMain::CreateComponents()
             [this] { Guard(this, [this] { ItemViewLeftPanelClick(); }); });
     connect(ItemViewRightPanel, &QAction::triggered, this,
             [this] { Guard(this, [this] { ItemViewRightPanelClick(); }); });
+    ItemViewSplit = AddItem(MenuView, "ItemViewSplit", QStringLiteral("&Разделить"), 1038,
+                            QStringLiteral("Перемещение линии разделения между левой и правой панелями"));
+    ItemViewSplit->setShortcut(QKeySequence(Qt::Key_F3));
+    MenuView->insertAction(ItemViewPanelTools, ItemViewSplit);
+    connect(ItemViewSplit, &QAction::triggered, this, [this] { Guard(this, [this] { ItemViewSplitClick(); }); });
+    SplitterBody->handle(1)->installEventFilter(this);
+
+    // The tree popup. Its shortcuts are shown only: the keys reach the tree and the window on their own.
+    PopupMenuTree = NewChild<QMenu>(this, "PopupMenuTree");
+    ItemTreePrevLevel = AddItem(PopupMenuTree, "ItemTreePrevLevel", QStringLiteral("&Предыдущий уровень"), 500,
+                                QStringLiteral("Переход на уроверь вверх"));
+    ItemTreePrevLevel->setShortcut(QKeySequence(Qt::Key_Backspace));
+    ItemTreeExpandCollapse = AddItem(PopupMenuTree, "ItemTreeExpandCollapse", QStringLiteral("&Развернуть"), 1050,
+                                     QStringLiteral("Развертывание текущей ветви дерева объектов"));
+    AddSeparator(PopupMenuTree, "ItemTreeLine1", QString());
+    ItemTreeRefresh = AddItem(PopupMenuTree, "ItemTreeRefresh", QStringLiteral("&Обновить"), 1034,
+                              QStringLiteral("Обновление сведений об объекте"));
+    ItemTreeRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    ItemTreePicture = AddItem(PopupMenuTree, "ItemTreePicture", QStringLiteral("&Значки в дереве"), 1033,
+                              QStringLiteral("Использование при изображении узлов дерева значков"), true);
+    ItemTreeFont = AddItem(PopupMenuTree, "ItemTreeFont", QStringLiteral("&Шрифт..."), 1052,
+                           QStringLiteral("Выбор шрифта дерева объектов"));
+    for (QAction *item : PopupMenuTree->actions())
+        item->setShortcutContext(Qt::WidgetShortcut);
+    connect(ItemTreePrevLevel, &QAction::triggered, this, [this] { Guard(Tree, [this] { PrevLevel(); }); });
+    connect(ItemTreeExpandCollapse, &QAction::triggered, this,
+            [this] { Guard(Tree, [this] { ItemTreeExpandCollapseClick(); }); });
+    connect(ItemTreeRefresh, &QAction::triggered, this, [this] { Guard(Tree, [this] { ItemViewRefreshClick(); }); });
+    // The tree's picture item is the View menu's, shown in two places.
+    connect(ItemTreePicture, &QAction::triggered, this, [this] {
+        ItemTreePicture->setChecked(!ItemTreePicture->isChecked());
+        ItemViewPicture->trigger();
+    });
+    connect(ItemTreeFont, &QAction::triggered, this, [this] { Guard(Tree, [this] { ItemTreeFontClick(true); }); });
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        Guard(Tree, [this] { PopupMenuTreePopup(); });
+        PopupMenuTree->popup(Tree->viewport()->mapToGlobal(at));
+    });
 }
 
 void TFormMain::FormCreate()
@@ -509,8 +552,7 @@ void TFormMain::ApplySettings()
     const TVelmarodConfig *config = GetConfig();
     if (!config)
         return;
-    if (config->TreeFont())
-        Tree->setFont(config->TreeFont()->ToQFont());
+    ItemTreeFontClick(false);
     TimerChangeData->setInterval(config->DelayTime() * 1000 / 2);
     if (ItemViewLeftPanel->isChecked() != config->ShowLeftPanel())
         ItemViewLeftPanel->trigger();
@@ -531,6 +573,113 @@ void TFormMain::ItemViewLeftPanelClick()
     PanelRightResize();
 }
 
+void TFormMain::ItemViewSplitClick()
+{
+    if (m_keyboardSplit || !PanelLeft->isVisible() || !PanelRightWidget->isVisible())
+        return;
+    show();
+    repaint();
+    m_keyboardSplit = true;
+    QSplitterHandle *handle = SplitterBody->handle(1);
+    QCursor::setPos(handle->mapToGlobal(handle->rect().center()));
+    handle->grabMouse(Qt::SplitHCursor);
+    statusBar()->showMessage(QStringLiteral("По окончании перемещения нажмите кнопку мышки"));
+}
+
+void TFormMain::EndKeyboardSplit()
+{
+    if (!m_keyboardSplit)
+        return;
+    m_keyboardSplit = false;
+    SplitterBody->handle(1)->releaseMouse();
+    statusBar()->clearMessage();
+    PanelRightResize();
+}
+
+void TFormMain::PopupMenuTreePopup()
+{
+    QTreeWidgetItem *node = Tree->currentItem();
+    ItemTreePrevLevel->setEnabled(node && node != Tree->topLevelItem(0));
+    if (!node) {
+        ItemTreeExpandCollapse->setEnabled(false);
+        PopupMenuTree->setDefaultAction(nullptr);
+        return;
+    }
+    if (node->isExpanded()) {
+        ItemTreeExpandCollapse->setText(QStringLiteral("Свернуть"));
+        ItemTreeExpandCollapse->setStatusTip(QStringLiteral("Свертывание текущей ветви дерева объектов"));
+        ItemTreeExpandCollapse->setProperty("HelpContext", 1051);
+    } else {
+        ItemTreeExpandCollapse->setText(QStringLiteral("Развернуть"));
+        ItemTreeExpandCollapse->setStatusTip(QStringLiteral("Развертывание текущей ветви дерева объектов"));
+        ItemTreeExpandCollapse->setProperty("HelpContext", 1050);
+    }
+    const bool children = node->childCount() > 0;
+    ItemTreeExpandCollapse->setEnabled(children);
+    if (!children)
+        ItemTreeExpandCollapse->setStatusTip(QStringLiteral("Узел не содержит вложенных объектов"));
+    PopupMenuTree->setDefaultAction(children ? ItemTreeExpandCollapse : nullptr);
+}
+
+void TFormMain::ItemTreeExpandCollapseClick()
+{
+    QTreeWidgetItem *node = Tree->currentItem();
+    if (!node)
+        return;
+    // Expanding and collapsing ask the current form first, as a click on the branch does.
+    node->setExpanded(!node->isExpanded());
+}
+
+void TFormMain::ItemTreeFontClick(bool withSender)
+{
+    TVelmarodConfig *config = GetConfig();
+    QFont font = config && config->TreeFont() ? config->TreeFont()->ToQFont() : Tree->font();
+    if (withSender) {
+        QFontDialog dialog(font, this);
+        dialog.setObjectName(QStringLiteral("FontDialog"));
+        // Qt's own dialog, so a test script can answer it like any other.
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return;
+        font = dialog.selectedFont();
+    }
+    Tree->setFont(font);
+    if (config && config->TreeFont()) {
+        config->TreeFont()->AssignQFont(font);
+        if (withSender)
+            ApplySettings();
+    }
+    QFont plain = font;
+    if (plain.pointSize() > 12)
+        plain.setPointSize(12);
+    plain.setBold(false);
+    plain.setItalic(false);
+    plain.setUnderline(false);
+    plain.setStrikeOut(false);
+    MyComboBox->setFont(plain);
+    PanelToolsWidget->setFont(plain);
+}
+
+void TFormMain::ItemViewPictureClick()
+{
+    TFormAnyOpen::ItemViewPictureClick();
+    const bool shown = ItemViewPicture->isChecked();
+    ItemTreePicture->setChecked(shown);
+    TImageList *images = ModuleImages()->ImageList1;
+    Tree->setIconSize(shown ? QSize(images->Width(), images->Height()) : QSize(0, 0));
+    MyComboBox->SetImages(shown ? images : nullptr);
+    ApplySettings();
+}
+
+void TFormMain::ItemViewPictureMenuClick()
+{
+    TFormAnyOpen::ItemViewPictureMenuClick();
+    const bool shown = ItemViewPictureMenu->isChecked();
+    for (QMenu *menu : {PopupMenuTree, PopupAnyInpEdit()})
+        for (QAction *item : menu->actions())
+            item->setIconVisibleInMenu(shown);
+}
+
 void TFormMain::ItemViewRightPanelClick()
 {
     const bool shown = ItemViewRightPanel->isChecked();
@@ -548,6 +697,24 @@ void TFormMain::ItemViewRightPanelClick()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_keyboardSplit && watched == SplitterBody->handle(1)) {
+        if (event->type() == QEvent::MouseMove) {
+            const int x =
+                SplitterBody->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()).x();
+            const int total = SplitterBody->width() - SplitterBody->handleWidth();
+            const int left = std::clamp(x, 0, total);
+            SplitterBody->setSizes({left, total - left});
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            EndKeyboardSplit();
+            return true;
+        }
+    }
+    if (m_keyboardSplit && event->type() == QEvent::KeyPress) {
+        EndKeyboardSplit();
+        return true;
+    }
     if (watched == Tree && event->type() == QEvent::FocusOut && HasPendingChange() && !ApplyingChange())
         Guard(Tree, [this] { ApplyPendingChange(); });
     return TFormAnyOpen::eventFilter(watched, event);
@@ -565,6 +732,8 @@ void TFormMain::showEvent(QShowEvent *event)
 void TFormMain::changeEvent(QEvent *event)
 {
     TFormAnyOpen::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        EndKeyboardSplit();
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Guard(this, [this] { FormActivate(); });
 }

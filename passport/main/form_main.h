@@ -17,6 +17,7 @@
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QTimer;
 class QTreeWidgetItem;
 class TFormAbout;
@@ -91,6 +92,20 @@ public:
 
     void ItemViewLeftPanelClick();
     void ItemViewRightPanelClick();
+    // The divider follows the mouse until a click, a key or the program losing the focus.
+    void ItemViewSplitClick();
+    void EndKeyboardSplit();
+    bool KeyboardSplit() const noexcept { return m_keyboardSplit; }
+    void ItemViewPictureClick() override;
+    void ItemViewPictureMenuClick() override;
+
+    // ---- The tree popup ----
+    // Brings the items up to date with the selected node.
+    void PopupMenuTreePopup();
+    void ItemTreeExpandCollapseClick();
+    // With a sender the font dialog is shown first (a cancel stops); the tree takes the font, the level
+    // combo and the tool panel a plain one of at most 12 points.
+    void ItemTreeFontClick(bool withSender);
 
     // ---- Components ----
     QWidget *PanelLeft = nullptr;
@@ -101,6 +116,13 @@ public:
     QTimer *TimerIdle = nullptr;
     QAction *ItemViewLeftPanel = nullptr;
     QAction *ItemViewRightPanel = nullptr;
+    QAction *ItemViewSplit = nullptr;
+    QMenu *PopupMenuTree = nullptr;
+    QAction *ItemTreePrevLevel = nullptr;
+    QAction *ItemTreeExpandCollapse = nullptr;
+    QAction *ItemTreeRefresh = nullptr;
+    QAction *ItemTreePicture = nullptr;
+    QAction *ItemTreeFont = nullptr;
 
 protected:
     // The road of the bridge in the working database; -1 when there is none.
@@ -131,6 +153,7 @@ private:
     bool m_gotoBridgeRunning = false;
     bool m_restoringSelection = false;
     bool m_expanding = false;
+    bool m_keyboardSplit = false;
     int m_timerTag = -1;
     QList<qint32> m_waitingBridges;
     QTimer *m_gotoBridgeWait = nullptr;

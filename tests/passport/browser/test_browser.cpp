@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 #include <map>
@@ -393,6 +394,31 @@ private Q_SLOTS:
         QCOMPARE(GetConfig()->CurrentPrintKind(), TAnyConfig::cpkExcel);
         QCOMPARE(main->PopupMenuPrint->defaultAction(), main->ItemPrintExcel);
         QCOMPARE(g_log, QStringList{QStringLiteral("print contents")});
+    }
+
+    // The tree popup follows the selected node: the first node has no level above, an expanded node offers to
+    // collapse, a node without children offers nothing.
+    void treePopupFollowsTheNode()
+    {
+        TMainFixture fixture;
+        TFormMain *main = fixture.Main.get();
+        main->Tree->setCurrentItem(fixture.RootNode());
+        fixture.RootNode()->setExpanded(true);
+        main->PopupMenuTreePopup();
+        QVERIFY(!main->ItemTreePrevLevel->isEnabled());
+        QCOMPARE(main->ItemTreeExpandCollapse->text(), QStringLiteral("Свернуть"));
+        QVERIFY(main->ItemTreeExpandCollapse->isEnabled());
+        QCOMPARE(main->PopupMenuTree->defaultAction(), main->ItemTreeExpandCollapse);
+
+        QTreeWidgetItem *tasks = fixture.Folder(1);
+        main->Tree->setCurrentItem(tasks);
+        tasks->takeChildren();
+        main->PopupMenuTreePopup();
+        QVERIFY(main->ItemTreePrevLevel->isEnabled());
+        QCOMPARE(main->ItemTreeExpandCollapse->text(), QStringLiteral("Развернуть"));
+        QVERIFY(!main->ItemTreeExpandCollapse->isEnabled());
+        QCOMPARE(main->ItemTreeExpandCollapse->statusTip(), QStringLiteral("Узел не содержит вложенных объектов"));
+        QVERIFY(!main->PopupMenuTree->defaultAction());
     }
 
     // The resource panel follows the setting at each idle moment; turned off, it loses its text and bevel.
