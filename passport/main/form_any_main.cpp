@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_combo_box.h"
 #include "framework/forms/form_about.h"
+#include "framework/forms/module_images.h"
 #include "framework/routines/sndkey32.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -195,11 +196,14 @@ void TFormAnyMain::CreateComponents()
     toolsRightLayout->setContentsMargins(0, 0, 0, 0);
     ToolBarStandard = NewChild<QToolBar>(toolsRight, "ToolBarStandard");
     ToolBtnLevelUp = NewChild<QToolButton>(ToolBarStandard, "ToolBtnLevelUp");
+    TImageList *actionImages = ModuleImages()->ImageListAnyObj;
+    ActPrevLevel->setIcon(actionImages->Icon(aiPrevLevel));
+    ActNextLevel->setIcon(actionImages->Icon(aiNextLevel));
     ToolBtnLevelUp->setDefaultAction(ActPrevLevel);
-    ToolBtnLevelUp->setText(QStringLiteral("▲"));
     ToolBtnLevelDown = NewChild<QToolButton>(ToolBarStandard, "ToolBtnLevelDown");
     ToolBtnLevelDown->setDefaultAction(ActNextLevel);
-    ToolBtnLevelDown->setText(QStringLiteral("▼"));
+    for (QToolButton *button : {ToolBtnLevelUp, ToolBtnLevelDown})
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBarStandard->addWidget(ToolBtnLevelUp);
     ToolBarStandard->addWidget(ToolBtnLevelDown);
     ToolBarStandard->addSeparator();
@@ -209,6 +213,8 @@ void TFormAnyMain::CreateComponents()
     PanelToolsRightWidget->setMinimumHeight(ToolBarStandard->sizeHint().height());
     toolsRightLayout->addWidget(PanelToolsRightWidget, 1);
     SplitterTool->setStretchFactor(1, 1);
+    // The combo starts as wide as the tree below it.
+    SplitterTool->setSizes({230, 800});
     clientLayout->addWidget(PanelToolsWidget);
 
     SplitterBody = NewChild<QSplitter>(PanelClient, "SplitterBody");
