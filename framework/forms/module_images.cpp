@@ -732,8 +732,9 @@ constexpr TShape ActionShapes[aiActionImageCount] = {
 
 void FillActions(TImageList *list, TLook look)
 {
+    const int size = list->Width();
     for (TShape shape : ActionShapes)
-        list->Add(Picture(shape, list->Width(), look));
+        list->AddLazy([shape, size, look] { return Picture(shape, size, look); });
 }
 
 } // namespace
@@ -756,8 +757,8 @@ TModuleImages::TModuleImages(QObject *parent)
     ImageListBackForwardDisabled->setObjectName(QStringLiteral("ImageListBackForwardDisabled"));
 
     for (TShape shape : TreeShapes) {
-        ImageList1->Add(Picture(shape, 24, TLook::Normal));
-        ImageList1->Add(Picture(shape, 24, TLook::Selected));
+        ImageList1->AddLazy([shape] { return Picture(shape, 24, TLook::Normal); });
+        ImageList1->AddLazy([shape] { return Picture(shape, 24, TLook::Selected); });
     }
     FillActions(ImageListAnyObj, TLook::Normal);
     FillActions(ImageListAnyObjDisabled, TLook::Disabled);

@@ -11,12 +11,24 @@ TImageList::TImageList(int width, int height, QObject *parent)
     , m_height(height)
 {}
 
+QPixmap TImageList::Fit(const QPixmap &image) const
+{
+    if (image.isNull() || (image.width() == m_width && image.height() == m_height))
+        return image;
+    return image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 int TImageList::Add(const QPixmap &image)
 {
-    if (image.width() == m_width && image.height() == m_height)
-        m_images.append(image);
-    else
-        m_images.append(image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_images.append(Fit(image));
+    m_draw.append(std::function<QPixmap()>());
+    return int(m_images.size()) - 1;
+}
+
+int TImageList::AddLazy(std::function<QPixmap()> draw)
+{
+    m_images.append(QPixmap());
+    m_draw.append(std::move(draw));
     return int(m_images.size()) - 1;
 }
 
@@ -24,6 +36,10 @@ QPixmap TImageList::Image(int index) const
 {
     if (index < 0 || index >= m_images.size())
         return {};
+    if (m_images.at(index).isNull() && m_draw.at(index)) {
+        m_images[index] = Fit(m_draw.at(index)());
+        m_draw[index] = {};
+    }
     return m_images.at(index);
 }
 

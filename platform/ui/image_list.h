@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPixmap>
 
+#include <functional>
+
 class QPainter;
 
 class TImageList : public QObject
@@ -21,7 +23,13 @@ public:
     int Count() const { return int(m_images.size()); }
     // Scaled to the list's size; returns the new index.
     int Add(const QPixmap &image);
-    void Clear() { m_images.clear(); }
+    // An image drawn the first time it is asked for (most pictures of a run are never shown).
+    int AddLazy(std::function<QPixmap()> draw);
+    void Clear()
+    {
+        m_images.clear();
+        m_draw.clear();
+    }
     // A null pixmap for an index outside the list.
     QPixmap Image(int index) const;
     QIcon Icon(int index) const;
@@ -31,5 +39,8 @@ public:
 private:
     int m_width;
     int m_height;
-    QList<QPixmap> m_images;
+    QPixmap Fit(const QPixmap &image) const;
+
+    mutable QList<QPixmap> m_images;
+    mutable QList<std::function<QPixmap()>> m_draw;
 };
