@@ -286,6 +286,7 @@ TScrollImage::TScrollImage(QWidget *parent)
     m_messageLabel->setWordWrap(true);
     m_hintLabel = new QLabel(QStringLiteral("Для создания связи с графическим файлом щелкните"), viewport());
     m_hintLabel->setObjectName(QStringLiteral("HintLabel"));
+    m_hintLabel->setWordWrap(true);
     m_linkLabel = new QLabel(QStringLiteral("Связать с файлом."), viewport());
     m_linkLabel->setObjectName(QStringLiteral("LinkLabel"));
     QFont linkFont(QStringLiteral("Arial"), 11);
@@ -484,8 +485,8 @@ void TScrollImage::UpdateLabels()
             SetLabelColor(m_messageLabel, Qt::red);
         }
         m_messageLabel->setGeometry(5, 5, width, m_messageLabel->heightForWidth(width));
-        m_hintLabel->adjustSize();
-        m_hintLabel->move(5, m_messageLabel->geometry().bottom() + 1 + 5);
+        m_hintLabel->setGeometry(5, m_messageLabel->geometry().bottom() + 1 + 5, width,
+                                 m_hintLabel->heightForWidth(width));
         m_linkLabel->adjustSize();
         m_linkLabel->move(5, m_hintLabel->geometry().bottom() + 1);
     }
