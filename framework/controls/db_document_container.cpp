@@ -1,0 +1,523 @@
+#include "framework/controls/db_document_container.h"
+
+#include "framework/controls/document_blob.h"
+#include "platform/shell/shell_open.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString &Caption()
+{
+    static const QString caption = QStringLiteral("Документ");
+    return caption;
+}
+
+QString CannotOpenText(TDocumentKind kind)
+{
+    if (kind == TDocumentKind::OldSystem)
+        return QStringLiteral("Документ сохранен старой системой и не может быть открыт в этой программе. "
+                              "Его можно сохранить в файл или удалить.");
+    return QStringLiteral("Данные документа повреждены и не могут быть открыты в этой программе. "
+                          "Их можно сохранить в файл или удалить.");
+}
+
+// A file name the copy can take: no folder, nothing hidden, never empty.
+QString SafeFileName(const QString &name)
+{
+    QString result = name;
+    result.replace(u'/', u'_').replace(u'\\', u'_');
+    while (result.startsWith(u'.'))
+        result.remove(0, 1);
+    return result.trimmed().isEmpty() ? QStringLiteral("документ") : result;
+}
+
+bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+QString SizeText(qsizetype size)
+{
+    return QStringLiteral("%1 байт").arg(size);
+}
+
+} // namespace
+
+// ---- Data link ----
+
+void TDBOleContainer::TOleDataLink::ActiveChanged()
+{
+    if (m_container)
+        m_container->LoadFromField();
+}
+
+void TDBOleContainer::TOleDataLink::DataSetChanged()
+{
+    if (m_container && !m_container->m_writing)
+        m_container->LoadFromField();
+}
+
+void TDBOleContainer::TOleDataLink::RecordChanged(TField *field)
+{
+    if (m_container && !m_container->m_writing && (!field || field == m_container->Field()))
+        m_container->LoadFromField();
+}
+
+void TDBOleContainer::TOleDataLink::EditingChanged()
+{
+    if (m_container)
+        m_container->UpdateView();
+}
+
+void TDBOleContainer::TOleDataLink::UpdateData()
+{
+    if (m_container)
+        m_container->WriteToField();
+}
+
+// ---- Container ----
+
+TDBOleContainer::TDBOleContainer(QWidget *parent)
+    : QFrame(parent)
+    , m_link(this)
+{
+    setObjectName(QStringLiteral("OleContainer"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto *layout = new QHBoxLayout(this);
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setObjectName(QStringLiteral("IconLabel"));
+    m_iconLabel->setAlignment(Qt::AlignTop);
+    m_textLabel = new QLabel(this);
+    m_textLabel->setObjectName(QStringLiteral("TextLabel"));
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_textLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_iconLabel);
+    layout->addWidget(m_textLabel, 1);
+    m_tempFolder = QDir::tempPath();
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString &) { Guard(this, [this] { TakeBack(); }); });
+    // Editors save by writing a new file and renaming it over the old one; the file's watch ends there.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &) {
+        Guard(this, [this] {
+            if (Running() && QFileInfo::exists(m_checkoutFile) && !m_watcher.files().contains(m_checkoutFile))
+                m_watcher.addPath(m_checkoutFile);
+            TakeBack();
+        });
+    });
+    UpdateView();
+}
+
+TDBOleContainer::~TDBOleContainer()
+{
+    m_link.m_container = nullptr;
+    m_link.SetDataSource(nullptr);
+    EndCheckout();
+}
+
+void TDBOleContainer::SetDataSource(TDataSource *source)
+{
+    m_link.SetDataSource(source);
+    LoadFromField();
+}
+
+void TDBOleContainer::SetDataField(const QString &fieldName)
+{
+    m_dataField = fieldName;
+    LoadFromField();
+}
+
+void TDBOleContainer::SetReadOnly(bool on)
+{
+    m_link.ReadOnly = on;
+    UpdateView();
+}
+
+TField *TDBOleContainer::Field() const
+{
+    TDataSet *dataSet = m_link.DataSet();
+    if (!dataSet || !dataSet->Active() || m_dataField.isEmpty())
+        return nullptr;
+    return dataSet->FindField(m_dataField);
+}
+
+bool TDBOleContainer::CanEdit() const
+{
+    const TField *field = m_link.Active() ? Field() : nullptr;
+    const TDataSource *source = m_link.DataSource();
+    return field && !m_link.ReadOnly && field->FieldKind() == fkData && !field->ReadOnly()
+           && field->DataSet()->CanModify() && (m_link.Editing() || (source && source->AutoEdit));
+}
+
+quint64 TDBOleContainer::CurrentRecord() const
+{
+    const TDataSet *dataSet = m_link.DataSet();
+    return dataSet && dataSet->Active() ? dataSet->GetBookmark().Serial : 0;
+}
+
+QByteArray TDBOleContainer::FieldData() const
+{
+    switch (m_kind) {
+    case TDocumentKind::Empty:
+        return {};
+    case TDocumentKind::Document:
+        return EncodeDocumentBlob(m_name, m_mime, m_bytes);
+    case TDocumentKind::OldSystem:
+    case TDocumentKind::Damaged:
+        break;
+    }
+    return m_stored;
+}
+
+void TDBOleContainer::LoadFromField()
+{
+    const TField *field = m_link.Active() ? Field() : nullptr;
+    const bool blob = field && (field->DataType() == ftBlob || field->DataType() == ftMemo);
+    const QByteArray stored = blob && !field->IsNull() ? field->AsBytes() : QByteArray();
+    // A copy of this record stays checked out when its record is only read again (a cancel, a refresh).
+    if (Running() && CurrentRecord() != m_checkoutRecord)
+        EndCheckout();
+    TDocumentKind kind = TDocumentKind::Empty;
+    if (!stored.isEmpty()) {
+        if (DecodeDocumentBlob(stored))
+            kind = TDocumentKind::Document;
+        else if (IsCompoundFileBlob(stored))
+            kind = TDocumentKind::OldSystem;
+        else
+            kind = TDocumentKind::Damaged;
+    }
+    SetContents(kind, stored);
+    m_objectModified = false;
+    m_fieldModified = false;
+    UpdateView();
+}
+
+void TDBOleContainer::SetContents(TDocumentKind kind, const QByteArray &stored)
+{
+    m_kind = kind;
+    m_stored = stored;
+    m_name.clear();
+    m_mime.clear();
+    m_bytes.clear();
+    if (kind == TDocumentKind::Document) {
+        const auto document = DecodeDocumentBlob(stored);
+        m_name = document->Name;
+        m_mime = document->Mime;
+        m_bytes = document->Bytes;
+    }
+}
+
+void TDBOleContainer::WriteToField()
+{
+    if (Running())
+        throw Exception(QStringLiteral("Не могу сохранить данные пока работает приложение-сервер"));
+    if (!m_fieldModified)
+        return;
+    TField *field = Field();
+    if (!field)
+        return;
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
+    const QByteArray data = FieldData();
+    if (data.isEmpty())
+        field->Clear();
+    else
+        field->SetAsBytes(data);
+    m_stored = data;
+    m_fieldModified = false;
+    m_objectModified = false;
+}
+
+bool TDBOleContainer::StartEdit()
+{
+    if (m_link.Editing())
+        return true;
+    // Entering edit notifies the links; what the container holds must stay.
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
+    return m_link.Edit();
+}
+
+void TDBOleContainer::SetObjectModified(bool on)
+{
+    if (on && Field()) {
+        if (StartEdit())
+            m_fieldModified = true;
+    }
+    m_objectModified = on;
+    UpdateView();
+}
+
+void TDBOleContainer::CheckModified()
+{
+    TakeBack();
+    if (!m_objectModified || m_fieldModified)
+        return;
+    try {
+        if (!StartEdit())
+            return;
+    } catch (...) {
+        if (TDataSet *dataSet = m_link.DataSet())
+            dataSet->Cancel();
+        m_objectModified = false;
+        throw;
+    }
+    m_fieldModified = true;
+}
+
+bool TDBOleContainer::TakeBack()
+{
+    if (!Running() || m_link.ReadOnly)
+        return false;
+    QByteArray bytes;
+    if (!ReadWholeFile(m_checkoutFile, bytes) || bytes == m_bytes)
+        return false;
+    // An empty copy is an editor halfway through saving; the next change brings the rest.
+    if (bytes.isEmpty() && !m_bytes.isEmpty())
+        return false;
+    m_bytes = bytes;
+    SetObjectModified(true);
+    return true;
+}
+
+void TDBOleContainer::EndEdit()
+{
+    if (!Running())
+        return;
+    TakeBack();
+    EndCheckout();
+    UpdateView();
+}
+
+void TDBOleContainer::EndCheckout()
+{
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    m_checkoutDir.reset();
+    m_checkoutFile.clear();
+    m_checkoutRecord = 0;
+}
+
+bool TDBOleContainer::WriteCheckout()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir(m_tempFolder).filePath(QStringLiteral("velmarod-doc-XXXXXX")));
+    if (!folder->isValid())
+        return false;
+    const QString fileName = folder->filePath(SafeFileName(m_name));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes) != m_bytes.size() || !file.flush())
+        return false;
+    file.close();
+    m_checkoutDir = std::move(folder);
+    m_checkoutFile = fileName;
+    m_checkoutRecord = CurrentRecord();
+    return true;
+}
+
+void TDBOleContainer::Activate()
+{
+    if (m_kind == TDocumentKind::Empty) {
+        InsertNewObject();
+        return;
+    }
+    if (m_kind != TDocumentKind::Document) {
+        ShowMessageBox(CannotOpenText(m_kind), Caption(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (Running()) {
+        TakeBack();
+        if (!ShellOpenFile(m_checkoutFile))
+            ShowMessageBox(QStringLiteral("Не найдена программа, открывающая документ \"%1\".").arg(m_name), Caption(),
+                           MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!WriteCheckout()) {
+        EndCheckout();
+        ShowMessageBox(QStringLiteral("Не могу записать временный файл документа \"%1\" в папку \"%2\".")
+                           .arg(m_name, QDir::toNativeSeparators(m_tempFolder)),
+                       Caption(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!ShellOpenFile(m_checkoutFile)) {
+        EndCheckout();
+        UpdateView();
+        ShowMessageBox(QStringLiteral("Не найдена программа, открывающая документ \"%1\" (тип %2).\n"
+                                      "Сохраните документ в файл и откройте его нужной программой.")
+                           .arg(m_name, m_mime),
+                       Caption(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A read-only document is only shown: nothing is taken back, nothing blocks the post.
+    if (!CanEdit()) {
+        m_checkoutFile.clear();
+        m_checkoutRecord = 0;
+        UpdateView();
+        return;
+    }
+    m_watcher.addPath(m_checkoutFile);
+    m_watcher.addPath(m_checkoutDir->path());
+    UpdateView();
+}
+
+QString TDBOleContainer::ChooseFile(bool save, const QString &suggested)
+{
+    QFileDialog dialog(QApplication::activeWindow(), save ? QStringLiteral("Сохранение документа в файл")
+                                                          : QStringLiteral("Вставка документа из файла"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!suggested.isEmpty())
+        dialog.selectFile(suggested);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TDBOleContainer::InsertNewObject()
+{
+    if (!CanEdit())
+        return;
+    const bool started = !m_link.Editing();
+    if (!StartEdit())
+        return;
+    const QString fileName = ChooseFile(false, QString());
+    if (fileName.isEmpty() || !InsertFromFile(fileName)) {
+        if (started)
+            if (TDataSet *dataSet = m_link.DataSet())
+                dataSet->Cancel();
+    }
+}
+
+bool TDBOleContainer::InsertFromFile(const QString &fileName)
+{
+    if (!CanEdit())
+        return false;
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes)) {
+        ShowMessageBox(QStringLiteral("Не могу прочитать файл \"%1\".").arg(QDir::toNativeSeparators(fileName)),
+                       Caption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    EndCheckout();
+    m_kind = TDocumentKind::Document;
+    m_name = QFileInfo(fileName).fileName();
+    m_mime = QMimeDatabase().mimeTypeForFile(fileName).name();
+    m_bytes = bytes;
+    SetObjectModified(true);
+    return true;
+}
+
+bool TDBOleContainer::SaveToFile(const QString &fileName)
+{
+    const QByteArray bytes = m_kind == TDocumentKind::Document ? m_bytes : m_stored;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowMessageBox(QStringLiteral("Не могу записать файл \"%1\".").arg(QDir::toNativeSeparators(fileName)),
+                       Caption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+void TDBOleContainer::SaveOut()
+{
+    if (m_kind == TDocumentKind::Empty)
+        return;
+    TakeBack();
+    const QString suggested = m_kind == TDocumentKind::Document ? SafeFileName(m_name) : QStringLiteral("документ.ole");
+    const QString fileName = ChooseFile(true, suggested);
+    if (!fileName.isEmpty())
+        SaveToFile(fileName);
+}
+
+void TDBOleContainer::DeleteObject()
+{
+    if (m_kind == TDocumentKind::Empty || !CanEdit())
+        return;
+    EndCheckout();
+    SetContents(TDocumentKind::Empty, m_stored);
+    SetObjectModified(true);
+}
+
+void TDBOleContainer::UpdateView()
+{
+    QString text;
+    QIcon icon;
+    switch (m_kind) {
+    case TDocumentKind::Empty:
+        text = CanEdit() ? QStringLiteral("Нет документа. Дважды щелкните, чтобы вставить документ из файла.")
+                         : QStringLiteral("Нет документа.");
+        break;
+    case TDocumentKind::Document: {
+        const QMimeType type = QMimeDatabase().mimeTypeForName(m_mime);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull())
+            icon = style()->standardIcon(QStyle::SP_FileIcon);
+        text = QStringLiteral("%1\n%2, %3")
+                   .arg(m_name, type.isValid() ? type.comment() : m_mime, SizeText(m_bytes.size()));
+        if (Running())
+            text += QStringLiteral("\n\nДокумент открыт в другой программе. Сохраненные там изменения будут "
+                                   "приняты; закончив правку, закройте документ здесь.");
+        break;
+    }
+    case TDocumentKind::OldSystem:
+    case TDocumentKind::Damaged:
+        icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        text = CannotOpenText(m_kind) + u'\n' + SizeText(m_stored.size());
+        break;
+    }
+    m_iconLabel->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));
+    m_iconLabel->setVisible(!icon.isNull());
+    m_textLabel->setText(text);
+}
+
+void TDBOleContainer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    Guard(this, [this] {
+        if (OnDblClick)
+            OnDblClick(this);
+        Activate();
+    });
+}
+
+void TDBOleContainer::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Guard(this, [this] { HasObject() ? Activate() : InsertNewObject(); });
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
