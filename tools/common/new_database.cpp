@@ -142,7 +142,8 @@ void FileStep(const QString &what, TStep step)
 
 // Runs the scripts on the temporary file in one transaction; the connection is closed on return,
 // whether the scripts succeeded or not.
-void RunScripts(const QString &folder, const QString &fileName, const QList<TSqlScript> &scripts)
+void RunScripts(const QString &folder, const QString &fileName, const QList<TSqlScript> &scripts,
+                const TDatabaseFinish &finish)
 {
     TDatabase db(Alias, fileName);
     FileStep(QStringLiteral("SQLite не открыл временный файл"), [&] { db.Open(folder); });
@@ -156,6 +157,8 @@ void RunScripts(const QString &folder, const QString &fileName, const QList<TSql
             throw;
         }
     }
+    if (finish)
+        finish(db);
     FileStep(QStringLiteral("COMMIT"), [&] { db.Commit(); });
     db.Close();
 }
@@ -180,7 +183,8 @@ QList<TSqlScript> ReadSqlFolder(const QString &folder)
     return scripts;
 }
 
-bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing)
+bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing,
+                        const TDatabaseFinish &finish)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -192,7 +196,7 @@ bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, T
 
     const TTemporary temporary = CreateTemporary(folder, target.fileName());
     try {
-        RunScripts(folder, temporary.FileName, scripts);
+        RunScripts(folder, temporary.FileName, scripts, finish);
         // The connection is closed, so its lock file has no use left.
         ::unlink(temporary.LockPath.constData());
         if (existing == TExistingTarget::Refuse) {

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One SQL script: its file name (for messages) and its text in UTF-8.
 struct TSqlScript
 {
@@ -30,9 +32,14 @@ enum class TExistingTarget
 // Throws Exception when the folder is missing or a file cannot be read.
 QList<TSqlScript> ReadSqlFolder(const QString &folder);
 
-// Creates the database file Path from Scripts, run in their order in one transaction. The folder of
-// Path must exist. With Refuse, returns false and touches nothing when the target (of whatever kind) or
-// a journal of it is there. Throws EDatabaseError when a script fails ("<script name>, строка <line>:
-// <SQLite message>") and Exception when the file itself cannot be made, opened or renamed; whatever the
-// failure, no temporary file stays behind.
-bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing);
+// Rows a tool adds after the scripts, inside their transaction, on the open new database.
+using TDatabaseFinish = std::function<void(TDatabase &database)>;
+
+// Creates the database file Path from Scripts, run in their order in one transaction, then Finish (when
+// given) in the same transaction. The folder of Path must exist. With Refuse, returns false and touches
+// nothing when the target (of whatever kind) or a journal of it is there. Throws EDatabaseError when a
+// script fails ("<script name>, строка <line>: <SQLite message>") and Exception when the file itself
+// cannot be made, opened or renamed; what Finish throws passes on. Whatever the failure, no temporary
+// file stays behind.
+bool CreateDatabaseFile(const QString &path, const QList<TSqlScript> &scripts, TExistingTarget existing,
+                        const TDatabaseFinish &finish = {});

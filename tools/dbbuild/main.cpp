@@ -2,19 +2,23 @@
 //   dbbuild [--data <folder>] system <out.sqlite>   schema/system/*.sql, then system/*.sql
 //   dbbuild [--data <folder>] demo <out.sqlite>     schema/working/*.sql, then demo/*.sql
 // The output is replaced in one rename when everything succeeded and left as it was otherwise. The
-// demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already.
+// demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already, and
+// its picture files in "Pictures" beside it, drawn anew before the rename.
 // Exit codes: 0 built; 2 wrong command line; 3 failed (the message names the file and SQLite's text).
 
+#include "demo_objects.h"
 #include "platform/text/database_number.h"
 #include "tools/common/new_database.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -74,6 +78,13 @@ int main(int argc, char **argv)
         return Usage();
     }
     const QString output = positional[1];
+    const bool demo = positional[0] == QLatin1String("demo");
+    // The demo's pictures have captions, and fonts need a GUI application; no screen is wanted for that.
+    std::unique_ptr<QGuiApplication> application;
+    if (demo) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
 
     try {
         const QDir data(dataFolder);
@@ -82,8 +93,13 @@ int main(int argc, char **argv)
         const QString outputFolder = QFileInfo(output).absolutePath();
         if (!QDir().mkpath(outputFolder))
             throw Exception(QStringLiteral("не удалось создать папку %1").arg(outputFolder));
-        CreateDatabaseFile(output, scripts, TExistingTarget::Replace);
-        if (positional[0] == QLatin1String("demo"))
+        TDatabaseFinish finish;
+        if (demo)
+            finish = [&](TDatabase &database) {
+                AddDemoObjects(database, DemoPictureFolder(outputFolder));
+            };
+        CreateDatabaseFile(output, scripts, TExistingTarget::Replace, finish);
+        if (demo)
             WriteDatabaseId(outputFolder);
     } catch (const Exception &e) {
         Say(e.Message());

@@ -1,0 +1,112 @@
+// The database builder's demonstration database in a folder of the test's own: its pictures land beside
+// the database and the rows name them there; a folder whose picture paths would not fit the column is
+// refused before anything is written.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    QString Errors;
+};
+
+TRun RunBuilder(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(DBBUILD_EXE), arguments);
+    TRun run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.ExitCode = process.exitCode();
+    run.Errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList FolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The picture paths of the database's "G" rows.
+QStringList PictureSources(const QString &path)
+{
+    QStringList sources;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT Obj_Source FROM BrdObj WHERE Obj_TypeID = 'G' ORDER BY Obj_No", -1,
+                               &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                sources << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return sources;
+}
+
+} // namespace
+
+class TestDbbuildDemo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void picturesBesideTheDatabase_data();
+    void picturesBesideTheDatabase();
+};
+
+void TestDbbuildDemo::picturesBesideTheDatabase_data()
+{
+    QTest::addColumn<int>("folderNameSize");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("short folder") << 4 << true;
+    // With "/Pictures/b001_facade.png" and the temporary folder in front, beyond 128 characters.
+    QTest::newRow("path longer than the column") << 110 << false;
+}
+
+void TestDbbuildDemo::picturesBesideTheDatabase()
+{
+    QFETCH(int, folderNameSize);
+    QFETCH(bool, fits);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString folder = out.filePath(QString(folderNameSize, u'd'));
+    const QString database = folder + QStringLiteral("/velmarod.sqlite");
+    const TRun run =
+        RunBuilder({QStringLiteral("--data"), QStringLiteral(VELMAROD_DATA_DIR), QStringLiteral("demo"), database});
+
+    if (!fits) {
+        QCOMPARE(run.ExitCode, 3);
+        QVERIFY2(run.Errors.contains(QStringLiteral("длиннее 128 знаков")), qPrintable(run.Errors));
+        QCOMPARE(FolderEntries(folder), QStringList());
+        return;
+    }
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("DATABASE.ID"), QStringLiteral("Pictures"),
+                                                 QStringLiteral("velmarod.sqlite")}));
+    const QStringList sources = PictureSources(database);
+    QVERIFY(!sources.isEmpty());
+    const QString pictures = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/Pictures");
+    QStringList expectedFiles;
+    for (const QString &source : sources) {
+        QCOMPARE(QFileInfo(source).absolutePath(), pictures);
+        expectedFiles << QFileInfo(source).fileName();
+    }
+    expectedFiles.sort();
+    // Every file drawn is named by a row, and no name by two.
+    QCOMPARE(FolderEntries(pictures), expectedFiles);
+}
+
+QTEST_GUILESS_MAIN(TestDbbuildDemo)
+#include "test_dbbuild_demo.moc"
