@@ -230,7 +230,7 @@ TFormDoubleBridge::TFormDoubleBridge(QWidget *parent)
     layout->addWidget(CheckListForms, 1);
     layout->addWidget(LabelInfo);
     layout->addWidget(ProgressBar);
-    resize(360, 380);
+    resize(340, 320);
     FormCreate();
 }
 

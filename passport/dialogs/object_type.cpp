@@ -18,6 +18,7 @@ TFormObjectType::TFormObjectType(QWidget *parent)
     RadioGroupType->setObjectName(QStringLiteral("RadioGroupType"));
     auto *layout = new QVBoxLayout(ClientArea());
     layout->setContentsMargins(0, 0, 0, 0);
+    setMinimumWidth(260);
     layout->addWidget(RadioGroupType);
     BtnOK->setToolTip(QStringLiteral("Создание выбранного объекта"));
     BtnCancel->setToolTip(QStringLiteral("Отмена создания объекта"));

@@ -15,5 +15,6 @@ TFormSupportKind::TFormSupportKind(QWidget *parent)
     RadioGroupKind->SetItemIndex(0);
     auto *layout = new QVBoxLayout(ClientArea());
     layout->setContentsMargins(0, 0, 0, 0);
+    setMinimumWidth(260);
     layout->addWidget(RadioGroupKind);
 }

@@ -306,6 +306,36 @@ private Q_SLOTS:
         QCOMPARE(dialog.DBGridBridge->Column(0)->FooterText(), QStringLiteral("2"));
     }
 
+    void bridgeGridSortsByTitle()
+    {
+        TWorkingDb w;
+        w.AddRoad(1, QStringLiteral("Алтай"));
+        QList<qint32> bridges;
+        for (const char *name : {"Бобровый", "Аистов", "Вязовый"})
+            bridges << w.AddBridge(1, QString::fromUtf8(name));
+        TListBrowser browser(&w.Db);
+        TFormAddBrdToList dialog(&browser);
+        dialog.SetList(4);
+        TDBGridEh *grid = dialog.DBGridBridge;
+        const auto order = [&] {
+            QList<qint32> shown;
+            for (int row = 0; row < dialog.QueryBridge->DisplayRowCount(); ++row)
+                shown << dialog.QueryBridge->RowValue(row, dialog.QueryBridge->FieldByName(QStringLiteral("Brd_No")))
+                             .toInt();
+            return shown;
+        };
+        QCOMPARE(order(), (QList<qint32>{bridges.at(1), bridges.at(0), bridges.at(2)}));
+        dialog.QueryBridge->Locate(QStringLiteral("Brd_No"), bridges.at(0));
+        // Two clicks on "Сооружение": ascending, then descending; the current bridge stays current.
+        for (int click = 0; click < 2; ++click)
+            grid->OnTitleBtnClick(grid, 2, grid->Column(2));
+        QCOMPARE(order(), (QList<qint32>{bridges.at(2), bridges.at(0), bridges.at(1)}));
+        QCOMPARE(dialog.QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridges.at(0));
+        QCOMPARE(
+            dialog.QueryBridge->RowDisplayText(0, dialog.QueryBridge->FieldByName(QStringLiteral("Cm_BridgeLength"))),
+            QStringLiteral("24,50"));
+    }
+
     void roadWithNothingOutsideNotOffered()
     {
         TWorkingDb w;
