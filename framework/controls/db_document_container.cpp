@@ -1,6 +1,6 @@
 #include "framework/controls/db_document_container.h"
 
-#include "framework/controls/document_blob.h"
+#include "platform/shell/document_blob.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"

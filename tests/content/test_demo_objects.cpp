@@ -3,6 +3,7 @@
 // settings give the year the demo's current traffic was computed for.
 
 #include "framework/settings/config.h"
+#include "platform/shell/document_blob.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,41 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// The fields of a stored document, as a reader of BrdOle.Ole_Data takes them apart.
-struct TDocumentBlob
-{
-    bool Valid = false;
-    QString FileName;
-    QByteArray MimeType;
-    QByteArray Content;
-};
-
-quint16 Uint16At(const QByteArray &bytes, qsizetype at)
-{
-    return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
-}
-
-TDocumentBlob DecodeDocumentBlob(const QByteArray &blob)
-{
-    TDocumentBlob document;
-    if (!blob.startsWith(QByteArray("VLMDOC1", 8)) || blob.size() < 10)
-        return document;
-    const qsizetype nameSize = Uint16At(blob, 8);
-    if (blob.size() < 10 + nameSize + 2)
-        return document;
-    const QByteArray name = blob.mid(10, nameSize);
-    const qsizetype typeSize = Uint16At(blob, 10 + nameSize);
-    const qsizetype contentAt = 12 + nameSize + typeSize;
-    if (blob.size() < contentAt)
-        return document;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    document.FileName = utf8(name);
-    document.MimeType = blob.mid(12 + nameSize, typeSize);
-    document.Content = blob.mid(contentAt);
-    document.Valid = !utf8.hasError();
-    return document;
-}
 
 // Read-only rows of the built database; the file is not copied, since nothing here writes.
 class TDemo
@@ -180,19 +146,19 @@ void TestDemoObjects::documentsDecode()
     for (const QVariantList &row : rows) {
         const QString where = QStringLiteral("object %1").arg(row[0].toLongLong());
         QVERIFY2(row[3].toInt() == 1, qPrintable(where + QStringLiteral(": no BrdOle row")));
-        const TDocumentBlob document = DecodeDocumentBlob(row[2].toByteArray());
-        QVERIFY2(document.Valid, qPrintable(where));
-        QVERIFY2(!document.FileName.contains(u'/') && !document.FileName.contains(u'\\'),
-                 qPrintable(document.FileName));
+        // Read as the object view reads it.
+        const std::optional<TDocumentBlob> document = DecodeDocumentBlob(row[2].toByteArray());
+        QVERIFY2(document, qPrintable(where));
+        QVERIFY2(!document->Name.contains(u'/') && !document->Name.contains(u'\\'), qPrintable(document->Name));
         QVERIFY(!row[1].toString().isEmpty());
-        if (document.MimeType != mimeType)
+        if (document->Mime.toLatin1() != mimeType)
             continue;
         ++found;
-        QVERIFY2(document.FileName.endsWith(extension), qPrintable(document.FileName));
-        QVERIFY2(document.FileName.size() > extension.size(), qPrintable(document.FileName));
-        QVERIFY2(document.Content.contains(mark), qPrintable(where));
+        QVERIFY2(document->Name.endsWith(extension), qPrintable(document->Name));
+        QVERIFY2(document->Name.size() > extension.size(), qPrintable(document->Name));
+        QVERIFY2(document->Bytes.contains(mark), qPrintable(where));
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(document.Content);
+        const QString text = utf8(document->Bytes);
         QVERIFY2(!utf8.hasError() && !text.isEmpty(), qPrintable(where));
     }
     QVERIFY2(found >= 2, "each kind of document on more than one bridge");

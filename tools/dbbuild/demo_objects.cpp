@@ -1,5 +1,7 @@
 #include "demo_objects.h"
 
+#include "platform/shell/document_blob.h"
+
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 
@@ -599,31 +601,11 @@ void WritePicture(const QImage &image, const QString &path, const char *format)
         throw Exception(QStringLiteral("не удалось записать рисунок %1: %2").arg(path, file.errorString()));
 }
 
-QByteArray Uint16Le(qsizetype value)
-{
-    QByteArray bytes(2, '\0');
-    bytes[0] = char(value & 0xFF);
-    bytes[1] = char((value >> 8) & 0xFF);
-    return bytes;
-}
-
 } // namespace
 
 QString DemoPictureFolder(const QString &databaseFolder)
 {
     return QDir(QFileInfo(databaseFolder).absoluteFilePath()).filePath(QStringLiteral("Pictures"));
-}
-
-QByteArray EncodeDemoDocumentBlob(const QString &fileName, const QByteArray &mimeType, const QByteArray &content)
-{
-    const QByteArray name = fileName.toUtf8();
-    if (name.size() > 0xFFFF || mimeType.size() > 0xFFFF)
-        throw Exception(QStringLiteral("слишком длинное имя или тип документа %1").arg(fileName));
-    QByteArray blob("VLMDOC1", 8); // the magic with its 0 byte
-    blob += Uint16Le(name.size()) + name;
-    blob += Uint16Le(mimeType.size()) + mimeType;
-    blob += content;
-    return blob;
 }
 
 void AddDemoObjects(TDatabase &database, const QString &pictureFolder)
@@ -684,7 +666,7 @@ void AddDemoObjects(TDatabase &database, const QString &pictureFolder)
                                       QStringLiteral("Документ хранится в базе данных"), date, QStringLiteral("O"),
                                       row.Type, QVariant(), created + QStringLiteral(" 10:00:00")});
             database.ExecSQL(QStringLiteral("INSERT INTO BrdOle (Ole_No, Ole_Data) VALUES (?, ?)"),
-                             {objectNo, EncodeDemoDocumentBlob(row.FileName, row.MimeType, content)});
+                             {objectNo, EncodeDocumentBlob(row.FileName, QString::fromLatin1(row.MimeType), content)});
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "framework/controls/document_blob.h"
+#include "platform/shell/document_blob.h"
 
 #include "platform/base/exceptions.h"
 
