@@ -2,6 +2,7 @@
 
 #include "framework/routines/utils.h"
 #include "framework/settings/s_reg.h"
+#include "platform/db/database.h"
 
 #include <QDir>
 #include <cmath>
@@ -153,8 +154,17 @@ TCurrentYearLimits &CurrentYearLimits()
 
 void LoadCurrentYearLimits()
 {
-    // No stored "DmgExtra" rows are read here: every row counts as missing and takes its default.
-    g_currentYearLimits = CurrentYearLimitsFromValues({});
+    // The rows of bridge, part and element -1 of the working database; a missing row (or database) reads 0.
+    std::array<double, 9> values{};
+    TDatabase *database = DatabaseByAlias(MainDatabaseName());
+    if (database && database->Connected() && database->TableExists(QStringLiteral("DmgExtra"))) {
+        const QList<QVariantList> rows = database->SelectRows(QStringLiteral(
+            "SELECT DE_ValueNo, DE_Value FROM DmgExtra"
+            " WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND DE_Element = -1 AND DE_ValueNo BETWEEN 1 AND 9"));
+        for (const QVariantList &row : rows)
+            values[std::size_t(row.value(0).toInt() - 1)] = row.value(1).toDouble();
+    }
+    g_currentYearLimits = CurrentYearLimitsFromValues(values);
 }
 
 void SaveCurrentYearLimits(const TCurrentYearLimits &limits)

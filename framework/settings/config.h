@@ -73,6 +73,8 @@ TCurrentYearLimits DefaultCurrentYearLimits();
 TCurrentYearLimits CurrentYearLimitsFromValues(const std::array<double, 9> &values);
 // The limits of the run; the defaults until LoadCurrentYearLimits().
 TCurrentYearLimits &CurrentYearLimits();
+// Reads the nine values from "DmgExtra" of the working database (bridge, part and element -1,
+// DE_ValueNo 1..9); without that database or its rows, the defaults.
 void LoadCurrentYearLimits();
 // Stores `limits` and makes them the limits of the run.
 void SaveCurrentYearLimits(const TCurrentYearLimits &limits);
