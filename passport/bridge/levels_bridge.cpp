@@ -146,8 +146,8 @@ void TPass__Ways_Way_Bridges::RebuildChildren()
     tree->Open();
     WalkLevelQuery(form->GetBrowser(), tree, QString(), WayBridgesProgressThreshold, [&] {
         AddBridgeNodeText(tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
-                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(), QString(),
-                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))));
+                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))), QString());
     });
 }
 

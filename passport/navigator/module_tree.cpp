@@ -201,9 +201,12 @@ void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
             }
         }
     }
-    QString line = SyncTreeOrderLine(listItems, std::as_const(*treeQuery).SQL().constLast());
+    // The fields the tree can sort by are those of its own order, not of the last one it was given.
+    const QString design = treeQuery->property("DesignOrder").toString();
+    QString line =
+        SyncTreeOrderLine(listItems, design.isEmpty() ? std::as_const(*treeQuery).SQL().constLast() : design);
     if (line.isEmpty())
-        line = treeQuery->property("DesignOrder").toString();
+        line = design;
     if (line.isEmpty() || line == std::as_const(*treeQuery).SQL().constLast())
         return;
     const bool prepared = treeQuery->Prepared();
