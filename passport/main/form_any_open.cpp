@@ -11,6 +11,7 @@
 #include "framework/settings/config.h"
 #include "framework/settings/grids_columns.h"
 #include "passport/navigator/database_id.h"
+#include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
@@ -379,7 +380,8 @@ bool TFormAnyOpen::OpenDatabase(bool silent, const QString &folder)
             throw Exception(QStringLiteral("Модуль баз данных не создан"));
         module->OpenDataFolder(folder);
         ForEachForm([](TFormAnyObj *form) { form->DatabaseOpened(); });
-        // The tree queries join here with the tree-query module.
+        if (TModuleTree *tree = ModuleTree())
+            tree->PrepareTreeQueries();
         if (config)
             config->SetFolderDatabase(folder);
         ReadDatabaseNumber(silent, folder);
@@ -402,6 +404,8 @@ void TFormAnyOpen::CloseDatabase(bool full)
     if (TVelmarodConfig *config = GetConfig())
         config->SetFolderDatabase(QString());
     ForEachForm([](TFormAnyObj *form) { form->DatabaseClosed(); });
+    if (TModuleTree *tree = ModuleTree())
+        tree->UnprepareTreeQueries();
     DatabaseClosed(full);
     TModuleDatabase *module = ModuleDatabase();
     TDatabase *database = module ? module->DbVelmarod() : nullptr;

@@ -17,6 +17,7 @@
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
+#include "passport/navigator/module_tree.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
 #include "platform/registry/registry.h"
@@ -111,6 +112,9 @@ bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
 {
     TStartSplash splash;
     ModuleImages();
+    // The tree queries live for the rest of the run, like the images.
+    if (!ModuleTree())
+        new TModuleTree(QCoreApplication::instance());
     ModuleNavMenu();
     InstallAddPopupList();
     InstallContextHelp();

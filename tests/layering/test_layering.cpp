@@ -52,7 +52,7 @@ constexpr TLayer House[] = {
 constexpr TRoomList Rooms[] = {
     {"platform",  InOrder, "base text registry db ui shell grid office"},
     {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs"},
-    {"passport",  Listed,  "main navigator dialogs bridge query reference database"},
+    {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.

@@ -1,0 +1,910 @@
+#include "passport/bridge/form_bridge.h"
+
+#include "framework/controls/my_tree_view.h"
+#include "framework/fields/my_fields.h"
+#include "framework/forms/menu_utils.h"
+#include "framework/forms/module_images.h"
+#include "framework/grids/grid_utils.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/main/form_any_open.h"
+#include "passport/navigator/levels.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TFormBridge> g_formBridge;
+
+// A reopen that stays on the first row (the list shows another road, query or list now).
+constexpr qint32 ShowFirstRow = -2;
+
+TQuery *MakeQuery(QObject *owner, const char *name, const QStringList &sql)
+{
+    auto *query = new TQuery(owner);
+    query->setObjectName(QLatin1String(name));
+    query->SetDatabaseName(MainDatabaseName());
+    query->SetSQL(sql);
+    query->setProperty("DesignOrder", QueryHasOrderBy(sql) ? sql.constLast() : QString());
+    return query;
+}
+
+TDataSource *MakeSource(QObject *owner, const char *name, TDataSet *dataSet)
+{
+    auto *source = new TDataSource(owner);
+    source->setObjectName(QLatin1String(name));
+    source->SetDataSet(dataSet);
+    return source;
+}
+
+void AddRecNoFields(TQuery *query)
+{
+    query->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated))
+        ->SetDisplayLabel(QStringLiteral("№ п/п"));
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("RecNoAndCount"), 30, fkCalculated));
+    query->OnCalcFields.Set(query, [](TDataSet *dataSet) { TFormWithEditForm::CalcRecNoAndCount(dataSet); });
+}
+
+// The fields of the bridge grids; the lists and the query result also show the road.
+void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
+{
+    query->AddField(std::make_unique<TIntegerField>(keyName))->SetVisible(false);
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("Reg_Name"), 50))
+        ->SetDisplayLabel(QStringLiteral("Район"));
+    if (withWay) {
+        query->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
+        query->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
+            ->SetDisplayLabel(QStringLiteral("Дорога"));
+    }
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
+        ->SetDisplayLabel(QStringLiteral("Сооружение"));
+    query->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
+        ->SetDisplayLabel(QStringLiteral("Километр"));
+    query->AddField(std::make_unique<TFloatField>(QStringLiteral("Cm_BridgeLength")))
+        ->SetDisplayLabel(QStringLiteral("Длина, м"));
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
+        ->SetDisplayLabel(QStringLiteral("Состояние"));
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
+        ->SetDisplayLabel(QStringLiteral("Нагрузки"));
+    query->AddField(std::make_unique<TFloatField>(QStringLiteral("St_Damage")))
+        ->SetDisplayLabel(QStringLiteral("Износ, %"));
+    query->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
+        ->SetDisplayLabel(QStringLiteral("Требуемая операция"));
+    AddRecNoFields(query);
+}
+
+void AddBridgeColumns(TDBGridEh *grid, bool withWay)
+{
+    grid->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
+    grid->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"), 140);
+    if (withWay)
+        grid->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"), 160);
+    grid->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 220);
+    grid->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"), 80);
+    TColumnEh *length = grid->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"), 70);
+    length->Alignment = taRightJustify;
+    grid->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 70)->Alignment = taCenter;
+    grid->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"), 90);
+    grid->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"), 70)->Alignment = taRightJustify;
+    grid->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"), 130);
+    grid->SetMultiSelect(true);
+    grid->SetFooterRowCount(1);
+}
+
+// The grid's sort markers as its query's order; without markers the order it was designed with.
+void ApplyGridOrder(TDBGridEh *grid, TQuery *query)
+{
+    const QString order = BuildOrderByList(grid->Columns());
+    ReplaceOrderBy(query, order.isEmpty() ? query->property("DesignOrder").toString() : order);
+}
+
+const QString BridgeColumns = QStringLiteral("R.Reg_Name, C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name, "
+                                             "C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, P.Pwr_Name, "
+                                             "S.St_Damage, A.Ac_Name");
+const QString StateJoins = QStringLiteral("LEFT JOIN Region R ON (C.Cm_Region = R.Reg_No) "
+                                          "LEFT JOIN State S ON (S.St_Bridge = C.Cm_Bridge) "
+                                          "LEFT JOIN PSystemDB.Powers P ON (C.Cm_ProjectLoads = P.Pwr_No) "
+                                          "LEFT JOIN PSystemDB.Actions A ON (S.St_ActionNo = A.Ac_No)");
+
+} // namespace
+
+TFormBridge *FormBridge()
+{
+    return g_formBridge;
+}
+
+TFormBridge::TFormBridge(IObjectBrowser *browser)
+    : TFormAnyObj(browser)
+{
+    setObjectName(QStringLiteral("FormBridge"));
+    g_formBridge = this;
+    CreateQueries();
+    CreateViewPanels();
+    CreateGrids();
+    CreatePopups();
+    for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
+        RegisterGrid(grid);
+}
+
+TFormBridge::~TFormBridge()
+{
+    // The grids go while the base still keeps their registration.
+    for (TDBGridEh *grid :
+         {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
+        delete grid;
+}
+
+// clang-format off
+void TFormBridge::CreateQueries()
+{
+    QueryBridge = MakeQuery(this, "QueryBridge", {
+        QStringLiteral("SELECT B.Brd_No, ") + BridgeColumns,
+        QStringLiteral("FROM Bridge B JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + StateJoins,
+        QStringLiteral("WHERE B.Brd_WayNo = :Way_No"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Reg_Name, Cm_Kilometer, Brd_No")});
+    AddBridgeFields(QueryBridge, QStringLiteral("Brd_No"), false);
+    SourceBridge = MakeSource(this, "SourceBridge", QueryBridge);
+
+    QueryListBridges = MakeQuery(this, "QueryListBridges", {
+        QStringLiteral("SELECT DISTINCT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeColumns,
+        QStringLiteral("FROM Bridge B LEFT JOIN BrdLItem L ON (B.Brd_No = L.Bridge) JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
+                       "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + StateJoins,
+        QStringLiteral("WHERE"),
+        QStringLiteral("(:List = 0 OR (L.List = :List AND L.Bridge = B.Brd_No))"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")});
+    AddBridgeFields(QueryListBridges, QStringLiteral("Brd_No"), true);
+    SourceListBridges = MakeSource(this, "SourceListBridges", QueryListBridges);
+
+    QueryQryBridgesList = MakeQuery(this, "QueryQryBridgesList", {
+        QStringLiteral("SELECT DISTINCT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeColumns,
+        QStringLiteral("FROM BrdList L JOIN BrdLItem I ON (L.Lst_No = I.List) JOIN Bridge B ON (I.Bridge = B.Brd_No) "
+                       "JOIN Way W ON (B.Brd_WayNo = W.Way_No) JOIN Common C ON (I.Bridge = C.Cm_Bridge) ") + StateJoins,
+        QStringLiteral("WHERE"),
+        QStringLiteral("L.Lst_ObjectType = 1 AND"),
+        QStringLiteral("L.Lst_Object = :Query"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")});
+    AddBridgeFields(QueryQryBridgesList, QStringLiteral("Bridge"), true);
+    SourceQryBridgesList = MakeSource(this, "SourceQryBridgesList", QueryQryBridgesList);
+
+    QueryBrdQry = MakeQuery(this, "QueryBrdQry", {
+        QStringLiteral("SELECT Qry_No, Name, CreateDate, EditDate, Note FROM BrdQry"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Name")});
+    QueryBrdQry->AddField(std::make_unique<TIntegerField>(QStringLiteral("Qry_No")))->SetVisible(false);
+    QueryBrdQry->AddField(std::make_unique<TStringField>(QStringLiteral("Name"), 50))
+        ->SetDisplayLabel(QStringLiteral("Название запроса"));
+    QueryBrdQry->AddField(std::make_unique<TDateTimeField>(QStringLiteral("CreateDate")))
+        ->SetDisplayLabel(QStringLiteral("Даты|Создания"));
+    QueryBrdQry->AddField(std::make_unique<TDateTimeField>(QStringLiteral("EditDate")))
+        ->SetDisplayLabel(QStringLiteral("Даты|Изменения"));
+    QueryBrdQry->AddField(std::make_unique<TStringField>(QStringLiteral("Note"), 100))
+        ->SetDisplayLabel(QStringLiteral("Примечание"));
+    AddRecNoFields(QueryBrdQry);
+    SourceQryBrdQry = MakeSource(this, "SourceQryBrdQry", QueryBrdQry);
+
+    QueryBrdLst = MakeQuery(this, "QueryBrdLst", {
+        QStringLiteral("SELECT Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate, Lst_Note, "
+                       "COUNT(Cm_Bridge) Brd_Count, SUM(Cm_BridgeLength) SumLength"),
+        QStringLiteral("FROM BrdList LEFT JOIN BrdLItem ON (Lst_No = List) LEFT JOIN Common ON (Bridge = Cm_Bridge)"),
+        QStringLiteral("WHERE"),
+        QStringLiteral("Lst_Object IS NULL"),
+        QStringLiteral("OR (Lst_ObjectType = 1)"),
+        QStringLiteral("OR (Lst_ObjectType = 2) AND (Lst_Object IN (SELECT Pld_No FROM PassLoad))"),
+        QStringLiteral("OR (Lst_ObjectType = 3) AND (Lst_Object IN (SELECT RP_No FROM RepPlan))"),
+        QStringLiteral("GROUP BY Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate, Lst_Note"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Lst_Name")});
+    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Lst_No")))->SetVisible(false);
+    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Lst_ObjectType")))->SetVisible(false);
+    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Lst_Object")))->SetVisible(false);
+    QueryBrdLst->AddField(std::make_unique<TStringField>(QStringLiteral("Lst_Name"), 60))
+        ->SetDisplayLabel(QStringLiteral("Название списка"));
+    QueryBrdLst->AddField(std::make_unique<TDateTimeField>(QStringLiteral("CreateDate")))->SetVisible(false);
+    QueryBrdLst->AddField(std::make_unique<TDateTimeField>(QStringLiteral("EditDate")))->SetVisible(false);
+    QueryBrdLst->AddField(std::make_unique<TStringField>(QStringLiteral("Lst_Note"), 100))
+        ->SetDisplayLabel(QStringLiteral("Примечание"));
+    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Count")))
+        ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
+    QueryBrdLst->AddField(std::make_unique<TFloatField>(QStringLiteral("SumLength")))
+        ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
+    AddRecNoFields(QueryBrdLst);
+    SourceQryBrdLst = MakeSource(this, "SourceQryBrdLst", QueryBrdLst);
+
+    QueryNavBuilding = MakeQuery(this, "QueryNavBuilding",
+                                 {QStringLiteral("SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge")});
+    QueryNavSupport = MakeQuery(this, "QueryNavSupport",
+                                {QStringLiteral("SELECT Sup_No FROM Support WHERE Sup_Bridge = :Bridge")});
+    QueryNavDocument = MakeQuery(this, "QueryNavDocument",
+                                 {QStringLiteral("SELECT Doc_No FROM Document WHERE Doc_Bridge = :Bridge")});
+    QueryNavDefect = MakeQuery(this, "QueryNavDefect",
+                               {QStringLiteral("SELECT Def_No FROM Defect WHERE Def_BrdNo = :Bridge")});
+    QueryNavBrdObj = MakeQuery(this, "QueryNavBrdObj", {
+        QStringLiteral("SELECT Obj_No, Obj_Name, Obj_TypeID FROM BrdObj WHERE Obj_Bridge = :Obj_Bridge"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Obj_TypeID, Obj_Name")});
+
+    MemTable1 = new TMemTable(this);
+    MemTable1->setObjectName(QStringLiteral("MemTable1"));
+    MemTable1->AddField(std::make_unique<TIntegerField>(QStringLiteral("No")));
+    MemTable1->AddField(std::make_unique<TStringField>(QStringLiteral("Name"), 30));
+    MemTable1->Open();
+    SourceBridges = MakeSource(this, "SourceBridges", MemTable1);
+}
+// clang-format on
+
+TDBGridEh *TFormBridge::MakeGrid(const char *name, TDataSource *source, int helpContext)
+{
+    auto *grid = new TDBGridEh(this);
+    grid->setObjectName(QLatin1String(name));
+    if (helpContext)
+        grid->setProperty("HelpContext", helpContext);
+    grid->SetReadOnly(true);
+    grid->SetRowSelect(true);
+    grid->SetDataSource(source);
+    grid->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
+    grid->OnKeyDown.Set(
+        this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) { handled = KeyDownNextPrevLevel(event->key()); });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+        if (QMenu *popup = ViewPopup(GetViewKind()))
+            popup->popup(grid->viewport()->mapToGlobal(pos));
+    });
+    grid->hide();
+    return grid;
+}
+
+QWidget *TFormBridge::MakeToolPanel(const char *name, TDataSource *navigation)
+{
+    auto *panel = new QWidget(ContainerForPanels);
+    panel->setObjectName(QLatin1String(name));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    QList<QAction *> actions{ActObjectPrevLevel, ActObjectNextLevel};
+    if (navigation)
+        actions << DataSetFirst << DataSetPrior << DataSetNext << DataSetLast;
+    for (QAction *action : actions) {
+        auto *button = new QToolButton(panel);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+    panel->hide();
+    return panel;
+}
+
+void TFormBridge::CreateGrids()
+{
+    DBGridBridge = MakeGrid("DBGridBridge", SourceBridge, 5007);
+    AddBridgeColumns(DBGridBridge, false);
+    BindGrid(DBGridBridge);
+    PanelDBGridBridge = MakeToolPanel("PanelDBGridBridge", SourceBridge);
+
+    DBGridBridges = MakeGrid("DBGridBridges", SourceBridges, 0);
+    DBGridBridges->SetShowTitles(false);
+    DBGridBridges->AddColumn(QStringLiteral("No"), QString(), 28)->ImageList = ModuleImages()->ImageList1;
+    DBGridBridges->AddColumn(QStringLiteral("Name"));
+    BindGrid(DBGridBridges, gbPictures);
+    PanelDBGridBridges = MakeToolPanel("PanelDBGridBridges", nullptr);
+
+    DBGridQueryList = MakeGrid("DBGridQueryList", SourceQryBrdQry, 0);
+    DBGridQueryList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
+    DBGridQueryList->AddColumn(QStringLiteral("CreateDate"), QStringLiteral("Даты|Создания"), 110);
+    DBGridQueryList->AddColumn(QStringLiteral("EditDate"), QStringLiteral("Даты|Изменения"), 110);
+    DBGridQueryList->AddColumn(QStringLiteral("Name"), QStringLiteral("Название запроса"), 240);
+    DBGridQueryList->AddColumn(QStringLiteral("Note"), QStringLiteral("Примечание"), 240);
+    BindGrid(DBGridQueryList, gbSorting);
+    PanelDBGridQueryList = MakeToolPanel("PanelDBGridQueryList", SourceQryBrdQry);
+
+    DBGridRunQuery = MakeGrid("DBGridRunQuery", SourceQryBridgesList, 0);
+    AddBridgeColumns(DBGridRunQuery, true);
+    BindGrid(DBGridRunQuery);
+    DBGridRunQuery->setParent(PanelBrdQuery);
+    PanelBrdQuery->layout()->addWidget(DBGridRunQuery);
+    DBGridRunQuery->show();
+    PanelPagesBrdQuery = MakeToolPanel("PanelPagesBrdQuery", SourceQryBridgesList);
+
+    DBGridListList = MakeGrid("DBGridListList", SourceQryBrdLst, 0);
+    DBGridListList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
+    DBGridListList->AddColumn(QStringLiteral("Lst_Name"), QStringLiteral("Название списка"), 240);
+    DBGridListList->AddColumn(QStringLiteral("Lst_Note"), QStringLiteral("Примечание"), 240);
+    DBGridListList->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"), 60)->Alignment =
+        taRightJustify;
+    DBGridListList->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина, м"), 80)->Alignment =
+        taRightJustify;
+    BindGrid(DBGridListList, gbSorting);
+    PanelDBGridListList = MakeToolPanel("PanelDBGridListList", SourceQryBrdLst);
+
+    DBGridListBridges = MakeGrid("DBGridListBridges", SourceListBridges, 0);
+    AddBridgeColumns(DBGridListBridges, true);
+    BindGrid(DBGridListBridges);
+    PanelDBGridListBridges = MakeToolPanel("PanelDBGridListBridges", SourceListBridges);
+}
+
+void TFormBridge::CreateViewPanels()
+{
+    PagesBridge = new QTabWidget(this);
+    PagesBridge->setObjectName(QStringLiteral("PagesBridge"));
+    PagesBridge->hide();
+    PanelTabBrd0 = MakeToolPanel("PanelTabBrd0", nullptr);
+
+    // The picture viewer and the document container take these places.
+    ScrollImage = new QScrollArea(this);
+    ScrollImage->setObjectName(QStringLiteral("ScrollImage"));
+    ScrollImage->hide();
+    PanelImage = MakeToolPanel("PanelImage", nullptr);
+    OleContainer = new QWidget(this);
+    OleContainer->setObjectName(QStringLiteral("OleContainer"));
+    OleContainer->hide();
+    PanelOleContainer = MakeToolPanel("PanelOleContainer", nullptr);
+
+    PanelBrdQuery = new QWidget(this);
+    PanelBrdQuery->setObjectName(QStringLiteral("PanelBrdQuery"));
+    auto *layout = new QVBoxLayout(PanelBrdQuery);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PagesBrdQuery = new QTabWidget(PanelBrdQuery);
+    PagesBrdQuery->setObjectName(QStringLiteral("PagesBrdQuery"));
+    PagesBrdQuery->setMinimumHeight(150);
+    layout->addWidget(PagesBrdQuery);
+    PanelBrdQuery->hide();
+}
+
+void TFormBridge::CreatePopups()
+{
+    const auto make = [this](const char *name) {
+        auto *popup = new QMenu(this);
+        popup->setObjectName(QLatin1String(name));
+        popup->addAction(ActObjectPrevLevel);
+        popup->addAction(ActObjectNextLevel);
+        popup->setDefaultAction(ActObjectNextLevel);
+        return popup;
+    };
+    PopupDBGridBridge = make("PopupDBGridBridge");
+    PopupDBGridBridges = make("PopupDBGridBridges");
+    PopupDBGridQuery = make("PopupDBGridQuery");
+    PopupDBGridList = make("PopupDBGridList");
+    PopupDBGridListBridges = make("PopupDBGridListBridges");
+    PopupLevels = make("PopupLevels");
+}
+
+QMenu *TFormBridge::ViewPopup(quint8 viewKind) const
+{
+    switch (viewKind) {
+    case 3:
+        return PopupDBGridBridge;
+    case 6:
+        return PopupDBGridBridges;
+    case 7:
+        return PopupDBGridQuery;
+    case 9:
+        return PopupDBGridList;
+    case 10:
+        return PopupDBGridListBridges;
+    default:
+        return PopupLevels;
+    }
+}
+
+int TFormBridge::GetPictureIndex(bool selected, int no)
+{
+    int picture;
+    switch (no) {
+    case 1:
+        picture = 14;
+        break;
+    case 2:
+        picture = 16;
+        break;
+    case 3:
+        picture = 8;
+        break;
+    case 4:
+        picture = 20;
+        break;
+    default:
+        return -1;
+    }
+    return selected ? picture + 1 : picture;
+}
+
+void TFormBridge::GetBridgesText(int, QString &text)
+{
+    text.clear();
+}
+
+void TFormBridge::AttachToBrowser()
+{
+    for (QWidget *component :
+         std::initializer_list<QWidget *>{DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges,
+                                          DBGridQueryList, PanelBrdQuery, DBGridListList, DBGridListBridges})
+        MoveToBrowser(component, GetRightPanel());
+    for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
+                           PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
+        MoveToBrowser(panel, GetRightToolsPanel());
+    if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
+        // The passport shows the tool panel of its page; an object its viewer by its kind.
+        QPointer<TFormBridge> self(this);
+        browser->SetViewGetter(lcBridge, {}, [self]() -> QWidget * { return self ? self->PanelTabBrd0 : nullptr; });
+        browser->SetViewGetter(
+            lcBridgeObject,
+            [self]() -> QWidget * {
+                if (!self)
+                    return nullptr;
+                return self->GetObjectKind() == 2 ? self->OleContainer : static_cast<QWidget *>(self->ScrollImage);
+            },
+            [self]() -> QWidget * {
+                if (!self)
+                    return nullptr;
+                return self->GetObjectKind() == 2 ? self->PanelOleContainer : self->PanelImage;
+            });
+    }
+}
+
+void TFormBridge::DetachFromBrowser()
+{
+    for (QWidget *component :
+         std::initializer_list<QWidget *>{DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges,
+                                          DBGridQueryList, PanelBrdQuery, DBGridListList, DBGridListBridges})
+        MoveFromBrowser(component);
+    for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
+                           PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
+        MoveFromBrowser(panel, ContainerForPanels);
+}
+
+void TFormBridge::DatabaseOpened()
+{
+    ApplyGridOrder(DBGridBridge, QueryBridge);
+    ApplyGridOrder(DBGridListBridges, QueryListBridges);
+    ApplyGridOrder(DBGridListList, QueryBrdLst);
+    ApplyGridOrder(DBGridQueryList, QueryBrdQry);
+    ApplyGridOrder(DBGridRunQuery, QueryQryBridgesList);
+    for (TQuery *query : {QueryBridge, QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect,
+                          QueryNavBrdObj, QueryListBridges, QueryQryBridgesList})
+        query->Prepare();
+    m_passportBridge = -1;
+    QueriesStale = true;
+    MarkBridgeViewsStale();
+    ObjectsStale = true;
+}
+
+void TFormBridge::DatabaseClosed()
+{
+    for (TQuery *query : {QueryBrdQry, QueryBrdLst, QueryBridge, QueryListBridges, QueryNavBuilding, QueryNavSupport,
+                          QueryNavDocument, QueryNavDefect, QueryNavBrdObj, QueryQryBridgesList}) {
+        query->Close();
+        query->UnPrepare();
+    }
+    m_passportBridge = -1;
+}
+
+void TFormBridge::ActivateView(quint8 viewKind)
+{
+    TFormAnyObj::ActivateView(viewKind);
+    TDataSource *navigation = nullptr;
+    switch (viewKind) {
+    case 3:
+        navigation = SourceBridge;
+        break;
+    case 7:
+        navigation = SourceQryBrdQry;
+        break;
+    case 8:
+        navigation = SourceQryBridgesList;
+        break;
+    case 9:
+        navigation = SourceQryBrdLst;
+        break;
+    case 10:
+        navigation = SourceListBridges;
+        break;
+    default:
+        break;
+    }
+    if (navigation)
+        UpdateNavigationActions(navigation);
+    CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
+}
+
+void TFormBridge::PrepareEditMenu()
+{
+    TFormAnyObj::PrepareEditMenu();
+    SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
+}
+
+void TFormBridge::RefreshTreeNode()
+{
+    RefreshViewData(GetViewKind());
+}
+
+void TFormBridge::RefreshViewData(quint8 view)
+{
+    switch (view) {
+    case 3:
+        ReopenBridges();
+        break;
+    case 4:
+        MarkBridgeViewsStale();
+        break;
+    case 5:
+        ReopenObjects();
+        TLevels::RefreshTitles(nullptr);
+        break;
+    case 6:
+        RefreshSelectedNode(GetTreeView());
+        break;
+    case 7:
+        ReopenQueries();
+        break;
+    case 8:
+        ListBridgesStale = true;
+        ReopenQueryResult();
+        break;
+    case 9:
+        ReopenLists();
+        break;
+    case 10:
+        ReopenListBridges();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormBridge::ReopenLevelQuery()
+{
+    switch (GetViewKind()) {
+    case 3:
+        ReopenBridgesIfStale();
+        break;
+    case 4:
+        ReopenObjectsIfStale();
+        break;
+    case 7:
+        ReopenQueriesIfStale();
+        break;
+    case 8:
+        ReopenQueryResultIfStale();
+        break;
+    case 9:
+        if (!QueryBrdLst->Active())
+            ListsStale = true;
+        ReopenListsIfStale();
+        break;
+    case 10:
+        ReopenListBridgesIfStale();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormBridge::MarkBridgeViewsStale()
+{
+    if (TFormWay *way = GetFormWay())
+        way->MarkWayListStale();
+    BridgesStale = true;
+    ListBridgesStale = true;
+    QueryResultStale = true;
+    ListsStale = true;
+}
+
+void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyField, qint32 key, bool &stale)
+{
+    if (grid && grid->MultiSelect())
+        grid->ClearMarks();
+    if (key == -1 && query->Active() && !query->IsEmpty())
+        key = query->FieldByName(keyField)->AsInteger();
+    query->Close();
+    // A query whose parameter was never given has nothing to show yet.
+    for (const QString &name : query->ParamNames())
+        if (!query->ParamByName(name)->Bound())
+            return;
+    query->Open();
+    if (key != -1 && key != ShowFirstRow)
+        query->Locate(keyField, key);
+    stale = false;
+}
+
+void TFormBridge::ReopenBridges(qint32 key)
+{
+    ReopenOn(QueryBridge, DBGridBridge, QStringLiteral("Brd_No"), key, BridgesStale);
+}
+
+void TFormBridge::ReopenQueries(qint32 key)
+{
+    ReopenOn(QueryBrdQry, DBGridQueryList, QStringLiteral("Qry_No"), key, QueriesStale);
+}
+
+void TFormBridge::ReopenLists(qint32 key)
+{
+    ReopenOn(QueryBrdLst, DBGridListList, QStringLiteral("Lst_No"), key, ListsStale);
+}
+
+void TFormBridge::ReopenQueryResult(qint32 key)
+{
+    ReopenOn(QueryQryBridgesList, DBGridRunQuery, QStringLiteral("Bridge"), key, QueryResultStale);
+}
+
+void TFormBridge::ReopenListBridges(qint32 key)
+{
+    ReopenOn(QueryListBridges, DBGridListBridges, QStringLiteral("Brd_No"), key, ListBridgesStale);
+}
+
+void TFormBridge::ReopenObjects(qint32 key)
+{
+    ReopenOn(QueryNavBrdObj, nullptr, QStringLiteral("Obj_No"), key, ObjectsStale);
+}
+
+void TFormBridge::ReopenBridgesIfStale()
+{
+    if (BridgesStale)
+        ReopenBridges();
+}
+
+void TFormBridge::ReopenQueriesIfStale()
+{
+    if (QueriesStale || !QueryBrdQry->Active())
+        ReopenQueries();
+}
+
+void TFormBridge::ReopenListsIfStale()
+{
+    if (ListsStale || !QueryBrdLst->Active())
+        ReopenLists();
+}
+
+void TFormBridge::ReopenQueryResultIfStale()
+{
+    if (QueryResultStale)
+        ReopenQueryResult();
+}
+
+void TFormBridge::ReopenListBridgesIfStale()
+{
+    if (ListBridgesStale)
+        ReopenListBridges();
+}
+
+void TFormBridge::ReopenObjectsIfStale()
+{
+    if (ObjectsStale)
+        ReopenObjects();
+}
+
+void TFormBridge::ShowWayBridges(qint32 wayNo)
+{
+    TQuery::TParam *param = QueryBridge->ParamByName(QStringLiteral("Way_No"));
+    if (QueryBridge->Active() && param->Value() == QVariant(wayNo)) {
+        ReopenBridgesIfStale();
+        return;
+    }
+    param->SetAsInteger(wayNo);
+    ReopenBridges(ShowFirstRow);
+}
+
+void TFormBridge::ShowQueryResult(qint32 qryNo)
+{
+    TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
+    if (QueryQryBridgesList->Active() && param->Value() == QVariant(qryNo)) {
+        QueryResultStale = false;
+        return;
+    }
+    param->SetAsInteger(qryNo);
+    ReopenQueryResult(ShowFirstRow);
+}
+
+void TFormBridge::ShowListBridges(qint32 listNo)
+{
+    TQuery::TParam *param = QueryListBridges->ParamByName(QStringLiteral("List"));
+    if (QueryListBridges->Active() && param->Value() == QVariant(listNo)) {
+        ListBridgesStale = false;
+        return;
+    }
+    param->SetAsInteger(listNo);
+    ReopenListBridges(ShowFirstRow);
+}
+
+bool TFormBridge::SelectBridge(qint32 bridgeNo)
+{
+    if (!LocatePassport(bridgeNo))
+        return false;
+    for (TQuery *query : {QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect}) {
+        TQuery::TParam *param = query->ParamByName(QStringLiteral("Bridge"));
+        if (query->Active() && param->Value() == QVariant(bridgeNo))
+            continue;
+        query->Close();
+        param->SetAsInteger(bridgeNo);
+        query->Open();
+    }
+    TQuery::TParam *objects = QueryNavBrdObj->ParamByName(QStringLiteral("Obj_Bridge"));
+    if (!QueryNavBrdObj->Active() || objects->Value() != QVariant(bridgeNo)) {
+        QueryNavBrdObj->Close();
+        objects->SetAsInteger(bridgeNo);
+        QueryNavBrdObj->Open();
+    }
+    ObjectsStale = false;
+    m_passportBridge = bridgeNo;
+    UpdateWindow();
+    return true;
+}
+
+bool TFormBridge::LocatePassport(qint32 bridgeNo)
+{
+    // Until the passport module stands here: the bridge with its general data and state rows.
+    const QVariant found = OpenDatabaseByAlias(MainDatabaseName())
+                               ->SelectValue(QStringLiteral("SELECT 1 FROM Bridge B JOIN Common C ON "
+                                                            "(C.Cm_Bridge = B.Brd_No) JOIN State S ON "
+                                                            "(S.St_Bridge = B.Brd_No) WHERE B.Brd_No = ?"),
+                                             {bridgeNo});
+    return !found.isNull();
+}
+
+TPassportCaption TFormBridge::PassportCaptionParts()
+{
+    // Until the passport module stands here: its general data read for the bridge.
+    TPassportCaption caption;
+    TDatabase *database = DatabaseByAlias(MainDatabaseName());
+    if (m_passportBridge < 0 || !database || !database->Connected())
+        return caption;
+    TQuery query;
+    query.SetDatabaseName(MainDatabaseName());
+    query.SetSQL({QStringLiteral("SELECT C.Cm_Name, C.Cm_Obstacle, C.Cm_Kilometer, W.Way_Name FROM Bridge B "
+                                 "JOIN Common C ON (C.Cm_Bridge = B.Brd_No) LEFT JOIN Way W ON (W.Way_No = "
+                                 "B.Brd_WayNo) WHERE B.Brd_No = :Bridge")});
+    query.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_passportBridge);
+    query.Open();
+    if (!query.IsEmpty()) {
+        caption.Name = query.FieldByName(QStringLiteral("Cm_Name"))->AsString();
+        caption.Obstacle = query.FieldByName(QStringLiteral("Cm_Obstacle"))->AsString();
+        caption.Kilometer = query.FieldByName(QStringLiteral("Cm_Kilometer"))->Value();
+        caption.WayName = query.FieldByName(QStringLiteral("Way_Name"))->AsString();
+    }
+    return caption;
+}
+
+void TFormBridge::SetObjectKind(int kind)
+{
+    m_objectKind = kind;
+}
+
+void TFormBridge::OpenBridgeObject(qint32 objNo, int kind)
+{
+    SetObjectKind(kind);
+    if (kind != 2 || ReadOnly())
+        return;
+    // A document without its stored row gets an empty one, as the container expects.
+    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
+    if (database->SelectValue(QStringLiteral("SELECT 1 FROM BrdOle WHERE Ole_No = ?"), {objNo}).isNull())
+        database->ExecSQL(QStringLiteral("INSERT INTO BrdOle (Ole_No) VALUES (?)"), {objNo});
+}
+
+TFormWay *TFormBridge::GetFormWay() const
+{
+    const auto *forms = dynamic_cast<const ILevelForms *>(Browser());
+    return forms ? qobject_cast<TFormWay *>(forms->LevelForm(lcWays)) : nullptr;
+}
+
+bool TFormBridge::IsBridgeListView()
+{
+    const quint8 view = GetViewKind();
+    return view == 3 || view == 8 || view == 10;
+}
+
+TDBGridEh *TFormBridge::GetBridgeGrid()
+{
+    switch (GetViewKind()) {
+    case 3:
+        return DBGridBridge;
+    case 8:
+        return DBGridRunQuery;
+    case 10:
+        return DBGridListBridges;
+    default:
+        return nullptr;
+    }
+}
+
+quint8 TFormBridge::GetPrintKinds()
+{
+    switch (GetViewKind()) {
+    case 3:
+    case 7:
+    case 9:
+    case 10:
+        return pkHtmlExcel;
+    case 4:
+        return pkWord;
+    default:
+        return pkNone;
+    }
+}
+
+void TFormBridge::Print()
+{
+    TFormAnyObj::Print();
+    TDBGridEh *grid = nullptr;
+    switch (GetViewKind()) {
+    case 3:
+        grid = DBGridBridge;
+        break;
+    case 7:
+        grid = DBGridQueryList;
+        break;
+    case 9:
+        grid = DBGridListList;
+        break;
+    case 10:
+        grid = DBGridListBridges;
+        break;
+    default:
+        // The passport's documents come with its pages.
+        ShowUnfinishedNotice();
+        return;
+    }
+    const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+    const TVelmarodConfig *config = GetConfig();
+    if (config && config->CurrentPrintKind() != TVelmarodConfig::cpkHtml)
+        PrintGridToExcel(grid, caption);
+    else
+        PrintGridToHtml(grid, caption, 4);
+}
+
+QString TFormBridge::GetUniqueNameMessage()
+{
+    switch (GetViewKind()) {
+    case 7:
+        return TFormAnyObj::GetUniqueNameMessage() + QStringLiteral("запроса");
+    case 9:
+        return TFormAnyObj::GetUniqueNameMessage() + QStringLiteral("списка");
+    default:
+        return {};
+    }
+}
+
+void TFormBridge::ApplySettings()
+{
+    TFormAnyObj::ApplySettings();
+    for (TDBGridEh *grid :
+         {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
+        SetupGrid(grid);
+}
+
+// ---- The bridges folder's list ----
+
+void TFormBridge::ClearFolderRows()
+{
+    MemTable1->EmptyTable();
+}
+
+void TFormBridge::AddFolderRow(qint32 no, const QString &name)
+{
+    MemTable1->Append();
+    MemTable1->FieldByName(QStringLiteral("No"))->SetAsInteger(no);
+    MemTable1->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+    MemTable1->Post();
+}
+
+bool TFormBridge::LocateFolderRow(qint32 no)
+{
+    return MemTable1->Locate(QStringLiteral("No"), no);
+}
+
+qint32 TFormBridge::CurrentFolderRow() const
+{
+    return MemTable1->IsEmpty() ? -1 : MemTable1->FieldByName(QStringLiteral("No"))->AsInteger();
+}

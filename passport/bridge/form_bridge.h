@@ -1,0 +1,191 @@
+#pragma once
+
+// The bridge form: the object form of the bridges of a road (view 3), the
+// passport of one bridge (4), one object of a bridge (5), the bridges folder
+// (6), the saved queries (7), one query with its result (8), the bridge lists
+// (9) and the bridges of one list (10). It keeps a stale flag per list view:
+// a set flag makes the next visit reopen that view's query.
+//
+// The browser owns it for the whole run. The passport pages and the object
+// viewers stand here as empty panels until they are built.
+
+#include "framework/forms/form_any_obj.h"
+#include "passport/navigator/levels_database.h"
+#include "passport/roads/form_way.h"
+
+#include <QString>
+#include <QVariant>
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTabWidget;
+class TDataSource;
+class TMemTable;
+
+// The general data of the passport's bridge that its captions are made of.
+struct TPassportCaption
+{
+    QString Name;
+    QString Obstacle;
+    QVariant Kilometer;
+    QString WayName;
+};
+
+class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm
+{
+    Q_OBJECT
+public:
+    explicit TFormBridge(IObjectBrowser *browser);
+    ~TFormBridge() override;
+
+    // The bridges folder's rows: 1 queries 14, 2 lists 16, 3 regions 8, 4 organisations 20 (+1 selected).
+    int GetPictureIndex(bool selected, int no) override;
+
+    // ---- The object-form protocol ----
+    void GetBridgesText(int count, QString &text) override;
+    void AttachToBrowser() override;
+    void DetachFromBrowser() override;
+    void DatabaseOpened() override;
+    void DatabaseClosed() override;
+    void ActivateView(quint8 viewKind) override;
+    void PrepareEditMenu() override;
+    void RefreshTreeNode() override;
+    void ReopenLevelQuery() override;
+    bool IsBridgeListView() override;
+    TDBGridEh *GetBridgeGrid() override;
+    quint8 GetPrintKinds() override;
+    void Print() override;
+    QString GetUniqueNameMessage() override;
+    void ApplySettings() override;
+
+    // ---- IFolderListForm (MemTable1) ----
+    void ClearFolderRows() override;
+    void AddFolderRow(qint32 no, const QString &name) override;
+    bool LocateFolderRow(qint32 no) override;
+    qint32 CurrentFolderRow() const override;
+
+    // ---- IWayBridgesForm ----
+    void ShowWayBridges(qint32 wayNo) override;
+
+    // ---- Views and their stale flags ----
+    void RefreshViewData(quint8 view);
+    void MarkBridgeViewsStale();
+    bool BridgesStale = true;
+    bool QueriesStale = true;
+    bool ListsStale = true;
+    bool QueryResultStale = true;
+    bool ListBridgesStale = true;
+    bool ObjectsStale = true;
+    // Each reopens its query on the key (-1: the current row), clears the grid's
+    // marks and the stale flag; the *IfStale ones only when the flag is set.
+    void ReopenBridges(qint32 key = -1);
+    void ReopenQueries(qint32 key = -1);
+    void ReopenLists(qint32 key = -1);
+    void ReopenQueryResult(qint32 key = -1);
+    void ReopenListBridges(qint32 key = -1);
+    void ReopenObjects(qint32 key = -1);
+    void ReopenBridgesIfStale();
+    void ReopenQueriesIfStale();
+    void ReopenListsIfStale();
+    void ReopenQueryResultIfStale();
+    void ReopenListBridgesIfStale();
+    void ReopenObjectsIfStale();
+    // The query result / the list's bridges show that query / list (reopened
+    // unless already open with it; then only the stale mark is cleared).
+    void ShowQueryResult(qint32 qryNo);
+    void ShowListBridges(qint32 listNo);
+
+    // The passport data and the navigation queries on one bridge; false as
+    // soon as a record of it is missing.
+    bool SelectBridge(qint32 bridgeNo);
+    // The bridge the passport stands on; -1 before any.
+    qint32 PassportBridge() const noexcept { return m_passportBridge; }
+    TPassportCaption PassportCaption() { return PassportCaptionParts(); }
+
+    // The kind of the bridge object view 5 shows: 1 picture, 2 document, 0 other.
+    int GetObjectKind() const noexcept { return m_objectKind; }
+    void SetObjectKind(int kind);
+    // The object going down opened: its picture, or its stored document row
+    // (made when missing, not in read-only mode).
+    void OpenBridgeObject(qint32 objNo, int kind);
+    // The form's roads form, none without one.
+    TFormWay *GetFormWay() const;
+
+    // ---- Components ----
+    TQuery *QueryBridge = nullptr;
+    TDataSource *SourceBridge = nullptr;
+    TDBGridEh *DBGridBridge = nullptr;
+    QWidget *PanelDBGridBridge = nullptr;
+
+    QTabWidget *PagesBridge = nullptr;
+    QWidget *PanelTabBrd0 = nullptr;
+
+    QWidget *PanelImage = nullptr;
+    QScrollArea *ScrollImage = nullptr;
+    QWidget *PanelOleContainer = nullptr;
+    QWidget *OleContainer = nullptr;
+
+    TMemTable *MemTable1 = nullptr;
+    TDataSource *SourceBridges = nullptr;
+    TDBGridEh *DBGridBridges = nullptr;
+    QWidget *PanelDBGridBridges = nullptr;
+
+    TQuery *QueryBrdQry = nullptr;
+    TDataSource *SourceQryBrdQry = nullptr;
+    TDBGridEh *DBGridQueryList = nullptr;
+    QWidget *PanelDBGridQueryList = nullptr;
+
+    QWidget *PanelBrdQuery = nullptr;
+    QTabWidget *PagesBrdQuery = nullptr;
+    TQuery *QueryQryBridgesList = nullptr;
+    TDataSource *SourceQryBridgesList = nullptr;
+    TDBGridEh *DBGridRunQuery = nullptr;
+    QWidget *PanelPagesBrdQuery = nullptr;
+
+    TQuery *QueryBrdLst = nullptr;
+    TDataSource *SourceQryBrdLst = nullptr;
+    TDBGridEh *DBGridListList = nullptr;
+    QWidget *PanelDBGridListList = nullptr;
+
+    TQuery *QueryListBridges = nullptr;
+    TDataSource *SourceListBridges = nullptr;
+    TDBGridEh *DBGridListBridges = nullptr;
+    QWidget *PanelDBGridListBridges = nullptr;
+
+    TQuery *QueryNavBuilding = nullptr;
+    TQuery *QueryNavSupport = nullptr;
+    TQuery *QueryNavDocument = nullptr;
+    TQuery *QueryNavDefect = nullptr;
+    TQuery *QueryNavBrdObj = nullptr;
+
+    QMenu *PopupDBGridBridge = nullptr;
+    QMenu *PopupDBGridBridges = nullptr;
+    QMenu *PopupDBGridQuery = nullptr;
+    QMenu *PopupDBGridList = nullptr;
+    QMenu *PopupDBGridListBridges = nullptr;
+    QMenu *PopupLevels = nullptr;
+
+private:
+    void CreateQueries();
+    void CreateGrids();
+    void CreateViewPanels();
+    void CreatePopups();
+    TDBGridEh *MakeGrid(const char *name, TDataSource *source, int helpContext);
+    QWidget *MakeToolPanel(const char *name, TDataSource *navigation);
+    QMenu *ViewPopup(quint8 viewKind) const;
+    void ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyField, qint32 key, bool &stale);
+    // ---- The seam to the passport data module ----
+    // Steps 1, 2 and 4 of SelectBridge: the bridge, general data and state
+    // tables stand on the bridge; false when a record of it is missing.
+    bool LocatePassport(qint32 bridgeNo);
+    // The general data of the passport's bridge for its captions.
+    TPassportCaption PassportCaptionParts();
+
+    qint32 m_passportBridge = -1;
+    int m_objectKind = 0;
+    quint8 m_printKind = 0;
+};
+
+// The program's bridge form; none before it is made.
+TFormBridge *FormBridge();

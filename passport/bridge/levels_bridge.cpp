@@ -1,0 +1,671 @@
+#include "passport/bridge/levels_bridge.h"
+
+#include "framework/routines/utils.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/navigator/level_position.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "platform/db/dataset.h"
+#include "platform/text/kilometre.h"
+#include "platform/ui/message_box.h"
+
+#include <QScopeGuard>
+#include <QTreeWidgetItem>
+
+namespace {
+
+// The rebuild of the objects of a bridge runs once at a time in the program.
+bool g_bridgeRebuilding = false;
+
+bool DatabaseOpen()
+{
+    const TDatabase *database = DatabaseByAlias(MainDatabaseName());
+    return database && database->Connected();
+}
+
+bool RecordExists(const QString &sql, qint32 key)
+{
+    return !OpenDatabaseByAlias(MainDatabaseName())->SelectValue(sql, {key}).isNull();
+}
+
+void Inform(const QString &text, const QString &caption)
+{
+    ShowMessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+QString KmText(const TField *field)
+{
+    return field->IsNull() ? QString() : FormatKilometre(field->AsFloat());
+}
+
+qint32 CurrentKey(TDataSet *query, const QString &field)
+{
+    if (!query->Active() || query->IsEmpty())
+        return -1;
+    const TField *key = query->FieldByName(field);
+    return key->IsNull() ? -1 : key->AsInteger();
+}
+
+QString CurrentText(TDataSet *query, const QString &field)
+{
+    return query->Active() && !query->IsEmpty() ? query->FieldByName(field)->AsString() : QString();
+}
+
+TFormAnyObj *FormOfLevel(const TFormAnyObj *from, TLevelCode code)
+{
+    const auto *forms = from ? dynamic_cast<const ILevelForms *>(from->Browser()) : nullptr;
+    return forms ? forms->LevelForm(code) : nullptr;
+}
+
+// Go-down mode takes the key of the grid's current row (an empty grid says so
+// and gives none); locate mode puts the grid on the key, once reopened when it
+// is not there. True when there is a key to go on with.
+bool TakeOrLocate(bool locate, TQuery *query, const QString &keyField, qint32 &childId, const QString &emptyText,
+                  const QString &caption, const std::function<void()> &reopen)
+{
+    if (locate) {
+        if (!query->Active() || !query->Locate(keyField, childId)) {
+            reopen();
+            query->Locate(keyField, childId);
+        }
+        return true;
+    }
+    childId = CurrentKey(query, keyField);
+    if (childId == -1 && (!query->Active() || query->IsEmpty())) {
+        Inform(emptyText, caption);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RegisterBridgeLevels()
+{
+    RegisterLevelClass(lcWayBridges, &MakeLevel<TPass__Ways_Way_Bridges>);
+    RegisterLevelClass(lcBridge, &MakeLevel<TPass_Bridge>);
+    RegisterLevelClass(lcBridgeObject, &MakeLevel<TPass__Bridge_Object>);
+    RegisterLevelClass(lcBridges, &MakeLevel<TPass_Bridges>);
+    RegisterLevelClass(lcQueries, &MakeLevel<TPass__Bridges_Queries>);
+    RegisterLevelClass(lcQuery, &MakeLevel<TPass__Bridges_Queries_Query>);
+    RegisterLevelClass(lcLists, &MakeLevel<TPass__Bridges_Lists>);
+    RegisterLevelClass(lcList, &MakeLevel<TPass__Bridges_Lists_List>);
+}
+
+// ---- Shared parts ----
+
+TFormBridge *TPass_BridgeLevel::BridgeForm() const
+{
+    return qobject_cast<TFormBridge *>(Form());
+}
+
+void TPass_BridgeLevel::SavePosition(TLevelPosition &position)
+{
+    position.WriteRow(Depth(), CurrentChildKey(), 0);
+}
+
+void TPass_BridgeFolder::AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName)
+{
+    AddBridgeNodeText(bridgeNo, name, FormatKilometre(km), wayName);
+}
+
+void TPass_BridgeFolder::AddBridgeNodeText(qint32 bridgeNo, const QString &name, const QString &kmText,
+                                           const QString &wayName)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    auto *node = new TObjectNode(Node(), CutLevelTitle(BridgeText(name, kmText, wayName), TreeNodeSize()));
+    TObj_Any::Create<TPass_Bridge>(Form(), bridgeNo, node);
+    AddPlaceholder(node);
+}
+
+// ---- The bridges of a road ----
+
+TPass__Ways_Way_Bridges::TPass__Ways_Way_Bridges(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeFolder(form, id)
+{}
+
+int TPass__Ways_Way_Bridges::GetImageIndex(int selected)
+{
+    return selected ? 7 : 6;
+}
+
+void TPass__Ways_Way_Bridges::RebuildChildren()
+{
+    DeleteChildNodes(Node());
+    TFormBridge *form = BridgeForm();
+    TModuleTree *module = ModuleTree();
+    const TPass_Any *road = ParentPass();
+    if (!form || !module || !road || !DatabaseOpen())
+        return;
+    TQuery *tree = module->QueryBridgeTree;
+    tree->Close();
+    tree->ParamByName(QStringLiteral("Way_No"))->SetAsInteger(road->Id());
+    RefreshLevelData();
+    TModuleTree::SyncTreeOrder(form->QueryBridge, tree);
+    tree->Open();
+    WalkLevelQuery(form->GetBrowser(), tree, QString(), WayBridgesProgressThreshold, [&] {
+        AddBridgeNodeText(tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
+                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))), QString());
+    });
+}
+
+void TPass__Ways_Way_Bridges::RefreshLevelData()
+{
+    if (TFormBridge *form = BridgeForm())
+        form->ReopenBridgesIfStale();
+}
+
+QString TPass__Ways_Way_Bridges::GetLevelCaption()
+{
+    const TFormBridge *form = BridgeForm();
+    const TFormWay *way = form ? form->GetFormWay() : nullptr;
+    return QStringLiteral("Мосты на а/д ") + LineBreaksToBlanks(way ? way->CurrentWayName() : QString());
+}
+
+qint32 TPass__Ways_Way_Bridges::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? CurrentKey(form->QueryBridge, QStringLiteral("Brd_No")) : -1;
+}
+
+void TPass__Ways_Way_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    if (!TakeOrLocate(locate, form->QueryBridge, QStringLiteral("Brd_No"), childId,
+                      QStringLiteral("Текущая дорога") + QStringLiteral(" не содержит мостов."),
+                      QStringLiteral("Переход к просмотру паспорта моста"), [form] { form->ReopenBridges(); }))
+        return;
+    if (!form->SelectBridge(childId)) {
+        form->BridgesStale = true;
+        throw EBadNextLevel((locate ? name : QStringLiteral("Мост")) + QStringLiteral(" был удален"), lcWayBridges);
+    }
+    childCode = lcBridge;
+}
+
+// ---- A bridge ----
+
+TPass_Bridge::TPass_Bridge(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass_Bridge::GetImageIndex(int selected)
+{
+    return selected ? 7 : 6;
+}
+
+void TPass_Bridge::RebuildChildren()
+{
+    if (g_bridgeRebuilding)
+        return;
+    g_bridgeRebuilding = true;
+    const auto clear = qScopeGuard([] { g_bridgeRebuilding = false; });
+    DeleteChildNodes(Node());
+    TFormBridge *form = BridgeForm();
+    TModuleTree *module = ModuleTree();
+    if (!form || !module || !DatabaseOpen())
+        return;
+    TQuery *tree = module->QueryBrdObjTree;
+    tree->Close();
+    tree->ParamByName(QStringLiteral("Brd_No"))->SetAsInteger(Id());
+    tree->Open();
+    TQuery *navigation = form->QueryNavBrdObj;
+    if (navigation->Active() && navigation->ParamByName(QStringLiteral("Obj_Bridge"))->Value() == QVariant(Id())
+        && navigation->RecordCount() != tree->RecordCount())
+        form->ObjectsStale = true;
+    RefreshLevelData();
+    WalkLevelQuery(form->GetBrowser(), tree, QString(), ObjectsProgressThreshold, [&] {
+        AddObjectNode(tree->FieldByName(QStringLiteral("Obj_No"))->AsInteger(),
+                      ObjectKindOfTypeId(tree->FieldByName(QStringLiteral("Obj_TypeID"))->AsString()),
+                      module->GetObjectNodeCaption());
+    });
+}
+
+void TPass_Bridge::RefreshLevelData()
+{
+    if (TFormBridge *form = BridgeForm(); form && form->PassportBridge() == Id())
+        form->ReopenObjectsIfStale();
+}
+
+void TPass_Bridge::AddObjectNode(qint32 objNo, int kind, const QString &caption)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    auto *node = new TObjectNode(Node(), caption);
+    auto *object = TObj_Any::Create<TPass__Bridge_Object>(Form(), objNo, node);
+    object->SetObjectKind(kind);
+}
+
+QString TPass_Bridge::BridgeCaption()
+{
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return {};
+    const TPassportCaption caption = form->PassportCaption();
+    const QString km = caption.Kilometer.isNull() ? QString() : FormatKilometre(caption.Kilometer.toDouble());
+    return BridgeText(caption.Name + QStringLiteral(" ч/з ") + caption.Obstacle, km,
+                      LineBreaksToBlanks(caption.WayName));
+}
+
+QString TPass_Bridge::GetLevelCaption()
+{
+    TPass_Any *parent = ParentPass();
+    return BridgeCaption() + (parent ? parent->GetChildBridgeSuffix() : QString());
+}
+
+QString TPass_Bridge::GetObjectTitle()
+{
+    TFormBridge *form = BridgeForm();
+    if (!form || !Navigator())
+        return {};
+    const TPassportCaption caption = form->PassportCaption();
+    const TPass_Any *parent = ParentPass();
+    const QString road = parent && parent->LevelCode() == lcWayBridges ? QString() : caption.WayName;
+    const QString km = caption.Kilometer.isNull() ? QString() : FormatKilometre(caption.Kilometer.toDouble());
+    return CutLevelTitle(BridgeText(caption.Name + QStringLiteral(" ч/з ") + caption.Obstacle, km, road),
+                         TreeNodeSize());
+}
+
+qint32 TPass_Bridge::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? CurrentKey(form->QueryNavBrdObj, QStringLiteral("Obj_No")) : -1;
+}
+
+void TPass_Bridge::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    TQuery *objects = form->QueryNavBrdObj;
+    if (!TakeOrLocate(locate, objects, QStringLiteral("Obj_No"), childId, QStringLiteral("Мост не содержит объектов."),
+                      QStringLiteral("Переход к просмотру объекта"), [form] { form->ReopenObjects(); }))
+        return;
+    if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdObj WHERE Obj_No = ?"), childId)) {
+        form->ObjectsStale = true;
+        const QString objectName = locate ? name : CurrentText(objects, QStringLiteral("Obj_Name"));
+        throw EBadNextLevel(QStringLiteral("Объект \"%1\" был удален").arg(objectName), lcBridge);
+    }
+    int kind = 0;
+    if (QTreeWidgetItem *node = FindChild(childId))
+        if (auto *object = qobject_cast<TPass__Bridge_Object *>(LevelOfNode(node)))
+            kind = object->ObjectKind();
+    if (kind == 0 && objects->Locate(QStringLiteral("Obj_No"), childId))
+        kind = ObjectKindOfTypeId(CurrentText(objects, QStringLiteral("Obj_TypeID")));
+    form->OpenBridgeObject(childId, kind);
+    childCode = lcBridgeObject;
+}
+
+// ---- A bridge object ----
+
+TPass__Bridge_Object::TPass__Bridge_Object(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass__Bridge_Object::GetImageIndex(int selected)
+{
+    return ObjectImageIndex(m_objectKind, selected);
+}
+
+void TPass__Bridge_Object::SetObjectKind(int kind)
+{
+    m_objectKind = kind;
+    if (TObjectNode *node = Node())
+        AttachNode(node);
+}
+
+QString TPass__Bridge_Object::GetLevelCaption()
+{
+    const QString name = Node() ? Node()->text(0) : QString();
+    auto *bridge = qobject_cast<TPass_Bridge *>(ParentPass());
+    return (name.isEmpty() ? QStringLiteral("Объект без имени") : name) + u'-'
+           + (bridge ? bridge->GetLevelCaption() : QString());
+}
+
+QString TPass__Bridge_Object::GetObjectTitle()
+{
+    return Node() ? Node()->text(0) : QString();
+}
+
+void TPass__Bridge_Object::AfterActivate()
+{
+    if (TFormBridge *form = BridgeForm())
+        form->SetObjectKind(m_objectKind);
+}
+
+// ---- The bridges folder ----
+
+TPass_Bridges::TPass_Bridges(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass_Bridges::GetImageIndex(int selected)
+{
+    return selected ? 7 : 6;
+}
+
+void TPass_Bridges::CreateFixedChildren()
+{
+    TFormBridge *form = BridgeForm();
+    if (!form || !Node())
+        return;
+    form->ClearFolderRows();
+    static const std::pair<qint32, TLevelCode> folders[] = {
+        {1, lcQueries}, {2, lcLists}, {3, lcRegions}, {4, lcOwners}};
+    for (const auto &[no, code] : folders) {
+        const TLevelClass levelClass = LevelClass(code);
+        TFormAnyObj *folderForm = FormOfLevel(form, code);
+        if (!levelClass || !folderForm)
+            continue;
+        QString name;
+        switch (no) {
+        case 1:
+            name = QStringLiteral("Запросы");
+            break;
+        case 2:
+            name = QStringLiteral("Списки");
+            break;
+        case 3:
+            name = QStringLiteral("Районы");
+            break;
+        default:
+            name = QStringLiteral("Эксплуатирующие организации");
+            break;
+        }
+        auto *node = new TObjectNode(Node(), name);
+        levelClass(folderForm, no, node);
+        AddPlaceholder(node);
+        form->AddFolderRow(no, name);
+    }
+    form->MemTable1->First();
+    Node()->setExpanded(true);
+}
+
+void TPass_Bridges::RebuildChildren()
+{
+    ResetToPlaceholders();
+}
+
+QString TPass_Bridges::GetLevelCaption()
+{
+    return QStringLiteral("Объекты для работы с мостами");
+}
+
+qint32 TPass_Bridges::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->CurrentFolderRow() : -1;
+}
+
+void TPass_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    if (locate) {
+        if (!form->LocateFolderRow(childId))
+            return;
+    } else {
+        childId = form->CurrentFolderRow();
+    }
+    static const TLevelCode codes[] = {lcQueries, lcLists, lcRegions, lcOwners};
+    if (childId >= 1 && childId <= 4)
+        childCode = codes[childId - 1];
+}
+
+// ---- The saved queries ----
+
+TPass__Bridges_Queries::TPass__Bridges_Queries(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass__Bridges_Queries::GetImageIndex(int selected)
+{
+    return selected ? 15 : 14;
+}
+
+void TPass__Bridges_Queries::RebuildChildren()
+{
+    DeleteChildNodes(Node());
+    TFormBridge *form = BridgeForm();
+    if (!form || !DatabaseOpen())
+        return;
+    RefreshLevelData();
+    TQuery *query = form->QueryBrdQry;
+    WalkLevelQuery(form->GetBrowser(), query, QStringLiteral("Qry_No"), RecordFolderProgressThreshold, [&] {
+        AddQueryNode(query->FieldByName(QStringLiteral("Qry_No"))->AsInteger(),
+                     query->FieldByName(QStringLiteral("Name"))->AsString());
+    });
+}
+
+void TPass__Bridges_Queries::RefreshLevelData()
+{
+    if (TFormBridge *form = BridgeForm())
+        form->ReopenQueriesIfStale();
+}
+
+void TPass__Bridges_Queries::AddQueryNode(qint32 qryNo, const QString &name)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    auto *node = new TObjectNode(Node(), LineBreaksToBlanks(name));
+    TObj_Any::Create<TPass__Bridges_Queries_Query>(Form(), qryNo, node);
+}
+
+QString TPass__Bridges_Queries::GetLevelCaption()
+{
+    return QStringLiteral("Запросы на поиск мостов");
+}
+
+qint32 TPass__Bridges_Queries::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? CurrentKey(form->QueryBrdQry, QStringLiteral("Qry_No")) : -1;
+}
+
+void TPass__Bridges_Queries::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    form->ReopenQueriesIfStale();
+    if (!TakeOrLocate(locate, form->QueryBrdQry, QStringLiteral("Qry_No"), childId,
+                      QStringLiteral("База данных не содержит ") + QStringLiteral("запросов."),
+                      QStringLiteral("Переход к просмотру запроса на поиск мостов"), [form] { form->ReopenQueries(); }))
+        return;
+    if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdQry WHERE Qry_No = ?"), childId)) {
+        form->QueriesStale = true;
+        const QString queryName = locate ? name : CurrentText(form->QueryBrdQry, QStringLiteral("Name"));
+        throw EBadNextLevel(QStringLiteral("Запрос \"%1\" был удален").arg(queryName), lcQueries);
+    }
+    form->ShowQueryResult(childId);
+    childCode = lcQuery;
+}
+
+TPass__Bridges_Queries_Query::TPass__Bridges_Queries_Query(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass__Bridges_Queries_Query::GetImageIndex(int selected)
+{
+    return selected ? 15 : 14;
+}
+
+QString TPass__Bridges_Queries_Query::GetLevelCaption()
+{
+    const TFormBridge *form = BridgeForm();
+    return QStringLiteral("Запрос ")
+           + LineBreaksToBlanks(form ? CurrentText(form->QueryBrdQry, QStringLiteral("Name")) : QString());
+}
+
+// ---- The bridge lists ----
+
+TPass__Bridges_Lists::TPass__Bridges_Lists(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeLevel(form, id)
+{}
+
+int TPass__Bridges_Lists::GetImageIndex(int selected)
+{
+    return selected ? 17 : 16;
+}
+
+void TPass__Bridges_Lists::RebuildChildren()
+{
+    DeleteChildNodes(Node());
+    TFormBridge *form = BridgeForm();
+    if (!form || !DatabaseOpen())
+        return;
+    form->ReopenListsIfStale();
+    TQuery *query = form->QueryBrdLst;
+    WalkLevelQuery(form->GetBrowser(), query, QStringLiteral("Lst_No"), RecordFolderProgressThreshold, [&] {
+        AddListNode(query->FieldByName(QStringLiteral("Lst_No"))->AsInteger(),
+                    query->FieldByName(QStringLiteral("Lst_Name"))->AsString());
+    });
+}
+
+void TPass__Bridges_Lists::RefreshLevelData()
+{
+    if (TFormBridge *form = BridgeForm())
+        form->ReopenListsIfStale();
+}
+
+void TPass__Bridges_Lists::AddListNode(qint32 listNo, const QString &name)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    const QString text = name.isEmpty() ? QStringLiteral("Список без имени") : LineBreaksToBlanks(name);
+    auto *node = new TObjectNode(Node(), text);
+    TObj_Any::Create<TPass__Bridges_Lists_List>(Form(), listNo, node);
+    AddPlaceholder(node);
+}
+
+QString TPass__Bridges_Lists::GetLevelCaption()
+{
+    return QStringLiteral("Списки мостов");
+}
+
+qint32 TPass__Bridges_Lists::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? CurrentKey(form->QueryBrdLst, QStringLiteral("Lst_No")) : -1;
+}
+
+void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    TQuery *lists = form->QueryBrdLst;
+    form->ReopenListsIfStale();
+    if (locate) {
+        if (!lists->Locate(QStringLiteral("Lst_No"), childId)) {
+            form->ReopenLists();
+            if (!lists->Locate(QStringLiteral("Lst_No"), childId))
+                throw EBadNextLevel(QStringLiteral("Этот список мостов был удален"), lcLists);
+        }
+    } else if (!TakeOrLocate(false, lists, QStringLiteral("Lst_No"), childId,
+                             QStringLiteral("База данных не содержит ") + QStringLiteral("списков."),
+                             QStringLiteral("Переход к просмотру списка мостов"), {})) {
+        return;
+    }
+    if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_No = ?"), childId)) {
+        form->ListsStale = true;
+        const QString listName = locate ? name : CurrentText(lists, QStringLiteral("Lst_Name"));
+        throw EBadNextLevel(QStringLiteral("Список \"%1\" был удален").arg(listName), lcLists);
+    }
+    form->ShowListBridges(childId);
+    childCode = lcList;
+}
+
+// ---- A list ----
+
+TPass__Bridges_Lists_List::TPass__Bridges_Lists_List(TFormAnyObj *form, qint32 id)
+    : TPass_BridgeFolder(form, id)
+{}
+
+int TPass__Bridges_Lists_List::GetImageIndex(int selected)
+{
+    return selected ? 17 : 16;
+}
+
+void TPass__Bridges_Lists_List::RebuildChildren()
+{
+    DeleteChildNodes(Node());
+    TFormBridge *form = BridgeForm();
+    TModuleTree *module = ModuleTree();
+    if (!form || !module || !DatabaseOpen())
+        return;
+    TQuery *tree = module->QueryListBridgesTree;
+    tree->Close();
+    tree->ParamByName(QStringLiteral("List"))->SetAsInteger(Id());
+    RefreshLevelData();
+    TModuleTree::SyncTreeOrder(form->QueryListBridges, tree);
+    tree->Open();
+    WalkLevelQuery(form->GetBrowser(), tree, QString(), RecordFolderProgressThreshold, [&] {
+        AddBridgeNodeText(tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
+                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))),
+                          tree->FieldByName(QStringLiteral("Way_Name"))->AsString());
+    });
+}
+
+void TPass__Bridges_Lists_List::RefreshLevelData()
+{
+    if (TFormBridge *form = BridgeForm())
+        form->ReopenListBridgesIfStale();
+}
+
+QString TPass__Bridges_Lists_List::GetLevelCaption()
+{
+    const TFormBridge *form = BridgeForm();
+    const QString name = form ? CurrentText(form->QueryBrdLst, QStringLiteral("Lst_Name")) : QString();
+    return name.isEmpty() ? QStringLiteral("Мосты из списка без имени")
+                          : QStringLiteral("Мосты из списка ") + LineBreaksToBlanks(name);
+}
+
+qint32 TPass__Bridges_Lists_List::CurrentChildKey() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? CurrentKey(form->QueryListBridges, QStringLiteral("Brd_No")) : -1;
+}
+
+void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    TFormBridge *form = BridgeForm();
+    if (!form)
+        return;
+    TQuery *bridges = form->QueryListBridges;
+    const QString listName = CurrentText(form->QueryBrdLst, QStringLiteral("Lst_Name"));
+    bool found = true;
+    if (locate) {
+        found = bridges->Active() && bridges->Locate(QStringLiteral("Brd_No"), childId);
+    } else if (!TakeOrLocate(false, bridges, QStringLiteral("Brd_No"), childId,
+                             LineBreaksToBlanks(listName) + QStringLiteral(" не содержит мостов."),
+                             QStringLiteral("Переход к просмотру паспорта моста"), {})) {
+        return;
+    }
+    if (found) {
+        if (TFormWay *way = form->GetFormWay())
+            way->LocateWay(CurrentKey(bridges, QStringLiteral("Way_No")));
+    }
+    if (!found || !form->SelectBridge(childId)) {
+        form->ListBridgesStale = true;
+        throw EBadNextLevel((locate ? name : QStringLiteral("Мост")) + QStringLiteral(" был удален"), lcList);
+    }
+    childCode = lcBridge;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+// The bridge levels of the tree, served by the bridge form: the bridges of a
+// road (3), a bridge (4), a bridge object (5), the bridges folder (6), the
+// saved queries (7), a query (8), the bridge lists (9) and a list (10).
+
+#include "passport/navigator/levels_database.h"
+
+class TFormBridge;
+
+// The level classes of this room.
+void RegisterBridgeLevels();
+
+// What the bridge levels share: their form and the do-nothing builders.
+class TPass_BridgeLevel : public TPass_Any
+{
+    Q_OBJECT
+public:
+    using TPass_Any::TPass_Any;
+    void CreateFixedChildren() override {}
+    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
+    void AddObjectNode(qint32, int, const QString &) override {}
+    void AddQueryNode(qint32, const QString &) override {}
+    void AddListNode(qint32, const QString &) override {}
+    void SavePosition(TLevelPosition &position) override;
+    void RestorePosition(const TLevelPosition &) override {}
+
+protected:
+    TFormBridge *BridgeForm() const;
+    // The key of the form's current row for this level's child; -1 when none.
+    virtual qint32 CurrentChildKey() const { return -1; }
+};
+
+// A folder whose children are bridges: a bridge node per row.
+class TPass_BridgeFolder : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    using TPass_BridgeLevel::TPass_BridgeLevel;
+    // Node text: the bridge text cut to TreeNodeSize; a placeholder below.
+    void AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName) override;
+    // The same with the kilometre already as text.
+    void AddBridgeNodeText(qint32 bridgeNo, const QString &name, const QString &kmText, const QString &wayName);
+};
+
+class TPass__Ways_Way_Bridges : public TPass_BridgeFolder
+{
+    Q_OBJECT
+public:
+    TPass__Ways_Way_Bridges(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override;
+    void RefreshLevelData() override;
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcWayBridges; }
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+class TPass_Bridge : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass_Bridge(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    // The bridge's objects, by kind then name.
+    void RebuildChildren() override;
+    void RefreshLevelData() override;
+    QString GetLevelCaption() override;
+    QString GetObjectTitle() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcBridge; }
+    void AddObjectNode(qint32 objNo, int kind, const QString &caption) override;
+    // The bridge caption with its road.
+    QString BridgeCaption();
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+class TPass__Bridge_Object : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass__Bridge_Object(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override {}
+    QString GetLevelCaption() override;
+    QString GetObjectTitle() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &, const QString &) override { childCode = lcNone; }
+    TLevelCode LevelCode() const override { return lcBridgeObject; }
+    void AfterActivate() override;
+
+    int ObjectKind() const noexcept { return m_objectKind; }
+    // The kind, and the node's images after it.
+    void SetObjectKind(int kind);
+
+private:
+    int m_objectKind = 0;
+};
+
+class TPass_Bridges : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass_Bridges(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    // Queries, lists, regions and organisations, those whose forms there are.
+    void CreateFixedChildren() override;
+    void RebuildChildren() override;
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcBridges; }
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+class TPass__Bridges_Queries : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass__Bridges_Queries(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override;
+    void RefreshLevelData() override;
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcQueries; }
+    // A child without a placeholder (a query has no children).
+    void AddQueryNode(qint32 qryNo, const QString &name) override;
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+class TPass__Bridges_Queries_Query : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass__Bridges_Queries_Query(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override {}
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &, const QString &) override { childCode = lcNone; }
+    TLevelCode LevelCode() const override { return lcQuery; }
+};
+
+class TPass__Bridges_Lists : public TPass_BridgeLevel
+{
+    Q_OBJECT
+public:
+    TPass__Bridges_Lists(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override;
+    void RefreshLevelData() override;
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcLists; }
+    // "Список без имени" for an empty name; a placeholder below.
+    void AddListNode(qint32 listNo, const QString &name) override;
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+class TPass__Bridges_Lists_List : public TPass_BridgeFolder
+{
+    Q_OBJECT
+public:
+    TPass__Bridges_Lists_List(TFormAnyObj *form, qint32 id);
+    int GetImageIndex(int selected) override;
+    void RebuildChildren() override;
+    void RefreshLevelData() override;
+    QString GetLevelCaption() override;
+    void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
+    TLevelCode LevelCode() const override { return lcList; }
+
+protected:
+    qint32 CurrentChildKey() const override;
+};
+
+// The progress window thresholds of the rebuilds.
+inline constexpr int RecordFolderProgressThreshold = 50;
+inline constexpr int WayBridgesProgressThreshold = 20;
+inline constexpr int ObjectsProgressThreshold = 100;

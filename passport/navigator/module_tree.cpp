@@ -1,0 +1,362 @@
+#include "passport/navigator/module_tree.h"
+
+#include "framework/controls/my_tree_view.h"
+#include "framework/grids/grid_utils.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/navigator/form_make_tree_progress.h"
+#include "passport/navigator/obj_any.h"
+#include "platform/db/dataset.h"
+#include "platform/db/sql_cursor.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+namespace {
+
+QPointer<TModuleTree> g_moduleTree;
+
+TQuery *MakeTreeQuery(TModuleTree *module, const char *name, const QStringList &sql)
+{
+    auto *query = new TQuery(module);
+    query->setObjectName(QLatin1String(name));
+    query->SetDatabaseName(MainDatabaseName());
+    query->SetSQL(sql);
+    // The order the query was designed with, for a grid that gives none.
+    query->setProperty("DesignOrder", sql.constLast());
+    return query;
+}
+
+QString FirstWord(const QString &item)
+{
+    const QString trimmed = item.trimmed();
+    const qsizetype blank = trimmed.indexOf(u' ');
+    return blank < 0 ? trimmed : trimmed.left(blank);
+}
+
+bool IsDescending(const QString &item)
+{
+    const QString trimmed = item.trimmed();
+    const qsizetype blank = trimmed.indexOf(u' ');
+    return blank >= 0 && trimmed.mid(blank + 1).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+}
+
+// The result column names of the list query, for sort items that name columns by position.
+QStringList ListColumnNames(TQuery *query)
+{
+    QStringList names;
+    if (query->Active()) {
+        for (const TFieldDef &def : query->FieldDefs())
+            names << def.Name;
+        return names;
+    }
+    QStringList sql = std::as_const(*query).SQL();
+    ReplaceOrderBy(sql, {});
+    try {
+        names = StatementColumnNames(OpenDatabaseByAlias(query->DatabaseName()), sql.join(u'\n'));
+    } catch (const EDatabaseError &) {
+        // A list whose text does not prepare gives the tree nothing to follow; the tree keeps its order.
+    }
+    return names;
+}
+
+QTreeWidgetItem *ChildWithId(QTreeWidgetItem *node, qint32 id)
+{
+    auto *level = qobject_cast<TPass_Any *>(LevelOfNode(node));
+    return level ? level->FindChild(id) : nullptr;
+}
+
+QTreeWidgetItem *FindOrBuild(QTreeWidgetItem *folder, qint32 id, bool build)
+{
+    auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder));
+    if (!level)
+        return nullptr;
+    if (QTreeWidgetItem *child = level->FindChild(id))
+        return child;
+    if (!build)
+        return nullptr;
+    level->RebuildChildren();
+    return level->FindChild(id);
+}
+
+} // namespace
+
+// clang-format off
+TModuleTree::TModuleTree(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("ModuleTree"));
+    QueryBridgeTree = MakeTreeQuery(this, "QueryBridgeTree", {
+        QStringLiteral("SELECT B.Brd_No, C.Cm_Kilometer, C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+        QStringLiteral("FROM Bridge B, Common C"),
+        QStringLiteral("WHERE B.Brd_WayNo = :Way_No AND B.Brd_No = C.Cm_Bridge"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Cm_Kilometer ASC, Cm_Name ASC")});
+    QueryBrdObjTree = MakeTreeQuery(this, "QueryBrdObjTree", {
+        QStringLiteral("SELECT Obj_No, Obj_Name, Obj_Type, Obj_TypeID"),
+        QStringLiteral("FROM BrdObj"),
+        QStringLiteral("WHERE Obj_Bridge = :Brd_No"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Obj_TypeID, Obj_Name")});
+    QueryListBridgesTree = MakeTreeQuery(this, "QueryListBridgesTree", {
+        QStringLiteral("SELECT DISTINCT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, "
+                       "C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+        QStringLiteral("FROM Bridge B LEFT JOIN BrdLItem L ON (B.Brd_No = L.Bridge), Way W, Common C"),
+        QStringLiteral("WHERE"),
+        QStringLiteral("(:List = 0 OR (L.List = :List AND L.Bridge = B.Brd_No)) AND"),
+        QStringLiteral("B.Brd_No <> 0 AND"),
+        QStringLiteral("B.Brd_WayNo = W.Way_No AND"),
+        QStringLiteral("B.Brd_No = C.Cm_Bridge"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Way_Name ASC, Cm_Kilometer ASC, Cm_BridgeLength ASC, Cm_Name ASC, Brd_No ASC")});
+    const auto byOwner = [](const QString &condition) {
+        return QStringList{
+            QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, C.Cm_Kilometer, "
+                           "C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+            QStringLiteral("FROM Way W, Common C, Bridge B"),
+            QStringLiteral("WHERE"),
+            condition,
+            QStringLiteral("B.Brd_No = C.Cm_Bridge AND"),
+            QStringLiteral("B.Brd_WayNo = W.Way_No"),
+            QStringLiteral("ORDER BY"),
+            QStringLiteral("Way_Name ASC, Way_No ASC, Cm_Kilometer ASC, Cm_Name ASC, Brd_No ASC")};
+    };
+    QueryRegionBridgesTree =
+        MakeTreeQuery(this, "QueryRegionBridgesTree", byOwner(QStringLiteral("C.Cm_Region = :Region AND")));
+    QueryOwnerBridgesTree =
+        MakeTreeQuery(this, "QueryOwnerBridgesTree", byOwner(QStringLiteral("C.Cm_Owner = :Owner AND")));
+    g_moduleTree = this;
+}
+// clang-format on
+
+TModuleTree::~TModuleTree()
+{
+    if (g_moduleTree == this)
+        g_moduleTree = nullptr;
+}
+
+TModuleTree *ModuleTree()
+{
+    return g_moduleTree;
+}
+
+void TModuleTree::PrepareTreeQueries()
+{
+    for (TQuery *query :
+         {QueryBridgeTree, QueryBrdObjTree, QueryListBridgesTree, QueryRegionBridgesTree, QueryOwnerBridgesTree})
+        query->Prepare();
+}
+
+void TModuleTree::UnprepareTreeQueries()
+{
+    for (TQuery *query :
+         {QueryBridgeTree, QueryBrdObjTree, QueryListBridgesTree, QueryRegionBridgesTree, QueryOwnerBridgesTree}) {
+        query->Close();
+        query->UnPrepare();
+    }
+}
+
+QStringList SplitOrderItems(const QString &line)
+{
+    QStringList items;
+    for (const QString &part : line.split(u','))
+        if (const QString item = part.trimmed(); !item.isEmpty())
+            items << item;
+    return items;
+}
+
+QString SyncTreeOrderLine(const QStringList &listItems, const QString &treeLine)
+{
+    QStringList treeFields;
+    for (const QString &item : SplitOrderItems(treeLine))
+        treeFields << FirstWord(item);
+    QStringList result;
+    for (const QString &item : listItems) {
+        const QString name = FirstWord(item);
+        for (const QString &field : std::as_const(treeFields))
+            if (field.compare(name, Qt::CaseInsensitive) == 0) {
+                result << field + (IsDescending(item) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+                break;
+            }
+    }
+    return result.join(QStringLiteral(", "));
+}
+
+void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
+{
+    if (!listQuery || !treeQuery || !QueryHasOrderBy(treeQuery))
+        return;
+    QStringList listItems;
+    if (QueryHasOrderBy(listQuery)) {
+        const QStringList columns = ListColumnNames(listQuery);
+        for (const QString &item : SplitOrderItems(std::as_const(*listQuery).SQL().constLast())) {
+            // The grids name their sort columns by position in the result.
+            bool isNumber = false;
+            const int position = FirstWord(item).toInt(&isNumber);
+            if (!isNumber) {
+                listItems << item;
+            } else if (position >= 1 && position <= columns.size()) {
+                listItems << columns.at(position - 1) + (IsDescending(item) ? QStringLiteral(" DESC") : QString());
+            }
+        }
+    }
+    // The fields the tree can sort by are those of its own order, not of the last one it was given.
+    const QString design = treeQuery->property("DesignOrder").toString();
+    QString line =
+        SyncTreeOrderLine(listItems, design.isEmpty() ? std::as_const(*treeQuery).SQL().constLast() : design);
+    if (line.isEmpty())
+        line = design;
+    if (line.isEmpty() || line == std::as_const(*treeQuery).SQL().constLast())
+        return;
+    const bool prepared = treeQuery->Prepared();
+    treeQuery->Close();
+    treeQuery->SQL().last() = line;
+    if (prepared)
+        treeQuery->Prepare();
+}
+
+QString TModuleTree::GetObjectNodeCaption() const
+{
+    return ObjectNodeCaption(QueryBrdObjTree->FieldByName(QStringLiteral("Obj_Name"))->AsString(),
+                             QueryBrdObjTree->FieldByName(QStringLiteral("Obj_Type"))->AsString(), TreeNodeSize());
+}
+
+// ---- Texts ----
+
+int TreeNodeSize()
+{
+    const TVelmarodConfig *config = GetConfig();
+    return config ? config->TreeNodeSize() : 40;
+}
+
+QString ObjectNodeCaption(const QString &name, const QString &type, int treeNodeSize)
+{
+    QString caption = name.isEmpty() ? QStringLiteral("Объект без имени") : LineBreaksToBlanks(name);
+    const QString suffix = type.isEmpty() ? QString() : QStringLiteral(" (") + type + u')';
+    if (caption.size() > treeNodeSize - suffix.size())
+        caption = caption.left(std::max<qsizetype>(treeNodeSize - suffix.size() - 3, 0)) + QStringLiteral("...");
+    return caption + suffix;
+}
+
+QString BridgeText(const QString &name, const QString &kmText, const QString &wayName)
+{
+    QString text = name.isEmpty() ? QStringLiteral("сооружение") : LineBreaksToBlanks(name);
+    text += QStringLiteral(" на км ") + kmText;
+    if (!wayName.isEmpty())
+        text += QStringLiteral(" а/д ") + wayName;
+    return text;
+}
+
+int ObjectKindOfTypeId(const QString &typeId)
+{
+    if (typeId == QLatin1String("G"))
+        return 1;
+    if (typeId == QLatin1String("O"))
+        return 2;
+    return 0;
+}
+
+int ObjectImageIndex(int kind, bool selected)
+{
+    switch (kind) {
+    case 1:
+        return selected ? 13 : 12;
+    case 2:
+        return selected ? 19 : 18;
+    default:
+        return -1;
+    }
+}
+
+// ---- Tree routines ----
+
+QTreeWidgetItem *FindTopNode(QTreeWidget *tree, qint32 folderId)
+{
+    if (!tree || tree->topLevelItemCount() == 0)
+        return nullptr;
+    return ChildWithId(tree->topLevelItem(0), folderId);
+}
+
+QTreeWidgetItem *FindSubNode(QTreeWidget *tree, qint32 folderId, qint32 subId)
+{
+    QTreeWidgetItem *top = FindTopNode(tree, folderId);
+    return top ? ChildWithId(top, subId) : nullptr;
+}
+
+QTreeWidgetItem *FindWayNode(QTreeWidget *tree, qint32 wayNo, bool build)
+{
+    QTreeWidgetItem *ways = FindTopNode(tree, 1);
+    return ways ? FindOrBuild(ways, wayNo, build) : nullptr;
+}
+
+QTreeWidgetItem *FindWayBridgesNode(QTreeWidgetItem *wayNode)
+{
+    return wayNode ? ChildWithId(wayNode, 1) : nullptr;
+}
+
+QTreeWidgetItem *FindQueryNode(QTreeWidget *tree, qint32 qryNo, bool build)
+{
+    QTreeWidgetItem *queries = FindSubNode(tree, 2, 1);
+    return queries ? FindOrBuild(queries, qryNo, build) : nullptr;
+}
+
+QTreeWidgetItem *FindListNode(QTreeWidget *tree, qint32 listNo, bool build)
+{
+    QTreeWidgetItem *lists = FindSubNode(tree, 2, 2);
+    return lists ? FindOrBuild(lists, listNo, build) : nullptr;
+}
+
+void DeleteQueryNode(QTreeWidget *tree, qint32 qryNo)
+{
+    delete FindQueryNode(tree, qryNo, false);
+}
+
+void DeleteListNode(QTreeWidget *tree, qint32 listNo)
+{
+    delete FindListNode(tree, listNo, false);
+}
+
+void RenameQueryNode(QTreeWidget *tree, qint32 qryNo, const QString &name)
+{
+    QTreeWidgetItem *node = FindQueryNode(tree, qryNo, false);
+    const QString text = LineBreaksToBlanks(name);
+    if (node && node->text(0) != text)
+        node->setText(0, text);
+}
+
+void RenameListNode(QTreeWidget *tree, qint32 listNo, const QString &name)
+{
+    QTreeWidgetItem *node = FindListNode(tree, listNo, false);
+    const QString text = name.isEmpty() ? QStringLiteral("Список без имени") : LineBreaksToBlanks(name);
+    if (node && node->text(0) != text)
+        node->setText(0, text);
+}
+
+void WalkLevelQuery(QWidget *owner, TQuery *query, const QString &keyField, int threshold,
+                    const std::function<void()> &perRow)
+{
+    const bool grid = !keyField.isEmpty();
+    QVariant key;
+    if (grid) {
+        if (!query->Active())
+            query->Open();
+        if (!query->IsEmpty())
+            key = query->FieldByName(keyField)->Value();
+        query->DisableControls();
+    }
+    const auto cleanup = qScopeGuard([&] {
+        if (grid) {
+            if (!key.isNull())
+                query->Locate(keyField, key);
+            query->EnableControls();
+        } else {
+            query->Close();
+        }
+    });
+    TTreeProgress progress(owner, query->RecordCount(), threshold);
+    for (query->First(); !query->Eof(); query->Next()) {
+        perRow();
+        progress.Step();
+    }
+}

@@ -1,0 +1,421 @@
+#include "passport/roads/form_way.h"
+
+#include "framework/controls/my_tree_view.h"
+#include "framework/forms/menu_utils.h"
+#include "framework/forms/module_images.h"
+#include "framework/grids/grid_utils.h"
+#include "framework/routines/utils.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+const QString DesignWayOrder = QStringLiteral("Way_Name ASC, Way_Code ASC, Brd_Count ASC, Brds_Length ASC");
+
+QToolButton *AddButton(QWidget *panel, QAction *action)
+{
+    auto *button = new QToolButton(panel);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    panel->layout()->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TFormWay::TFormWay(IObjectBrowser *browser)
+    : TFormAnyObj(browser)
+{
+    setObjectName(QStringLiteral("FormWay"));
+    CreateQueries();
+    CreateGrids();
+    CreatePopups();
+    CreateToolPanels();
+    RegisterGrid(DBGridWay);
+    SourceWayDataChange();
+}
+
+TFormWay::~TFormWay()
+{
+    // The grids go while the base still keeps their registration.
+    delete DBGridWay;
+    delete DBGridBridgeTube;
+}
+
+void TFormWay::CreateQueries()
+{
+    QueryWay = new TQuery(this);
+    QueryWay->setObjectName(QStringLiteral("QueryWay"));
+    QueryWay->SetDatabaseName(MainDatabaseName());
+    QueryWay->SetSQL({QStringLiteral("SELECT Way_No, Way_Code, Way_Name, COUNT(B.Brd_No) Brd_Count, "
+                                     "SUM(C.Cm_BridgeLength) Brds_Length"),
+                      QStringLiteral("FROM Way W LEFT JOIN Bridge B ON (W.Way_No = B.Brd_WayNo) "
+                                     "LEFT JOIN Common C ON (B.Brd_No = C.Cm_Bridge)"),
+                      QStringLiteral("GROUP BY Way_No, Way_Code, Way_Name"), QStringLiteral("ORDER BY"),
+                      DesignWayOrder});
+    TField *wayNo = QueryWay->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")));
+    wayNo->SetVisible(false);
+    QueryWay->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Code"), 20))
+        ->SetDisplayLabel(QStringLiteral("Дорога|Код"));
+    QueryWay->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
+        ->SetDisplayLabel(QStringLiteral("Дорога|Название"));
+    QueryWay->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Count")))
+        ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
+    QueryWay->AddField(std::make_unique<TFloatField>(QStringLiteral("Brds_Length")))
+        ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
+    QueryWay->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated))
+        ->SetDisplayLabel(QStringLiteral("№ п/п"));
+    QueryWay->AddField(std::make_unique<TStringField>(QStringLiteral("RecNoAndCount"), 30, fkCalculated));
+    QueryWay->OnCalcFields.Set(this, [](TDataSet *dataSet) { CalcRecNoAndCount(dataSet); });
+    SourceWay = new TDataSource(this);
+    SourceWay->setObjectName(QStringLiteral("SourceWay"));
+    SourceWay->SetDataSet(QueryWay);
+    SourceWay->OnDataChange.Set(this, [this](TDataSource *, TField *) { SourceWayDataChange(); });
+
+    TblWay = new TTable(this);
+    TblWay->setObjectName(QStringLiteral("TblWay"));
+    TblWay->SetDatabaseName(MainDatabaseName());
+    TblWay->SetTableName(QStringLiteral("Way"));
+
+    MemTable2 = new TMemTable(this);
+    MemTable2->setObjectName(QStringLiteral("MemTable2"));
+    TField *no = MemTable2->AddField(std::make_unique<TIntegerField>(QStringLiteral("No")));
+    TField *name = MemTable2->AddField(std::make_unique<TStringField>(QStringLiteral("Name"), 30));
+    MemTable2->Open();
+    MemTable2->Append();
+    no->SetAsInteger(1);
+    name->SetAsString(QStringLiteral("Мосты"));
+    MemTable2->Post();
+    MemTable2->First();
+    SourceBridgeTube = new TDataSource(this);
+    SourceBridgeTube->setObjectName(QStringLiteral("SourceBridgeTube"));
+    SourceBridgeTube->SetDataSet(MemTable2);
+}
+
+void TFormWay::CreateGrids()
+{
+    DBGridWay = new TDBGridEh(this);
+    DBGridWay->setObjectName(QStringLiteral("DBGridWay"));
+    DBGridWay->setProperty("HelpContext", 5005);
+    DBGridWay->SetReadOnly(true);
+    DBGridWay->SetRowSelect(true);
+    DBGridWay->SetRowLines(2);
+    DBGridWay->SetFooterRowCount(1);
+    DBGridWay->SetDataSource(SourceWay);
+    DBGridWay->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
+    DBGridWay->AddColumn(QStringLiteral("Way_Code"), QStringLiteral("Дорога|Код"), 80);
+    DBGridWay->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога|Название"), 300);
+    TColumnEh *length = DBGridWay->AddColumn(QStringLiteral("Brds_Length"), QStringLiteral("Мосты|Длина, м"), 90);
+    length->Alignment = taRightJustify;
+    length->Footer.ValueType = fvtSum;
+    length->Footer.DisplayFormat = QStringLiteral("#,##0.00");
+    TColumnEh *count = DBGridWay->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"), 60);
+    count->Alignment = taRightJustify;
+    count->Footer.ValueType = fvtSum;
+    BindGrid(DBGridWay, gbSorting);
+    DBGridWay->hide();
+
+    DBGridBridgeTube = new TDBGridEh(this);
+    DBGridBridgeTube->setObjectName(QStringLiteral("DBGridBridgeTube"));
+    DBGridBridgeTube->setProperty("HelpContext", 5006);
+    DBGridBridgeTube->SetReadOnly(true);
+    DBGridBridgeTube->SetRowSelect(true);
+    DBGridBridgeTube->SetShowTitles(false);
+    DBGridBridgeTube->SetDataSource(SourceBridgeTube);
+    DBGridBridgeTube->AddColumn(QStringLiteral("No"), QString(), 28)->ImageList = ModuleImages()->ImageList1;
+    DBGridBridgeTube->AddColumn(QStringLiteral("Name"));
+    BindGrid(DBGridBridgeTube, gbPictures);
+    DBGridBridgeTube->hide();
+
+    for (TDBGridEh *grid : {DBGridWay, DBGridBridgeTube}) {
+        grid->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
+        grid->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
+            handled = KeyDownNextPrevLevel(event->key());
+        });
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+            QMenu *popup = grid == DBGridWay ? PopupDBGridWay : PopupDBGridBridgeTube;
+            popup->popup(grid->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+void TFormWay::CreatePopups()
+{
+    ActObjectEdit->setText(QStringLiteral("Редактировать"));
+    ActObjectEdit->setStatusTip(QStringLiteral("Редактирование информации о выбранной дороге"));
+    ActObjectInsert->setText(QStringLiteral("Создать"));
+    ActObjectInsert->setStatusTip(QStringLiteral("Создание новой дороги"));
+    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
+    ActObjectDelete->setText(QStringLiteral("Удалить"));
+    ActObjectDelete->setStatusTip(QStringLiteral("Удаление текущей дороги"));
+    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
+    ActObjectPrint->setText(QStringLiteral("Печать"));
+    ActObjectPrint->setStatusTip(QStringLiteral("Печать списка имеющихся дорог"));
+    const auto bind = [this](QAction *action, void (TFormWay::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guard(this, [this, handler] { (this->*handler)(); }); });
+    };
+    bind(ActObjectEdit, &TFormWay::ActObjectEditExecute);
+    bind(ActObjectInsert, &TFormWay::ActObjectInsertExecute);
+    bind(ActObjectDelete, &TFormWay::ActObjectDeleteExecute);
+
+    PopupDBGridWay = new QMenu(this);
+    PopupDBGridWay->setObjectName(QStringLiteral("PopupDBGridWay"));
+    PopupDBGridWay->addAction(ActObjectPrevLevel);
+    PopupDBGridWay->addAction(ActObjectNextLevel);
+    PopupDBGridWay->setDefaultAction(ActObjectNextLevel);
+    PopupDBGridWay->addSeparator();
+    PopupDBGridWay->addAction(ActObjectEdit);
+    PopupDBGridWay->addAction(ActObjectInsert);
+    PopupDBGridWay->addAction(ActObjectDelete);
+    PopupDBGridWay->addSeparator();
+    PopItemWayPrintHtml = PopupDBGridWay->addAction(QStringLiteral("Документ &HTML..."));
+    PopItemWayPrintHtml->setObjectName(QStringLiteral("PopItemWayPrintHtml"));
+    PopItemWayPrintExcel = PopupDBGridWay->addAction(QStringLiteral("Документ Microsoft &Excel..."));
+    PopItemWayPrintExcel->setObjectName(QStringLiteral("PopItemWayPrintExcel"));
+    connect(PopItemWayPrintHtml, &QAction::triggered, this, [this] {
+        Guard(this, [this] {
+            m_printKind = 0;
+            Print();
+        });
+    });
+    connect(PopItemWayPrintExcel, &QAction::triggered, this, [this] {
+        Guard(this, [this] {
+            m_printKind = 2;
+            Print();
+        });
+    });
+
+    PopupDBGridBridgeTube = new QMenu(this);
+    PopupDBGridBridgeTube->setObjectName(QStringLiteral("PopupDBGridBridgeTube"));
+    PopupDBGridBridgeTube->addAction(ActObjectPrevLevel);
+    PopupDBGridBridgeTube->addAction(ActObjectNextLevel);
+    PopupDBGridBridgeTube->setDefaultAction(ActObjectNextLevel);
+}
+
+void TFormWay::CreateToolPanels()
+{
+    PanelDBGridWay = new QWidget(ContainerForPanels);
+    PanelDBGridWay->setObjectName(QStringLiteral("PanelDBGridWay"));
+    auto *layout = new QHBoxLayout(PanelDBGridWay);
+    layout->setContentsMargins(2, 2, 2, 2);
+    for (QAction *action :
+         {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
+        AddButton(PanelDBGridWay, action);
+    DBTextNumsWay = new QLabel(PanelDBGridWay);
+    DBTextNumsWay->setObjectName(QStringLiteral("DBTextNumsWay"));
+    DBTextNumsWay->setToolTip(QStringLiteral("Текущий номер дороги и общее число дорог"));
+    layout->addWidget(DBTextNumsWay);
+    layout->addStretch();
+    PanelDBGridWay->hide();
+
+    PanelDBGridBridgeTube = new QWidget(ContainerForPanels);
+    PanelDBGridBridgeTube->setObjectName(QStringLiteral("PanelDBGridBridgeTube"));
+    auto *tubeLayout = new QHBoxLayout(PanelDBGridBridgeTube);
+    tubeLayout->setContentsMargins(2, 2, 2, 2);
+    AddButton(PanelDBGridBridgeTube, ActObjectPrevLevel);
+    AddButton(PanelDBGridBridgeTube, ActObjectNextLevel);
+    tubeLayout->addStretch();
+    PanelDBGridBridgeTube->hide();
+}
+
+int TFormWay::GetPictureIndex(bool selected, int kind)
+{
+    if (kind != 1)
+        return -1;
+    return selected ? 7 : 6;
+}
+
+void TFormWay::GetBridgesText(int, QString &text)
+{
+    text.clear();
+}
+
+void TFormWay::AttachToBrowser()
+{
+    MoveToBrowser(DBGridWay, GetRightPanel());
+    MoveToBrowser(DBGridBridgeTube, GetRightPanel());
+    MoveToBrowser(PanelDBGridWay, GetRightToolsPanel());
+    MoveToBrowser(PanelDBGridBridgeTube, GetRightToolsPanel());
+}
+
+void TFormWay::DetachFromBrowser()
+{
+    MoveFromBrowser(DBGridWay);
+    MoveFromBrowser(DBGridBridgeTube);
+    MoveFromBrowser(PanelDBGridWay, ContainerForPanels);
+    MoveFromBrowser(PanelDBGridBridgeTube, ContainerForPanels);
+}
+
+void TFormWay::DatabaseOpened()
+{
+    // Without sort markers the list keeps the order it was designed with.
+    const QString order = BuildOrderByList(DBGridWay->Columns());
+    ReplaceOrderBy(QueryWay, order.isEmpty() ? DesignWayOrder : order);
+    QueryWay->Open();
+    TblWay->Open();
+    m_wayListStale = false;
+    UpdateCounter();
+}
+
+void TFormWay::DatabaseClosed()
+{
+    QueryWay->Close();
+    TblWay->Close();
+    m_wayListStale = true;
+    UpdateCounter();
+}
+
+QMenu *TFormWay::ViewPopup(quint8 viewKind) const
+{
+    return viewKind == 2 ? PopupDBGridBridgeTube : PopupDBGridWay;
+}
+
+void TFormWay::ActivateView(quint8 viewKind)
+{
+    TFormAnyObj::ActivateView(viewKind);
+    if (viewKind == 1)
+        UpdateNavigationActions(SourceWay);
+    CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
+}
+
+void TFormWay::PrepareEditMenu()
+{
+    TFormAnyObj::PrepareEditMenu();
+    SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
+}
+
+void TFormWay::RefreshTreeNode()
+{
+    if (GetViewKind() == 1) {
+        ReopenQueryAndLocate(GetTreeView(), QueryWay, CurrentWayNo(), QStringLiteral("Way_No"));
+        m_wayListStale = false;
+    } else {
+        RefreshSelectedNode(GetTreeView());
+    }
+}
+
+void TFormWay::ReopenLevelQuery()
+{
+    if (GetViewKind() == 1)
+        ReopenWayListIfStale();
+}
+
+void TFormWay::ReopenWayListIfStale()
+{
+    if (!m_wayListStale)
+        return;
+    const qint32 way = CurrentWayNo();
+    QueryWay->Close();
+    QueryWay->Open();
+    if (way >= 0)
+        QueryWay->Locate(QStringLiteral("Way_No"), way);
+    m_wayListStale = false;
+}
+
+void TFormWay::UpdateActions()
+{
+    TFormAnyObj::UpdateActions();
+    ActObjectDelete->setEnabled(CurrentWayNo() >= 0 && !ReadOnly());
+}
+
+void TFormWay::ApplySettings()
+{
+    TFormAnyObj::ApplySettings();
+    SetupGrid(DBGridWay);
+    SetupGrid(DBGridBridgeTube);
+}
+
+QString TFormWay::GetUniqueNameMessage()
+{
+    return TFormAnyObj::GetUniqueNameMessage() + QStringLiteral("дороги");
+}
+
+quint8 TFormWay::GetPrintKinds()
+{
+    return GetViewKind() == 1 ? pkHtmlExcel : pkNone;
+}
+
+void TFormWay::Print()
+{
+    TFormAnyObj::Print();
+    if (GetViewKind() != 1)
+        return;
+    const QString caption = Browser() ? GetBrowser()->windowTitle() : QString();
+    if (m_printKind == 0)
+        PrintGridToHtml(DBGridWay, caption, 1);
+    else
+        PrintGridToExcel(DBGridWay, caption);
+}
+
+qint32 TFormWay::CurrentWayNo() const
+{
+    if (!QueryWay->Active() || QueryWay->IsEmpty())
+        return -1;
+    const TField *field = QueryWay->FieldByName(QStringLiteral("Way_No"));
+    return field->IsNull() ? -1 : field->AsInteger();
+}
+
+QString TFormWay::CurrentWayName() const
+{
+    if (CurrentWayNo() < 0)
+        return {};
+    return QueryWay->FieldByName(QStringLiteral("Way_Name"))->AsString();
+}
+
+bool TFormWay::LocateWay(qint32 wayNo)
+{
+    return QueryWay->Active() && QueryWay->Locate(QStringLiteral("Way_No"), wayNo);
+}
+
+qint32 TFormWay::CurrentContentRow() const
+{
+    return MemTable2->IsEmpty() ? -1 : MemTable2->FieldByName(QStringLiteral("No"))->AsInteger();
+}
+
+bool TFormWay::LocateContentRow(qint32 no)
+{
+    return MemTable2->Locate(QStringLiteral("No"), no);
+}
+
+void TFormWay::UpdateCounter()
+{
+    const bool open = QueryWay->Active() && !QueryWay->IsEmpty();
+    DBTextNumsWay->setText(open ? QueryWay->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
+}
+
+void TFormWay::SourceWayDataChange()
+{
+    const bool road = CurrentWayNo() >= 0;
+    for (QAction *action : {ActObjectNextLevel, ActObjectEdit, PopItemWayPrintHtml, PopItemWayPrintExcel})
+        if (action)
+            action->setEnabled(road);
+    ActObjectDelete->setEnabled(road && !ReadOnly());
+    PopupDBGridWay->setDefaultAction(road ? ActObjectNextLevel : nullptr);
+    UpdateCounter();
+}
+
+// The road commands come with the deletion dialog and the record dialogs of roads.
+void TFormWay::ActObjectEditExecute()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormWay::ActObjectInsertExecute()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormWay::ActObjectDeleteExecute()
+{
+    ShowUnfinishedNotice();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The roads form: the object form of the tree's roads folder (view 1, the
+// list of all roads) and of one road (view 2, whose only row is the folder
+// "Мосты" of its bridges). The browser owns it for the whole run.
+
+#include "framework/forms/form_any_obj.h"
+
+#include <QString>
+
+class QLabel;
+class QMenu;
+class TDataSource;
+class TMemTable;
+class TTable;
+
+// The form that shows the bridges of one road (view 3), as the road levels
+// reach it without knowing it.
+class IWayBridgesForm
+{
+public:
+    virtual ~IWayBridgesForm() = default;
+    // Its bridge list shows the road's bridges (reopened only when it showed another road).
+    virtual void ShowWayBridges(qint32 wayNo) = 0;
+};
+
+class TFormWay : public TFormAnyObj
+{
+    Q_OBJECT
+public:
+    explicit TFormWay(IObjectBrowser *browser);
+    ~TFormWay() override;
+
+    // View 1 and 2 picture column: the bridges folder's images.
+    int GetPictureIndex(bool selected, int kind) override;
+
+    // ---- The object-form protocol ----
+    void GetBridgesText(int count, QString &text) override;
+    void AttachToBrowser() override;
+    void DetachFromBrowser() override;
+    void DatabaseOpened() override;
+    void DatabaseClosed() override;
+    void ActivateView(quint8 viewKind) override;
+    void PrepareEditMenu() override;
+    void RefreshTreeNode() override;
+    void ReopenLevelQuery() override;
+    void UpdateActions() override;
+    void ApplySettings() override;
+    QString GetUniqueNameMessage() override;
+    int GetNameLineIndex() override { return 1; }
+    quint8 GetPrintKinds() override;
+    void Print() override;
+
+    // ---- The roads list ----
+    bool WayListStale() const noexcept { return m_wayListStale; }
+    void MarkWayListStale() { m_wayListStale = true; }
+    // Reopens the roads list on its current road when it is marked stale.
+    void ReopenWayListIfStale();
+    // The current road of the list; -1 and empty when there is none.
+    qint32 CurrentWayNo() const;
+    QString CurrentWayName() const;
+    bool LocateWay(qint32 wayNo);
+    // The row No of the road's content list (1: the bridges folder).
+    qint32 CurrentContentRow() const;
+    bool LocateContentRow(qint32 no);
+
+    // ---- Handlers ----
+    void SourceWayDataChange();
+    void ActObjectEditExecute();
+    void ActObjectInsertExecute();
+    void ActObjectDeleteExecute();
+
+    // ---- Components ----
+    TQuery *QueryWay = nullptr;
+    TDataSource *SourceWay = nullptr;
+    TTable *TblWay = nullptr;
+    TDBGridEh *DBGridWay = nullptr;
+    QWidget *PanelDBGridWay = nullptr;
+    QLabel *DBTextNumsWay = nullptr;
+    TMemTable *MemTable2 = nullptr;
+    TDataSource *SourceBridgeTube = nullptr;
+    TDBGridEh *DBGridBridgeTube = nullptr;
+    QWidget *PanelDBGridBridgeTube = nullptr;
+    QMenu *PopupDBGridWay = nullptr;
+    QMenu *PopupDBGridBridgeTube = nullptr;
+    QAction *PopItemWayPrintHtml = nullptr;
+    QAction *PopItemWayPrintExcel = nullptr;
+
+private:
+    void CreateQueries();
+    void CreateGrids();
+    void CreatePopups();
+    void CreateToolPanels();
+    void UpdateCounter();
+    QMenu *ViewPopup(quint8 viewKind) const;
+
+    bool m_wayListStale = true;
+    int m_printKind = 0;
+};

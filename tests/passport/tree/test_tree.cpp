@@ -1,0 +1,362 @@
+#include "app/object_forms_list.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/grids/grid_utils.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/levels_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/form_make_tree_progress.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/roads/form_way.h"
+#include "platform/base/app_title.h"
+#include "platform/db/database.h"
+#include "platform/registry/registry.h"
+#include "platform/text/kilometre.h"
+#include "platform/ui/application.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+TPass_Any *LevelAt(QTreeWidgetItem *node)
+{
+    return qobject_cast<TPass_Any *>(LevelOfNode(node));
+}
+
+QStringList ChildTexts(QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+} // namespace
+
+class TestTree : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+
+    bool StartRun(TVelmarodRun &run)
+    {
+        if (!run.Start())
+            return false;
+        return QTest::qWaitFor([&] { return run.Main()->Tree->currentItem() != nullptr; }, 5000);
+    }
+    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
+    static TFormBridge *Bridges(TVelmarodRun &run)
+    {
+        return static_cast<TFormBridge *>(run.Main()->ObjectForm(TObjectFormKind::Bridge));
+    }
+    // A road with `count` bridges at kilometres 1, 2, ...; its number.
+    static qint32 AddRoad(const QString &name, int count)
+    {
+        TTransaction transaction(Db());
+        const qint32 way = Db()->SelectValue(QStringLiteral("SELECT MAX(Way_No) + 1 FROM Way")).toInt();
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (?, ?)"), {way, name});
+        for (int i = 1; i <= count; ++i) {
+            Db()->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_WayNo) VALUES (?)"), {way});
+            const qint32 bridge = Db()->SelectValue(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+            Db()->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle) "
+                                         "VALUES (?, ?, ?, 'ручей')"),
+                          {bridge, double(i), QStringLiteral("Мост %1").arg(i)});
+            Db()->ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge) VALUES (?)"), {bridge});
+        }
+        transaction.Commit();
+        return way;
+    }
+    // The road's "Мосты" node, built and expanded.
+    static QTreeWidgetItem *ExpandedWayBridges(TFormMain *main, qint32 way)
+    {
+        LevelAt(FindTopNode(main->Tree, 1))->ExpandNode();
+        QTreeWidgetItem *bridges = FindWayBridgesNode(FindWayNode(main->Tree, way, true));
+        if (bridges)
+            LevelAt(bridges)->ExpandNode();
+        return bridges;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QDir home(m_home->path());
+        qputenv("VELMAROD_HOME", QFile::encodeName(m_home->path()));
+        ResetRegistryCache();
+        QVERIFY(home.mkpath(QStringLiteral("SystemDB")) && home.mkpath(QStringLiteral("FormDB")));
+        QVERIFY(home.mkpath(QStringLiteral("Demo")));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))));
+        const QString demo = home.filePath(QStringLiteral("Demo"));
+        for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, demo + u'/' + name));
+        TVelmarodConfig *config = CreateConfig();
+        config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
+        config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
+        config->SetFolderDatabase(demo);
+        config->Save();
+        FreeConfig();
+        ResetRegistryCache();
+    }
+    void cleanup()
+    {
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // ---- Texts ----
+
+    void bridgeText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("named, with its road") << "Мост ч/з р. Ока"
+                                              << "Р-417"
+                                              << "Мост ч/з р. Ока на км 12+300 а/д Р-417";
+        QTest::newRow("no name, in a list") << ""
+                                            << "Р-417"
+                                            << "сооружение на км 12+300 а/д Р-417";
+        QTest::newRow("no name, under its road") << ""
+                                                 << ""
+                                                 << "сооружение на км 12+300";
+        QTest::newRow("line breaks as blanks") << "Мост\r\nновый"
+                                               << ""
+                                               << "Мост  новый на км 12+300";
+    }
+    void bridgeText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QCOMPARE(BridgeText(name, FormatKilometre(12.3), way), text);
+    }
+
+    void syncTreeOrder_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("descending name kept") << "Cm_Name DESC"
+                                              << "Cm_Name DESC";
+        QTest::newRow("region name dropped") << "Reg_Name, Cm_Kilometer DESC"
+                                             << "Cm_Kilometer DESC";
+        QTest::newRow("case of the names ignored") << "cm_name, CM_KILOMETER"
+                                                   << "Cm_Name ASC, Cm_Kilometer ASC";
+        QTest::newRow("nothing in common") << "Reg_Name, St_Damage DESC"
+                                           << "";
+    }
+    void syncTreeOrder()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, result);
+        QCOMPARE(SyncTreeOrderLine(SplitOrderItems(list), QStringLiteral("Cm_Kilometer ASC, Cm_Name ASC")), result);
+    }
+
+    void objectNodeCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("short") << "Фасад"
+                               << "JPEG" << 30 << "Фасад (JPEG)";
+        QTest::newRow("cut, type whole") << "Вид с верхового фасада на опору"
+                                         << "JPEG" << 20 << "Вид с верх... (JPEG)";
+        QTest::newRow("no name") << ""
+                                 << "" << 30 << "Объект без имени";
+        QTest::newRow("type longer than the size")
+            << "Схема"
+            << "Документ текстового редактора" << 10 << "... (Документ текстового редактора)";
+    }
+    void objectNodeCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(int, size);
+        QFETCH(QString, caption);
+        QCOMPARE(ObjectNodeCaption(name, type, size), caption);
+    }
+
+    void objectImages_data()
+    {
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<int>("image");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("picture") << "G" << 12 << 13;
+        QTest::newRow("document") << "O" << 18 << 19;
+        QTest::newRow("other") << "X" << -1 << -1;
+        QTest::newRow("two characters") << "GO" << -1 << -1;
+    }
+    void objectImages()
+    {
+        QFETCH(QString, typeId);
+        QFETCH(int, image);
+        QFETCH(int, selected);
+        TPass__Bridge_Object object(nullptr, 1);
+        object.SetObjectKind(ObjectKindOfTypeId(typeId));
+        QCOMPARE(object.GetImageIndex(0), image);
+        QCOMPARE(object.GetImageIndex(1), selected);
+    }
+
+    // ---- The program on the demonstration database ----
+
+    // "Дороги" holds every road; a road's "Мосты" its bridges in kilometre order, as the tree query reads them;
+    // sorting the grid by name descending and rebuilding orders them by name descending.
+    void roadsAndTheirBridges()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        QTreeWidgetItem *ways = FindTopNode(main->Tree, 1);
+        QVERIFY(ways);
+        QCOMPARE(ways->text(0), QStringLiteral("Дороги"));
+        LevelAt(ways)->ExpandNode();
+        QCOMPARE(ways->childCount(), Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt());
+
+        QTreeWidgetItem *bridges = ExpandedWayBridges(main, 1);
+        QVERIFY(bridges);
+        TQuery expected;
+        expected.SetDatabaseName(MainDatabaseName());
+        expected.SetSQL({QStringLiteral("SELECT C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Name, C.Cm_Kilometer FROM "
+                                        "Bridge B, Common C WHERE B.Brd_WayNo = 1 AND B.Brd_No = C.Cm_Bridge "
+                                        "ORDER BY C.Cm_Kilometer, Name")});
+        expected.Open();
+        QStringList texts;
+        for (expected.First(); !expected.Eof(); expected.Next())
+            texts << CutLevelTitle(BridgeText(expected.Fields().at(0)->AsString(),
+                                              FormatKilometre(expected.Fields().at(1)->AsFloat()), QString()),
+                                   TreeNodeSize());
+        QVERIFY(texts.size() > 1);
+        QCOMPARE(ChildTexts(bridges), texts);
+
+        TFormBridge *form = Bridges(run);
+        form->DBGridBridge->FindColumn(QStringLiteral("Cm_Name"))->Title.SortMarker = smUpEh;
+        ReplaceOrderBy(form->QueryBridge, BuildOrderByList(form->DBGridBridge->Columns()));
+        LevelAt(bridges)->RebuildChildren();
+        // By name only: bridges of one name keep no particular order among themselves.
+        const QStringList descending = ChildTexts(bridges);
+        QCOMPARE(descending.size(), texts.size());
+        const auto name = [](const QString &text) {
+            return text.left(text.indexOf(QStringLiteral(" на км ")));
+        };
+        QVERIFY(std::is_sorted(descending.cbegin(), descending.cend(),
+                               [&](const QString &a, const QString &b) { return name(a) > name(b); }));
+        QVERIFY(name(descending.first()) > name(descending.last()));
+        QCOMPARE(std::as_const(*ModuleTree()->QueryBridgeTree).SQL().constLast(), QStringLiteral("Cm_Name DESC"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The way to a bridge by its number ends on its node with the passport's caption.
+    void gotoBridgeEndsOnItsNode()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        const qint32 bridge = Db()->SelectValue(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        main->GotoBridge(bridge);
+        auto *current = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        QVERIFY(current);
+        QCOMPARE(current->LevelCode(), lcBridge);
+        QCOMPARE(current->Id(), bridge);
+        QCOMPARE(main->Tree->currentItem(), current->Node());
+        QVERIFY2(main->PanelInfo->text().contains(QStringLiteral(" на км ")), qPrintable(main->PanelInfo->text()));
+        QVERIFY(current->Node()->text(0).contains(QStringLiteral(" на км ")));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A road of 21 bridges is built under the progress window, to its end; one of 20 without it.
+    void progressWindowAboveTwentyBridges_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("21 bridges") << 21 << true;
+        QTest::newRow("20 bridges") << 20 << false;
+    }
+    void progressWindowAboveTwentyBridges()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, shown);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        const qint32 way = AddRoad(QStringLiteral("Испытательная"), count);
+        const int made = TFormMakeTreeProgress::LastRecord().Made;
+        QTreeWidgetItem *bridges = ExpandedWayBridges(run.Main(), way);
+        QVERIFY(bridges);
+        QCOMPARE(bridges->childCount(), count);
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Made - made, shown ? 1 : 0);
+        if (shown) {
+            QVERIFY(TFormMakeTreeProgress::LastRecord().Caption.endsWith(QStringLiteral(" - 21")));
+            QCOMPARE(TFormMakeTreeProgress::LastRecord().Value, 21);
+        }
+    }
+
+    // A bridge deleted behind the list's back is reported on the way down, and the road's bridges are rebuilt.
+    void goingDownPastADeletedBridge()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        const qint32 way = AddRoad(QStringLiteral("Испытательная"), 3);
+        QVERIFY(main->GotoWay(way));
+        main->NextLevel();
+        main->NextLevel();
+        auto *folder = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        QVERIFY(folder && folder->LevelCode() == lcWayBridges);
+        TQuery *grid = Bridges(run)->QueryBridge;
+        const qint32 gone = grid->FieldByName(QStringLiteral("Brd_No"))->AsInteger();
+        Db()->ExecSQL(QStringLiteral("DELETE FROM Bridge WHERE Brd_No = ?"), {gone});
+        try {
+            main->NextLevel();
+            QFAIL("no failure for a deleted bridge");
+        } catch (const EBadNextLevel &error) {
+            QCOMPARE(error.Message(), QStringLiteral("Мост был удален"));
+            QCOMPARE(error.LevelCode(), qint32(lcWayBridges));
+        }
+        QCOMPARE(folder->Node()->childCount(), 2);
+        QVERIFY(!folder->FindChild(gone));
+    }
+
+    // 51 saved queries are built under the progress window, whose bar reaches its end.
+    void fiftyOneQueries()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        for (int i = 1; i <= 51; ++i)
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES (?)"), {QStringLiteral("Запрос %1").arg(i)});
+        QTreeWidgetItem *queries = FindSubNode(run.Main()->Tree, 2, 1);
+        QVERIFY(queries);
+        const int made = TFormMakeTreeProgress::LastRecord().Made;
+        LevelAt(queries)->ExpandNode();
+        QCOMPARE(queries->childCount(), 51);
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Made - made, 1);
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Maximum, 51);
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Value, 51);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    QStandardPaths::setTestModeEnabled(true);
+    TestTree test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_tree.moc"
