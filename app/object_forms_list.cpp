@@ -3,6 +3,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/main/form_any_open.h"
 #include "passport/main/object_forms.h"
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
@@ -23,4 +24,13 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
                         {}});
     RegisterBridgeLevels();
+    // The browser's bridge-list commands go through the bridge form, which knows the lists.
+    TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
+        TFormBridge *form = FormBridge();
+        return form ? form->AddBridgesToList(browser, kind, id) : -1;
+    });
+    TFormAnyOpen::SetListViewsRefresh([](TFormAnyOpen *browser, qint32 listNo, bool reopen) {
+        if (TFormBridge *form = FormBridge())
+            form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/event.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
 class QLabel;
 class TInpStatusPanels;
 

@@ -1,28 +1,36 @@
 #include "passport/bridge/form_bridge.h"
 
+#include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/controls/scroll_image.h"
 #include "framework/fields/my_fields.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_any_open.h"
 #include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollArea>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -130,6 +138,8 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
 {
     setObjectName(QStringLiteral("FormBridge"));
     g_formBridge = this;
+    Module = new TModuleBridge(this, this);
+    Module->setObjectName(QStringLiteral("ModuleBridge"));
     CreateQueries();
     CreateViewPanels();
     CreateGrids();
@@ -343,15 +353,42 @@ void TFormBridge::CreateViewPanels()
     PagesBridge->hide();
     PanelTabBrd0 = MakeToolPanel("PanelTabBrd0", nullptr);
 
-    // The picture viewer and the document container take these places.
-    ScrollImage = new QScrollArea(this);
+    // The object of view 5: a picture file in the viewer, or a stored document in the container.
+    ScrollImage = new TScrollImage(this);
     ScrollImage->setObjectName(QStringLiteral("ScrollImage"));
     ScrollImage->hide();
     PanelImage = MakeToolPanel("PanelImage", nullptr);
-    OleContainer = new QWidget(this);
+    ComboImageScale = new QComboBox(PanelImage);
+    ComboImageScale->setObjectName(QStringLiteral("ComboImageScale"));
+    ComboImageScale->setMinimumContentsLength(12);
+    static_cast<QHBoxLayout *>(PanelImage->layout())->insertWidget(2, ComboImageScale);
+    ScrollImage->SetScaleComboBox(ComboImageScale);
+
+    TblBrdOLE = new TTable(this);
+    TblBrdOLE->setObjectName(QStringLiteral("TblBrdOLE"));
+    TblBrdOLE->SetDatabaseName(MainDatabaseName());
+    TblBrdOLE->SetTableName(QStringLiteral("BrdOle"));
+    TblBrdOLE->SetIndexFieldNames(QStringLiteral("Ole_No"));
+    SourceTblOLE = MakeSource(this, "SourceTblOLE", TblBrdOLE);
+    OleContainer = new TDBOleContainer(this);
     OleContainer->setObjectName(QStringLiteral("OleContainer"));
+    OleContainer->SetDataSource(SourceTblOLE);
+    OleContainer->SetDataField(QStringLiteral("Ole_Data"));
     OleContainer->hide();
     PanelOleContainer = MakeToolPanel("PanelOleContainer", nullptr);
+    ComboOleSizeMode = new QComboBox(PanelOleContainer);
+    ComboOleSizeMode->setObjectName(QStringLiteral("ComboOleSizeMode"));
+    ComboOleSizeMode->addItems({QStringLiteral("Отсекать"), QStringLiteral("Масштабировать")});
+    static_cast<QHBoxLayout *>(PanelOleContainer->layout())->insertWidget(2, ComboOleSizeMode);
+
+    for (auto [table, name, tableName, index] : {std::tuple{&TblBrdList, "TblBrdList", "BrdList", "Lst_No"},
+                                                 std::tuple{&TblBrdLItem, "TblBrdLItem", "BrdLItem", "List;Bridge"}}) {
+        *table = new TTable(this);
+        (*table)->setObjectName(QLatin1String(name));
+        (*table)->SetDatabaseName(MainDatabaseName());
+        (*table)->SetTableName(QLatin1String(tableName));
+        (*table)->SetIndexFieldNames(QLatin1String(index));
+    }
 
     PanelBrdQuery = new QWidget(this);
     PanelBrdQuery->setObjectName(QStringLiteral("PanelBrdQuery"));
@@ -468,6 +505,12 @@ void TFormBridge::DetachFromBrowser()
 
 void TFormBridge::DatabaseOpened()
 {
+    // The passport tables hold one bridge at a time (SelectBridge); none before the first.
+    for (TTable *table : Module->PassportTables())
+        table->SetRange({-1}, {-1});
+    Module->OpenTables();
+    TblBrdList->Open();
+    TblBrdLItem->Open();
     ApplyGridOrder(DBGridBridge, QueryBridge);
     ApplyGridOrder(DBGridListBridges, QueryListBridges);
     ApplyGridOrder(DBGridListList, QueryBrdLst);
@@ -484,6 +527,10 @@ void TFormBridge::DatabaseOpened()
 
 void TFormBridge::DatabaseClosed()
 {
+    OleContainer->EndEdit();
+    Module->CloseTables();
+    for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE})
+        table->Close();
     for (TQuery *query : {QueryBrdQry, QueryBrdLst, QueryBridge, QueryListBridges, QueryNavBuilding, QueryNavSupport,
                           QueryNavDocument, QueryNavDefect, QueryNavBrdObj, QueryQryBridgesList}) {
         query->Close();
@@ -745,35 +792,34 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
 
 bool TFormBridge::LocatePassport(qint32 bridgeNo)
 {
-    // Until the passport module stands here: the bridge with its general data and state rows.
-    const QVariant found = OpenDatabaseByAlias(MainDatabaseName())
-                               ->SelectValue(QStringLiteral("SELECT 1 FROM Bridge B JOIN Common C ON "
-                                                            "(C.Cm_Bridge = B.Brd_No) JOIN State S ON "
-                                                            "(S.St_Bridge = B.Brd_No) WHERE B.Brd_No = ?"),
-                                             {bridgeNo});
-    return !found.isNull();
+    // Each table is ranged on the bridge unless it stands on it already.
+    const auto standsOn = [bridgeNo](TTable *table, const char *field) {
+        TField *key = table->FieldByName(QLatin1String(field));
+        if (table->IsEmpty() || key->IsNull() || key->AsInteger() != bridgeNo)
+            table->SetRange({bridgeNo}, {bridgeNo});
+        return !table->IsEmpty();
+    };
+    if (!standsOn(Module->TblBridge, "Brd_No") || !standsOn(Module->TblCommon, "Cm_Bridge"))
+        return false;
+    for (auto [table, field] :
+         {std::pair{Module->TblBuilding, "Bld_Bridge"}, std::pair{Module->TblSupport, "Sup_Bridge"},
+          std::pair{Module->TblDocument, "Doc_Bridge"}, std::pair{Module->TblDefect, "Def_BrdNo"},
+          std::pair{Module->TblBrdObj, "Obj_Bridge"}})
+        standsOn(table, field);
+    return standsOn(Module->TblState, "St_Bridge");
 }
 
 TPassportCaption TFormBridge::PassportCaptionParts()
 {
-    // Until the passport module stands here: its general data read for the bridge.
     TPassportCaption caption;
-    TDatabase *database = DatabaseByAlias(MainDatabaseName());
-    if (m_passportBridge < 0 || !database || !database->Connected())
+    TTable *common = Module->TblCommon;
+    if (m_passportBridge < 0 || !common->Active() || common->IsEmpty())
         return caption;
-    TQuery query;
-    query.SetDatabaseName(MainDatabaseName());
-    query.SetSQL({QStringLiteral("SELECT C.Cm_Name, C.Cm_Obstacle, C.Cm_Kilometer, W.Way_Name FROM Bridge B "
-                                 "JOIN Common C ON (C.Cm_Bridge = B.Brd_No) LEFT JOIN Way W ON (W.Way_No = "
-                                 "B.Brd_WayNo) WHERE B.Brd_No = :Bridge")});
-    query.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_passportBridge);
-    query.Open();
-    if (!query.IsEmpty()) {
-        caption.Name = query.FieldByName(QStringLiteral("Cm_Name"))->AsString();
-        caption.Obstacle = query.FieldByName(QStringLiteral("Cm_Obstacle"))->AsString();
-        caption.Kilometer = query.FieldByName(QStringLiteral("Cm_Kilometer"))->Value();
-        caption.WayName = query.FieldByName(QStringLiteral("Way_Name"))->AsString();
-    }
+    caption.Name = common->FieldByName(QStringLiteral("Cm_Name"))->AsString();
+    caption.Obstacle = common->FieldByName(QStringLiteral("Cm_Obstacle"))->AsString();
+    caption.Kilometer = common->FieldByName(QStringLiteral("Cm_Kilometer"))->Value();
+    if (Module->TblBridge->Active() && !Module->TblBridge->IsEmpty())
+        caption.WayName = Module->TblBridge->FieldByName(QStringLiteral("Look_WayName"))->AsString();
     return caption;
 }
 
@@ -785,12 +831,130 @@ void TFormBridge::SetObjectKind(int kind)
 void TFormBridge::OpenBridgeObject(qint32 objNo, int kind)
 {
     SetObjectKind(kind);
-    if (kind != 2 || ReadOnly())
+    TTable *objects = Module->TblBrdObj;
+    if (kind == 1) {
+        if (objects->Active() && objects->Locate(QStringLiteral("Obj_No"), objNo))
+            ScrollImage->SetFileName(objects->FieldByName(QStringLiteral("Obj_Source"))->AsString());
         return;
-    // A document without its stored row gets an empty one, as the container expects.
-    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
-    if (database->SelectValue(QStringLiteral("SELECT 1 FROM BrdOle WHERE Ole_No = ?"), {objNo}).isNull())
-        database->ExecSQL(QStringLiteral("INSERT INTO BrdOle (Ole_No) VALUES (?)"), {objNo});
+    }
+    if (kind != 2)
+        return;
+    // The stored document's row; a document without one gets an empty row, except in read-only mode,
+    // where the container stays empty.
+    TblBrdOLE->SetRange({objNo}, {objNo});
+    if (!TblBrdOLE->Active())
+        TblBrdOLE->Open();
+    if (!TblBrdOLE->IsEmpty() || ReadOnly())
+        return;
+    TblBrdOLE->Insert();
+    try {
+        TblBrdOLE->FieldByName(QStringLiteral("Ole_No"))->SetAsInteger(objNo);
+        Module->PostWithoutPrompt(TblBrdOLE);
+    } catch (...) {
+        TblBrdOLE->Cancel();
+        throw;
+    }
+}
+
+void TFormBridge::RefreshLevelTitles()
+{
+    TLevels::RefreshTitles(nullptr);
+}
+
+void TFormBridge::ReloadPicture(const QString &source)
+{
+    if (source == ScrollImage->FileName())
+        ScrollImage->ReloadPicture();
+    else
+        ScrollImage->SetFileName(source);
+}
+
+void TFormBridge::GetAddToListTarget(int &kind, qint32 &id)
+{
+    switch (GetViewKind()) {
+    case 8:
+        kind = 1;
+        id = QueryBrdQry->FieldByName(QStringLiteral("Qry_No"))->AsInteger();
+        return;
+    case 10: {
+        const qint32 listNo = QueryBrdLst->FieldByName(QStringLiteral("Lst_No"))->AsInteger();
+        TTable *lists = TblBrdList;
+        if (lists->Active() && lists->Locate(QStringLiteral("Lst_No"), listNo)
+            && !lists->FieldByName(QStringLiteral("Lst_ObjectType"))->IsNull()
+            && lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger() != -1) {
+            kind = lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger();
+            id = lists->FieldByName(QStringLiteral("Lst_Object"))->AsInteger();
+        } else {
+            kind = -1;
+            id = listNo;
+        }
+        return;
+    }
+    default:
+        Abort();
+    }
+}
+
+void TFormBridge::BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind)
+{
+    ListsStale = true;
+    ListBridgesStale = true;
+    if (viewKind == 8) {
+        if (reopen)
+            StepOffCurrentRecord(QueryQryBridgesList);
+        QueryResultStale = true;
+        ReopenQueryResultIfStale();
+    } else if (viewKind == 10 && reopen) {
+        StepOffCurrentRecord(QueryListBridges);
+    }
+    if (reopen && viewKind == 10) {
+        ReopenListBridgesIfStale();
+        return;
+    }
+    // The list's node shows the bridges anew when it was built.
+    if (QTreeWidgetItem *node = FindListNode(GetTreeView(), listNo, false))
+        if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(node)); level && !level->HasOnlyPlaceholder())
+            level->RebuildChildren();
+}
+
+qint32 TFormBridge::AddBridgesToList(IObjectBrowser *browser, int kind, qint32 id)
+{
+    QString name;
+    qint32 listNo = -1;
+    LocateBridgeList(kind, id, name, listNo);
+    TFormAddBrdToList dialog(browser, browser ? browser->BrowserWidget() : nullptr);
+    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" (") + name + u')');
+    dialog.SetList(listNo);
+    dialog.SetListOwner(kind, id);
+    // The list's row stays in edit while the dialog runs, so no other window changes the list meanwhile.
+    const bool held = TblBrdList->Locate(QStringLiteral("Lst_No"), listNo);
+    if (held)
+        TblBrdList->Edit();
+    const auto release = qScopeGuard([this, held] {
+        if (held && TblBrdList->State() != dsBrowse)
+            TblBrdList->Cancel();
+    });
+    ExecModal(&dialog);
+    return dialog.BridgesAdded() ? listNo : -1;
+}
+
+void TFormBridge::LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 &listNo)
+{
+    if (id == -1)
+        Abort();
+    if (!TblBrdList->Active())
+        TblBrdList->Open();
+    const bool found =
+        kind == -1 ? TblBrdList->Locate(QStringLiteral("Lst_No"), id)
+                   : TblBrdList->Locate(QStringLiteral("Lst_ObjectType;Lst_Object"), QVariant(QVariantList{kind, id}));
+    if (!found)
+        Abort();
+    if (kind == -1) {
+        kind = TblBrdList->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger();
+        id = TblBrdList->FieldByName(QStringLiteral("Lst_Object"))->AsInteger();
+    }
+    listNo = TblBrdList->FieldByName(QStringLiteral("Lst_No"))->AsInteger();
+    name = TblBrdList->FieldByName(QStringLiteral("Lst_Name"))->AsString();
 }
 
 TFormWay *TFormBridge::GetFormWay() const

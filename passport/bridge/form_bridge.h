@@ -10,18 +10,22 @@
 // viewers stand here as empty panels until they are built.
 
 #include "framework/forms/form_any_obj.h"
+#include "passport/bridge/module_bridge.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/roads/form_way.h"
 
 #include <QString>
 #include <QVariant>
 
+class QComboBox;
 class QLabel;
 class QMenu;
-class QScrollArea;
 class QTabWidget;
+class TDBOleContainer;
 class TDataSource;
 class TMemTable;
+class TScrollImage;
+class TTable;
 
 // The general data of the passport's bridge that its captions are made of.
 struct TPassportCaption
@@ -32,7 +36,7 @@ struct TPassportCaption
     QString WayName;
 };
 
-class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm
+class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm, public IBridgeModuleHost
 {
     Q_OBJECT
 public:
@@ -58,6 +62,22 @@ public:
     void Print() override;
     QString GetUniqueNameMessage() override;
     void ApplySettings() override;
+    // View 8: the query's result list (kind 1); view 10: the list's owner, or the list itself (kind -1).
+    void GetAddToListTarget(int &kind, qint32 &id) override;
+
+    // ---- IBridgeModuleHost ----
+    quint8 ModuleViewKind() override { return GetViewKind(); }
+    void RefreshLevelTitles() override;
+    void ReloadPicture(const QString &source) override;
+
+    // The list owned by (kind, id), or with kind -1 the list numbered id (kind and id then become its owner):
+    // its number and name. Id -1 or no such list aborts silently.
+    void LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 &listNo);
+    // A list's bridges changed: the views that show it are marked stale; in view 8 or 10 the one shown is
+    // reread (`reopen`), else the list's node is rebuilt.
+    void BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind);
+    // The add-bridges dialog over the target (kind, id): the list's number when bridges were added, else -1.
+    qint32 AddBridgesToList(IObjectBrowser *browser, int kind, qint32 id);
 
     // ---- IFolderListForm (MemTable1) ----
     void ClearFolderRows() override;
@@ -70,7 +90,7 @@ public:
 
     // ---- Views and their stale flags ----
     void RefreshViewData(quint8 view);
-    void MarkBridgeViewsStale();
+    void MarkBridgeViewsStale() override;
     bool BridgesStale = true;
     bool QueriesStale = true;
     bool ListsStale = true;
@@ -121,10 +141,19 @@ public:
     QTabWidget *PagesBridge = nullptr;
     QWidget *PanelTabBrd0 = nullptr;
 
+    // The passport's datasets and their rules.
+    TModuleBridge *Module = nullptr;
+    TTable *TblBrdList = nullptr;
+    TTable *TblBrdLItem = nullptr;
+    TTable *TblBrdOLE = nullptr;
+    TDataSource *SourceTblOLE = nullptr;
+
     QWidget *PanelImage = nullptr;
-    QScrollArea *ScrollImage = nullptr;
+    TScrollImage *ScrollImage = nullptr;
+    QComboBox *ComboImageScale = nullptr;
     QWidget *PanelOleContainer = nullptr;
-    QWidget *OleContainer = nullptr;
+    TDBOleContainer *OleContainer = nullptr;
+    QComboBox *ComboOleSizeMode = nullptr;
 
     TMemTable *MemTable1 = nullptr;
     TDataSource *SourceBridges = nullptr;

@@ -1,10 +1,13 @@
 #include "app/object_forms_list.h"
+#include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/controls/scroll_image.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
+#include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -17,11 +20,14 @@
 #include "platform/registry/registry.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
+#include "platform/ui/modal.h"
 #include "test_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -275,6 +281,119 @@ private Q_SLOTS:
         QVERIFY2(main->PanelInfo->text().contains(QStringLiteral(" на км ")), qPrintable(main->PanelInfo->text()));
         QVERIFY(current->Node()->text(0).contains(QStringLiteral(" на км ")));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A bridge's objects: a picture shows its file, a stored document its bytes untouched; a document
+    // without its stored row gets one, except in read-only mode. The passport's caption comes from its data.
+    void bridgeObjects_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("writable") << false;
+        QTest::newRow("read only") << true;
+    }
+    void bridgeObjects()
+    {
+        QFETCH(bool, readOnly);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        const QList<QVariantList> bridges = Db()->SelectRows(
+            QStringLiteral("SELECT Obj_Bridge FROM BrdObj GROUP BY Obj_Bridge HAVING COUNT(DISTINCT Obj_TypeID) = 2"));
+        QVERIFY(!bridges.isEmpty());
+        const qint32 bridge = bridges.first().first().toInt();
+        const QVariantList picture =
+            Db()->SelectRows(
+                    QStringLiteral("SELECT Obj_No, Obj_Source FROM BrdObj WHERE Obj_Bridge = ? AND Obj_TypeID = 'G'"),
+                    {bridge})
+                .first();
+        const QVariantList document =
+            Db()->SelectRows(
+                    QStringLiteral("SELECT O.Obj_No, L.Ole_Data FROM BrdObj O JOIN BrdOle L ON (L.Ole_No = O.Obj_No) "
+                                   "WHERE O.Obj_Bridge = ? AND O.Obj_TypeID = 'O'"),
+                    {bridge})
+                .first();
+        const qint32 documentNo = document[0].toInt();
+        const QByteArray stored = document[1].toByteArray();
+        // A document whose stored row went missing.
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdObj (Obj_Bridge, Obj_TypeID, Obj_Name) VALUES (?, 'O', 'Пустой')"),
+                      {bridge});
+        const qint32 bare = Db()->SelectValue(QStringLiteral("SELECT MAX(Obj_No) FROM BrdObj")).toInt();
+        GetConfig()->SetReadOnly(readOnly);
+        main->ApplySettings();
+
+        main->GotoBridge(bridge);
+        TFormBridge *form = Bridges(run);
+        const QVariantList common =
+            Db()->SelectRows(QStringLiteral("SELECT Cm_Name, Cm_Obstacle FROM Common WHERE Cm_Bridge = ?"), {bridge})
+                .first();
+        QCOMPARE(form->PassportCaption().Name, common[0].toString());
+        QCOMPARE(form->PassportCaption().Obstacle, common[1].toString());
+        auto *level = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        QVERIFY(level && level->LevelCode() == lcBridge);
+        level->ExpandNode();
+        const auto open = [&](qint32 objNo) {
+            QTreeWidgetItem *node = level->FindChild(objNo);
+            QVERIFY(node);
+            main->Tree->setCurrentItem(node);
+            main->ApplyPendingChange();
+            QCOMPARE(qobject_cast<TPass_Any *>(main->GetCurrentLevel())->Id(), objNo);
+        };
+        open(picture[0].toInt());
+        QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
+        QCOMPARE(form->ScrollImage->FileName(), picture[1].toString());
+        QCOMPARE(form->ScrollImage->SoftFileName(), picture[1].toString());
+        QVERIFY(form->ScrollImage->isVisible());
+
+        main->PrevLevel();
+        open(documentNo);
+        QVERIFY(form->OleContainer->isVisible());
+        QVERIFY(form->OleContainer->HasObject());
+        main->PrevLevel();
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {documentNo})
+                     .toByteArray(),
+                 stored);
+
+        open(bare);
+        QVERIFY(!form->OleContainer->HasObject());
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdOle WHERE Ole_No = ?"), {bare}).toInt(),
+                 readOnly ? 0 : 1);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Adding a road's bridges to a load-passage calculation's list files each with its protocol row in state 1,
+    // under the list's name in the dialog's caption.
+    void addBridgesToACalculationList()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (2, 7, ?)"),
+                      {QStringLiteral("Расчет 7")});
+        const qint32 listNo = Db()->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        Bridges(run)->TblBrdList->Refresh();
+        QString caption;
+        SetModalRunner([&](QDialog *dialog) {
+            caption = dialog->windowTitle();
+            // "Добавить все" for the first road offered.
+            static_cast<TFormAddBrdToList *>(dialog)->BtnAddClick(1);
+            return int(QDialog::Accepted);
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        QCOMPARE(Bridges(run)->AddBridgesToList(main, 2, 7), listNo);
+        QCOMPARE(caption, QStringLiteral("Добавление мостов к списку (Расчет 7)"));
+        const int added =
+            Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {listNo}).toInt();
+        QVERIFY(added > 0);
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Protocol P JOIN BrdLItem I ON (I.Bridge = "
+                                                  "P.Prt_Bridge) WHERE I.List = ? AND P.Prt_PldNo = 7 AND "
+                                                  "P.Prt_State = 1"),
+                                   {listNo})
+                     .toInt(),
+                 added);
+        // The list's row was held only while the dialog ran.
+        QCOMPARE(Bridges(run)->TblBrdList->State(), dsBrowse);
     }
 
     // A road of 21 bridges is built under the progress window, to its end; one of 20 without it.
