@@ -111,6 +111,8 @@ public:
     // The list bridges are added to; the base has none and aborts silently.
     virtual void GetAddToListTarget(int &kind, qint32 &id);
     virtual quint8 GetPrintKinds();
+    // The client height the form's views need; the browser keeps its window at least that high.
+    virtual int GetMinHeight() { return 0; }
     // Overrides call it first, then print the current view.
     virtual void Print();
 

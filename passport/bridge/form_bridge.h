@@ -64,6 +64,8 @@ public:
     void ApplySettings() override;
     // View 8: the query's result list (kind 1); view 10: the list's owner, or the list itself (kind -1).
     void GetAddToListTarget(int &kind, qint32 &id) override;
+    // 150 pixels for the passport's editors and 155 for their page and tool rows.
+    int GetMinHeight() override { return 305; }
 
     // ---- IBridgeModuleHost ----
     quint8 ModuleViewKind() override { return GetViewKind(); }

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -513,6 +514,23 @@ void TFormAnyOpen::SetViewKind(quint8 kind)
     RefreshCaption();
 }
 
+void TFormAnyOpen::showEvent(QShowEvent *event)
+{
+    TFormAnyMain::showEvent(event);
+    UpdateMinimumSize();
+}
+
+void TFormAnyOpen::UpdateMinimumSize()
+{
+    int formHeight = 0;
+    ForEachForm([&formHeight](TFormAnyObj *form) { formHeight = std::max(formHeight, form->GetMinHeight()); });
+    if (formHeight == 0)
+        return;
+    const int tools = PanelToolsWidget->isVisible() ? PanelToolsWidget->sizeHint().height() : 0;
+    const int status = statusBar()->isVisible() ? statusBar()->sizeHint().height() : 0;
+    setMinimumHeight(menuBar()->sizeHint().height() + formHeight + tools + status + GetExtraHeight());
+}
+
 void TFormAnyOpen::PanelRightResize()
 {
     if (RedrawLocked() || !isVisible())
@@ -903,6 +921,7 @@ void TFormAnyOpen::ApplySettings()
     ItemFormEditPaste->setEnabled(writable);
     ItemFormEditClear->setEnabled(writable);
     ForEachForm([](TFormAnyObj *form) { form->ApplySettings(); });
+    UpdateMinimumSize();
 }
 
 void TFormAnyOpen::HandleException(const std::exception &error)

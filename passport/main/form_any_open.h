@@ -187,6 +187,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
     void PanelRightResize();
+    void showEvent(QShowEvent *event) override;
+    // The window stays high enough for the tallest view with the tool panel, the status bar and the info line.
+    void UpdateMinimumSize();
 
 private:
     void CreateObjectForms();

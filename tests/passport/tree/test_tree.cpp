@@ -225,6 +225,8 @@ private Q_SLOTS:
         TVelmarodRun run;
         QVERIFY(StartRun(run));
         TFormMain *main = run.Main();
+        // The window stays high enough for the bridge form's views below its bars and info line.
+        QVERIFY(main->minimumHeight() > 305 + main->GetExtraHeight());
         QTreeWidgetItem *ways = FindTopNode(main->Tree, 1);
         QVERIFY(ways);
         QCOMPARE(ways->text(0), QStringLiteral("Дороги"));
