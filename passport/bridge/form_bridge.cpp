@@ -473,6 +473,8 @@ void TFormBridge::AttachToBrowser()
     for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
                            PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
         MoveToBrowser(panel, GetRightToolsPanel());
+    // The picture's size and zoom go to the browser's status bar.
+    ScrollImage->SetPropertyStatusBar(GetBrowser()->findChild<QWidget *>(QStringLiteral("StatusBar")));
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
         // The passport shows the tool panel of its page; an object its viewer by its kind.
         QPointer<TFormBridge> self(this);

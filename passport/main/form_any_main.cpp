@@ -97,6 +97,45 @@ TStatusBarClick StatusBarDblClickAction(int x, int panel0Width)
     return TStatusBarClick::None;
 }
 
+TMainStatusBar::TMainStatusBar(QWidget *parent)
+    : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    const int widths[] = {200, 110, 70, 70, 0};
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setContentsMargins(2, 0, 2, 0);
+        if (widths[i])
+            panel->setFixedWidth(widths[i]);
+        m_panels.append(panel);
+        // Panels 0 to 3 give way to a hint; the resource panel stays.
+        if (i < 4)
+            addWidget(panel);
+        else
+            addPermanentWidget(panel);
+    }
+    QPalette highlight = m_panels[0]->palette();
+    highlight.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
+    m_panels[0]->setPalette(highlight);
+    QLabel *resource = m_panels[4];
+    resource->setObjectName(QStringLiteral("StatusPanelResource"));
+    QFont small = resource->font();
+    small.setPointSize(9);
+    resource->setFont(small);
+    QPalette green = resource->palette();
+    green.setColor(QPalette::WindowText, Qt::darkGreen);
+    resource->setPalette(green);
+    resource->setContentsMargins(2, 2, 2, 0);
+    resource->setFrameShape(QFrame::NoFrame);
+}
+
+void TMainStatusBar::SetPanelText(int index, const QString &text)
+{
+    if (QLabel *panel = Panel(index))
+        panel->setText(text);
+}
+
 TFormAnyMain::TFormAnyMain(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -224,20 +263,11 @@ void TFormAnyMain::CreateComponents()
     clientLayout->addWidget(SplitterBody, 1);
     setCentralWidget(PanelClient);
 
-    QStatusBar *status = statusBar();
-    status->setObjectName(QStringLiteral("StatusBar"));
-    status->setProperty("HelpContext", 820);
-    status->installEventFilter(this);
-    StatusPanelResource = NewChild<QLabel>(status, "StatusPanelResource");
-    QFont small = StatusPanelResource->font();
-    small.setPointSize(9);
-    StatusPanelResource->setFont(small);
-    QPalette green = StatusPanelResource->palette();
-    green.setColor(QPalette::WindowText, Qt::darkGreen);
-    StatusPanelResource->setPalette(green);
-    StatusPanelResource->setContentsMargins(2, 2, 2, 0);
-    StatusPanelResource->setFrameShape(QFrame::NoFrame);
-    status->addPermanentWidget(StatusPanelResource);
+    StatusBar = new TMainStatusBar(this);
+    setStatusBar(StatusBar);
+    StatusBar->setProperty("HelpContext", 820);
+    StatusBar->installEventFilter(this);
+    StatusPanelResource = StatusBar->Panel(4);
 }
 
 void TFormAnyMain::FormCreate()
@@ -401,7 +431,7 @@ void TFormAnyMain::ActExitExecute()
 void TFormAnyMain::StatusBarDblClick(int x)
 {
     // Panel 0 is the hint text: as wide as the bar up to the first permanent panel.
-    switch (StatusBarDblClickAction(x, statusBar()->width())) {
+    switch (StatusBarDblClickAction(x, StatusBar->Panel(0)->width())) {
     case TStatusBarClick::Help:
         SendKeys(QStringLiteral("{F1}"));
         break;

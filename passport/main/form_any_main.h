@@ -9,9 +9,13 @@
 #include "framework/forms/form_any.h"
 #include "platform/ui/help.h"
 
+#include "framework/field_editor/inp_list_box.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
+#include <QStatusBar>
 
 class QAction;
 class QLabel;
@@ -56,6 +60,21 @@ TStatusBarClick StatusBarDblClickAction(int x, int panel0Width);
 QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
                  bool checkable = false);
 QAction *AddSeparator(QMenu *menu, const char *name, const QString &hint);
+
+// The window's status bar: panel 0 for the help line, panels 1 to 3 for what the focused editor or picture
+// reports, panel 4 for the free resources.
+class TMainStatusBar : public QStatusBar, public TInpStatusPanels
+{
+    Q_OBJECT
+public:
+    explicit TMainStatusBar(QWidget *parent = nullptr);
+    int PanelCount() const override { return int(m_panels.size()); }
+    void SetPanelText(int index, const QString &text) override;
+    QLabel *Panel(int index) const { return index >= 0 && index < m_panels.size() ? m_panels.at(index) : nullptr; }
+
+private:
+    QList<QLabel *> m_panels;
+};
 
 class TFormAnyMain : public QMainWindow, public IFormAny
 {
@@ -105,6 +124,7 @@ public:
     // The body: the derived window puts its tree left of the right panel.
     QSplitter *SplitterBody = nullptr;
     QWidget *PanelRightWidget = nullptr;
+    TMainStatusBar *StatusBar = nullptr;
     // Panel 4 of the status bar: the free resources while the settings ask for them.
     QLabel *StatusPanelResource = nullptr;
 

@@ -421,6 +421,30 @@ private Q_SLOTS:
         QVERIFY(!main->PopupMenuTree->defaultAction());
     }
 
+    // The status bar is the one the editors and the picture viewer report to: five panels; a double click in
+    // panel 0 asks for help, beyond 384 pixels flips the resource display, in between does nothing.
+    void statusBarPanels_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("action");
+        QTest::newRow("panel 0") << 10 << int(TStatusBarClick::Help);
+        QTest::newRow("between") << 300 << int(TStatusBarClick::None);
+        QTest::newRow("beyond 384") << 385 << int(TStatusBarClick::ToggleResource);
+    }
+    void statusBarPanels()
+    {
+        QFETCH(int, x);
+        TMainFixture fixture;
+        auto *panels =
+            dynamic_cast<TInpStatusPanels *>(fixture.Main->findChild<QObject *>(QStringLiteral("StatusBar")));
+        QVERIFY(panels);
+        QCOMPARE(panels->PanelCount(), 5);
+        panels->SetPanelText(1, QStringLiteral("3:7"));
+        QCOMPARE(fixture.Main->StatusBar->Panel(1)->text(), QStringLiteral("3:7"));
+        QCOMPARE(fixture.Main->StatusBar->Panel(4), fixture.Main->StatusPanelResource);
+        QTEST(int(StatusBarDblClickAction(x, fixture.Main->StatusBar->Panel(0)->width())), "action");
+    }
+
     // The resource panel follows the setting at each idle moment; turned off, it loses its text and bevel.
     void idleResourcePanel()
     {
