@@ -1,13 +1,12 @@
 // Building the bridges folder of one road with 10 000 bridges (the tree query
-// read row by row into bridge nodes with their level objects) against the same
-// SELECT stepped with the SQLite C API.
+// read row by row into bridge nodes with their level objects, as the folder's
+// rebuild does) against the same SELECT stepped with the SQLite C API.
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/text/kilometre.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,12 +63,8 @@ void BM_TreeFolder(benchmark::State &state)
         DeleteChildNodes(node);
         query->ParamByName(QStringLiteral("Way_No"))->SetAsInteger(Road);
         query->Open();
-        WalkLevelQuery(nullptr, query, QString(), Bridges + 1, [&] {
-            const TField *km = query->FieldByName(QStringLiteral("Cm_Kilometer"));
-            folder->AddBridgeNodeText(query->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
-                                      query->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
-                                      km->IsNull() ? QString() : FormatKilometre(km->AsFloat()), QString());
-        });
+        // The folder's own rebuild from here on, without the progress window.
+        folder->AddBridgeRows(query, nullptr, Bridges + 1);
         benchmark::DoNotOptimize(node->childCount());
     }
 }

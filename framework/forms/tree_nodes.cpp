@@ -1,5 +1,36 @@
 #include "framework/forms/tree_nodes.h"
 
+namespace {
+
+// Its text is the placeholder's until set otherwise, without a role list of its
+// own: every node of a large folder carries one.
+class TPlaceholderNode : public QTreeWidgetItem
+{
+public:
+    explicit TPlaceholderNode(QTreeWidgetItem *parent)
+    {
+        if (parent)
+            parent->addChild(this);
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && !m_textSet && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return PlaceholderText();
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            m_textSet = true;
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    bool m_textSet = false;
+};
+
+} // namespace
+
 TNodeObject::TNodeObject() = default;
 
 TNodeObject::~TNodeObject()
@@ -9,12 +40,17 @@ TNodeObject::~TNodeObject()
 }
 
 TObjectNode::TObjectNode(const QString &text)
-    : QTreeWidgetItem(QStringList{text}, NodeType)
+    : QTreeWidgetItem(NodeType)
+    , m_text(text)
 {}
 
 TObjectNode::TObjectNode(QTreeWidgetItem *parent, const QString &text)
-    : QTreeWidgetItem(parent, QStringList{text}, NodeType)
-{}
+    : QTreeWidgetItem(NodeType)
+    , m_text(text)
+{
+    if (parent)
+        parent->addChild(this);
+}
 
 TObjectNode::~TObjectNode()
 {
@@ -38,6 +74,65 @@ void TObjectNode::SetObject(TNodeObject *object)
     }
 }
 
+void TObjectNode::SetImages(int image, int selected, const QIcon &icon)
+{
+    if (m_hasImages && m_image == image && m_selectedImage == selected && m_icon.cacheKey() == icon.cacheKey())
+        return;
+    m_image = image;
+    m_selectedImage = selected;
+    m_icon = icon;
+    m_hasImages = true;
+    emitDataChanged();
+}
+
+QVariant TObjectNode::data(int column, int role) const
+{
+    if (column == 0) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::DecorationRole:
+            if (m_hasImages)
+                return m_icon;
+            break;
+        case NodeImageRole:
+            if (m_hasImages)
+                return m_image;
+            break;
+        case NodeSelectedImageRole:
+            if (m_hasImages)
+                return m_selectedImage;
+            break;
+        default:
+            break;
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void TObjectNode::setData(int column, int role, const QVariant &value)
+{
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const QString text = value.toString();
+        if (text == m_text)
+            return;
+        m_text = text;
+        emitDataChanged();
+        return;
+    }
+    if (column == 0 && m_hasImages
+        && (role == Qt::DecorationRole || role == NodeImageRole || role == NodeSelectedImageRole)) {
+        // One of them set alone: from here on the item keeps all three as any item does.
+        m_hasImages = false;
+        QTreeWidgetItem::setData(0, NodeImageRole, m_image);
+        QTreeWidgetItem::setData(0, NodeSelectedImageRole, m_selectedImage);
+        QTreeWidgetItem::setData(0, Qt::DecorationRole, QVariant(m_icon));
+        m_icon = QIcon();
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
 TNodeObject *NodeObject(const QTreeWidgetItem *node)
 {
     if (!node || node->type() != TObjectNode::NodeType)
@@ -52,7 +147,7 @@ bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
 
 QTreeWidgetItem *AddPlaceholder(QTreeWidgetItem *node)
 {
-    return new QTreeWidgetItem(node, QStringList{PlaceholderText()});
+    return new TPlaceholderNode(node);
 }
 
 void DeleteChildNodes(QTreeWidgetItem *node)
@@ -61,4 +156,26 @@ void DeleteChildNodes(QTreeWidgetItem *node)
         return;
     const QList<QTreeWidgetItem *> children = node->takeChildren();
     qDeleteAll(children);
+}
+
+TChildBatch::TChildBatch(QTreeWidgetItem *parent, qsizetype expected)
+    : m_parent(parent)
+{
+    m_children.reserve(expected);
+}
+
+TChildBatch::~TChildBatch()
+{
+    Flush();
+}
+
+void TChildBatch::Flush()
+{
+    if (m_children.isEmpty())
+        return;
+    if (m_parent)
+        m_parent->addChildren(m_children);
+    else
+        qDeleteAll(m_children);
+    m_children.clear();
 }

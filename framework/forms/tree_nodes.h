@@ -6,6 +6,7 @@
 // children were never built has one placeholder child "Blank" without an
 // object, so the tree shows it as expandable.
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QTreeWidgetItem>
@@ -29,6 +30,13 @@ private:
     TObjectNode *m_node = nullptr;
 };
 
+// The item data roles of a node's two image indices.
+inline constexpr int NodeImageRole = Qt::UserRole + 1;
+inline constexpr int NodeSelectedImageRole = Qt::UserRole + 2;
+
+// A node keeps its text, its two image indices and its icon (column 0) in
+// itself rather than in the item's role lists: a large folder builds
+// thousands of nodes at once. They read and change as any item data does.
 class TObjectNode : public QTreeWidgetItem
 {
 public:
@@ -41,10 +49,20 @@ public:
     TNodeObject *Object() const noexcept { return m_object; }
     // Takes the object; a previous one is freed.
     void SetObject(TNodeObject *object);
+    // NodeImageRole, NodeSelectedImageRole and the icon at once.
+    void SetImages(int image, int selected, const QIcon &icon);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
 
 private:
     friend class TNodeObject;
     TNodeObject *m_object = nullptr;
+    QString m_text;
+    QIcon m_icon;
+    int m_image = 0;
+    int m_selectedImage = 0;
+    bool m_hasImages = false;
 };
 
 inline const QString &PlaceholderText()
@@ -61,3 +79,22 @@ bool HasOnlyPlaceholder(const QTreeWidgetItem *node);
 QTreeWidgetItem *AddPlaceholder(QTreeWidgetItem *node);
 // Deletes every child of the node (their objects with them).
 void DeleteChildNodes(QTreeWidgetItem *node);
+
+// Nodes made without a parent, added under `parent` in one insertion when the
+// batch is flushed or ends (a failure half way keeps those made), so the view
+// hears of a large folder once rather than once per node.
+class TChildBatch
+{
+public:
+    explicit TChildBatch(QTreeWidgetItem *parent, qsizetype expected = 0);
+    ~TChildBatch();
+    TChildBatch(const TChildBatch &) = delete;
+    TChildBatch &operator=(const TChildBatch &) = delete;
+
+    void Add(QTreeWidgetItem *child) { m_children.append(child); }
+    void Flush();
+
+private:
+    QTreeWidgetItem *m_parent;
+    QList<QTreeWidgetItem *> m_children;
+};

@@ -114,9 +114,34 @@ void TPass_BridgeFolder::AddBridgeNodeText(qint32 bridgeNo, const QString &name,
 {
     if (!Node() || HasOnlyPlaceholder())
         return;
-    auto *node = new TObjectNode(Node(), CutLevelTitle(BridgeText(name, kmText, wayName), TreeNodeSize()));
+    Node()->addChild(MakeBridgeNode(bridgeNo, name, kmText, wayName, TreeNodeSize()));
+}
+
+TObjectNode *TPass_BridgeFolder::MakeBridgeNode(qint32 bridgeNo, const QString &name, const QString &kmText,
+                                                const QString &wayName, int treeNodeSize)
+{
+    // Filled while apart from the tree, so the view hears of the node once, when it is added.
+    auto *node = new TObjectNode(CutLevelTitle(BridgeText(name, kmText, wayName), treeNodeSize));
     TObj_Any::Create<TPass_Bridge>(Form(), bridgeNo, node);
     AddPlaceholder(node);
+    return node;
+}
+
+void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    // Looked up once: the walk reads them for every row.
+    const TField *bridgeNo = tree->FieldByName(QStringLiteral("Brd_No"));
+    const TField *name = tree->FieldByName(QStringLiteral("Cm_Name"));
+    const TField *km = tree->FieldByName(QStringLiteral("Cm_Kilometer"));
+    const TField *way = wayField.isEmpty() ? nullptr : tree->FieldByName(wayField);
+    const int size = TreeNodeSize();
+    TChildBatch batch(Node(), tree->RecordCount());
+    WalkLevelQuery(owner, tree, QString(), threshold, [&] {
+        batch.Add(MakeBridgeNode(bridgeNo->AsInteger(), name->AsString(), KmText(km), way ? way->AsString() : QString(),
+                                 size));
+    });
 }
 
 // ---- The bridges of a road ----
@@ -144,11 +169,7 @@ void TPass__Ways_Way_Bridges::RebuildChildren()
     RefreshLevelData();
     TModuleTree::SyncTreeOrder(form->QueryBridge, tree);
     tree->Open();
-    WalkLevelQuery(form->GetBrowser(), tree, QString(), WayBridgesProgressThreshold, [&] {
-        AddBridgeNodeText(tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
-                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
-                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))), QString());
-    });
+    AddBridgeRows(tree, form->GetBrowser(), WayBridgesProgressThreshold);
 }
 
 void TPass__Ways_Way_Bridges::RefreshLevelData()
@@ -614,12 +635,7 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     RefreshLevelData();
     TModuleTree::SyncTreeOrder(form->QueryListBridges, tree);
     tree->Open();
-    WalkLevelQuery(form->GetBrowser(), tree, QString(), RecordFolderProgressThreshold, [&] {
-        AddBridgeNodeText(tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger(),
-                          tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
-                          KmText(tree->FieldByName(QStringLiteral("Cm_Kilometer"))),
-                          tree->FieldByName(QStringLiteral("Way_Name"))->AsString());
-    });
+    AddBridgeRows(tree, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
 }
 
 void TPass__Bridges_Lists_List::RefreshLevelData()

@@ -7,6 +7,8 @@
 #include "passport/navigator/levels_database.h"
 
 class TFormBridge;
+class TQuery;
+class QWidget;
 
 // The level classes of this room.
 void RegisterBridgeLevels();
@@ -41,6 +43,15 @@ public:
     void AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName) override;
     // The same with the kilometre already as text.
     void AddBridgeNodeText(qint32 bridgeNo, const QString &name, const QString &kmText, const QString &wayName);
+    // A bridge node per row of the open tree query (Brd_No, Cm_Name, Cm_Kilometer
+    // and the road's name from `wayField` when given), walked by WalkLevelQuery
+    // and added to the folder in one insertion.
+    void AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField = QString());
+
+private:
+    // The bridge's node, not yet under the folder.
+    TObjectNode *MakeBridgeNode(qint32 bridgeNo, const QString &name, const QString &kmText, const QString &wayName,
+                                int treeNodeSize);
 };
 
 class TPass__Ways_Way_Bridges : public TPass_BridgeFolder

@@ -241,10 +241,19 @@ QString ObjectNodeCaption(const QString &name, const QString &type, int treeNode
 
 QString BridgeText(const QString &name, const QString &kmText, const QString &wayName)
 {
-    QString text = name.isEmpty() ? QStringLiteral("сооружение") : LineBreaksToBlanks(name);
-    text += QStringLiteral(" на км ") + kmText;
-    if (!wayName.isEmpty())
-        text += QStringLiteral(" а/д ") + wayName;
+    // Built in one buffer: a large folder makes one text per bridge.
+    constexpr QStringView atKm = u" на км ";
+    constexpr QStringView onWay = u" а/д ";
+    const QString shown = name.isEmpty() ? QStringLiteral("сооружение") : LineBreaksToBlanks(name);
+    QString text;
+    text.reserve(shown.size() + atKm.size() + kmText.size() + (wayName.isEmpty() ? 0 : onWay.size() + wayName.size()));
+    text += shown;
+    text += atKm;
+    text += kmText;
+    if (!wayName.isEmpty()) {
+        text += onWay;
+        text += wayName;
+    }
     return text;
 }
 

@@ -9,6 +9,8 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QAbstractItemView>
+#include <QHash>
+#include <QIcon>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 
@@ -45,6 +47,36 @@ int TreeNodeSize()
     return GetConfig() ? GetConfig()->TreeNodeSize() : 40;
 }
 
+// One icon per pair of pictures, shared by every node that shows it: a large
+// folder would otherwise make an icon engine per node. Keyed by the pixmaps'
+// cache keys, so a redrawn picture gets a new icon; the icons go with the
+// image list they were made from.
+class TNodeIcons : public QObject
+{
+public:
+    using QObject::QObject;
+    QHash<std::pair<qint64, qint64>, QIcon> Icons;
+};
+
+QIcon NodeIcon(TImageList *images, int image, int selected)
+{
+    static QPointer<TNodeIcons> cache;
+    if (!cache || cache->parent() != images)
+        cache = new TNodeIcons(images);
+    const QPixmap normal = images->Image(image);
+    const QPixmap marked = images->Image(selected);
+    const std::pair key(normal.cacheKey(), marked.cacheKey());
+    if (const auto found = cache->Icons.constFind(key); found != cache->Icons.cend())
+        return *found;
+    if (cache->Icons.size() >= 256)
+        cache->Icons.clear();
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(marked, QIcon::Selected);
+    cache->Icons.insert(key, icon);
+    return icon;
+}
+
 } // namespace
 
 // ---- TObj_Any ----
@@ -63,13 +95,7 @@ void TObj_Any::AttachNode(TObjectNode *node)
     node->SetObject(this);
     const int image = GetImageIndex(0);
     const int selected = GetImageIndex(1);
-    node->setData(0, NodeImageRole, image);
-    node->setData(0, NodeSelectedImageRole, selected);
-    QIcon icon;
-    const TImageList *images = ModuleImages()->ImageList1;
-    icon.addPixmap(images->Image(image), QIcon::Normal);
-    icon.addPixmap(images->Image(selected), QIcon::Selected);
-    node->setIcon(0, icon);
+    node->SetImages(image, selected, NodeIcon(ModuleImages()->ImageList1, image, selected));
 }
 
 TObj_Any *TObj_Any::GetParentLevel() const
@@ -349,9 +375,17 @@ void TPass_Any::RefreshLevelTitles(TPass_Any *level)
 
 QString CutLevelTitle(const QString &title, int treeNodeSize)
 {
-    if (title.size() <= treeNodeSize)
-        return title;
-    return title.left(std::max(treeNodeSize - 3, 0)) + QStringLiteral("...");
+    return CutLevelTitle(QString(title), treeNodeSize);
+}
+
+QString CutLevelTitle(QString &&title, int treeNodeSize)
+{
+    if (title.size() > treeNodeSize) {
+        // In place: the buffer already holds more than the cut text.
+        title.truncate(std::max(treeNodeSize - 3, 0));
+        title += QLatin1String("...");
+    }
+    return std::move(title);
 }
 
 TPass_Any *LastSyncedLevel()

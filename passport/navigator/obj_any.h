@@ -28,10 +28,6 @@ class TMyComboBox;
 class TMyTreeView;
 struct TLevelPosition;
 
-// The item data roles of a level node's two image indices.
-inline constexpr int NodeImageRole = Qt::UserRole + 1;
-inline constexpr int NodeSelectedImageRole = Qt::UserRole + 2;
-
 class TObj_Any : public TNodeObject
 {
     Q_OBJECT
@@ -162,6 +158,7 @@ private:
 
 // The title cut to `treeNodeSize` characters, the last three "...".
 QString CutLevelTitle(const QString &title, int treeNodeSize);
+QString CutLevelTitle(QString &&title, int treeNodeSize);
 
 // The level the path was last synchronised to (for the main window's error recovery).
 TPass_Any *LastSyncedLevel();

@@ -203,7 +203,7 @@ QVariant TField::RawValue() const
 
 bool TField::IsNull() const
 {
-    return RawValue().isNull();
+    return !m_dataSet || m_column < 0 || m_dataSet->ActiveIsNull(m_column);
 }
 
 QVariant TField::FromStored(const QVariant &stored) const
@@ -846,6 +846,20 @@ QVariant TDataSet::ActiveValue(int column) const
     if (m_cur >= 0 && m_cur < RecordCount())
         return m_store.Value(m_cur, column);
     return QVariant();
+}
+
+bool TDataSet::ActiveIsNull(int column) const
+{
+    // ActiveValue's cases, without making the value (a text would be decoded for nothing).
+    if (m_readRow >= 0)
+        return m_store.IsNull(m_readRow, column);
+    if (m_calcCells)
+        return m_calcCells[column].isNull();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return column >= int(m_buffer.size()) || m_buffer[std::size_t(column)].isNull();
+    if (m_cur >= 0 && m_cur < RecordCount())
+        return m_store.IsNull(m_cur, column);
+    return true;
 }
 
 QVariant *TDataSet::WritableCells()

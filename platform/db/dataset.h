@@ -419,6 +419,7 @@ private:
     // Calculated and lookup fields of every row, with the final numbers and count.
     void CalcAll();
     QVariant ActiveValue(int column) const;
+    bool ActiveIsNull(int column) const;
     QVariant *WritableCells();
     std::vector<QVariant> RowBuffer(int row) const;
     std::vector<QVariant> SlotBuffer(quint32 slot) const;

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void parseKilometre();
     void formatKilometre_data();
     void formatKilometre();
+    void kilometreLikeFixedText_data();
+    void kilometreLikeFixedText();
     void kilometreError();
 };
 
@@ -577,6 +579,23 @@ void TestText::formatKilometre()
     QFETCH(QString, expected);
     const TSettingsGuard guard(separator);
     QCOMPARE(FormatKilometre(value), expected);
+}
+
+void TestText::kilometreLikeFixedText_data()
+{
+    QTest::addColumn<double>("value");
+    for (const double value : {0.0, -0.0, 0.0004999999999, 0.0005, -0.0004, -0.0005, 1.0004999999996, 1.0005, 0.9995,
+                               9.9995, 123456.78949999, 123456.7895, 999999.9995, 999999999.9996, 5e-12, -987654.3215,
+                               0.1 + 0.2, 1e-3, 12345678.123456})
+        QTest::newRow(qPrintable(QString::number(value, 'g', 17))) << value;
+}
+
+void TestText::kilometreLikeFixedText()
+{
+    QFETCH(double, value);
+    QString fixed = FloatToStrFixed(value, 3, 10);
+    fixed[fixed.indexOf(DecimalSeparator())] = u'+';
+    QCOMPARE(FormatKilometre(value), fixed);
 }
 
 void TestText::kilometreError()
