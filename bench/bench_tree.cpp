@@ -60,6 +60,11 @@ void BM_TreeFolder(benchmark::State &state)
     auto *folder = TObj_Any::Create<TPass__Ways_Way_Bridges>(nullptr, 1, node);
     TQuery *query = g_module->QueryBridgeTree;
     for (auto _ : state) {
+        // The last pass's nodes go untimed: a folder is built once, when it is first opened.
+        state.PauseTiming();
+        DeleteChildNodes(node);
+        AddPlaceholder(node);
+        state.ResumeTiming();
         DeleteChildNodes(node);
         query->ParamByName(QStringLiteral("Way_No"))->SetAsInteger(Road);
         query->Open();

@@ -1,35 +1,6 @@
 #include "framework/forms/tree_nodes.h"
 
-namespace {
-
-// Its text is the placeholder's until set otherwise, without a role list of its
-// own: every node of a large folder carries one.
-class TPlaceholderNode : public QTreeWidgetItem
-{
-public:
-    explicit TPlaceholderNode(QTreeWidgetItem *parent)
-    {
-        if (parent)
-            parent->addChild(this);
-    }
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && !m_textSet && (role == Qt::DisplayRole || role == Qt::EditRole))
-            return PlaceholderText();
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant &value) override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-            m_textSet = true;
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-private:
-    bool m_textSet = false;
-};
-
-} // namespace
+namespace {} // namespace
 
 TNodeObject::TNodeObject() = default;
 
@@ -142,18 +113,21 @@ TNodeObject *NodeObject(const QTreeWidgetItem *node)
 
 bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
 {
-    return node && node->childCount() == 1 && node->child(0)->text(0) == PlaceholderText();
+    return node && node->childCount() == 0 && node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
-QTreeWidgetItem *AddPlaceholder(QTreeWidgetItem *node)
+void AddPlaceholder(QTreeWidgetItem *node)
 {
-    return new TPlaceholderNode(node);
+    if (node)
+        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
 
 void DeleteChildNodes(QTreeWidgetItem *node)
 {
     if (!node)
         return;
+    // Built: from now on the node shows an expander only for the children it has.
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     const QList<QTreeWidgetItem *> children = node->takeChildren();
     qDeleteAll(children);
 }

@@ -3,8 +3,9 @@
 // The nodes of the navigation tree and the objects they carry. A node owns its
 // object: deleting the node (or its parent, or clearing the tree) frees the
 // object, and an object freed first leaves its node empty. A node whose
-// children were never built has one placeholder child "Blank" without an
-// object, so the tree shows it as expandable.
+// children were never built holds the placeholder: no child yet, but the
+// tree's expander (an item per node of a large folder would cost as much as
+// the node itself).
 
 #include <QIcon>
 #include <QObject>
@@ -65,19 +66,13 @@ private:
     bool m_hasImages = false;
 };
 
-inline const QString &PlaceholderText()
-{
-    static const QString text = QStringLiteral("Blank");
-    return text;
-}
-
 // The object a node carries, or none (the placeholder, a plain node).
 TNodeObject *NodeObject(const QTreeWidgetItem *node);
-// The node has exactly one child and its text is "Blank".
+// The node's children were never built: it has none and shows the expander.
 bool HasOnlyPlaceholder(const QTreeWidgetItem *node);
-// Adds the placeholder child under the node.
-QTreeWidgetItem *AddPlaceholder(QTreeWidgetItem *node);
-// Deletes every child of the node (their objects with them).
+// Marks the node as not built (it shows the expander until its children are built).
+void AddPlaceholder(QTreeWidgetItem *node);
+// Deletes every child of the node (their objects with them); the node counts as built.
 void DeleteChildNodes(QTreeWidgetItem *node);
 
 // Nodes made without a parent, added under `parent` in one insertion when the

@@ -419,6 +419,9 @@ QString PluralNoun(const QString &word, qint64 n)
 
 QString LineBreaksToBlanks(const QString &text)
 {
+    // Most texts have neither; they are returned shared, without a copy.
+    if (!text.contains(u'\t') && !text.contains(u'\r'))
+        return text;
     QString result = text;
     for (qsizetype i = 0; i < result.size(); ++i) {
         if (result.at(i) == u'\t') {

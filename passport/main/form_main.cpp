@@ -5,6 +5,7 @@
 #include "framework/forms/form_about.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/forms/module_images.h"
+#include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/font_props.h"
@@ -614,7 +615,7 @@ void TFormMain::PopupMenuTreePopup()
         ItemTreeExpandCollapse->setStatusTip(QStringLiteral("Развертывание текущей ветви дерева объектов"));
         ItemTreeExpandCollapse->setProperty("HelpContext", 1050);
     }
-    const bool children = node->childCount() > 0;
+    const bool children = node->childCount() > 0 || HasOnlyPlaceholder(node);
     ItemTreeExpandCollapse->setEnabled(children);
     if (!children)
         ItemTreeExpandCollapse->setStatusTip(QStringLiteral("Узел не содержит вложенных объектов"));

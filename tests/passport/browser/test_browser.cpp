@@ -412,7 +412,7 @@ private Q_SLOTS:
 
         QTreeWidgetItem *tasks = fixture.Folder(1);
         main->Tree->setCurrentItem(tasks);
-        tasks->takeChildren();
+        DeleteChildNodes(tasks);
         main->PopupMenuTreePopup();
         QVERIFY(main->ItemTreePrevLevel->isEnabled());
         QCOMPARE(main->ItemTreeExpandCollapse->text(), QStringLiteral("Развернуть"));

@@ -231,7 +231,8 @@ private Q_SLOTS:
             QVERIFY(level);
             QCOMPARE(level->Form(), f.Other);
             QCOMPARE(level->Id(), rows.at(i).section(u' ', 0, 0).toInt());
-            children << child->text(0) + u'/' + child->child(0)->text(0);
+            children << child->text(0) + u'/'
+                            + (HasOnlyPlaceholder(child) ? QStringLiteral("Blank") : child->child(0)->text(0));
         }
         QTEST(children, "children");
         QCOMPARE(f.Rows(), rows);
