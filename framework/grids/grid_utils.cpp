@@ -44,32 +44,6 @@ bool IsSortableField(const TField *field)
     return field && field->FieldKind() == fkData && !IsLongType(field->DataType());
 }
 
-// The result columns of the dataset, in order: those it read while open; for a
-// closed query those its text gives now (the text may have changed since it was
-// open). Empty when they cannot be known.
-QStringList ResultColumns(TDataSet *dataSet)
-{
-    QStringList names;
-    if (!dataSet)
-        return names;
-    if (dataSet->Active()) {
-        for (const TFieldDef &def : dataSet->FieldDefs())
-            names << (def.Hidden ? QString() : def.Name);
-        return names;
-    }
-    auto *query = qobject_cast<TQuery *>(dataSet);
-    if (!query)
-        return names;
-    QStringList sql = std::as_const(*query).SQL();
-    ReplaceOrderBy(sql, {});
-    try {
-        names = StatementColumnNames(OpenDatabaseByAlias(query->DatabaseName()), sql.join(u'\n'));
-    } catch (const EDatabaseError &) {
-        // A text that does not prepare fails again when the query opens, and the user is told then.
-    }
-    return names;
-}
-
 // What the sort list names the column by, or "" when it may not sort by it: its
 // position in the result, so that a name two joined tables share, or the name
 // of an expression, sorts by the column the grid shows.
@@ -126,6 +100,29 @@ private:
 };
 
 } // namespace
+
+QStringList ResultColumns(TDataSet *dataSet)
+{
+    QStringList names;
+    if (!dataSet)
+        return names;
+    if (dataSet->Active()) {
+        for (const TFieldDef &def : dataSet->FieldDefs())
+            names << (def.Hidden ? QString() : def.Name);
+        return names;
+    }
+    auto *query = qobject_cast<TQuery *>(dataSet);
+    if (!query)
+        return names;
+    QStringList sql = std::as_const(*query).SQL();
+    ReplaceOrderBy(sql, {});
+    try {
+        names = StatementColumnNames(OpenDatabaseByAlias(query->DatabaseName()), sql.join(u'\n'));
+    } catch (const EDatabaseError &) {
+        // A text that does not prepare fails again when the query opens, and the user is told then.
+    }
+    return names;
+}
 
 // ---- Sorting ----
 

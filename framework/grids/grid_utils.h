@@ -28,6 +28,10 @@ bool QueryHasOrderBy(const TQuery *query);
 // The query is not reopened (and is left prepared when its text did not change).
 void ReplaceOrderBy(QStringList &sql, const QString &list);
 void ReplaceOrderBy(TQuery *query, const QString &list);
+// The result columns of the dataset, in order: those it read while open; for a
+// closed query those its text gives now (the text may have changed since it was
+// open); a hidden column is an empty name. Empty when they cannot be known.
+QStringList ResultColumns(TDataSet *dataSet);
 
 // The sort list of the visible columns with a title sort marker whose field is
 // a data field that is not a BLOB or memo: in column order, " DESC" after

@@ -42,25 +42,6 @@ bool IsDescending(const QString &item)
     return blank >= 0 && trimmed.mid(blank + 1).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
 }
 
-// The result column names of the list query, for sort items that name columns by position.
-QStringList ListColumnNames(TQuery *query)
-{
-    QStringList names;
-    if (query->Active()) {
-        for (const TFieldDef &def : query->FieldDefs())
-            names << def.Name;
-        return names;
-    }
-    QStringList sql = std::as_const(*query).SQL();
-    ReplaceOrderBy(sql, {});
-    try {
-        names = StatementColumnNames(OpenDatabaseByAlias(query->DatabaseName()), sql.join(u'\n'));
-    } catch (const EDatabaseError &) {
-        // A list whose text does not prepare gives the tree nothing to follow; the tree keeps its order.
-    }
-    return names;
-}
-
 QTreeWidgetItem *ChildWithId(QTreeWidgetItem *node, qint32 id)
 {
     auto *level = qobject_cast<TPass_Any *>(LevelOfNode(node));
@@ -189,7 +170,7 @@ void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
         return;
     QStringList listItems;
     if (QueryHasOrderBy(listQuery)) {
-        const QStringList columns = ListColumnNames(listQuery);
+        const QStringList columns = ResultColumns(listQuery);
         for (const QString &item : SplitOrderItems(std::as_const(*listQuery).SQL().constLast())) {
             // The grids name their sort columns by position in the result.
             bool isNumber = false;
