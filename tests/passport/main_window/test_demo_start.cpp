@@ -1,4 +1,5 @@
 #include "app/object_forms_list.h"
+#include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/settings/config.h"
@@ -123,24 +124,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QDir home(m_home->path());
-        qputenv("VELMAROD_HOME", QFile::encodeName(m_home->path()));
-        ResetRegistryCache();
-        QVERIFY(home.mkpath(QStringLiteral("SystemDB")));
-        QVERIFY(home.mkpath(QStringLiteral("FormDB")));
-        QVERIFY(home.mkpath(QStringLiteral("Demo")));
-        QVERIFY(
-            QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))));
-        m_demo = home.filePath(QStringLiteral("Demo"));
-        for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, m_demo + u'/' + name));
-        TVelmarodConfig *config = CreateConfig();
-        config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
-        config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
-        config->SetFolderDatabase(m_demo);
-        config->Save();
-        FreeConfig();
-        ResetRegistryCache();
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
     }
     void cleanup()
     {

@@ -1,4 +1,5 @@
 #include "app/object_forms_list.h"
+#include "demo_home.h"
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
@@ -97,23 +98,7 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QDir home(m_home->path());
-        qputenv("VELMAROD_HOME", QFile::encodeName(m_home->path()));
-        ResetRegistryCache();
-        QVERIFY(home.mkpath(QStringLiteral("SystemDB")) && home.mkpath(QStringLiteral("FormDB")));
-        QVERIFY(home.mkpath(QStringLiteral("Demo")));
-        QVERIFY(
-            QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))));
-        const QString demo = home.filePath(QStringLiteral("Demo"));
-        for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, demo + u'/' + name));
-        TVelmarodConfig *config = CreateConfig();
-        config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
-        config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
-        config->SetFolderDatabase(demo);
-        config->Save();
-        FreeConfig();
-        ResetRegistryCache();
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
     }
     void cleanup()
     {
