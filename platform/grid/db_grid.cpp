@@ -304,12 +304,9 @@ public:
 
     int LineHeight() const { return fontMetrics().height() + 2 * CellPadding + 2; }
 
-    QSize sizeHint() const override
-    {
-        QSize size = QHeaderView::sizeHint();
-        size.setHeight(LineHeight() * (m_grid->HasTwoLevelTitles() ? 2 : 1));
-        return size;
-    }
+    // The height is the title lines'; the width is the sections' length. The base class would measure
+    // every caption for a width nobody reads, again after each column change.
+    QSize sizeHint() const override { return {length(), LineHeight() * (m_grid->HasTwoLevelTitles() ? 2 : 1)}; }
 
 protected:
     void paintEvent(QPaintEvent *) override

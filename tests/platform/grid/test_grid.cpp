@@ -397,6 +397,27 @@ private Q_SLOTS:
         QCOMPARE(layout.ColumnSortMarker(0), int(smUpEh));
     }
 
+    void titleRowIsOneOrTwoLinesHigh()
+    {
+        TFixture f;
+        QHeaderView *header = f.grid.horizontalHeader();
+        const int line = header->fontMetrics().height();
+        const int twoLines = header->height();
+        QVERIFY(twoLines > 2 * line);
+        QCOMPARE(header->sizeHint().width(), header->length());
+        f.grid.Column(1)->Title.Caption = QStringLiteral("Название");
+        f.grid.Column(2)->Title.Caption = QStringLiteral("Длина");
+        IGridLayout &layout = f.grid;
+        layout.SetColumnTitle(0, QStringLiteral("Номер"));
+        QVERIFY(!f.grid.HasTwoLevelTitles());
+        QCOMPARE(header->height(), twoLines / 2);
+        // The cells start below the titles.
+        QCOMPARE(f.grid.viewport()->y() - f.grid.frameWidth(), header->height());
+        f.grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("Ещё|Номер"));
+        QCOMPARE(header->height(), twoLines);
+        QCOMPARE(header->sizeHint().width(), header->length());
+    }
+
     void currentCellStaysOnItsColumn_data()
     {
         QTest::addColumn<TChange>("change");
