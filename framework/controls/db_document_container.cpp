@@ -31,7 +31,7 @@ const QString &Caption()
 
 QString CannotOpenText(TDocumentKind kind)
 {
-    if (kind == TDocumentKind::OldSystem)
+    if (kind == TDocumentKind::CompoundFile)
         return QStringLiteral("Документ сохранен старой системой и не может быть открыт в этой программе. "
                               "Его можно сохранить в файл или удалить.");
     return QStringLiteral("Данные документа повреждены и не могут быть открыты в этой программе. "
@@ -186,7 +186,7 @@ QByteArray TDBOleContainer::FieldData() const
         return {};
     case TDocumentKind::Document:
         return EncodeDocumentBlob(m_name, m_mime, m_bytes);
-    case TDocumentKind::OldSystem:
+    case TDocumentKind::CompoundFile:
     case TDocumentKind::Damaged:
         break;
     }
@@ -206,7 +206,7 @@ void TDBOleContainer::LoadFromField()
         if (DecodeDocumentBlob(stored))
             kind = TDocumentKind::Document;
         else if (IsCompoundFileBlob(stored))
-            kind = TDocumentKind::OldSystem;
+            kind = TDocumentKind::CompoundFile;
         else
             kind = TDocumentKind::Damaged;
     }
@@ -487,7 +487,7 @@ void TDBOleContainer::UpdateView()
                                    "приняты; закончив правку, закройте документ здесь.");
         break;
     }
-    case TDocumentKind::OldSystem:
+    case TDocumentKind::CompoundFile:
     case TDocumentKind::Damaged:
         icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
         text = CannotOpenText(m_kind) + u'\n' + SizeText(m_stored.size());

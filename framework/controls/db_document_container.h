@@ -9,7 +9,7 @@
 // posted; changes saved to the copy are taken back at CheckModified, at the
 // next opening and when the folder watcher reports them, and EndEdit takes
 // them back and ends the check-out. Data this program cannot open (a stored
-// object of the old system, a damaged BLOB) is kept byte for byte: it is only
+// OLE compound-file object, a damaged BLOB) is kept byte for byte: it is only
 // saved out or deleted on request, never cleared by the container itself.
 
 #include "platform/db/dataset.h"
@@ -26,10 +26,10 @@ class QTemporaryDir;
 
 enum class TDocumentKind
 {
-    Empty,     // no document
-    Document,  // a file this program stored
-    OldSystem, // an object storage of the old system
-    Damaged,   // a BLOB of no known form
+    Empty,        // no document
+    Document,     // a file this program stored
+    CompoundFile, // an OLE compound-file object storage
+    Damaged,      // a BLOB of no known form
 };
 
 class TDBOleContainer : public QFrame

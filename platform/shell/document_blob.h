@@ -32,7 +32,7 @@ QByteArray EncodeDocumentBlob(const QString &name, const QString &mime, const QB
 // The document in a BLOB; nothing when the BLOB is not one (another format, cut short).
 std::optional<TDocumentBlob> DecodeDocumentBlob(const QByteArray &blob);
 
-// True when the BLOB holds an OLE storage of the old system: the compound-file
+// True when the BLOB holds an OLE object storage: the compound-file
 // signature D0 CF 11 E0 A1 B1 1A E1 at the start or after a short header of the
 // container that wrote it (within the first CompoundFileSearchSpan bytes).
 bool IsCompoundFileBlob(const QByteArray &blob);

@@ -34,8 +34,8 @@ void WriteAll(const QString &fileName, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// An old-system object: a container prefix, then the compound-file signature.
-QByteArray OldSystemBlob()
+// An OLE object: a container prefix, then the compound-file signature.
+QByteArray CompoundFileBlob()
 {
     QByteArray blob("\x42\x4D\x00\x10\x00\x00\x00\x00", 8);
     blob += QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -53,7 +53,7 @@ QByteArray AllBytes()
     return bytes;
 }
 
-// A table of BrdOle's shape (rows 1: a document, 2: the old system's, 3: damaged, 4: empty) shown
+// A table of BrdOle's shape (rows 1: a document, 2: an OLE compound file, 3: damaged, 4: empty) shown
 // by the container; boxes, files and the desktop are answered, never shown or started.
 struct TContainerFixture
 {
@@ -75,7 +75,7 @@ struct TContainerFixture
         const QList<QByteArray> blobs{EncodeDocumentBlob(QStringLiteral("акт.odt"),
                                                          QStringLiteral("application/vnd.oasis.opendocument.text"),
                                                          AllBytes()),
-                                      OldSystemBlob(), QByteArray("not a document at all"), QByteArray()};
+                                      CompoundFileBlob(), QByteArray("not a document at all"), QByteArray()};
         for (int i = 0; i < blobs.size(); ++i) {
             Table.Append();
             Table.FieldByName(QStringLiteral("Ole_No"))->SetAsInteger(i + 1);
@@ -233,7 +233,7 @@ void TestDocumentContainer::documentLeavesByteIdentical()
     QVERIFY(stored);
     QCOMPARE(Sha256(stored->Bytes), Sha256(original));
 
-    // Out again: to another record and back, opened, the copy is the original.
+    // Out again: to another record and back, opened, the copy holds the inserted file's bytes.
     f.Table.First();
     f.Table.Last();
     f.Container->Activate();
@@ -295,7 +295,7 @@ void TestDocumentContainer::foreignDataKept_data()
 {
     QTest::addColumn<int>("recNo");
     QTest::addColumn<int>("kind");
-    QTest::newRow("old system") << 2 << int(TDocumentKind::OldSystem);
+    QTest::newRow("compound file") << 2 << int(TDocumentKind::CompoundFile);
     QTest::newRow("damaged") << 3 << int(TDocumentKind::Damaged);
 }
 
