@@ -2,6 +2,7 @@
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/main/module_database.h"
 #include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -16,12 +17,6 @@ namespace {
 
 // The rebuild of the objects of a bridge runs once at a time in the program.
 bool g_bridgeRebuilding = false;
-
-bool DatabaseOpen()
-{
-    const TDatabase *database = DatabaseByAlias(MainDatabaseName());
-    return database && database->Connected();
-}
 
 bool RecordExists(const QString &sql, qint32 key)
 {
@@ -161,7 +156,7 @@ void TPass__Ways_Way_Bridges::RebuildChildren()
     TFormBridge *form = BridgeForm();
     TModuleTree *module = ModuleTree();
     const TPass_Any *road = ParentPass();
-    if (!form || !module || !road || !DatabaseOpen())
+    if (!form || !module || !road || !IsWorkingDatabaseOpen())
         return;
     TQuery *tree = module->QueryBridgeTree;
     tree->Close();
@@ -229,7 +224,7 @@ void TPass_Bridge::RebuildChildren()
     DeleteChildNodes(Node());
     TFormBridge *form = BridgeForm();
     TModuleTree *module = ModuleTree();
-    if (!form || !module || !DatabaseOpen())
+    if (!form || !module || !IsWorkingDatabaseOpen())
         return;
     TQuery *tree = module->QueryBrdObjTree;
     tree->Close();
@@ -458,7 +453,7 @@ void TPass__Bridges_Queries::RebuildChildren()
 {
     DeleteChildNodes(Node());
     TFormBridge *form = BridgeForm();
-    if (!form || !DatabaseOpen())
+    if (!form || !IsWorkingDatabaseOpen())
         return;
     RefreshLevelData();
     TQuery *query = form->QueryBrdQry;
@@ -545,7 +540,7 @@ void TPass__Bridges_Lists::RebuildChildren()
 {
     DeleteChildNodes(Node());
     TFormBridge *form = BridgeForm();
-    if (!form || !DatabaseOpen())
+    if (!form || !IsWorkingDatabaseOpen())
         return;
     form->ReopenListsIfStale();
     TQuery *query = form->QueryBrdLst;
@@ -627,7 +622,7 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     DeleteChildNodes(Node());
     TFormBridge *form = BridgeForm();
     TModuleTree *module = ModuleTree();
-    if (!form || !module || !DatabaseOpen())
+    if (!form || !module || !IsWorkingDatabaseOpen())
         return;
     TQuery *tree = module->QueryListBridgesTree;
     tree->Close();

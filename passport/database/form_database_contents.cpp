@@ -77,12 +77,6 @@ QList<TReopenEntry> ReopenMenuEntries(const QStringList &recent, bool databaseOp
     return entries;
 }
 
-bool IsWorkingDatabaseOpen()
-{
-    const TDatabase *database = DatabaseByAlias(MainDatabaseName());
-    return database && database->Connected();
-}
-
 TFormDatabaseContents::TFormDatabaseContents(IObjectBrowser *browser)
     : TFormAnyObj(browser)
 {

@@ -101,6 +101,3 @@ private:
     void SetDatabaseItemsEnabled(bool open);
     IDatabaseBrowser *DatabaseBrowser() const;
 };
-
-// Whether the working database is connected.
-bool IsWorkingDatabaseOpen();

@@ -355,8 +355,7 @@ void TFormAnyOpen::ShowBridgeOnMap(qint32) {}
 
 bool TFormAnyOpen::IsDatabaseOpen() const
 {
-    const TModuleDatabase *module = ModuleDatabase();
-    return module && module->DbVelmarod() && module->DbVelmarod()->Connected();
+    return IsWorkingDatabaseOpen();
 }
 
 bool TFormAnyOpen::OpenDatabase(bool silent, const QString &folder)
@@ -365,11 +364,7 @@ bool TFormAnyOpen::OpenDatabase(bool silent, const QString &folder)
         return false;
     TVelmarodConfig *config = GetConfig();
     if (IsDatabaseOpen()) {
-        // Folders are the same when their cleaned absolute paths are, letter case included.
-        const auto cleaned = [](const QString &path) {
-            return QDir::cleanPath(QDir(path).absolutePath());
-        };
-        if (config && cleaned(folder) == cleaned(config->FolderDatabase()))
+        if (config && SameDatabaseFolder(folder, config->FolderDatabase()))
             return false;
         ItemViewRefreshClick();
         CloseDatabase(false);

@@ -193,3 +193,9 @@ QStringList ChoosePackTables(const QStringList &tables)
             chosen << list->item(i)->text();
     return chosen;
 }
+
+bool IsWorkingDatabaseOpen()
+{
+    const TDatabase *database = DatabaseByAlias(MainDatabaseName());
+    return database && database->Connected();
+}

@@ -121,6 +121,9 @@ private:
 // The module of the run (the last one created), or nullptr.
 TModuleDatabase *ModuleDatabase();
 
+// Whether the working database is connected.
+bool IsWorkingDatabaseOpen();
+
 // The dialog "Упаковка таблиц с данными": the tables with check boxes; the
 // checked ones in list order, empty when cancelled.
 QStringList ChoosePackTables(const QStringList &tables);

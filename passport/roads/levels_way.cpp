@@ -1,6 +1,7 @@
 #include "passport/roads/levels_way.h"
 
 #include "framework/routines/utils.h"
+#include "passport/main/module_database.h"
 #include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -11,12 +12,6 @@
 #include <QTreeWidgetItem>
 
 namespace {
-
-bool DatabaseOpen()
-{
-    const TDatabase *database = DatabaseByAlias(MainDatabaseName());
-    return database && database->Connected();
-}
 
 TFormAnyObj *FormOfLevel(const TFormAnyObj *from, TLevelCode code)
 {
@@ -52,7 +47,7 @@ void TPass_Ways::RebuildChildren()
 {
     DeleteChildNodes(Node());
     TFormWay *form = WayForm();
-    if (!form || !DatabaseOpen())
+    if (!form || !IsWorkingDatabaseOpen())
         return;
     form->ReopenWayListIfStale();
     TQuery *query = form->QueryWay;
