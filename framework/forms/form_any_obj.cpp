@@ -449,7 +449,6 @@ void TFormAnyObj::SetReadOnly(bool readOnly)
 TFormDlgInput *TFormAnyObj::CreateRecordDialog(const QString &tableName, TTable *table)
 {
     auto *dialog = new TFormDlgInput(this);
-    dialog->DBTitlesEditForm.SetDbName(QStringLiteral("PSystemDB"));
     dialog->DBTitlesEditForm.SetTableName(tableName);
     dialog->DBInpListBox->SetReadOnly(m_readOnly);
     if (!table) {

@@ -336,17 +336,10 @@ void TFormAnyMain::HandleException(const std::exception &) {}
 
 void TFormAnyMain::UpdateState() {}
 
-namespace {
-// The toggles are checkable: a click (or trigger()) has flipped the check already.
-bool FlipCheck(QAction *item)
-{
-    return item->isChecked();
-}
-} // namespace
-
 void TFormAnyMain::ItemViewPanelToolsClick()
 {
-    const bool checked = FlipCheck(ItemViewPanelTools);
+    // Checkable: the click has flipped the check already.
+    const bool checked = ItemViewPanelTools->isChecked();
     PanelToolsWidget->setVisible(checked);
     if (TVelmarodConfig *config = GetConfig())
         config->SetShowPanelTools(checked);
@@ -354,7 +347,8 @@ void TFormAnyMain::ItemViewPanelToolsClick()
 
 void TFormAnyMain::ItemViewStatusBarClick()
 {
-    const bool checked = FlipCheck(ItemViewStatusBar);
+    // Checkable: the click has flipped the check already.
+    const bool checked = ItemViewStatusBar->isChecked();
     statusBar()->setVisible(checked);
     if (TVelmarodConfig *config = GetConfig())
         config->SetShowStatusBar(checked);
@@ -362,14 +356,16 @@ void TFormAnyMain::ItemViewStatusBarClick()
 
 void TFormAnyMain::ItemViewPictureClick()
 {
-    const bool checked = FlipCheck(ItemViewPicture);
+    // Checkable: the click has flipped the check already.
+    const bool checked = ItemViewPicture->isChecked();
     if (TVelmarodConfig *config = GetConfig())
         config->SetShowPicture(checked);
 }
 
 void TFormAnyMain::ItemViewPictureMenuClick()
 {
-    const bool checked = FlipCheck(ItemViewPictureMenu);
+    // Checkable: the click has flipped the check already.
+    const bool checked = ItemViewPictureMenu->isChecked();
     for (QAction *action : menuBar()->findChildren<QAction *>())
         action->setIconVisibleInMenu(checked);
     if (TVelmarodConfig *config = GetConfig())

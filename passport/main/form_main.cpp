@@ -191,11 +191,6 @@ void TFormMain::CreateComponents()
     });
 }
 
-void TFormMain::FormCreate()
-{
-    TFormAnyOpen::FormCreate();
-}
-
 void TFormMain::FormShow(const QStringList &arguments)
 {
     ApplySettings();

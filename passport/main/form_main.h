@@ -32,7 +32,6 @@ public:
     // Set by the exception handler when it reported a start error.
     bool StartFailed = false;
 
-    void FormCreate();
     // The first show: settings, navigation, the last working database, then
     // the command line (`arguments` without the program): one argument is a
     // bridge to go to, else the stored position is restored.

@@ -117,7 +117,6 @@ bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
         new TModuleTree(QCoreApplication::instance());
     ModuleNavMenu();
     InstallAddPopupList();
-    InstallContextHelp();
     // "Что это такое?" over a control shows its topic.
     SetControlHelpHandler([](int context, QWidget *) { ShowHelpPopup(context); });
     main = std::make_unique<TFormMain>();
@@ -182,11 +181,6 @@ TStartErrorBox StartErrorBox(const std::exception &e, bool alreadyReported)
     return {StartErrorText(e, false), QStringLiteral("Ошибка"), MB_OK};
 }
 
-QString SettingsProblemsText(const QStringList &skippedValues, const QStringList &fileProblems)
-{
-    return SettingsProblemsMessage(skippedValues, fileProblems);
-}
-
 bool ParseStartBridgeArgument(const QString &argument, int &bridgeNo)
 {
     qint32 value = 0;
@@ -227,7 +221,7 @@ bool TVelmarodRun::Start(const QStringList &arguments)
     QTimer::singleShot(0, window, [window, arguments, skippedValues, problems] {
         Guard(window, [&] {
             window->FormShow(arguments);
-            const QString text = SettingsProblemsText(skippedValues, problems);
+            const QString text = SettingsProblemsMessage(skippedValues, problems);
             if (!text.isEmpty())
                 ShowMessageBox(text, QStringLiteral("Настройки Velmarod"), MB_OK | MB_ICONWARNING);
         });

@@ -67,11 +67,6 @@ struct TStartErrorBox
 };
 TStartErrorBox StartErrorBox(const std::exception &e, bool alreadyReported);
 
-// The message naming the settings values that were skipped at start-up and the
-// damaged lines of the settings files, the first few of each and how many more;
-// the whole list is written to SettingsProblemsFile(). Empty when there was nothing.
-QString SettingsProblemsText(const QStringList &skippedValues, const QStringList &fileProblems);
-
 // The single command-line argument of a start: a bridge number. False when it
 // is not an integer.
 bool ParseStartBridgeArgument(const QString &argument, int &bridgeNo);

@@ -1,5 +1,6 @@
 #include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
+#include "framework/settings/settings_problems.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
@@ -197,10 +198,10 @@ private Q_SLOTS:
 
     void settingsProblemsText()
     {
-        QVERIFY(SettingsProblemsText({}, {}).isEmpty());
+        QVERIFY(SettingsProblemsMessage({}, {}).isEmpty());
         const QString text =
-            SettingsProblemsText({QStringLiteral("Software\\Velmarod\\2.0\\State\\DelayTime")},
-                                 {QStringLiteral("HKEY_CURRENT_USER.reg, строка 7: не удалось разобрать значение")});
+            SettingsProblemsMessage({QStringLiteral("Software\\Velmarod\\2.0\\State\\DelayTime")},
+                                    {QStringLiteral("HKEY_CURRENT_USER.reg, строка 7: не удалось разобрать значение")});
         QVERIFY(text.contains(QStringLiteral("строка 7")));
         QVERIFY(text.contains(QStringLiteral("State\\DelayTime")));
     }
