@@ -591,7 +591,7 @@ void TFormBridge::RefreshViewData(quint8 view)
         break;
     case 5:
         ReopenObjects();
-        TLevels::RefreshTitles(nullptr);
+        RefreshLevelTitles();
         break;
     case 6:
         RefreshSelectedNode(GetTreeView());
@@ -860,7 +860,8 @@ void TFormBridge::OpenBridgeObject(qint32 objNo, int kind)
 
 void TFormBridge::RefreshLevelTitles()
 {
-    TLevels::RefreshTitles(nullptr);
+    const auto *browser = dynamic_cast<const ILevelBrowser *>(Browser());
+    TLevels::RefreshTitles(browser ? browser->Navigator() : nullptr);
 }
 
 void TFormBridge::ReloadPicture(const QString &source)

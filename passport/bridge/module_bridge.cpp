@@ -15,6 +15,7 @@
 #include "platform/ui/modal.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QStringList>
 
 #include <cmath>
@@ -392,24 +393,6 @@ private:
     bool m_saved = false;
 };
 
-class TFlagOverride
-{
-public:
-    TFlagOverride(bool &flag, bool value)
-        : m_flag(flag)
-        , m_saved(flag)
-    {
-        m_flag = value;
-    }
-    ~TFlagOverride() { m_flag = m_saved; }
-    TFlagOverride(const TFlagOverride &) = delete;
-    TFlagOverride &operator=(const TFlagOverride &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_saved;
-};
-
 } // namespace
 
 TModuleBridge::TModuleBridge(TFormAnyObj *owner, IBridgeModuleHost *host)
@@ -694,7 +677,7 @@ void TModuleBridge::PostWithoutPrompt(TDataSet *dataSet)
     if (dataSet->State() == dsBrowse || dataSet->State() == dsInactive)
         return;
     TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TFlagOverride silent(SilentPost, true);
+    const QScopedValueRollback silent(SilentPost, true);
     dataSet->Post();
 }
 
@@ -1067,22 +1050,14 @@ void TModuleBridge::SetCurrentTraffic(TField *)
 {
     if (!Editing(TblState) || m_derivedBusy)
         return;
-    m_derivedBusy = true;
+    const QScopedValueRollback busy(m_derivedBusy, true);
     const int year = CurrentYearLimits().CurrentYear;
     const TOptDouble growth = OptDouble(TblState, "St_InpTrafficYearlyAdd");
     const TOptInt inputYear = OptInt(TblState, "St_InpTrafficYear");
-    try {
-        AssignFieldValue(
-            TblState->FieldByName(QStringLiteral("St_CurTrafficDaily")),
-            VariantOf(CalcCurTrafficDaily(year, OptInt(TblState, "St_InpTrafficDaily"), growth, inputYear)));
-        AssignFieldValue(
-            TblState->FieldByName(QStringLiteral("St_CurTrafficHourly")),
-            VariantOf(CalcCurTrafficHourly(year, OptInt(TblState, "St_InpTrafficHourly"), growth, inputYear)));
-    } catch (...) {
-        m_derivedBusy = false;
-        throw;
-    }
-    m_derivedBusy = false;
+    AssignFieldValue(TblState->FieldByName(QStringLiteral("St_CurTrafficDaily")),
+                     VariantOf(CalcCurTrafficDaily(year, OptInt(TblState, "St_InpTrafficDaily"), growth, inputYear)));
+    AssignFieldValue(TblState->FieldByName(QStringLiteral("St_CurTrafficHourly")),
+                     VariantOf(CalcCurTrafficHourly(year, OptInt(TblState, "St_InpTrafficHourly"), growth, inputYear)));
 }
 
 // ---- Display fields ----

@@ -215,9 +215,8 @@ QString ObjectNodeCaption(const QString &name, const QString &type, int treeNode
 {
     QString caption = name.isEmpty() ? QStringLiteral("Объект без имени") : LineBreaksToBlanks(name);
     const QString suffix = type.isEmpty() ? QString() : QStringLiteral(" (") + type + u')';
-    if (caption.size() > treeNodeSize - suffix.size())
-        caption = caption.left(std::max<qsizetype>(treeNodeSize - suffix.size() - 3, 0)) + QStringLiteral("...");
-    return caption + suffix;
+    // The bracketed type stays whole at the end.
+    return CutLevelTitle(std::move(caption), treeNodeSize - int(suffix.size())) + suffix;
 }
 
 QString BridgeText(const QString &name, const QString &kmText, const QString &wayName)

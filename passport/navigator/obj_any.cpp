@@ -6,6 +6,7 @@
 #include "framework/forms/module_images.h"
 #include "framework/settings/config.h"
 #include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
 #include "platform/ui/wait_cursor.h"
 
 #include <QAbstractItemView>
@@ -41,11 +42,6 @@ private:
     QPointer<QTreeWidget> m_tree;
     bool m_enabled;
 };
-
-int TreeNodeSize()
-{
-    return GetConfig() ? GetConfig()->TreeNodeSize() : 40;
-}
 
 // One icon per pair of pictures, shared by every node that shows it: a large
 // folder would otherwise make an icon engine per node. Keyed by the pixmaps'
