@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -61,14 +60,5 @@ quint32 ReadOrCreateDatabaseId(const QString &folder, bool silent)
         ShowMessageBox(QStringLiteral("В папке с базой данных отсутствует файл \"DATABASE.ID\".\nОн будет создан "
                                       "повторно."),
                        QStringLiteral("Предупреждение"), MB_OK);
-    const QString dateText = DatabaseIdDateText(QDateTime::currentDateTime());
-    const quint32 number = DatabaseNumberOf(folder, dateText);
-    // Written whole or not at all: a half-written number would be read back for good.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(FileError(QStringLiteral("создать"), file));
-    file.write(DatabaseIdContent(number, dateText));
-    if (!file.commit())
-        throw Exception(FileError(QStringLiteral("записать"), file));
-    return number;
+    return WriteNewDatabaseId(folder);
 }

@@ -14,12 +14,6 @@
 #include <QString>
 #include <QtGlobal>
 
-inline const QString &DatabaseIdFileName()
-{
-    static const QString name = QStringLiteral("DATABASE.ID");
-    return name;
-}
-
 // Two folder names are the same database when their cleaned absolute paths
 // are equal, letter case counting.
 QString CleanDatabaseFolder(const QString &folder);

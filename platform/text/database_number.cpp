@@ -1,7 +1,11 @@
 #include "platform/text/database_number.h"
 
+#include "platform/base/exceptions.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/crc32.h"
+
+#include <QDir>
+#include <QSaveFile>
 
 QString DatabaseIdDateText(const QDateTime &moment)
 {
@@ -26,4 +30,20 @@ QByteArray DatabaseIdContent(quint32 number, const QString &dateText)
     const QString text = QStringLiteral("%1 - номер базы данных для импорта %2")
                              .arg(QString::number(number, 16).toUpper().rightJustified(8, u'0'), dateText);
     return Cp1251Encode(text);
+}
+
+quint32 WriteNewDatabaseId(const QString &folder)
+{
+    const QString dateText = DatabaseIdDateText(QDateTime::currentDateTime());
+    const quint32 number = DatabaseNumberOf(folder, dateText);
+    QSaveFile file(QDir(folder).filePath(DatabaseIdFileName()));
+    const auto failure = [&file](const QString &action) {
+        return Exception(QStringLiteral("Не могу %1 файл \"%2\": %3").arg(action, file.fileName(), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure(QStringLiteral("создать"));
+    file.write(DatabaseIdContent(number, dateText));
+    if (!file.commit())
+        throw failure(QStringLiteral("записать"));
+    return number;
 }

@@ -17,3 +17,14 @@ QString DatabaseIdDateText(const QDateTime &moment);
 quint32 DatabaseNumberOf(const QString &folder, const QString &dateText);
 // The file's bytes for the number and date text.
 QByteArray DatabaseIdContent(quint32 number, const QString &dateText);
+
+// The file's name in the database's folder.
+inline const QString &DatabaseIdFileName()
+{
+    static const QString name = QStringLiteral("DATABASE.ID");
+    return name;
+}
+// Writes a new number file into the folder, whole or not at all (a half-written
+// number would be read back for good), and returns its number. Raises Exception
+// naming the file when it cannot be written.
+quint32 WriteNewDatabaseId(const QString &folder);

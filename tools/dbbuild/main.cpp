@@ -10,11 +10,9 @@
 #include "platform/text/database_number.h"
 #include "tools/common/new_database.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -36,16 +34,8 @@ int Usage()
 // The number file of a working database, as the program makes it when it opens a folder without one.
 void WriteDatabaseId(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("DATABASE.ID"));
-    if (QFileInfo::exists(path))
-        return;
-    const QString dateText = DatabaseIdDateText(QDateTime::currentDateTime());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("не удалось создать файл %1: %2").arg(path, file.errorString()));
-    file.write(DatabaseIdContent(DatabaseNumberOf(folder, dateText), dateText));
-    if (!file.commit())
-        throw Exception(QStringLiteral("не удалось записать файл %1: %2").arg(path, file.errorString()));
+    if (!QFileInfo::exists(QDir(folder).filePath(DatabaseIdFileName())))
+        WriteNewDatabaseId(folder);
 }
 
 } // namespace
