@@ -20,10 +20,6 @@ class TPass_BridgeLevel : public TPass_Any
 public:
     using TPass_Any::TPass_Any;
     void CreateFixedChildren() override {}
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     void SavePosition(TLevelPosition &position) override;
     void RestorePosition(const TLevelPosition &) override {}
 

@@ -82,10 +82,6 @@ public:
     // The child of the list's current row (go-down) or of the row childId (locate).
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcDatabase; }
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     // Word 1: the No of the list's current row.
     void SavePosition(TLevelPosition &position) override;
     void RestorePosition(const TLevelPosition &position) override;

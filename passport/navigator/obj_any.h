@@ -104,10 +104,11 @@ public:
     virtual QString GetChildBridgeSuffix();
     // Run last when the level becomes current.
     virtual void AfterActivate();
-    virtual void AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName) = 0;
-    virtual void AddObjectNode(qint32 objNo, int kind, const QString &name) = 0;
-    virtual void AddQueryNode(qint32 qryNo, const QString &name) = 0;
-    virtual void AddListNode(qint32 listNo, const QString &name) = 0;
+    // The node builders of the levels that hold such children; the others add nothing.
+    virtual void AddBridgeNode(qint32, const QString &, double, const QString &) {}
+    virtual void AddObjectNode(qint32, int, const QString &) {}
+    virtual void AddQueryNode(qint32, const QString &) {}
+    virtual void AddListNode(qint32, const QString &) {}
     virtual void SavePosition(TLevelPosition &position) = 0;
     virtual void RestorePosition(const TLevelPosition &position) = 0;
 

@@ -18,10 +18,6 @@ class TPass_WayLevel : public TPass_Any
 public:
     using TPass_Any::TPass_Any;
     void CreateFixedChildren() override {}
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
 
 protected:
     TFormWay *WayForm() const;

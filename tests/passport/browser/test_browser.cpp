@@ -132,10 +132,6 @@ public:
                 childCode = row.Code;
     }
     void AfterActivate() override { g_log << QStringLiteral("current %1 %2").arg(int(m_code)).arg(Id()); }
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     void SavePosition(TLevelPosition &position) override { position.WriteRow(Depth(), -1, 0); }
     void RestorePosition(const TLevelPosition &) override {}
 

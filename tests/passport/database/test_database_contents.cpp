@@ -95,10 +95,6 @@ public:
     void RebuildChildren() override {}
     void GetNextLevel(TLevelCode &, qint32 &, const QString &) override {}
     TLevelCode LevelCode() const override { return Code; }
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     void SavePosition(TLevelPosition &) override {}
     void RestorePosition(const TLevelPosition &) override {}
 };

@@ -65,10 +65,6 @@ public:
     void RebuildChildren() override {}
     TLevelCode LevelCode() const override { return Code; }
     void GetNextLevel(TLevelCode &childCode, qint32 &, const QString &) override { childCode = lcNone; }
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     void SavePosition(TLevelPosition &position) override { position.WriteRow(Depth(), -1, 0); }
     void RestorePosition(const TLevelPosition &) override {}
 

@@ -100,10 +100,6 @@ public:
             if (row.Id == childId)
                 childCode = row.Code;
     }
-    void AddBridgeNode(qint32, const QString &, double, const QString &) override {}
-    void AddObjectNode(qint32, int, const QString &) override {}
-    void AddQueryNode(qint32, const QString &) override {}
-    void AddListNode(qint32, const QString &) override {}
     void SavePosition(TLevelPosition &position) override
     {
         const std::vector<TChild> rows = Rows();
