@@ -962,8 +962,7 @@ void TFormBridge::LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 
 
 TFormWay *TFormBridge::GetFormWay() const
 {
-    const auto *forms = dynamic_cast<const ILevelForms *>(Browser());
-    return forms ? qobject_cast<TFormWay *>(forms->LevelForm(lcWays)) : nullptr;
+    return qobject_cast<TFormWay *>(FormOfLevel(this, lcWays));
 }
 
 bool TFormBridge::IsBridgeListView()

@@ -46,12 +46,6 @@ QString CurrentText(TDataSet *query, const QString &field)
     return query->Active() && !query->IsEmpty() ? query->FieldByName(field)->AsString() : QString();
 }
 
-TFormAnyObj *FormOfLevel(const TFormAnyObj *from, TLevelCode code)
-{
-    const auto *forms = from ? dynamic_cast<const ILevelForms *>(from->Browser()) : nullptr;
-    return forms ? forms->LevelForm(code) : nullptr;
-}
-
 // Go-down mode takes the key of the grid's current row (an empty grid says so
 // and gives none); locate mode puts the grid on the key, once reopened when it
 // is not there. True when there is a key to go on with.

@@ -51,10 +51,15 @@ IFolderListForm *TPass_Database::FolderList() const
     return dynamic_cast<IFolderListForm *>(Form());
 }
 
+TFormAnyObj *FormOfLevel(const TFormAnyObj *form, TLevelCode code)
+{
+    const auto *forms = form ? dynamic_cast<const ILevelForms *>(form->Browser()) : nullptr;
+    return forms ? forms->LevelForm(code) : nullptr;
+}
+
 TFormAnyObj *TPass_Database::FolderForm(TLevelCode code) const
 {
-    const auto *forms = Form() ? dynamic_cast<const ILevelForms *>(Form()->Browser()) : nullptr;
-    return forms ? forms->LevelForm(code) : nullptr;
+    return FormOfLevel(Form(), code);
 }
 
 void TPass_Database::CreateFixedChildren()

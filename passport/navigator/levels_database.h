@@ -40,6 +40,9 @@ public:
     virtual TFormAnyObj *LevelForm(TLevelCode code) const = 0;
 };
 
+// The form that serves the level in the browser of `form`; none without such a browser or form.
+TFormAnyObj *FormOfLevel(const TFormAnyObj *form, TLevelCode code);
+
 // A level class: makes the level object of the node (TObj_Any::Create).
 using TLevelClass = TPass_Any *(*)(TFormAnyObj *form, qint32 id, TObjectNode *node);
 

@@ -11,16 +11,6 @@
 
 #include <QTreeWidgetItem>
 
-namespace {
-
-TFormAnyObj *FormOfLevel(const TFormAnyObj *from, TLevelCode code)
-{
-    const auto *forms = from ? dynamic_cast<const ILevelForms *>(from->Browser()) : nullptr;
-    return forms ? forms->LevelForm(code) : nullptr;
-}
-
-} // namespace
-
 void RegisterWayLevels()
 {
     RegisterLevelClass(lcWays, &MakeLevel<TPass_Ways>);
