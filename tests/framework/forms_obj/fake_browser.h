@@ -6,6 +6,7 @@
 
 #include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/forms/form_any_obj.h"
 #include "framework/forms/object_browser.h"
 
 #include <QAction>
@@ -107,4 +108,17 @@ public:
     bool MenuLoop = false;
     quint8 ViewKind = ViewKindNone;
     QStringList Calls;
+};
+
+// An object form that docks nothing and does nothing with databases: what a test
+// needs where only the form's presence or its base operations matter.
+class TIdleForm : public TFormAnyObj
+{
+public:
+    using TFormAnyObj::TFormAnyObj;
+    void GetBridgesText(int, QString &) override {}
+    void AttachToBrowser() override {}
+    void DetachFromBrowser() override {}
+    void DatabaseOpened() override {}
+    void DatabaseClosed() override {}
 };

@@ -40,15 +40,10 @@ TOptInt I(const QVariant &v)
 const QVariant Null;
 
 // The bridge form as the module sees it: a host recording what it is asked.
-class TModuleForm : public TFormAnyObj, public IBridgeModuleHost
+class TModuleForm : public TIdleForm, public IBridgeModuleHost
 {
 public:
-    using TFormAnyObj::TFormAnyObj;
-    void GetBridgesText(int, QString &) override {}
-    void AttachToBrowser() override {}
-    void DetachFromBrowser() override {}
-    void DatabaseOpened() override {}
-    void DatabaseClosed() override {}
+    using TIdleForm::TIdleForm;
 
     quint8 ModuleViewKind() override { return View; }
     void MarkBridgeViewsStale() override { Calls << QStringLiteral("stale"); }

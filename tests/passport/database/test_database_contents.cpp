@@ -71,16 +71,7 @@ public:
 };
 
 // A form serving the other folders.
-class TOtherForm : public TFormAnyObj
-{
-public:
-    using TFormAnyObj::TFormAnyObj;
-    void GetBridgesText(int, QString &) override {}
-    void AttachToBrowser() override {}
-    void DetachFromBrowser() override {}
-    void DatabaseOpened() override {}
-    void DatabaseClosed() override {}
-};
+using TOtherForm = TIdleForm;
 
 // A folder level; its fixed children are one plain node.
 template<TLevelCode Code>

@@ -29,16 +29,7 @@ public:
     bool Applying = false;
 };
 
-class TLevelForm : public TFormAnyObj
-{
-public:
-    using TFormAnyObj::TFormAnyObj;
-    void GetBridgesText(int, QString &) override {}
-    void AttachToBrowser() override {}
-    void DetachFromBrowser() override {}
-    void DatabaseOpened() override {}
-    void DatabaseClosed() override {}
-};
+using TLevelForm = TIdleForm;
 
 struct TChild
 {
