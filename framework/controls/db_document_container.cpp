@@ -201,30 +201,27 @@ void TDBOleContainer::LoadFromField()
     // A copy of this record stays checked out when its record is only read again (a cancel, a refresh).
     if (Running() && CurrentRecord() != m_checkoutRecord)
         EndCheckout();
+    const std::optional<TDocumentBlob> document = stored.isEmpty() ? std::nullopt : DecodeDocumentBlob(stored);
     TDocumentKind kind = TDocumentKind::Empty;
-    if (!stored.isEmpty()) {
-        if (DecodeDocumentBlob(stored))
-            kind = TDocumentKind::Document;
-        else if (IsCompoundFileBlob(stored))
-            kind = TDocumentKind::CompoundFile;
-        else
-            kind = TDocumentKind::Damaged;
-    }
-    SetContents(kind, stored);
+    if (document)
+        kind = TDocumentKind::Document;
+    else if (!stored.isEmpty())
+        kind = IsCompoundFileBlob(stored) ? TDocumentKind::CompoundFile : TDocumentKind::Damaged;
+    SetContents(kind, stored, document);
     m_objectModified = false;
     m_fieldModified = false;
     UpdateView();
 }
 
-void TDBOleContainer::SetContents(TDocumentKind kind, const QByteArray &stored)
+void TDBOleContainer::SetContents(TDocumentKind kind, const QByteArray &stored,
+                                  const std::optional<TDocumentBlob> &document)
 {
     m_kind = kind;
     m_stored = stored;
     m_name.clear();
     m_mime.clear();
     m_bytes.clear();
-    if (kind == TDocumentKind::Document) {
-        const auto document = DecodeDocumentBlob(stored);
+    if (document) {
         m_name = document->Name;
         m_mime = document->Mime;
         m_bytes = document->Bytes;

@@ -13,6 +13,7 @@
 // saved out or deleted on request, never cleared by the container itself.
 
 #include "platform/db/dataset.h"
+#include "platform/shell/document_blob.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -20,6 +21,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QTemporaryDir;
@@ -118,7 +120,9 @@ private:
 
     void LoadFromField();
     void WriteToField();
-    void SetContents(TDocumentKind kind, const QByteArray &stored);
+    // The decoded document goes with kind Document.
+    void SetContents(TDocumentKind kind, const QByteArray &stored,
+                     const std::optional<TDocumentBlob> &document = std::nullopt);
     bool StartEdit();
     void EndCheckout();
     bool WriteCheckout();

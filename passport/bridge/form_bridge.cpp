@@ -905,13 +905,10 @@ void TFormBridge::BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind)
     if (viewKind == 8) {
         if (reopen)
             StepOffCurrentRecord(QueryQryBridgesList);
-        QueryResultStale = true;
-        ReopenQueryResultIfStale();
+        ReopenQueryResult();
     } else if (viewKind == 10 && reopen) {
         StepOffCurrentRecord(QueryListBridges);
-    }
-    if (reopen && viewKind == 10) {
-        ReopenListBridgesIfStale();
+        ReopenListBridges();
         return;
     }
     // The list's node shows the bridges anew when it was built.
