@@ -43,12 +43,7 @@ void TCRC32::Final() noexcept
 std::uint32_t TCRC32::CalcBuffer(const void *buffer, std::size_t size) noexcept
 {
     Init();
-    const auto *bytes = static_cast<const unsigned char *>(buffer);
-    for (std::size_t done = 0; done < size;) {
-        const std::size_t piece = std::min(size - done, BlockSize);
-        Update(bytes + done, piece);
-        done += piece;
-    }
+    Update(buffer, size);
     Final();
     return Value;
 }

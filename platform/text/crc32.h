@@ -17,7 +17,7 @@ class TCRC32
 public:
     // XORed into every final value; the installer writes its checksums with it.
     static constexpr std::uint32_t MixingConstant = 0x4D2B6E91u;
-    // The largest piece CalcBuffer and CalcFile feed at a time.
+    // The largest piece CalcFile reads at a time.
     static constexpr std::size_t BlockSize = 65520;
 
     TCRC32();
