@@ -16,6 +16,7 @@
 #include "platform/grid/db_grid.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
+#include "tools/common/new_database.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -39,14 +40,9 @@ struct TWorkingDb
 
     TWorkingDb()
     {
-        Db.Open(Dir.path(), true);
-        for (const char *name : {"10_passport.sql", "20_tasks.sql"}) {
-            QFile file(QStringLiteral(VELMAROD_SCHEMA_DIR "/working/") + QLatin1String(name));
-            if (!file.open(QIODevice::ReadOnly))
-                qFatal("schema script %s missing", name);
-            int line = 0;
-            Db.ExecScript(file.readAll(), &line);
-        }
+        CreateDatabaseFile(Db.FilePathIn(Dir.path()), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
+                           TExistingTarget::Refuse);
+        Db.Open(Dir.path());
     }
 
     void AddRoad(qint32 road, const QString &name)
