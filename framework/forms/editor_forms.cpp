@@ -118,6 +118,14 @@ void TFormWithEditForm::CalcRecNoAndCount(TDataSet *dataSet)
         field->SetAsString(QStringLiteral("%1 (%2)").arg(dataSet->RecNo()).arg(dataSet->RecordCount()));
 }
 
+void TFormWithEditForm::AddRecNoFields(TDataSet *dataSet)
+{
+    dataSet->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated))
+        ->SetDisplayLabel(QStringLiteral("№ п/п"));
+    dataSet->AddField(std::make_unique<TStringField>(QStringLiteral("RecNoAndCount"), 30, fkCalculated));
+    dataSet->OnCalcFields.Set(dataSet, [](TDataSet *calculated) { CalcRecNoAndCount(calculated); });
+}
+
 void TFormWithEditForm::UpdateFieldToolItem(TInpListBox *listBox, QAction *item, QMenu *menu)
 {
     if (!item)

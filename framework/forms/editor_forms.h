@@ -43,6 +43,8 @@ public:
     // "RecNo" := the record number; "RecNoAndCount" := "<number> (<count>)".
     static void CalcRecNo(TDataSet *dataSet);
     static void CalcRecNoAndCount(TDataSet *dataSet);
+    // Adds the two calculated fields ("RecNo" titled "№ п/п") to the dataset and computes them.
+    static void AddRecNoFields(TDataSet *dataSet);
     // Enables the item when the list box shows a line with a field tool and
     // names it after the line; disabled otherwise.
     static void UpdateFieldToolItem(TInpListBox *listBox, QAction *item, QMenu *menu = nullptr);

@@ -57,14 +57,6 @@ TDataSource *MakeSource(QObject *owner, const char *name, TDataSet *dataSet)
     return source;
 }
 
-void AddRecNoFields(TQuery *query)
-{
-    query->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated))
-        ->SetDisplayLabel(QStringLiteral("№ п/п"));
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("RecNoAndCount"), 30, fkCalculated));
-    query->OnCalcFields.Set(query, [](TDataSet *dataSet) { TFormWithEditForm::CalcRecNoAndCount(dataSet); });
-}
-
 // The fields of the bridge grids; the lists and the query result also show the road.
 void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
 {
@@ -90,7 +82,7 @@ void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
         ->SetDisplayLabel(QStringLiteral("Износ, %"));
     query->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
         ->SetDisplayLabel(QStringLiteral("Требуемая операция"));
-    AddRecNoFields(query);
+    TFormWithEditForm::AddRecNoFields(query);
 }
 
 void AddBridgeColumns(TDBGridEh *grid, bool withWay)
@@ -204,7 +196,7 @@ void TFormBridge::CreateQueries()
         ->SetDisplayLabel(QStringLiteral("Даты|Изменения"));
     QueryBrdQry->AddField(std::make_unique<TStringField>(QStringLiteral("Note"), 100))
         ->SetDisplayLabel(QStringLiteral("Примечание"));
-    AddRecNoFields(QueryBrdQry);
+    TFormWithEditForm::AddRecNoFields(QueryBrdQry);
     SourceQryBrdQry = MakeSource(this, "SourceQryBrdQry", QueryBrdQry);
 
     QueryBrdLst = MakeQuery(this, "QueryBrdLst", {
@@ -232,7 +224,7 @@ void TFormBridge::CreateQueries()
         ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
     QueryBrdLst->AddField(std::make_unique<TFloatField>(QStringLiteral("SumLength")))
         ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
-    AddRecNoFields(QueryBrdLst);
+    TFormWithEditForm::AddRecNoFields(QueryBrdLst);
     SourceQryBrdLst = MakeSource(this, "SourceQryBrdLst", QueryBrdLst);
 
     QueryNavBuilding = MakeQuery(this, "QueryNavBuilding",

@@ -71,10 +71,7 @@ void TFormWay::CreateQueries()
         ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
     QueryWay->AddField(std::make_unique<TFloatField>(QStringLiteral("Brds_Length")))
         ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
-    QueryWay->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated))
-        ->SetDisplayLabel(QStringLiteral("№ п/п"));
-    QueryWay->AddField(std::make_unique<TStringField>(QStringLiteral("RecNoAndCount"), 30, fkCalculated));
-    QueryWay->OnCalcFields.Set(this, [](TDataSet *dataSet) { CalcRecNoAndCount(dataSet); });
+    AddRecNoFields(QueryWay);
     SourceWay = new TDataSource(this);
     SourceWay->setObjectName(QStringLiteral("SourceWay"));
     SourceWay->SetDataSet(QueryWay);
