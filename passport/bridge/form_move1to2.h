@@ -10,9 +10,6 @@
 class QLabel;
 class QPushButton;
 
-// The result of "Все поля" (the class library's mrAll).
-inline constexpr int mrAll = 8;
-
 class TFormMove1To2 : public TFormAny
 {
     Q_OBJECT

@@ -14,8 +14,8 @@
 // help (false, `callHelp` untouched), as is the contents, which names no context.
 bool AppOnHelp(THelpKind command, int data, bool &callHelp);
 
-// The resource panel's text: "Система: <user> и <gdi>% <memory>". The free
-// USER and GDI resources have no counterpart here and read 0.
+// The resource panel's text: "Система: <user> и <gdi>% <memory>". Nothing
+// here measures the first two figures: the callers pass 0.
 QString ResourceStatusText(int freeUserPercent, int freeGdiPercent, const QString &memoryStatus);
 // The panel's text at an idle moment: the resources and the memory while the
 // setting asks for them, else empty (the panel then loses its bevel).

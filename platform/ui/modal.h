@@ -11,7 +11,7 @@
 
 class QDialog;
 
-// The dialogs' results (the class library's modal results).
+// The dialogs' results: the button a modal dialog was closed with.
 enum TModalResult : int
 {
     mrNone = 0,
@@ -22,6 +22,7 @@ enum TModalResult : int
     mrIgnore = 5,
     mrYes = 6,
     mrNo = 7,
+    mrAll = 8, // the same answer for every item that follows
 };
 
 // Shows the dialog modally and returns its result.
