@@ -340,7 +340,7 @@ void TFormBridge::CreateGrids()
 
 void TFormBridge::CreateViewPanels()
 {
-    PagesBridge = new QTabWidget(this);
+    PagesBridge = new TMyPageControl(this);
     PagesBridge->setObjectName(QStringLiteral("PagesBridge"));
     PagesBridge->hide();
     PanelTabBrd0 = MakeToolPanel("PanelTabBrd0", nullptr);
@@ -427,6 +427,17 @@ QMenu *TFormBridge::ViewPopup(quint8 viewKind) const
     default:
         return PopupLevels;
     }
+}
+
+TDBInpListBox *TFormBridge::PageEditor(int page)
+{
+    return page >= 0 && page < int(m_pageEditors.size()) ? m_pageEditors[size_t(page)] : nullptr;
+}
+
+int TFormBridge::GetPageTag() const
+{
+    const QWidget *page = PagesBridge ? PagesBridge->currentWidget() : nullptr;
+    return page ? page->property("Tag").toInt() : -1;
 }
 
 int TFormBridge::GetPictureIndex(bool selected, int no)

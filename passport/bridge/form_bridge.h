@@ -9,6 +9,7 @@
 // The browser owns it for the whole run. The passport pages and the object
 // viewers stand here as empty panels until they are built.
 
+#include "framework/controls/my_page_control.h"
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/navigator/levels_database.h"
@@ -17,10 +18,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
+
 class QComboBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class TDBInpListBox;
 class TDBOleContainer;
 class TDataSource;
 class TMemTable;
@@ -68,6 +72,8 @@ public:
     int GetMinHeight() override { return 305; }
 
     // ---- IBridgeModuleHost ----
+    // The editor of passport page 0..7; none before it is built or out of range.
+    TDBInpListBox *PageEditor(int page) override;
     quint8 ModuleViewKind() override { return GetViewKind(); }
     void RefreshLevelTitles() override;
     void ReloadPicture(const QString &source) override;
@@ -140,8 +146,16 @@ public:
     TDBGridEh *DBGridBridge = nullptr;
     QWidget *PanelDBGridBridge = nullptr;
 
-    QTabWidget *PagesBridge = nullptr;
+    // ---- The passport pages (view 4) ----
+    // The Tag of the active page (0..7, 10 the wear page); -1 without a page.
+    int GetPageTag() const;
+
+    TMyPageControl *PagesBridge = nullptr;
     QWidget *PanelTabBrd0 = nullptr;
+
+    // ---- The field tools and the span-data checks ----
+
+    // ---- The answers to the browser ----
 
     // The passport's datasets and their rules.
     TModuleBridge *Module = nullptr;
@@ -213,6 +227,8 @@ private:
     // The general data of the passport's bridge for its captions.
     TPassportCaption PassportCaptionParts();
 
+    // Filled as the pages are built.
+    std::array<TDBInpListBox *, 8> m_pageEditors{};
     qint32 m_passportBridge = -1;
     int m_objectKind = 0;
     quint8 m_printKind = 0;
