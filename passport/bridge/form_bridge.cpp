@@ -135,6 +135,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreateQueries();
     CreateViewPanels();
     CreateGrids();
+    CreateBrowserActions();
     CreatePopups();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
@@ -433,6 +434,8 @@ TDBInpListBox *TFormBridge::PageEditor(int page)
 {
     return page >= 0 && page < int(m_pageEditors.size()) ? m_pageEditors[size_t(page)] : nullptr;
 }
+
+void TFormBridge::ApplyPageSettings() {}
 
 int TFormBridge::GetPageTag() const
 {

@@ -20,11 +20,14 @@
 
 #include <array>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QTabWidget;
 class TDBInpListBox;
+class TInpEdit;
+class TInpListBox;
 class TDBOleContainer;
 class TDataSource;
 class TMemTable;
@@ -153,9 +156,19 @@ public:
     TMyPageControl *PagesBridge = nullptr;
     QWidget *PanelTabBrd0 = nullptr;
 
+    // The settings of the page editors' labels and panels (ApplySettings calls it).
+    void ApplyPageSettings();
+
     // ---- The field tools and the span-data checks ----
+    // The field tools of every editor of the form, by the line's lookup id.
+    void BridgeFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
 
     // ---- The answers to the browser ----
+    // "Перейти на &карту" of the bridge grid, the passport and the list's bridges.
+    QAction *ActGotoMap = nullptr;
+    void GotoMap();
+    // The passport's Word documents: every form, or the current page's only.
+    void PrintPassport(bool allForms);
 
     // The passport's datasets and their rules.
     TModuleBridge *Module = nullptr;
@@ -216,6 +229,7 @@ private:
     void CreateGrids();
     void CreateViewPanels();
     void CreatePopups();
+    void CreateBrowserActions();
     TDBGridEh *MakeGrid(const char *name, TDataSource *source, int helpContext);
     QWidget *MakeToolPanel(const char *name, TDataSource *navigation);
     QMenu *ViewPopup(quint8 viewKind) const;
