@@ -201,15 +201,17 @@ void TFormBridge::CreateQueries()
     SourceQryBrdQry = MakeSource(this, "SourceQryBrdQry", QueryBrdQry);
 
     QueryBrdLst = MakeQuery(this, "QueryBrdLst", {
-        QStringLiteral("SELECT Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate, Lst_Note, "
-                       "COUNT(Cm_Bridge) Brd_Count, SUM(Cm_BridgeLength) SumLength"),
+        QStringLiteral("SELECT Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, BrdList.CreateDate AS CreateDate, "
+                       "BrdList.EditDate AS EditDate, Lst_Note, COUNT(Cm_Bridge) Brd_Count, "
+                       "SUM(Cm_BridgeLength) SumLength"),
         QStringLiteral("FROM BrdList LEFT JOIN BrdLItem ON (Lst_No = List) LEFT JOIN Common ON (Bridge = Cm_Bridge)"),
         QStringLiteral("WHERE"),
         QStringLiteral("Lst_Object IS NULL"),
         QStringLiteral("OR (Lst_ObjectType = 1)"),
         QStringLiteral("OR (Lst_ObjectType = 2) AND (Lst_Object IN (SELECT Pld_No FROM PassLoad))"),
         QStringLiteral("OR (Lst_ObjectType = 3) AND (Lst_Object IN (SELECT RP_No FROM RepPlan))"),
-        QStringLiteral("GROUP BY Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate, Lst_Note"),
+        QStringLiteral("GROUP BY Lst_No, Lst_ObjectType, Lst_Object, Lst_Name, BrdList.CreateDate, BrdList.EditDate, "
+                       "Lst_Note"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Lst_Name")});
     QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Lst_No")))->SetVisible(false);
