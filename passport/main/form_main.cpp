@@ -11,6 +11,7 @@
 #include "framework/settings/font_props.h"
 #include "passport/main/app_events.h"
 #include "passport/main/form_statistic.h"
+#include "passport/main/map_link.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
@@ -540,6 +541,13 @@ void TFormMain::DeleteChildNode(qint32 id)
 {
     if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(Tree->Selected())))
         level->DeleteChild(id);
+}
+
+void TFormMain::ShowBridgeOnMap(qint32 bridgeNo)
+{
+    TMapProgram map;
+    map.Caption = windowTitle();
+    ::ShowBridgeOnMap(bridgeNo, map);
 }
 
 void TFormMain::ApplySettings()

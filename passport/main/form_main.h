@@ -88,6 +88,8 @@ public:
     void RefreshCaption() override;
     void DeleteChildNode(qint32 id) override;
     void ApplySettings() override;
+    // The map link, asked under the window's caption.
+    void ShowBridgeOnMap(qint32 bridgeNo) override;
 
     void ItemViewLeftPanelClick();
     void ItemViewRightPanelClick();
