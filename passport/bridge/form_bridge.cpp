@@ -137,6 +137,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreateGrids();
     CreateBrowserActions();
     CreatePopups();
+    AddBrowserPopupItems();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -465,11 +466,6 @@ int TFormBridge::GetPictureIndex(bool selected, int no)
         return -1;
     }
     return selected ? picture + 1 : picture;
-}
-
-void TFormBridge::GetBridgesText(int, QString &text)
-{
-    text.clear();
 }
 
 void TFormBridge::AttachToBrowser()
@@ -990,51 +986,6 @@ TDBGridEh *TFormBridge::GetBridgeGrid()
     }
 }
 
-quint8 TFormBridge::GetPrintKinds()
-{
-    switch (GetViewKind()) {
-    case 3:
-    case 7:
-    case 9:
-    case 10:
-        return pkHtmlExcel;
-    case 4:
-        return pkWord;
-    default:
-        return pkNone;
-    }
-}
-
-void TFormBridge::Print()
-{
-    TFormAnyObj::Print();
-    TDBGridEh *grid = nullptr;
-    switch (GetViewKind()) {
-    case 3:
-        grid = DBGridBridge;
-        break;
-    case 7:
-        grid = DBGridQueryList;
-        break;
-    case 9:
-        grid = DBGridListList;
-        break;
-    case 10:
-        grid = DBGridListBridges;
-        break;
-    default:
-        // The passport's documents come with its pages.
-        ShowUnfinishedNotice();
-        return;
-    }
-    const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
-    const TVelmarodConfig *config = GetConfig();
-    if (config && config->CurrentPrintKind() != TVelmarodConfig::cpkHtml)
-        PrintGridToExcel(grid, caption);
-    else
-        PrintGridToHtml(grid, caption, 4);
-}
-
 QString TFormBridge::GetUniqueNameMessage()
 {
     switch (GetViewKind()) {
@@ -1045,14 +996,6 @@ QString TFormBridge::GetUniqueNameMessage()
     default:
         return {};
     }
-}
-
-void TFormBridge::ApplySettings()
-{
-    TFormAnyObj::ApplySettings();
-    for (TDBGridEh *grid :
-         {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
-        SetupGrid(grid);
 }
 
 // ---- The bridges folder's list ----

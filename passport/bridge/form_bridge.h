@@ -167,8 +167,24 @@ public:
     // "Перейти на &карту" of the bridge grid, the passport and the list's bridges.
     QAction *ActGotoMap = nullptr;
     void GotoMap();
+    // The bridge the map command shows in the current view (3 the grid's row, 4 the passport's, 10 the list
+    // row's); -1 when the view has none.
+    qint32 MapBridge();
+    // The map command is enabled when the view has a bridge.
+    void UpdateGotoMap();
     // The passport's Word documents: every form, or the current page's only.
     void PrintPassport(bool allForms);
+    // A record that vanished under another user: the message says what went and the browser moves to a
+    // level that still exists (views 3, 4, 5 and 8).
+    void HandleException(const std::exception &error) override;
+    // View 3: no list, the grid's road; 8: the query's result list; 10: the list shown; no road for both.
+    // Other views abort silently.
+    void GetBridgeSource(qint32 &list, qint32 &road) override;
+    // Puts the map command into the popups of the bridge grid and the list's bridges.
+    void AddBrowserPopupItems();
+    // View 4 of the filter: one level up and back to the bridge when it is still there; the message to show,
+    // whether the page's record or the whole passport went.
+    QString PassportRecordVanished();
 
     // The passport's datasets and their rules.
     TModuleBridge *Module = nullptr;

@@ -1,22 +1,376 @@
 #include "passport/bridge/form_bridge.h"
 
+#include "framework/controls/my_tree_view.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/main/form_any_open.h"
+#include "passport/main/module_database.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/obj_any.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/text/format.h"
+#include "platform/ui/slot_guard.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+// The record an operation stood on is gone: another user deleted it (an update, delete or edit by key found no
+// row), or a row the dataset went back to is no longer there.
+const EDatabaseError *VanishedRecordError(const std::exception &error)
+{
+    const auto *dbError = dynamic_cast<const EDatabaseError *>(&error);
+    if (!dbError)
+        return nullptr;
+    const TDbErrorKind kind = dbError->Kind();
+    return kind == TDbErrorKind::RecordDeleted || kind == TDbErrorKind::RecordNotFound ? dbError : nullptr;
+}
+
+bool RecordExists(const QString &sql, const QVariant &key)
+{
+    return !key.isNull() && !OpenDatabaseByAlias(MainDatabaseName())->SelectValue(sql, {key}).isNull();
+}
+
+qint32 CurrentKey(const TDataSet *dataSet, const QString &keyField)
+{
+    if (!dataSet->Active() || dataSet->IsEmpty())
+        return -1;
+    const TField *field = dataSet->FieldByName(keyField);
+    return field->IsNull() ? -1 : field->AsInteger();
+}
+
+QString CurrentText(const TDataSet *dataSet, const QString &field)
+{
+    return dataSet->Active() && !dataSet->IsEmpty() ? dataSet->FieldByName(field)->AsString() : QString();
+}
+
+// The value of a bound parameter; an unbound one aborts silently (the view shows nothing yet).
+qint32 BoundParam(TQuery *query, const QString &name)
+{
+    TQuery::TParam *param = query->ParamByName(name);
+    if (!param->Bound() || param->IsNull())
+        Abort();
+    return param->Value().toInt();
+}
+
+TLevels *NavigatorOf(IObjectBrowser *browser)
+{
+    const auto *levels = dynamic_cast<const ILevelBrowser *>(browser);
+    return levels ? levels->Navigator() : nullptr;
+}
+
+TPass_Any *LevelAt(QTreeWidgetItem *node)
+{
+    return qobject_cast<TPass_Any *>(LevelOfNode(node));
+}
+
+void CancelPending(TModuleBridge *module, TDataSet *dataSet)
+{
+    if (dataSet->Active() && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+        module->CancelWithoutPrompt(dataSet);
+}
+
+void ReadAgain(TModuleBridge *module, TDataSet *dataSet)
+{
+    if (dataSet->Active())
+        module->RefreshWithoutPrompt(dataSet);
+}
+
+} // namespace
 
 void TFormBridge::CreateBrowserActions()
 {
     ActGotoMap = new QAction(QStringLiteral("Перейти на &карту"), this);
     ActGotoMap->setObjectName(QStringLiteral("ActGotoMap"));
-    connect(ActGotoMap, &QAction::triggered, this, &TFormBridge::GotoMap);
+    connect(ActGotoMap, &QAction::triggered, this, [this] { Guard(this, [this] { GotoMap(); }); });
+}
+
+void TFormBridge::AddBrowserPopupItems()
+{
+    for (QMenu *popup : {PopupDBGridBridge, PopupDBGridListBridges}) {
+        popup->addSeparator();
+        popup->addAction(ActGotoMap);
+        // The browser's Object menu lends the same action and asks the popup before it opens.
+        connect(popup, &QMenu::aboutToShow, this, &TFormBridge::UpdateGotoMap);
+    }
+}
+
+// ---- The map ----
+
+qint32 TFormBridge::MapBridge()
+{
+    switch (GetViewKind()) {
+    case lcWayBridges:
+        return CurrentKey(QueryBridge, QStringLiteral("Brd_No"));
+    case lcBridge:
+        return PassportBridge();
+    case lcList:
+        return CurrentKey(QueryListBridges, QStringLiteral("Brd_No"));
+    default:
+        return -1;
+    }
+}
+
+void TFormBridge::UpdateGotoMap()
+{
+    ActGotoMap->setEnabled(MapBridge() > 0);
 }
 
 void TFormBridge::GotoMap()
 {
-    ShowUnfinishedNotice();
+    const qint32 bridge = MapBridge();
+    if (bridge <= 0)
+        return;
+    if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser()))
+        browser->ShowBridgeOnMap(bridge);
+}
+
+// ---- Settings ----
+
+void TFormBridge::ApplySettings()
+{
+    TFormAnyObj::ApplySettings();
+    for (int page = 0; page < 8; ++page)
+        if (TDBInpListBox *editor = PageEditor(page))
+            ApplyEditorSettings(editor);
+    ApplyPageSettings();
+    const TVelmarodConfig *config = GetConfig();
+    ActGotoMap->setVisible(config && !config->TrivolyEXE().isEmpty());
+    for (TDBGridEh *grid :
+         {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
+        SetupGrid(grid);
+}
+
+// ---- Printing ----
+
+quint8 TFormBridge::GetPrintKinds()
+{
+    switch (GetViewKind()) {
+    case lcWayBridges:
+    case lcQueries:
+    case lcLists:
+    case lcList:
+        return pkHtmlExcel;
+    case lcBridge:
+        return pkWord;
+    default:
+        return pkNone;
+    }
+}
+
+void TFormBridge::Print()
+{
+    TFormAnyObj::Print();
+    TDBGridEh *grid = nullptr;
+    int listKind = 0;
+    switch (GetViewKind()) {
+    case lcWayBridges:
+        grid = DBGridBridge;
+        listKind = 4;
+        break;
+    case lcQueries:
+        grid = DBGridQueryList;
+        listKind = 5;
+        break;
+    case lcLists:
+        grid = DBGridListList;
+        listKind = 2;
+        break;
+    case lcList:
+        grid = DBGridListBridges;
+        listKind = 3;
+        break;
+    case lcBridge:
+        // A menu's print command makes the documents of every page.
+        PrintPassport(true);
+        return;
+    default:
+        return;
+    }
+    const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+    const TVelmarodConfig *config = GetConfig();
+    if (config && config->CurrentPrintKind() != TVelmarodConfig::cpkHtml)
+        PrintGridToExcel(grid, caption);
+    else
+        PrintGridToHtml(grid, caption, listKind);
 }
 
 void TFormBridge::PrintPassport(bool)
 {
     ShowUnfinishedNotice();
+}
+
+// ---- The bridge clipboard ----
+
+void TFormBridge::GetBridgeSource(qint32 &list, qint32 &road)
+{
+    switch (GetViewKind()) {
+    case lcWayBridges:
+        list = -1;
+        road = BoundParam(QueryBridge, QStringLiteral("Way_No"));
+        return;
+    case lcQuery: {
+        int kind = 1;
+        qint32 id = BoundParam(QueryQryBridgesList, QStringLiteral("Query"));
+        QString name;
+        LocateBridgeList(kind, id, name, list);
+        road = -1;
+        return;
+    }
+    case lcList:
+        list = BoundParam(QueryListBridges, QStringLiteral("List"));
+        road = -1;
+        return;
+    default:
+        Abort();
+    }
+}
+
+void TFormBridge::GetBridgesText(int count, QString &text)
+{
+    text.clear();
+    const quint8 view = GetViewKind();
+    TDBGridEh *grid = GetBridgeGrid();
+    TDataSet *rows = grid ? grid->DataSet() : nullptr;
+    if (!rows || !rows->Active())
+        return;
+    const QString wayName = view == lcWayBridges && GetFormWay() ? GetFormWay()->CurrentWayName() : QString();
+    if (count == 1) {
+        int row = grid->MarkedCount() > 0 ? rows->SerialRow(grid->MarkedSerials().front()) : -1;
+        if (row < 0)
+            row = rows->DisplayRow();
+        const QString name = rows->RowDisplayText(row, rows->FieldByName(QStringLiteral("Cm_Name")));
+        const QString km = rows->RowDisplayText(row, rows->FieldByName(QStringLiteral("Cm_Kilometer")));
+        const QString way =
+            view == lcWayBridges ? wayName : rows->RowDisplayText(row, rows->FieldByName(QStringLiteral("Way_Name")));
+        text = Format(QStringLiteral("%s на км %s а/д %s"), {name, km, way});
+        return;
+    }
+    const QString noun = PluralNoun(QStringLiteral("мост"), count);
+    switch (view) {
+    case lcWayBridges:
+        text = Format(QStringLiteral("%d %s на а/д %s"), {count, noun, wayName});
+        break;
+    case lcQuery:
+        text = Format(QStringLiteral("%d %s из списка запроса \"%s\""),
+                      {count, noun, CurrentText(QueryBrdQry, QStringLiteral("Name"))});
+        break;
+    case lcList:
+        text = Format(QStringLiteral("%d %s из списка \"%s\""),
+                      {count, noun, CurrentText(QueryBrdLst, QStringLiteral("Lst_Name"))});
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- The exception filter ----
+
+void TFormBridge::HandleException(const std::exception &error)
+{
+    TFormAnyObj::HandleException(error);
+    const EDatabaseError *vanished = VanishedRecordError(error);
+    TLevels *navigator = NavigatorOf(Browser());
+    if (!vanished || !navigator)
+        return;
+    // The application's handler shows this very object after the hook; a thrown object is never const.
+    auto &message = const_cast<EDatabaseError &>(*vanished);
+    // Moving on the navigator itself: the browser's own level change would post the failed edit again.
+    const auto goUp = [navigator](int levels) {
+        for (int i = 0; i < levels; ++i)
+            navigator->GoUp();
+        navigator->Activate();
+    };
+    try {
+        // The edit of the record that went cannot be posted any more.
+        QList<TTable *> tables = Module->PassportTables();
+        tables << TblBrdOLE;
+        for (TTable *table : std::as_const(tables))
+            if (table->TableName().compare(vanished->TableName(), Qt::CaseInsensitive) == 0)
+                CancelPending(Module, table);
+        switch (GetViewKind()) {
+        case lcWayBridges:
+            if (!RecordExists(QStringLiteral("SELECT 1 FROM Way WHERE Way_No = ?"),
+                              QueryBridge->ParamByName(QStringLiteral("Way_No"))->Value())) {
+                message.SetMessage(QStringLiteral("Эта дорога была удалена"));
+                goUp(2);
+                if (auto *browser = dynamic_cast<IDatabaseBrowser *>(Browser()))
+                    browser->RefreshCurrentObject();
+            } else {
+                message.SetMessage(QStringLiteral("Мост был удален"));
+                RefreshViewData(lcWayBridges);
+                RefreshSelectedNode(GetTreeView());
+            }
+            break;
+        case lcBridge:
+            // Said even when the move behind it fails.
+            message.SetMessage(QStringLiteral("Редактируемая запись была удалена другим пользователем"));
+            message.SetMessage(PassportRecordVanished());
+            break;
+        case lcBridgeObject: {
+            QTreeWidgetItem *node = GetTreeView() ? GetTreeView()->Selected() : nullptr;
+            message.SetMessage((node ? node->text(0) : QString()) + QStringLiteral(" был удален"));
+            for (TTable *table : {Module->TblBrdObj, TblBrdOLE})
+                CancelPending(Module, table);
+            goUp(1);
+            ReopenObjects();
+            ReadAgain(Module, Module->TblBrdObj);
+            RefreshSelectedNode(GetTreeView());
+            break;
+        }
+        case lcQuery:
+            message.SetMessage(QStringLiteral("Этот запрос был удален"));
+            goUp(1);
+            RefreshViewData(lcQueries);
+            RefreshSelectedNode(GetTreeView());
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception &) {
+        // The message of the error in hand is what the user is shown; a failure of the move behind it must not
+        // replace it, and the browser stays on the level it reached.
+    }
+}
+
+QString TFormBridge::PassportRecordVanished()
+{
+    TLevels *navigator = NavigatorOf(Browser());
+    TPass_Any *bridge = navigator->Current();
+    const qint32 bridgeNo = bridge ? bridge->Id() : -1;
+    TPass_Any *parent = bridge ? bridge->ParentPass() : nullptr;
+    const QString recordGone = QStringLiteral("Редактируемая запись была удалена другим пользователем");
+    if (!parent)
+        return recordGone;
+    const QPointer<TPass_Any> selected = LevelAt(GetTreeView() ? GetTreeView()->Selected() : nullptr);
+    const int page = GetPageTag();
+    // Stale first, so that the level above reads its rows again as it shows them.
+    MarkBridgeViewsStale();
+    navigator->GoUp();
+    navigator->Activate();
+    // The cached rows of the bridge would let a bridge that went be restored.
+    for (TTable *table : {Module->TblBridge, Module->TblCommon})
+        ReadAgain(Module, table);
+    bool restored = false;
+    TPass_Any *again = selected ? selected.data() : LevelAt(parent->FindChild(bridgeNo));
+    if (again) {
+        try {
+            again->MakeCurrent();
+            restored = navigator->Current() == again;
+        } catch (const EBadNextLevel &) {
+            // The bridge itself went: its node goes from the level above, which stays current.
+            parent->RebuildChildren();
+            parent->ExpandNode();
+        }
+    }
+    if (restored
+        && (page == bpBuilding || page == bpSupport || page == bpDocument || page == bpDefect || page == bpObject)) {
+        RefreshViewData(lcBridge);
+        return QStringLiteral("Редактируемая форма была удалена");
+    }
+    return recordGone;
 }

@@ -1,0 +1,509 @@
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/app_exceptions.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/obj_any.h"
+#include "platform/base/app_title.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/registry/registry.h"
+#include "platform/text/kilometre.h"
+#include "platform/ui/application.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString WayName = QStringLiteral("Испытательная");
+const QString QueryName = QStringLiteral("Запрос проверки");
+const QString ListName = QStringLiteral("Список проверки");
+
+// What the test puts into the demonstration database before the program starts.
+struct TFixture
+{
+    qint32 Way = -1;
+    // Two bridges of the road, at kilometres 1 and 2; the first has a row on every passport page.
+    qint32 Bridges[2] = {-1, -1};
+    qint32 Object = -1;
+    qint32 Query = -1;
+    qint32 ResultList = -1;
+    qint32 List = -1;
+};
+
+TFixture Seed(const QString &folder, const QString &picture)
+{
+    TFixture fx;
+    TDatabase db(QStringLiteral("Seed"), QStringLiteral("velmarod.sqlite"));
+    db.Open(folder);
+    const auto last = [&db](const char *sql) {
+        return db.SelectValue(QLatin1String(sql)).toInt();
+    };
+    fx.Way = last("SELECT MAX(Way_No) + 1 FROM Way");
+    db.ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (?, ?)"), {fx.Way, WayName});
+    for (int i = 0; i < 2; ++i) {
+        db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_WayNo) VALUES (?)"), {fx.Way});
+        fx.Bridges[i] = last("SELECT MAX(Brd_No) FROM Bridge");
+        db.ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle) "
+                                  "VALUES (?, ?, ?, 'ручей')"),
+                   {fx.Bridges[i], double(i + 1), QStringLiteral("Мост %1").arg(i + 1)});
+        db.ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge) VALUES (?)"), {fx.Bridges[i]});
+    }
+    const qint32 first = fx.Bridges[0];
+    db.ExecSQL(QStringLiteral("INSERT INTO Building (Bld_Bridge) VALUES (?)"), {first});
+    db.ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge) VALUES (?)"), {first});
+    db.ExecSQL(QStringLiteral("INSERT INTO Document (Doc_Bridge, Doc_Title) VALUES (?, 'Акт')"), {first});
+    db.ExecSQL(QStringLiteral("INSERT INTO Defect (Def_BrdNo) VALUES (?)"), {first});
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdObj (Obj_Bridge, Obj_TypeID, Obj_Name, Obj_Source) "
+                              "VALUES (?, 'G', 'Фасад', ?)"),
+               {first, picture});
+    fx.Object = last("SELECT MAX(Obj_No) FROM BrdObj");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES (?)"), {QueryName});
+    fx.Query = last("SELECT MAX(Qry_No) FROM BrdQry");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (1, ?, ?)"),
+               {fx.Query, QueryName});
+    fx.ResultList = last("SELECT MAX(Lst_No) FROM BrdList");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_Name) VALUES (?)"), {ListName});
+    fx.List = last("SELECT MAX(Lst_No) FROM BrdList");
+    for (qint32 list : {fx.ResultList, fx.List})
+        for (qint32 bridge : fx.Bridges)
+            db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
+    return fx;
+}
+
+TPass_Any *CurrentLevel(TFormMain *main)
+{
+    return qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+}
+
+// The application's handler with the main window as the active form.
+class TMainHost : public IAppExceptionHost
+{
+public:
+    explicit TMainHost(TFormMain *main)
+        : m_main(main)
+    {}
+    bool MainWindowVisible() const override { return true; }
+    void ReportStartFailure() override {}
+    void ForceClose() override {}
+    void ActiveFormHandleException(const std::exception &e) override { m_main->HandleException(e); }
+
+private:
+    TFormMain *m_main;
+};
+
+// The passport page with the tag becomes the active one (a bare page stands in until the page is built).
+void ShowPage(TFormBridge *form, int tag)
+{
+    TMyPageControl *pages = form->PagesBridge;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->property("Tag").toInt() == tag) {
+            pages->setCurrentIndex(i);
+            return;
+        }
+    auto *page = new QWidget;
+    page->setProperty("Tag", tag);
+    pages->setCurrentIndex(pages->addTab(page, QString::number(tag)));
+}
+
+} // namespace
+
+class TestBridgeBrowser : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    QString m_demo;
+    TFixture m_fx;
+
+    bool StartRun(TVelmarodRun &run)
+    {
+        if (!run.Start())
+            return false;
+        return QTest::qWaitFor([&] { return run.Main()->Tree->currentItem() != nullptr; }, 5000);
+    }
+    static TFormBridge *Bridges(TVelmarodRun &run)
+    {
+        return static_cast<TFormBridge *>(run.Main()->ObjectForm(TObjectFormKind::Bridge));
+    }
+    static void Select(TFormMain *main, QTreeWidgetItem *node)
+    {
+        QVERIFY(node);
+        main->Tree->setCurrentItem(node);
+        main->ApplyPendingChange();
+    }
+    // The browser on the view, standing on the fixture's first bridge where the view lists bridges.
+    void GoToView(TFormMain *main, int view)
+    {
+        switch (view) {
+        case lcWayBridges:
+            QVERIFY(main->GotoWay(m_fx.Way));
+            main->NextLevel();
+            main->NextLevel();
+            break;
+        case lcBridge:
+            main->GotoBridge(m_fx.Bridges[0]);
+            break;
+        case lcBridgeObject: {
+            main->GotoBridge(m_fx.Bridges[0]);
+            TPass_Any *bridge = CurrentLevel(main);
+            QVERIFY(bridge);
+            bridge->ExpandNode();
+            Select(main, bridge->FindChild(m_fx.Object));
+            break;
+        }
+        case lcBridges:
+            Select(main, FindTopNode(main->Tree, 2));
+            break;
+        case lcQueries:
+            Select(main, FindSubNode(main->Tree, 2, 1));
+            break;
+        case lcQuery:
+            Select(main, FindQueryNode(main->Tree, m_fx.Query, true));
+            break;
+        case lcLists:
+            Select(main, FindSubNode(main->Tree, 2, 2));
+            break;
+        case lcList:
+            Select(main, FindListNode(main->Tree, m_fx.List, true));
+            break;
+        default:
+            QFAIL("no way to that view");
+        }
+        QCOMPARE(int(main->GetViewKind()), view);
+        if (TQuery *rows = view == lcWayBridges ? Bridges(*m_run)->QueryBridge
+                           : view == lcQuery    ? Bridges(*m_run)->QueryQryBridgesList
+                           : view == lcList     ? Bridges(*m_run)->QueryListBridges
+                                                : nullptr) {
+            QCOMPARE(rows->RecordCount(), 2);
+            QVERIFY(rows->Locate(rows->Fields().at(0)->FieldName(), m_fx.Bridges[0]));
+        }
+    }
+    // "kind id" of a call that may abort silently, "abort" when it did.
+    template<class F>
+    static QString PairOrAbort(F call)
+    {
+        qint32 a = -3;
+        qint32 b = -3;
+        try {
+            call(a, b);
+        } catch (const EAbort &) {
+            return QStringLiteral("abort");
+        }
+        return QStringLiteral("%1 %2").arg(a).arg(b);
+    }
+    QString Expand(QString text) const
+    {
+        return text.replace(QLatin1String("{way}"), QString::number(m_fx.Way))
+            .replace(QLatin1String("{query}"), QString::number(m_fx.Query))
+            .replace(QLatin1String("{result}"), QString::number(m_fx.ResultList))
+            .replace(QLatin1String("{list}"), QString::number(m_fx.List));
+    }
+
+    TVelmarodRun *m_run = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
+        const QString picture = QDir(m_home->path()).filePath(QStringLiteral("facade.png"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QVERIFY(image.save(picture));
+        m_fx = Seed(m_demo, picture);
+        m_run = new TVelmarodRun;
+        QVERIFY(StartRun(*m_run));
+    }
+    void cleanup()
+    {
+        delete m_run;
+        m_run = nullptr;
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // What the form answers the browser's print button, the bridge clipboard and "add to list" in each view.
+    void answersByView_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("printKinds");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("bridges of a road") << int(lcWayBridges) << int(pkHtmlExcel) << "-1 {way}"
+                                           << "abort";
+        QTest::newRow("passport") << int(lcBridge) << int(pkWord) << "abort"
+                                  << "abort";
+        QTest::newRow("object") << int(lcBridgeObject) << int(pkNone) << "abort"
+                                << "abort";
+        QTest::newRow("bridges folder") << int(lcBridges) << int(pkNone) << "abort"
+                                        << "abort";
+        QTest::newRow("saved queries") << int(lcQueries) << int(pkHtmlExcel) << "abort"
+                                       << "abort";
+        QTest::newRow("query") << int(lcQuery) << int(pkNone) << "{result} -1"
+                               << "1 {query}";
+        QTest::newRow("lists") << int(lcLists) << int(pkHtmlExcel) << "abort"
+                               << "abort";
+        QTest::newRow("bridges of a list") << int(lcList) << int(pkHtmlExcel) << "{list} -1"
+                                           << "-1 {list}";
+    }
+    void answersByView()
+    {
+        QFETCH(int, view);
+        QFETCH(int, printKinds);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        TAnswerer answerer;
+        GoToView(m_run->Main(), view);
+        TFormBridge *form = Bridges(*m_run);
+        QCOMPARE(int(form->GetPrintKinds()), printKinds);
+        QCOMPARE(PairOrAbort([form](qint32 &list, qint32 &road) { form->GetBridgeSource(list, road); }),
+                 Expand(source));
+        QCOMPARE(PairOrAbort([form](qint32 &kind, qint32 &id) {
+                     int k = 0;
+                     form->GetAddToListTarget(k, id);
+                     kind = k;
+                 }),
+                 Expand(target));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The text that goes with bridges on the clipboard: one bridge (the first marked row, else the current one)
+    // by name, kilometre and road; several by their count and where they come from.
+    void bridgesText_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("markSecond");
+        QTest::addColumn<QString>("text");
+        const QString one = QStringLiteral("Мост 1 ч/з ручей на км %1 а/д ").arg(FormatKilometre(1)) + WayName;
+        const QString two = QStringLiteral("Мост 2 ч/з ручей на км %1 а/д ").arg(FormatKilometre(2)) + WayName;
+        QTest::newRow("road, current row") << int(lcWayBridges) << 1 << false << one;
+        QTest::newRow("road, marked row") << int(lcWayBridges) << 1 << true << two;
+        QTest::newRow("road, two") << int(lcWayBridges) << 2 << false << QStringLiteral("2 моста на а/д ") + WayName;
+        QTest::newRow("query, marked row") << int(lcQuery) << 1 << true << two;
+        QTest::newRow("query, five") << int(lcQuery) << 5 << false
+                                     << QStringLiteral("5 мостов из списка запроса \"") + QueryName + u'"';
+        QTest::newRow("list, current row") << int(lcList) << 1 << false << one;
+        QTest::newRow("list, twenty one")
+            << int(lcList) << 21 << false << QStringLiteral("21 мост из списка \"") + ListName + u'"';
+    }
+    void bridgesText()
+    {
+        QFETCH(int, view);
+        QFETCH(int, count);
+        QFETCH(bool, markSecond);
+        QFETCH(QString, text);
+        GoToView(m_run->Main(), view);
+        TFormBridge *form = Bridges(*m_run);
+        TDBGridEh *grid = form->GetBridgeGrid();
+        QVERIFY(grid);
+        if (markSecond) {
+            TDataSet *rows = grid->DataSet();
+            for (int row = 0; row < rows->DisplayRowCount(); ++row)
+                if (rows->RowValue(row, rows->Fields().at(0)).toInt() == m_fx.Bridges[1])
+                    grid->MarkRow(row, true);
+            QCOMPARE(grid->MarkedCount(), 1);
+        }
+        QString result;
+        form->GetBridgesText(count, result);
+        QCOMPARE(result, text);
+    }
+
+    // Without a map program the map command is not shown; with one, the command starts it with the bridge of
+    // the view as its one argument.
+    void mapCommand_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("bridge");
+        QTest::newRow("no program") << false << int(lcBridge) << 0;
+        QTest::newRow("road's bridges") << true << int(lcWayBridges) << 1;
+        QTest::newRow("passport") << true << int(lcBridge) << 0;
+        QTest::newRow("bridges of a list") << true << int(lcList) << 1;
+    }
+    void mapCommand()
+    {
+        QFETCH(bool, program);
+        QFETCH(int, view);
+        QFETCH(int, bridge);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        const QDir home(m_home->path());
+        const QString script = home.filePath(QStringLiteral("map.sh"));
+        if (program) {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n"
+                       "dir=$(dirname \"$0\")\n"
+                       "printf '%s\\n' \"$@\" > \"$dir/args.part\" && mv \"$dir/args.part\" \"$dir/args.txt\"\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        GetConfig()->SetTrivolyEXE(program ? script : QString());
+        main->ApplySettings();
+        QVERIFY(form->PopupDBGridBridge->actions().contains(form->ActGotoMap));
+        QVERIFY(form->PopupDBGridListBridges->actions().contains(form->ActGotoMap));
+        QCOMPARE(form->ActGotoMap->isVisible(), program);
+        if (!program)
+            return;
+        GoToView(main, view);
+        if (view != lcBridge) {
+            TQuery *rows = view == lcWayBridges ? form->QueryBridge : form->QueryListBridges;
+            QVERIFY(rows->Locate(QStringLiteral("Brd_No"), m_fx.Bridges[bridge]));
+        }
+        form->UpdateGotoMap();
+        QVERIFY(form->ActGotoMap->isEnabled());
+        answerer.Answers = {IDYES};
+        form->ActGotoMap->trigger();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Показать текущий мост на электронной карте?|")));
+        const QString args = home.filePath(QStringLiteral("args.txt"));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(args); }, 10000));
+        QFile written(args);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), QString::number(m_fx.Bridges[bridge]) + u'\n');
+    }
+
+    // A record that another user deleted: the message the user reads and the level the browser is left on.
+    void vanishedRecord_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("page");
+        // What the second connection deletes: "row" the row being edited, "bridge" the whole bridge,
+        // "way" the road of the list.
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("level");
+        const QString record = QStringLiteral("Редактируемая запись была удалена другим пользователем");
+        const QString form = QStringLiteral("Редактируемая форма была удалена");
+        QTest::newRow("road's bridges: a bridge") << int(lcWayBridges) << -1 << "row"
+                                                  << "Мост был удален" << int(lcWayBridges);
+        QTest::newRow("road's bridges: the road") << int(lcWayBridges) << -1 << "way"
+                                                  << "Эта дорога была удалена" << int(lcWays);
+        QTest::newRow("passport page 0") << int(lcBridge) << 0 << "row" << record << int(lcWayBridges);
+        QTest::newRow("passport page 1") << int(lcBridge) << 1 << "row" << record << int(lcWayBridges);
+        QTest::newRow("passport page 2") << int(lcBridge) << 2 << "row" << form << int(lcBridge);
+        QTest::newRow("passport page 3") << int(lcBridge) << 3 << "row" << form << int(lcBridge);
+        QTest::newRow("passport page 4") << int(lcBridge) << 4 << "row" << form << int(lcBridge);
+        QTest::newRow("passport page 5") << int(lcBridge) << 5 << "row" << form << int(lcBridge);
+        QTest::newRow("passport page 6") << int(lcBridge) << 6 << "row" << record << int(lcBridge);
+        QTest::newRow("passport page 7") << int(lcBridge) << 7 << "row" << form << int(lcBridge);
+        QTest::newRow("passport page 3, bridge gone") << int(lcBridge) << 3 << "bridge" << record << int(lcWayBridges);
+        QTest::newRow("object") << int(lcBridgeObject) << 7 << "row"
+                                << "{node} был удален" << int(lcBridge);
+        QTest::newRow("query") << int(lcQuery) << -1 << "row"
+                               << "Этот запрос был удален" << int(lcQueries);
+    }
+    void vanishedRecord()
+    {
+        QFETCH(int, view);
+        QFETCH(int, page);
+        QFETCH(QString, deleted);
+        QFETCH(QString, message);
+        QFETCH(int, level);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        GoToView(main, view);
+        message.replace(QLatin1String("{node}"), main->Tree->currentItem()->text(0));
+
+        // The table the user edits and the key of its row.
+        struct TEdited
+        {
+            const char *Table;
+            const char *Key;
+        };
+        static const TEdited pages[] = {{"Bridge", "Brd_No"},   {"Common", "Cm_Bridge"}, {"Building", "Bld_No"},
+                                        {"Support", "Sup_No"},  {"Document", "Doc_No"},  {"Defect", "Def_No"},
+                                        {"State", "St_Bridge"}, {"BrdObj", "Obj_No"}};
+        std::unique_ptr<TTable> own;
+        TDataSet *edited = nullptr;
+        TEdited what{"Bridge", "Brd_No"};
+        qint32 key = m_fx.Bridges[0];
+        if (view == lcBridge || view == lcBridgeObject) {
+            if (view == lcBridge)
+                ShowPage(form, page);
+            edited = form->Module->PassportTables().at(page);
+            what = pages[page];
+            key = edited->FieldByName(QLatin1String(what.Key))->AsInteger();
+        } else {
+            // The row of a list view as a table of the program holds it.
+            if (view == lcQuery)
+                what = {"BrdQry", "Qry_No"}, key = m_fx.Query;
+            else if (deleted == u"way")
+                what = {"Way", "Way_No"}, key = m_fx.Way;
+            own = std::make_unique<TTable>();
+            own->SetDatabaseName(MainDatabaseName());
+            own->SetTableName(QLatin1String(what.Table));
+            own->Open();
+            QVERIFY(own->Locate(QLatin1String(what.Key), key));
+            edited = own.get();
+        }
+        {
+            TDatabase other(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+            other.Open(m_demo);
+            if (deleted == u"bridge") {
+                for (const char *table : {"Bridge WHERE Brd_No", "Common WHERE Cm_Bridge", "Building WHERE Bld_Bridge",
+                                          "Support WHERE Sup_Bridge", "Document WHERE Doc_Bridge",
+                                          "Defect WHERE Def_BrdNo", "State WHERE St_Bridge", "BrdObj WHERE Obj_Bridge"})
+                    other.ExecSQL(QStringLiteral("DELETE FROM %1 = ?").arg(QLatin1String(table)), {m_fx.Bridges[0]});
+            } else {
+                other.ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                  .arg(QLatin1String(what.Table), QLatin1String(what.Key)),
+                              {key});
+            }
+        }
+        TMainHost host(main);
+        try {
+            edited->Edit();
+            QFAIL("the edit of a deleted row went through");
+        } catch (const EDatabaseError &error) {
+            QCOMPARE(error.Kind(), TDbErrorKind::RecordDeleted);
+            AppOnException(&host, main, error);
+        }
+        QVERIFY(!answerer.Asked.isEmpty());
+        QCOMPARE(answerer.Asked.constLast().section(u'|', 0, 0), message);
+        TPass_Any *current = CurrentLevel(main);
+        QVERIFY(current);
+        QCOMPARE(int(current->LevelCode()), level);
+        QCOMPARE(int(main->GetViewKind()), level);
+        QCOMPARE(main->Tree->currentItem(), current->Node());
+        // The tree no longer offers what went.
+        if (view == lcBridgeObject)
+            QVERIFY(!current->FindChild(m_fx.Object));
+        if (level == lcWayBridges && view == lcBridge)
+            QVERIFY(!current->FindChild(m_fx.Bridges[0]));
+        if (level == lcBridge)
+            QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    QStandardPaths::setTestModeEnabled(true);
+    TestBridgeBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_bridge_browser.moc"
