@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -320,8 +321,11 @@ void TFormBridge::CreateGrids()
     DBGridRunQuery = MakeGrid("DBGridRunQuery", SourceQryBridgesList, 0);
     AddBridgeColumns(DBGridRunQuery, true);
     BindGrid(DBGridRunQuery);
-    DBGridRunQuery->setParent(PanelBrdQuery);
-    PanelBrdQuery->layout()->addWidget(DBGridRunQuery);
+    DBGridRunQuery->setMinimumHeight(GetQueryGridMinHeight());
+    SplitterH->addWidget(DBGridRunQuery);
+    // The grid alone follows the panel's height until it is down to its minimum; the pages give way then.
+    SplitterH->setStretchFactor(0, 0);
+    SplitterH->setStretchFactor(1, 1);
     DBGridRunQuery->show();
     PanelPagesBrdQuery = MakeToolPanel("PanelPagesBrdQuery", SourceQryBridgesList);
 
@@ -390,10 +394,15 @@ void TFormBridge::CreateViewPanels()
     PanelBrdQuery->setObjectName(QStringLiteral("PanelBrdQuery"));
     auto *layout = new QVBoxLayout(PanelBrdQuery);
     layout->setContentsMargins(0, 0, 0, 0);
-    PagesBrdQuery = new QTabWidget(PanelBrdQuery);
+    // QSplitter drags with the left button only; neither side may be collapsed away.
+    SplitterH = new QSplitter(Qt::Vertical, PanelBrdQuery);
+    SplitterH->setObjectName(QStringLiteral("SplitterH"));
+    SplitterH->setChildrenCollapsible(false);
+    layout->addWidget(SplitterH);
+    PagesBrdQuery = new QTabWidget(SplitterH);
     PagesBrdQuery->setObjectName(QStringLiteral("PagesBrdQuery"));
-    PagesBrdQuery->setMinimumHeight(150);
-    layout->addWidget(PagesBrdQuery);
+    PagesBrdQuery->setMinimumHeight(GetQueryGridMinHeight());
+    SplitterH->addWidget(PagesBrdQuery);
     PanelBrdQuery->hide();
 }
 

@@ -24,6 +24,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class TDBInpListBox;
 class TInpEdit;
@@ -162,7 +163,27 @@ public:
     // ---- The field tools and the span-data checks ----
     // The field tools of every editor of the form, by the line's lookup id.
     void BridgeFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
+    // The additional calculation data of the current span structure. Asks first when it has none yet;
+    // refused while the span structure is being edited. A failed check of the general or span data
+    // activates its page, puts its editor on the line to fill and raises the check's message.
+    void OpenAdditionalData();
+    // The additional-data dialog over the span structure number, shown while Building is in edit:
+    // true when the data row it leaves belongs to that span structure. While none is set, the
+    // checks passed end with the unfinished notice and nothing changes.
+    using TAddBuildDialog = std::function<bool(QWidget *parent, qint32 buildingNo)>;
+    static void SetAddBuildDialog(TAddBuildDialog dialog);
 
+    // The query view's pages over its result grid; each keeps GetQueryGridMinHeight pixels, and a
+    // smaller panel takes its height from the pages once the grid is down to it.
+    QSplitter *SplitterH = nullptr;
+    static constexpr int GetQueryGridMinHeight() { return 150; }
+
+private:
+    void ChooseSupportKind(TInpListBox *listBox, TInpEdit *editor);
+    // The road kinds the record's road category allows, chosen from the filtered dictionary.
+    void ChooseRoadKind(TInpListBox *listBox, TInpEdit *editor);
+
+public:
     // ---- The answers to the browser ----
     // "Перейти на &карту" of the bridge grid, the passport and the list's bridges.
     QAction *ActGotoMap = nullptr;
