@@ -15,7 +15,6 @@
 
 #include "app/object_forms_list.h"
 #include "demo_home.h"
-#include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
