@@ -198,12 +198,24 @@ QTreeWidgetItem *TPass_Any::FindChild(qint32 id) const
     const QTreeWidgetItem *node = Node();
     if (!node)
         return nullptr;
-    for (int i = 0; i < node->childCount(); ++i) {
-        const TObj_Any *level = LevelOfNode(node->child(i));
+    const int count = node->childCount();
+    if (const auto seen = m_childRows.constFind(id); seen != m_childRows.cend() && *seen < count) {
+        const TObj_Any *level = LevelOfNode(node->child(*seen));
         if (level && level->Id() == id)
-            return node->child(i);
+            return node->child(*seen);
     }
-    return nullptr;
+    // The children changed since: the rows are taken anew, the first child of an id kept.
+    m_childRows.clear();
+    QTreeWidgetItem *found = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (const TObj_Any *level = LevelOfNode(node->child(i))) {
+            if (!m_childRows.contains(level->Id()))
+                m_childRows.insert(level->Id(), i);
+            if (!found && level->Id() == id)
+                found = node->child(i);
+        }
+    }
+    return found;
 }
 
 void TPass_Any::BuildChildren()

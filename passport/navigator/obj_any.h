@@ -15,6 +15,7 @@
 #include "framework/forms/tree_nodes.h"
 #include "passport/navigator/level_codes.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -155,6 +156,9 @@ private:
 
     QPointer<TMyComboBox> m_levelCombo;
     QPointer<TMyTreeView> m_treeView;
+    // Where FindChild last saw each child, checked before it is trusted: a road's
+    // folder holds thousands of bridges, and a scan casts every one of them.
+    mutable QHash<qint32, int> m_childRows;
 };
 
 // The title cut to `treeNodeSize` characters, the last three "...".

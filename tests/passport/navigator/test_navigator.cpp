@@ -253,6 +253,34 @@ private Q_SLOTS:
         QVERIFY(!ways->FindChild(11));
     }
 
+    // A child is found by its id however the children changed since the last search: rebuilt in another order,
+    // one gone, one put in front.
+    void childIsFoundAfterItsSiblingsChanged()
+    {
+        TNavigatorFixture f;
+        f.World.Children[{lcWays, 1}] = {{10, QStringLiteral("Северная"), lcWay},
+                                         {11, QStringLiteral("Южная"), lcWay},
+                                         {12, QStringLiteral("Западная"), lcWay}};
+        TFakeLevel *ways = f.Ways();
+        ways->ExpandNode();
+        for (qint32 id : {10, 11, 12})
+            QCOMPARE(f.Level(ways->FindChild(id))->Id(), id);
+        f.World.Children[{lcWays, 1}] = {{12, QStringLiteral("Западная"), lcWay},
+                                         {10, QStringLiteral("Северная"), lcWay}};
+        ways->RebuildChildren();
+        QCOMPARE(ways->FindChild(12)->text(0), QStringLiteral("Западная"));
+        QCOMPARE(ways->FindChild(10)->text(0), QStringLiteral("Северная"));
+        QVERIFY(!ways->FindChild(11));
+        auto *front = new TObjectNode(QStringLiteral("Восточная"));
+        ways->Node()->insertChild(0, front);
+        TObj_Any::Create<TFakeLevel>(f.Form, 13, front, lcWay);
+        QCOMPARE(ways->FindChild(13), front);
+        QCOMPARE(ways->FindChild(10)->text(0), QStringLiteral("Северная"));
+        ways->DeleteChild(12);
+        QVERIFY(!ways->FindChild(12));
+        QCOMPARE(ways->FindChild(10)->text(0), QStringLiteral("Северная"));
+    }
+
     void resetToPlaceholders()
     {
         TNavigatorFixture f;
