@@ -249,6 +249,13 @@ void TFormBridge::BuildPageCommands(int page)
     p.Print = add("Print", QStringLiteral("Документ Microsoft &Word..."), [this] { PrintPassport(false); });
     p.Refresh = add("Refresh", QStringLiteral("О&бновить"), [this, page] { RefreshPage(page); });
     p.Refresh->setProperty("Tag", page + 1);
+    // The page commands wear the pictures of the browser's own commands, so that the tool panels stay narrow.
+    for (auto [action, like] :
+         {std::pair{p.Post, ActObjectPost}, std::pair{p.Cancel, ActObjectCancel}, std::pair{p.Insert, ActObjectInsert},
+          std::pair{p.Delete, ActObjectDelete}, std::pair{p.Next, DataSetNext}, std::pair{p.Prior, DataSetPrior},
+          std::pair{p.Print, ActObjectPrint}})
+        if (action && like)
+            action->setIcon(like->icon());
     p.Popup->addSeparator();
     p.Property = add("Property", QStringLiteral("Сво&йства..."), [this] { ItemPopEditFormPropertyClick(); });
 }
@@ -280,6 +287,8 @@ void TFormBridge::BuildPageToolPanel(int page)
     p.EditButton = new QToolButton(p.ToolPanel);
     p.EditButton->setObjectName(QStringLiteral("ToolBtnPopupForm%1Edit").arg(page));
     p.EditButton->setText(QStringLiteral("Правка формы"));
+    p.EditButton->setToolTip(QStringLiteral("Правка формы"));
+    p.EditButton->setIcon(ActObjectEdit->icon());
     p.EditButton->setAutoRaise(true);
     layout->insertWidget(at++, p.EditButton);
     QToolButton *edit = p.EditButton;
@@ -411,8 +420,10 @@ void TFormBridge::PagesBridgeChange()
         active->show();
         active->raise();
     }
-    if (shown)
+    if (shown) {
         MergeFormMenu();
+        UpdateMinimumSize();
+    }
 }
 
 void TFormBridge::MergeFormMenu()
@@ -764,13 +775,13 @@ void TFormBridge::ApplyPageSettings()
 void TFormBridge::UpdateMinimumSize()
 {
     QWidget *browser = GetBrowser();
-    TDBInpListBox *common = PageEditor(bpCommon);
-    TDBInpListBox *objects = PageEditor(bpObject);
-    if (!browser || !common || !objects || !GetRightPanel())
+    if (!browser)
         return;
-    // The editors need their width beside whatever the browser puts left of its right panel.
-    const int editors = std::max(common->GetMinFormWidth(), objects->GetMinFormWidth());
-    const int beside = std::max(browser->width() - GetRightPanel()->width(), 0);
-    browser->setMinimumSize(std::max(browser->minimumWidth(), editors + beside),
-                            std::max(browser->minimumHeight(), GetMinHeight()));
+    // Each editor tells the window width it needs; only a laid-out editor knows it.
+    int width = 0;
+    for (TDBInpListBox *editor : {PageEditor(bpCommon), PageEditor(bpObject)})
+        if (editor && editor->isVisible())
+            width = std::max(width, editor->GetMinFormWidth());
+    if (width > 0)
+        browser->setMinimumSize(width, std::max(browser->minimumHeight(), GetMinHeight()));
 }
