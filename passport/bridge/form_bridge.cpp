@@ -145,6 +145,10 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
 
 TFormBridge::~TFormBridge()
 {
+    // The editors borrow their descriptions from this form, which go before the editors do.
+    for (TDBInpListBox *editor : m_pageEditors)
+        if (editor)
+            editor->ClearInpTitles();
     // The grids go while the base still keeps their registration.
     for (TDBGridEh *grid :
          {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
@@ -429,6 +433,8 @@ QMenu *TFormBridge::ViewPopup(quint8 viewKind) const
     switch (viewKind) {
     case 3:
         return PopupDBGridBridge;
+    case 4:
+        return PopupPagesBridge ? PopupPagesBridge : PopupLevels;
     case 6:
         return PopupDBGridBridges;
     case 7:
@@ -446,8 +452,6 @@ TDBInpListBox *TFormBridge::PageEditor(int page)
 {
     return page >= 0 && page < int(m_pageEditors.size()) ? m_pageEditors[size_t(page)] : nullptr;
 }
-
-void TFormBridge::ApplyPageSettings() {}
 
 int TFormBridge::GetPageTag() const
 {
@@ -491,7 +495,13 @@ void TFormBridge::AttachToBrowser()
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
         // The passport shows the tool panel of its page; an object its viewer by its kind.
         QPointer<TFormBridge> self(this);
-        browser->SetViewGetter(lcBridge, {}, [self]() -> QWidget * { return self ? self->PanelTabBrd0 : nullptr; });
+        browser->SetViewGetter(lcBridge, {}, [self]() -> QWidget * {
+            if (!self)
+                return nullptr;
+            self->BuildPages();
+            QWidget *panel = self->GetPageToolPanel();
+            return panel ? panel : self->PanelTabBrd0;
+        });
         browser->SetViewGetter(
             lcBridgeObject,
             [self]() -> QWidget * {
@@ -516,6 +526,8 @@ void TFormBridge::DetachFromBrowser()
     for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
                            PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
         MoveFromBrowser(panel, ContainerForPanels);
+    for (int page = 1; page < int(m_pageEditors.size()); ++page)
+        MoveFromBrowser(PageToolPanel(page), ContainerForPanels);
 }
 
 void TFormBridge::DatabaseOpened()
@@ -580,12 +592,30 @@ void TFormBridge::ActivateView(quint8 viewKind)
     if (navigation)
         UpdateNavigationActions(navigation);
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
+    if (viewKind == lcBridge) {
+        BuildPages();
+        if (QMenu *edit = GetEditMenu()) {
+            CopyPopupItems(GetEditorPopup(), edit, 0);
+            edit->menuAction()->setEnabled(true);
+            edit->menuAction()->setProperty("HelpContext", 1012);
+        }
+        if (QMenu *form = GetFormMenu())
+            form->menuAction()->setProperty("HelpContext", 1021);
+        PagesBridgeChange();
+    }
 }
 
 void TFormBridge::PrepareEditMenu()
 {
     TFormAnyObj::PrepareEditMenu();
     SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
+    if (GetViewKind() == lcBridge) {
+        const int tag = GetPageTag();
+        // "Изменить поле..." names the editor's line.
+        if (PagePopup(tag) && tag != bpDocument)
+            if (QAction *caseTable = findChild<QAction *>(QStringLiteral("PopForm%1CaseTable").arg(tag)))
+                UpdateFieldToolItem(PageEditor(tag), caseTable, GetFormMenu());
+    }
 }
 
 void TFormBridge::RefreshTreeNode()
@@ -600,6 +630,8 @@ void TFormBridge::RefreshViewData(quint8 view)
         ReopenBridges();
         break;
     case 4:
+        for (int page = 0; page <= 8; ++page)
+            RefreshPage(page);
         MarkBridgeViewsStale();
         break;
     case 5:

@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
 class TDBInpListBox;
 class TInpEdit;
 class TInpListBox;
@@ -160,6 +161,51 @@ public:
     // The settings of the page editors' labels and panels (ApplySettings calls it).
     void ApplyPageSettings();
 
+    // The eight pages, their editors, tool panels and popups are made when the
+    // passport is first shown; until then everything that walks them skips them.
+    void BuildPages();
+    bool PagesBuilt() const noexcept { return m_pagesBuilt; }
+    // The passport table of page n (0..7); none for any other number.
+    TTable *GetFormTable(int n) const;
+    // The tool panel of the active page; none without one.
+    QWidget *GetPageToolPanel() const;
+    // The tool panel and popup of page 0..7; none before the pages are built.
+    QWidget *PageToolPanel(int page) const;
+    QMenu *PagePopup(int page) const;
+    // The bridge of the navigator's current bridge level; -1 without one.
+    qint32 GetCurrentBridge() const;
+    // Re-reads page 0..7 (8: the wear page); a page whose row vanishes meanwhile is not read again.
+    void RefreshPage(int page);
+    // Save and cancel of all pages follow the pages' own.
+    void UpdatePostCancelItems();
+    // The span structures, supports and documents of the bridge read again, on the key (-1: the current row).
+    void ReopenBuildings(qint32 key = -1);
+    void ReopenSupports(qint32 key = -1);
+    void ReopenDocuments(qint32 key = -1);
+    // Every page's edit posted (asking unless AutoPost) or cancelled (asking with ConfirmCancel); a refused
+    // question aborts silently with its answer, which the browser's closing logic reads.
+    void PostAllPages();
+    void CancelAllPages();
+
+    TDBInpListBox *GetActiveEditor() override;
+    void CommitChanges() override;
+    void CancelChanges() override;
+    bool HasPendingChanges() override;
+    void UpdateActions() override;
+    void RestoreEditMenu() override;
+    void PageStateChanged(int page, bool editing) override;
+
+    QMenu *PopupPagesBridge = nullptr;
+    QAction *PopupBridgePost = nullptr;
+    QAction *PopupBridgeCancel = nullptr;
+    QAction *PopupBridgePrint = nullptr;
+    QAction *PopFormCheck = nullptr;
+    QAction *PopFormEdit = nullptr;
+    QLabel *DBTextRecNoBuilding = nullptr;
+    QLabel *DBTextRecNoSupport = nullptr;
+    QLabel *DBTextRecNoDocument = nullptr;
+    QLabel *DBTextRecNoBrdObj = nullptr;
+
     // ---- The field tools and the span-data checks ----
     // The field tools of every editor of the form, by the line's lookup id.
     void BridgeFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
@@ -283,6 +329,51 @@ private:
     qint32 m_passportBridge = -1;
     int m_objectKind = 0;
     quint8 m_printKind = 0;
+
+    // ---- The passport pages ----
+    // One page's widgets and commands; the commands of a page without records stay null.
+    struct TPassportPage
+    {
+        QWidget *Sheet = nullptr;
+        QWidget *ToolPanel = nullptr;
+        TDBInpTitles Titles;
+        QMenu *Popup = nullptr;
+        QAction *Post = nullptr;
+        QAction *Cancel = nullptr;
+        QAction *CaseTable = nullptr;
+        QAction *HelpOnField = nullptr;
+        QAction *Next = nullptr;
+        QAction *Prior = nullptr;
+        QAction *Insert = nullptr;
+        QAction *Delete = nullptr;
+        QAction *Print = nullptr;
+        QAction *Refresh = nullptr;
+        QAction *Property = nullptr;
+        QToolButton *EditButton = nullptr;
+        QLabel *RecNo = nullptr;
+        QString RecNoText;
+        TQuery *Navigation = nullptr;
+        TDataSource *NavigationSource = nullptr;
+        QString KeyField;
+    };
+    void BuildPage(int page);
+    void BuildPageCommands(int page);
+    void BuildPageToolPanel(int page);
+    void BuildPagesPopup();
+    void PagesBridgeChange();
+    void MergeFormMenu();
+    // The navigation row of a page with records moved (or its query opened).
+    void NavigationRowChanged(int page);
+    void NavigationBeforeMove(int page);
+    void UpdateNavigationItems(int page);
+    bool CanLeavePage(int page);
+    void PostPage(int page);
+    void CancelPage(int page);
+    void UpdateMinimumSize();
+    std::array<TPassportPage, 8> m_pages;
+    bool m_pagesBuilt = false;
+    bool m_refreshingPage = false;
+    std::array<bool, 8> m_locatingPage{};
 };
 
 // The program's bridge form; none before it is made.
