@@ -107,18 +107,16 @@ private:
     TFormMain *m_main;
 };
 
-// The passport page with the tag becomes the active one (a bare page stands in until the page is built).
-void ShowPage(TFormBridge *form, int tag)
+// The passport page with the tag becomes the active one; false when there is none.
+bool ShowPage(TFormBridge *form, int tag)
 {
     TMyPageControl *pages = form->PagesBridge;
     for (int i = 0; i < pages->count(); ++i)
         if (pages->widget(i)->property("Tag").toInt() == tag) {
             pages->setCurrentIndex(i);
-            return;
+            return true;
         }
-    auto *page = new QWidget;
-    page->setProperty("Tag", tag);
-    pages->setCurrentIndex(pages->addTab(page, QString::number(tag)));
+    return false;
 }
 
 } // namespace
@@ -441,7 +439,7 @@ private Q_SLOTS:
         qint32 key = m_fx.Bridges[0];
         if (view == lcBridge || view == lcBridgeObject) {
             if (view == lcBridge)
-                ShowPage(form, page);
+                QVERIFY(ShowPage(form, page));
             edited = form->Module->PassportTables().at(page);
             what = pages[page];
             key = edited->FieldByName(QLatin1String(what.Key))->AsInteger();
