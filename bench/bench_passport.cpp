@@ -262,8 +262,10 @@ bool LayOutPages(TFormBridge *form)
         const QWidget *page = pages->widget(i);
         if (page->size().isEmpty() || page->testAttribute(Qt::WA_PendingResizeEvent))
             return false;
+        // A page without rows hides its editor.
         if (const QWidget *editor = form->PageEditor(page->property("Tag").toInt());
-            editor && (editor->size().isEmpty() || editor->testAttribute(Qt::WA_PendingResizeEvent)))
+            editor && editor->isVisibleTo(page)
+            && (editor->size().isEmpty() || editor->testAttribute(Qt::WA_PendingResizeEvent)))
             return false;
     }
     return true;
