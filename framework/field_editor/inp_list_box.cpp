@@ -975,6 +975,11 @@ void TInpListBox::PostCurrentLine()
     PostEditorLine();
 }
 
+void TInpListBox::ReleaseEditorLine()
+{
+    m_editor->SetLineIndex(-1);
+}
+
 bool TInpListBox::PostCurrentLineChecked()
 {
     try {

@@ -308,6 +308,9 @@ public:
     // True when the line's height changed.
     bool RewrapLineValue(int line);
     void PostCurrentLine();
+    // The editor lets go of its line without posting it, so that the focus leaving it posts nothing: what was
+    // typed there and not posted stays unposted. The editor takes the line again when a line is made current.
+    void ReleaseEditorLine();
     // Shows an error through the application's exception display and answers false.
     bool PostCurrentLineChecked();
     void SetLineCaption(int line, const QString &text);

@@ -1,6 +1,7 @@
 #include "framework/forms/form_any_obj.h"
 
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/inp_list_box.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/forms/tree_nodes.h"
@@ -435,7 +436,56 @@ void TFormAnyObj::MoveFromBrowser(QWidget *control, QWidget *parent)
 {
     if (!control)
         return;
+    // The focus leaves the control as it moves: an editor must not post a line the user never left, nor
+    // show its refusal while the window goes.
+    QList<TInpListBox *> listBoxes = control->findChildren<TInpListBox *>();
+    if (auto *listBox = qobject_cast<TInpListBox *>(control))
+        listBoxes << listBox;
+    for (TInpListBox *listBox : std::as_const(listBoxes))
+        listBox->ReleaseEditorLine();
     control->setParent(parent ? parent : this);
+}
+
+namespace {
+
+// Kept by the browser's right panel: the menu of its current view. One per panel, shared by the forms.
+class TBrowserPopupHolder : public QObject
+{
+public:
+    explicit TBrowserPopupHolder(QWidget *panel)
+        : QObject(panel)
+    {
+        setObjectName(QStringLiteral("BrowserPopupMenu"));
+        panel->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint &pos) {
+            if (Menu)
+                Menu->popup(panel->mapToGlobal(pos));
+        });
+    }
+    QPointer<QMenu> Menu;
+};
+
+TBrowserPopupHolder *BrowserPopupHolder(QWidget *panel, bool make)
+{
+    if (!panel)
+        return nullptr;
+    auto *holder = dynamic_cast<TBrowserPopupHolder *>(
+        panel->findChild<QObject *>(QStringLiteral("BrowserPopupMenu"), Qt::FindDirectChildrenOnly));
+    return holder || !make ? holder : new TBrowserPopupHolder(panel);
+}
+
+} // namespace
+
+void TFormAnyObj::SetBrowserPopupMenu(QMenu *menu)
+{
+    if (TBrowserPopupHolder *holder = BrowserPopupHolder(GetRightPanel(), true))
+        holder->Menu = menu;
+}
+
+QMenu *TFormAnyObj::BrowserPopupMenu() const
+{
+    const TBrowserPopupHolder *holder = BrowserPopupHolder(GetRightPanel(), false);
+    return holder ? holder->Menu.data() : nullptr;
 }
 
 void TFormAnyObj::SetReadOnly(bool readOnly)

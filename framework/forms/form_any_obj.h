@@ -130,9 +130,15 @@ public:
     quint8 GetViewKind() const;
     quint32 GetDatabaseNumber() const;
 
-    // The control leaves this form for the browser, under `parent`; back again.
+    // The control leaves this form for the browser, under `parent`; back again, its field-list editors
+    // letting go of their lines unposted (ReleaseEditorLine).
     void MoveToBrowser(QWidget *control, QWidget *parent);
     void MoveFromBrowser(QWidget *control, QWidget *parent = nullptr);
+
+    // The browser's popup menu: what a right click in its right panel shows where the control under the
+    // mouse has no menu of its own. The view that becomes current sets it; none shows nothing.
+    void SetBrowserPopupMenu(QMenu *menu);
+    QMenu *BrowserPopupMenu() const;
 
     bool ReadOnly() const noexcept { return m_readOnly; }
     void SetReadOnly(bool readOnly);

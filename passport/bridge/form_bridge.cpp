@@ -591,7 +591,9 @@ void TFormBridge::ActivateView(quint8 viewKind)
     }
     if (navigation)
         UpdateNavigationActions(navigation);
+    SetBrowserPopupMenu(ViewPopup(viewKind));
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
+    UpdateGotoMap();
     if (viewKind == lcBridge) {
         BuildPages();
         if (QMenu *edit = GetEditMenu()) {

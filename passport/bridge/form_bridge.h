@@ -186,6 +186,9 @@ public:
     // question aborts silently with its answer, which the browser's closing logic reads.
     void PostAllPages();
     void CancelAllPages();
+    // Posts the stored document's row; while it is being saved no move of the objects posts it again.
+    void PostOleRow();
+    bool SavingOle() const noexcept { return m_savingOle; }
 
     TDBInpListBox *GetActiveEditor() override;
     void CommitChanges() override;
@@ -239,6 +242,11 @@ public:
     qint32 MapBridge();
     // The map command is enabled when the view has a bridge.
     void UpdateGotoMap();
+    // The bridge grid's print items, the map command and the bridge deletion follow whether the road has a
+    // bridge (the deletion also the read-only state); run whenever the grid's row changes.
+    void UpdateBridgeGridItems();
+    QAction *PopItemBridgePrintHtml = nullptr;
+    QAction *PopItemBridgePrintExcel = nullptr;
     // The passport's Word documents: every form, or the current page's only.
     void PrintPassport(bool allForms);
     // A record that vanished under another user: the message says what went and the browser moves to a
@@ -373,6 +381,7 @@ private:
     std::array<TPassportPage, 8> m_pages;
     bool m_pagesBuilt = false;
     bool m_refreshingPage = false;
+    bool m_savingOle = false;
     std::array<bool, 8> m_locatingPage{};
 };
 

@@ -91,6 +91,24 @@ void TFormBridge::CreateBrowserActions()
 
 void TFormBridge::AddBrowserPopupItems()
 {
+    PopupDBGridBridge->addSeparator();
+    PopItemBridgePrintHtml = PopupDBGridBridge->addAction(QStringLiteral("Документ &HTML..."));
+    PopItemBridgePrintHtml->setObjectName(QStringLiteral("PopItemBridgePrintHtml"));
+    PopItemBridgePrintExcel = PopupDBGridBridge->addAction(QStringLiteral("Документ Microsoft &Excel..."));
+    PopItemBridgePrintExcel->setObjectName(QStringLiteral("PopItemBridgePrintExcel"));
+    for (QAction *item : {PopItemBridgePrintHtml, PopItemBridgePrintExcel})
+        connect(item, &QAction::triggered, this, [this, item] {
+            Guard(this, [this, item] {
+                const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+                if (item == PopItemBridgePrintExcel)
+                    PrintGridToExcel(DBGridBridge, caption);
+                else
+                    PrintGridToHtml(DBGridBridge, caption, 4);
+            });
+        });
+    SourceBridge->OnDataChange.Set(this, [this](TDataSource *, TField *) { UpdateBridgeGridItems(); });
+    UpdateBridgeGridItems();
+
     for (QMenu *popup : {PopupDBGridBridge, PopupDBGridListBridges}) {
         popup->addSeparator();
         popup->addAction(ActGotoMap);
@@ -118,6 +136,19 @@ qint32 TFormBridge::MapBridge()
 void TFormBridge::UpdateGotoMap()
 {
     ActGotoMap->setEnabled(MapBridge() > 0);
+}
+
+void TFormBridge::UpdateBridgeGridItems()
+{
+    const bool bridge = QueryBridge->Active() && !QueryBridge->IsEmpty();
+    for (QAction *item : {PopItemBridgePrintHtml, PopItemBridgePrintExcel})
+        if (item)
+            item->setEnabled(bridge);
+    // The map command is shared with the passport and the list's bridges, which answer for it there.
+    if (GetViewKind() == lcWayBridges)
+        ActGotoMap->setEnabled(bridge);
+    if (ActObjectDelete)
+        ActObjectDelete->setEnabled(bridge && !ReadOnly());
 }
 
 void TFormBridge::GotoMap()

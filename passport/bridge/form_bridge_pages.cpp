@@ -477,9 +477,21 @@ void TFormBridge::NavigationBeforeMove(int page)
 {
     if (m_locatingPage[size_t(page)])
         return;
+    // The object's stored document goes before the object's row.
+    if (page == bpObject && !m_savingOle && Editing(TblBrdOLE))
+        PostOleRow();
     // The row being left keeps what was typed into it (the module's questions apply).
     if (Editing(GetFormTable(page)))
         PostPage(page);
+}
+
+void TFormBridge::PostOleRow()
+{
+    if (m_savingOle || !Editing(TblBrdOLE))
+        return;
+    m_savingOle = true;
+    const auto saved = qScopeGuard([this] { m_savingOle = false; });
+    TblBrdOLE->Post();
 }
 
 void TFormBridge::NavigationRowChanged(int page)
@@ -688,11 +700,14 @@ void TFormBridge::CommitChanges()
         break;
     case lcBridgeObject: {
         bool posted = false;
-        for (TDataSet *dataSet : std::initializer_list<TDataSet *>{Module->TblBrdObj, TblBrdOLE})
-            if (Editing(dataSet)) {
-                dataSet->Post();
-                posted = true;
-            }
+        if (Editing(Module->TblBrdObj)) {
+            Module->TblBrdObj->Post();
+            posted = true;
+        }
+        if (Editing(TblBrdOLE)) {
+            PostOleRow();
+            posted = true;
+        }
         if (posted)
             RefreshTreeNode();
         break;
@@ -738,9 +753,7 @@ void TFormBridge::UpdateActions()
             UpdateNavigationItems(page);
     if (OleContainer)
         OleContainer->SetReadOnly(!writable);
-    // Deleting a bridge needs one on the road.
-    if (ActObjectDelete)
-        ActObjectDelete->setEnabled(writable && QueryBridge->Active() && !QueryBridge->IsEmpty());
+    UpdateBridgeGridItems();
 }
 
 void TFormBridge::RestoreEditMenu()

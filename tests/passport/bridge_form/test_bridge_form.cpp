@@ -4,20 +4,47 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/main/app_exceptions.h"
 #include "passport/main/form_main.h"
+#include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
+#include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The application's handler with the main window as the active form.
+class TMainHost : public IAppExceptionHost
+{
+public:
+    explicit TMainHost(TFormMain *main)
+        : m_main(main)
+    {}
+    bool MainWindowVisible() const override { return true; }
+    void ReportStartFailure() override {}
+    void ForceClose() override {}
+    void ActiveFormHandleException(const std::exception &e) override { m_main->HandleException(e); }
+
+private:
+    TFormMain *m_main;
+};
+
+} // namespace
 
 class TestBridgeForm : public QObject
 {
@@ -50,6 +77,34 @@ class TestBridgeForm : public QObject
         Db()->ExecSQL(QStringLiteral("INSERT INTO Building (Bld_Bridge) VALUES (?)"), {bridge});
         return Value(QStringLiteral("SELECT MAX(Bld_No) FROM Building"), {}).toInt();
     }
+    // The line of the field in the page's editor, made current with the focus in its editor.
+    int FocusLine(int page, const QString &fieldName)
+    {
+        TDBInpListBox *editor = Form()->PageEditor(page);
+        const int line = editor->IndexOfField(Form()->GetFormTable(page)->FieldByName(fieldName));
+        editor->SetCurrentLine(line);
+        Main()->activateWindow();
+        editor->Editor()->setFocus();
+        return line;
+    }
+    // Every dialog is left with its OK button when that button can be pressed, else cancelled.
+    static void PressOkWherePossible()
+    {
+        SetModalRunner([](QDialog *dialog) {
+            if (auto *exit = qobject_cast<TFormStatistic *>(dialog)) {
+                exit->BtnEnd->click();
+                return exit->result();
+            }
+            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                const QString text = button->text().remove(u'&');
+                if (button->isEnabled() && (text == u"OK" || text == u"ОК" || text == u"Ok")) {
+                    button->click();
+                    return dialog->result();
+                }
+            }
+            return int(mrCancel);
+        });
+    }
 
 private Q_SLOTS:
     void initTestCase() { RegisterVelmarodObjectForms(); }
@@ -63,6 +118,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetModalRunner({});
         m_run.reset();
         ResetRegistryCache();
         delete m_home;
@@ -202,6 +258,220 @@ private Q_SLOTS:
         // The window closes on a line that can be posted.
         editor->InsertEditorText(text, false);
         Form()->CancelChanges();
+    }
+
+    // Closing the window on a refused value: the save question as usual; No discards the edit and closes, Cancel
+    // keeps the window and the text, Yes shows the refusal and keeps them. Nothing more is posted or shown while
+    // the window goes.
+    void closingOnARefusedValue_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no") << int(IDNO) << true;
+        QTest::newRow("cancel") << int(IDCANCEL) << false;
+        QTest::newRow("yes") << int(IDYES) << false;
+    }
+    void closingOnARefusedValue()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(false);
+        const qint32 bridge = OneSpanBridge();
+        QVERIFY(OpenPassport(bridge, bpState));
+        const QString sql = QStringLiteral("SELECT St_InpTrafficDaily FROM State WHERE St_Bridge = ?");
+        const QVariant stored = Value(sql, {bridge});
+        const int line = FocusLine(bpState, QStringLiteral("St_InpTrafficDaily"));
+        TDBInpListBox *editor = Form()->PageEditor(bpState);
+        QVERIFY(QTest::qWaitFor([editor] { return editor->Editor()->hasFocus(); }, 2000));
+        editor->Editor()->selectAll();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("600000"));
+        QVERIFY(Form()->HasPendingChanges());
+        PressOkWherePossible();
+        answerer.Answers = {answer};
+        QCOMPARE(Main()->close(), closes);
+        const QString question = QStringLiteral("Сохранить сделанные во всех формах изменения?|Сохранение изменений");
+        QCOMPARE(answerer.Asked.value(0).section(u'|', 0, 1), question);
+        QCOMPARE(answerer.Asked.size(), answer == IDYES ? 2 : 1);
+        if (answer == IDYES)
+            QVERIFY(answerer.Asked.at(1).contains(QStringLiteral("500000")));
+        QCOMPARE(editor->CurrentLine(), line);
+        QCOMPARE(editor->Editor()->toPlainText(),
+                 answer == IDNO ? editor->LinesSource()->GetLineText(line) : QStringLiteral("600000"));
+        QCOMPARE(Form()->HasPendingChanges(), !closes);
+        // The window goes with whatever is left: the editor's line is not posted again.
+        const int asked = int(answerer.Asked.size());
+        m_run->Finish();
+        QCOMPARE(int(answerer.Asked.size()), asked);
+        QCOMPARE(Value(sql, {bridge}), stored);
+    }
+
+    // With AutoPost off, another tree node asks to save every page: Yes posts and moves, No and Cancel keep the
+    // node and the edit.
+    void treeNodeChangeAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(IDYES);
+        QTest::newRow("no") << int(IDNO);
+        QTest::newRow("cancel") << int(IDCANCEL);
+    }
+    void treeNodeChangeAsks()
+    {
+        QFETCH(int, answer);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(false);
+        const qint32 bridge = OneSpanBridge();
+        QVERIFY(OpenPassport(bridge, bpCommon));
+        QTreeWidgetItem *node = Main()->Tree->currentItem();
+        QVERIFY(node && node->parent());
+        const QString sql = QStringLiteral("SELECT Cm_Obstacle FROM Common WHERE Cm_Bridge = ?");
+        const QString before = Value(sql, {bridge}).toString();
+        TTable *common = Form()->GetFormTable(bpCommon);
+        common->Edit();
+        common->FieldByName(QStringLiteral("Cm_Obstacle"))->SetAsString(QStringLiteral("балка"));
+        answerer.Answers = {answer};
+        Main()->Tree->setCurrentItem(node->parent());
+        Main()->ApplyPendingChange();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(answerer.Asked.first().section(u'|', 0, 1),
+                 QStringLiteral("Сохранить сделанные во всех формах изменения?|Сохранение изменений"));
+        if (answer == IDYES) {
+            QCOMPARE(Main()->Tree->currentItem(), node->parent());
+            QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
+            QCOMPARE(Value(sql, {bridge}).toString(), QStringLiteral("балка"));
+        } else {
+            QCOMPARE(Main()->Tree->currentItem(), node);
+            QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+            QCOMPARE(Value(sql, {bridge}).toString(), before);
+            QVERIFY(Form()->HasPendingChanges());
+            Form()->CancelChanges();
+        }
+    }
+
+    // Read-only: no line of any page takes a key, and no command of the form changes data, the field tools
+    // included.
+    void readOnlyPassport()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetReadOnly(true);
+        Main()->ApplySettings();
+        const qint32 bridge = OneSpanBridge();
+        AddSpanStructure(bridge);
+        QVERIFY(OpenPassport(bridge));
+        QVERIFY(Form()->ReadOnly());
+        PressOkWherePossible();
+        const auto nothingEdited = [this] {
+            for (TTable *table : Form()->Module->PassportTables())
+                if (table->State() != dsBrowse && table->State() != dsInactive)
+                    return false;
+            return !Form()->HasPendingChanges();
+        };
+        for (int page = 0; page < 8; ++page) {
+            QVERIFY(Form()->PagesBridge->SetActivePageIndex(page));
+            const QByteArray where = QByteArray::number(page);
+            TDBInpListBox *editor = Form()->PageEditor(page);
+            QVERIFY2(editor->ReadOnly(), where);
+            for (const char *name : {"Post", "Cancel", "Insert", "Delete", "Clone"})
+                if (auto *item =
+                        Form()->findChild<QAction *>(QStringLiteral("PopForm%1%2").arg(page).arg(QLatin1String(name))))
+                    QVERIFY2(!item->isEnabled(), where + ' ' + name);
+            if (editor->isHidden())
+                continue;
+            for (int line = 0; line < editor->LineCount(); ++line) {
+                if (editor->IsLineDisabled(line))
+                    continue;
+                editor->SetCurrentLine(line);
+                QVERIFY2(!editor->IsEditorWritable(), where + ' ' + QByteArray::number(line));
+                QTest::keyClicks(editor->Editor(), QStringLiteral("7"));
+                editor->CallFieldTools();
+                QVERIFY2(nothingEdited(), where + ' ' + QByteArray::number(line));
+            }
+        }
+        QVERIFY(!Form()->PopupBridgePost->isEnabled());
+        QVERIFY(!Form()->PopupBridgeCancel->isEnabled());
+    }
+
+    // A support row deleted by another user while its page was being edited: posting the edit tells that the
+    // form went, and the pages are read again without it.
+    void postingADeletedSupport()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = OneSpanBridge();
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge) VALUES (?)"), {bridge});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge) VALUES (?)"), {bridge});
+        QVERIFY(OpenPassport(bridge, bpSupport));
+        const int supports = Form()->QueryNavSupport->RecordCount();
+        QVERIFY(supports >= 2);
+        TTable *support = Form()->GetFormTable(bpSupport);
+        const qint32 gone = support->FieldByName(QStringLiteral("Sup_No"))->AsInteger();
+        support->Edit();
+        support->FieldByName(QStringLiteral("Sup_Note"))->SetAsString(QStringLiteral("трещины"));
+        {
+            TDatabase other(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+            other.Open(Db()->Folder());
+            other.ExecSQL(QStringLiteral("DELETE FROM Support WHERE Sup_No = ?"), {gone});
+        }
+        TMainHost host(Main());
+        try {
+            Form()->PostAllPages();
+            QFAIL("the edit of a deleted row was posted");
+        } catch (const EDatabaseError &error) {
+            QCOMPARE(error.Kind(), TDbErrorKind::RecordDeleted);
+            AppOnException(&host, Main(), error);
+        } catch (const std::exception &error) {
+            QFAIL(error.what());
+        }
+        QCOMPARE(answerer.Asked.constLast().section(u'|', 0, 0), QStringLiteral("Редактируемая форма была удалена"));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+        QCOMPARE(Form()->QueryNavSupport->RecordCount(), supports - 1);
+        QVERIFY(!Form()->QueryNavSupport->Locate(QStringLiteral("Sup_No"), gone));
+        QVERIFY(!Form()->HasPendingChanges());
+    }
+
+    // Moving among the objects posts the stored document's pending edit first, but not again while it is being
+    // saved.
+    void objectMovePostsTheDocument_data()
+    {
+        QTest::addColumn<bool>("whileSaving");
+        QTest::newRow("edit pending") << false;
+        QTest::newRow("being saved") << true;
+    }
+    void objectMovePostsTheDocument()
+    {
+        QFETCH(bool, whileSaving);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = OneSpanBridge();
+        QList<qint32> objects;
+        for (const char *name : {"Акт", "Схема"}) {
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdObj (Obj_Bridge, Obj_TypeID, Obj_Name) VALUES (?, 'O', ?)"),
+                          {bridge, QString::fromUtf8(name)});
+            objects << Value(QStringLiteral("SELECT MAX(Obj_No) FROM BrdObj"), {}).toInt();
+        }
+        QVERIFY(OpenPassport(bridge, bpObject));
+        TQuery *navigation = Form()->QueryNavBrdObj;
+        QVERIFY(navigation->Locate(QStringLiteral("Obj_No"), objects.first()));
+        Form()->OpenBridgeObject(objects.first(), 2);
+        TTable *document = Form()->TblBrdOLE;
+        document->Edit();
+        document->FieldByName(QStringLiteral("Ole_Data"))->SetAsString(QStringLiteral("данные"));
+        int posts = 0;
+        document->BeforePost.Set(this, [&posts, whileSaving, navigation](TDataSet *) {
+            ++posts;
+            if (whileSaving)
+                navigation->Next();
+        });
+        if (whileSaving)
+            Form()->PostOleRow();
+        else
+            navigation->Next();
+        document->BeforePost.Clear();
+        QCOMPARE(posts, 1);
+        QCOMPARE(document->State(), dsBrowse);
+        QVERIFY(navigation->FieldByName(QStringLiteral("Obj_No"))->AsInteger() != objects.first());
+        QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {objects.first()}).toString(),
+                 QStringLiteral("данные"));
     }
 
     // The span structure shown vanished under another user: the page is read again once and stands on a row
