@@ -21,6 +21,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -281,6 +282,76 @@ private Q_SLOTS:
                  }),
                  Expand(target));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A right click in the right panel where the control has no menu of its own shows the view's popup.
+    void browserPopupByView_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("bridges of a road") << int(lcWayBridges) << "PopupDBGridBridge";
+        QTest::newRow("passport") << int(lcBridge) << "PopupPagesBridge";
+        QTest::newRow("object") << int(lcBridgeObject) << "PopupLevels";
+        QTest::newRow("bridges folder") << int(lcBridges) << "PopupDBGridBridges";
+        QTest::newRow("saved queries") << int(lcQueries) << "PopupDBGridQuery";
+        QTest::newRow("query") << int(lcQuery) << "PopupLevels";
+        QTest::newRow("lists") << int(lcLists) << "PopupDBGridList";
+        QTest::newRow("bridges of a list") << int(lcList) << "PopupDBGridListBridges";
+    }
+    void browserPopupByView()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, popup);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, view);
+        TFormBridge *form = Bridges(*m_run);
+        QMenu *menu = form->BrowserPopupMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), popup);
+        QWidget *panel = main->PanelRight();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, panel->rect().center(),
+                                panel->mapToGlobal(panel->rect().center()));
+        QApplication::sendEvent(panel, &click);
+        QVERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    // The road's bridge grid: printing, the map and deleting need a bridge on the road; deleting also a form
+    // that is not read-only.
+    void roadGridItems_data()
+    {
+        QTest::addColumn<bool>("bridges");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("bridges") << true << false;
+        QTest::newRow("bridges, read-only") << true << true;
+        QTest::newRow("no bridge") << false << false;
+    }
+    void roadGridItems()
+    {
+        QFETCH(bool, bridges);
+        QFETCH(bool, readOnly);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        GetConfig()->SetTrivolyEXE(QStringLiteral("/bin/true"));
+        GetConfig()->SetReadOnly(readOnly);
+        main->ApplySettings();
+        GoToView(main, lcWayBridges);
+        if (!bridges) {
+            // The fixture's bridges go to another road.
+            TDatabase *db = ModuleDatabase()->DbVelmarod();
+            db->ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = (SELECT MIN(Way_No) FROM Way WHERE Way_No <> ?) "
+                                       "WHERE Brd_WayNo = ?"),
+                        {m_fx.Way, m_fx.Way});
+            form->ReopenBridges();
+            QVERIFY(form->QueryBridge->IsEmpty());
+        }
+        for (QAction *item : {form->PopItemBridgePrintHtml, form->PopItemBridgePrintExcel, form->ActGotoMap}) {
+            QVERIFY(form->PopupDBGridBridge->actions().contains(item));
+            QVERIFY2(item->isEnabled() == bridges, qPrintable(item->text()));
+        }
+        QCOMPARE(form->ActObjectDelete->isEnabled(), bridges && !readOnly);
     }
 
     // The text that goes with bridges on the clipboard: one bridge (the first marked row, else the current one)
