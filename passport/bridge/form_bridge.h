@@ -237,6 +237,8 @@ public:
     // "Перейти на &карту" of the bridge grid, the passport and the list's bridges.
     QAction *ActGotoMap = nullptr;
     void GotoMap();
+    // View 3: the clipboard's bridges moved or duplicated into the road shown.
+    void PasteBridgesToRoad();
     // The bridge the map command shows in the current view (3 the grid's row, 4 the passport's, 10 the list
     // row's); -1 when the view has none.
     qint32 MapBridge();
