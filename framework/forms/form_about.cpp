@@ -3,7 +3,6 @@
 #include "platform/shell/shell_open.h"
 #include "platform/ui/slot_guard.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -17,6 +16,7 @@
 namespace {
 
 const QColor ContactColor(0xFF, 0xFF, 0xE1); // $E1FFFF as the settings write colours (blue, green, red)
+const QColor ContactShadowColor(0, 0, 0x80);
 constexpr int PictureWidth = 520;
 constexpr int PictureHeight = 320;
 
@@ -37,11 +37,8 @@ TAboutContactLabel::TAboutContactLabel(QWidget *parent)
     setWordWrap(true);
     setFont(ArialPixels(15));
     SetHover(false);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0x80));
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    setGraphicsEffect(shadow);
+    // Room for the shadow below and to the right of the text.
+    setContentsMargins(0, 0, 1, 1);
 }
 
 void TAboutContactLabel::SetHover(bool hover)
@@ -52,6 +49,20 @@ void TAboutContactLabel::SetHover(bool hover)
     QPalette p = palette();
     p.setColor(QPalette::WindowText, hover ? QColor(Qt::red) : ContactColor);
     setPalette(p);
+}
+
+void TAboutContactLabel::paintEvent(QPaintEvent *)
+{
+    // The shadow is the text again, one pixel down and right: a graphics effect would
+    // render the label through an offscreen pixmap for the same picture.
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    const int flags = int(alignment()) | Qt::TextWordWrap;
+    painter.setPen(ContactShadowColor);
+    painter.drawText(area.translated(1, 1), flags, text());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, flags, text());
 }
 
 void TAboutContactLabel::enterEvent(QEnterEvent *event)

@@ -23,6 +23,7 @@ Q_SIGNALS:
     void Clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

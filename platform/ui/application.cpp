@@ -1,10 +1,13 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/app_style.h"
 #include "platform/ui/slot_guard.h"
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{}
+{
+    setStyle(new TAppStyle);
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

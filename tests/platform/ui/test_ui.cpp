@@ -1,5 +1,6 @@
 #include "platform/base/event.h"
 #include "platform/base/exceptions.h"
+#include "platform/ui/app_style.h"
 #include "platform/ui/application.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -331,6 +333,43 @@ private Q_SLOTS:
             QCOMPARE(e.Message(), QStringLiteral("Hide"));
             QCOMPARE(e.HelpContext(), 2);
         }
+    }
+
+    // The program's style draws the arrow of extension buttons: ">>" along the bar, mirrored right to left.
+    void extensionArrowIsDrawn_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QPoint>("tip");
+        QTest::addColumn<QPoint>("back");
+        QTest::addColumn<QPoint>("blank");
+        QTest::newRow("horizontal") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::LeftToRight)
+                                    << QPoint(11, 8) << QPoint(3, 4) << QPoint(12, 4);
+        QTest::newRow("right to left") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::RightToLeft)
+                                       << QPoint(4, 8) << QPoint(12, 4) << QPoint(3, 4);
+        QTest::newRow("vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton) << int(Qt::LeftToRight)
+                                  << QPoint(8, 11) << QPoint(4, 3) << QPoint(4, 12);
+    }
+
+    void extensionArrowIsDrawn()
+    {
+        QFETCH(int, which);
+        QFETCH(int, direction);
+        QFETCH(QPoint, tip);
+        QFETCH(QPoint, back);
+        QFETCH(QPoint, blank);
+        QVERIFY(qobject_cast<TAppStyle *>(QApplication::style()));
+        QStyleOption option;
+        option.direction = Qt::LayoutDirection(direction);
+        const QImage image = QApplication::style()
+                                 ->standardIcon(QStyle::StandardPixmap(which), &option)
+                                 .pixmap(16, 16)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(16, 16));
+        QVERIFY(image.pixelColor(tip).alpha() > 128);
+        QVERIFY(image.pixelColor(back).alpha() > 128);
+        QCOMPARE(image.pixelColor(blank).alpha(), 0);
     }
 
     // An exception thrown by an event handler stops at notify(), not in Qt.
