@@ -139,6 +139,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreateBrowserActions();
     CreatePopups();
     AddBrowserPopupItems();
+    AddBridgeRoadItems();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }

@@ -190,6 +190,51 @@ public:
     void PostOleRow();
     bool SavingOle() const noexcept { return m_savingOle; }
 
+    // ---- Bridges made, moved and deleted; the repeatable records of pages 2 to 4 ----
+    // View 3's "Соз&дать..." and "Уда&лить..." are the form's insert and delete actions; the constructor
+    // puts them into the grid's popup and tool panel.
+    QAction *PopItemBridgeInsert = nullptr;
+    QAction *PopItemBridgeDelete = nullptr;
+    void AddBridgeRoadItems();
+    // A new bridge on the road shown, then its passport. Made in one transaction: a failure leaves nothing.
+    void PopItemBridgeInsertClick();
+    // The marked bridges of the road deleted after the question (No by default).
+    void PopItemBridgeDeleteClick();
+    // A new bridge with its general data, span structure, support and state on the road; its number. All
+    // rows or none are written; the passport tables stand on the passport's bridge again afterwards.
+    qint32 CreateBridge(qint32 road);
+    // Inserts a row of form 1..7 for the bridge and posts it without prompts; a failed insert is cancelled and
+    // a duplicate key becomes "Не могу создать запись для Формы №...". Other numbers abort silently.
+    void CreateFormRecord(int form, qint32 brdNo);
+    // Before a record is added to a page: the general data read again must still be the navigator's bridge,
+    // else the record-deleted error.
+    void CheckCommonCurrent();
+    void BtnInsertBuildingClick();
+    void BtnDeleteBuildingClick();
+    void BtnInsertSupportClick();
+    void BtnDeleteSupportClick();
+    void BtnInsertDocumentClick();
+    void BtnDeleteDocumentClick();
+    // Each bridge posted on its own; gone ones, ones no longer on sourceRoad and ones another user edits are
+    // skipped, and their count is told. The number moved.
+    int MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, qint32 sourceRoad);
+    // The duplication dialog for the bridge and the road; the new bridge, or -1.
+    qint32 DuplicateBridge(qint32 brdNo, qint32 sourceRoad, qint32 targetRoad);
+    // Where the road's grid stands after the marked bridges went: rows in grid order, the current row's
+    // bridge, the marked ones. -1 when no row is left.
+    static qint32 RowAfterBridgeDelete(const QList<qint32> &rows, qint32 current, const QList<qint32> &marked);
+
+private:
+    void InsertPageRecord(int page);
+    void DeletePageRecord(int page);
+    // Every passport table ranged on the bridge (-1: on none).
+    void RangePassportTables(qint32 bridgeNo);
+    // The road view 3 shows; -1 before one is shown.
+    qint32 RoadShown() const;
+    // A node for the bridge under the selected tree node, which is expanded.
+    void AddBridgeNodeToSelected(qint32 bridgeNo);
+
+public:
     TDBInpListBox *GetActiveEditor() override;
     void CommitChanges() override;
     void CancelChanges() override;

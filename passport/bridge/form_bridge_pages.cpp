@@ -234,9 +234,39 @@ void TFormBridge::BuildPageCommands(int page)
         p.Next = add("Next", QStringLiteral("&Далее"), [this, page] { m_pages[size_t(page)].Navigation->Next(); });
         p.Prior = add("Prior", QStringLiteral("&Назад"), [this, page] { m_pages[size_t(page)].Navigation->Prior(); });
         p.Popup->addSeparator();
-        // Records are made and removed with the commands of the bridge editing.
-        p.Insert = add("Insert", QStringLiteral("Создать"), [] { ShowUnfinishedNotice(); });
-        p.Delete = add("Delete", QStringLiteral("Удалить..."), [] { ShowUnfinishedNotice(); });
+        p.Insert = add("Insert", QStringLiteral("Создать"), [this, page] {
+            switch (page) {
+            case bpBuilding:
+                BtnInsertBuildingClick();
+                break;
+            case bpSupport:
+                BtnInsertSupportClick();
+                break;
+            case bpDocument:
+                BtnInsertDocumentClick();
+                break;
+            default:
+                // Defects and objects are made with their own forms.
+                ShowUnfinishedNotice();
+                break;
+            }
+        });
+        p.Delete = add("Delete", QStringLiteral("Удалить..."), [this, page] {
+            switch (page) {
+            case bpBuilding:
+                BtnDeleteBuildingClick();
+                break;
+            case bpSupport:
+                BtnDeleteSupportClick();
+                break;
+            case bpDocument:
+                BtnDeleteDocumentClick();
+                break;
+            default:
+                ShowUnfinishedNotice();
+                break;
+            }
+        });
     }
     if (page == bpDefect) {
         add("Clone", QStringLiteral("&Клонировать"), [] { ShowUnfinishedNotice(); });
