@@ -3,8 +3,10 @@
 #include "framework/forms/menu_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/setting_override.h"
 #include "framework/settings/tcolor.h"
 #include "passport/bridge/form_bridge.h"
+
 #include "passport/bridge/module_any_obj.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/obj_any.h"
@@ -59,33 +61,6 @@ bool Editing(const TDataSet *dataSet)
 {
     return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
 }
-
-// A boolean setting held at a value while the scope lasts.
-class TForcedSetting
-{
-public:
-    TForcedSetting(bool (TVelmarodConfig::*get)() const, void (TVelmarodConfig::*set)(bool), bool value)
-        : m_config(GetConfig())
-        , m_set(set)
-    {
-        if (!m_config)
-            return;
-        m_old = (m_config->*get)();
-        (m_config->*set)(value);
-    }
-    ~TForcedSetting()
-    {
-        if (m_config)
-            (m_config->*m_set)(m_old);
-    }
-    TForcedSetting(const TForcedSetting &) = delete;
-    TForcedSetting &operator=(const TForcedSetting &) = delete;
-
-private:
-    TVelmarodConfig *m_config;
-    void (TVelmarodConfig::*m_set)(bool);
-    bool m_old = false;
-};
 
 } // namespace
 
@@ -554,7 +529,7 @@ void TFormBridge::RefreshPage(int page)
         return;
     m_refreshingPage = true;
     const auto done = qScopeGuard([this] { m_refreshingPage = false; });
-    const TForcedSetting confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
+    const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
     TTable *table = GetFormTable(page);
     switch (page) {
     case bpTitle:
@@ -693,7 +668,7 @@ void TFormBridge::PostAllPages()
         if (answer != IDYES)
             AbortWithCode(answer);
     }
-    const TForcedSetting autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
+    const TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
     for (TDBInpListBox *editor : m_pageEditors)
         if (editor)
             editor->PostData();
@@ -708,7 +683,7 @@ void TFormBridge::CancelAllPages()
         if (answer != IDYES)
             AbortWithCode(answer);
     }
-    const TForcedSetting confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
+    const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
     for (TDBInpListBox *editor : m_pageEditors)
         if (editor)
             editor->CancelData();
@@ -752,7 +727,7 @@ void TFormBridge::CancelChanges()
     switch (GetViewKind()) {
     case lcBridge: {
         // The browser cancels after the user chose to discard; nothing is asked again.
-        const TForcedSetting confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
+        const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
         CancelAllPages();
         break;
     }

@@ -1,5 +1,6 @@
 #include "passport/bridge/bridge_cascade.h"
 #include "passport/bridge/form_bridge.h"
+
 #include "passport/bridge/levels_bridge.h"
 
 #include "framework/controls/my_tree_view.h"
@@ -8,6 +9,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/setting_override.h"
 #include "passport/dialogs/double_bridge.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -79,31 +81,6 @@ QString BridgeField(int form)
     }
 }
 
-// The setting AutoPost held on while the scope lasts.
-class TAutoPostOn
-{
-public:
-    TAutoPostOn()
-        : m_config(GetConfig())
-    {
-        if (!m_config)
-            return;
-        m_old = m_config->AutoPost();
-        m_config->SetAutoPost(true);
-    }
-    ~TAutoPostOn()
-    {
-        if (m_config)
-            m_config->SetAutoPost(m_old);
-    }
-    TAutoPostOn(const TAutoPostOn &) = delete;
-    TAutoPostOn &operator=(const TAutoPostOn &) = delete;
-
-private:
-    TVelmarodConfig *m_config;
-    bool m_old = false;
-};
-
 } // namespace
 
 // ---- View 3's commands ----
@@ -173,7 +150,7 @@ qint32 TFormBridge::CreateBridge(qint32 road)
 {
     // The page editors give the new rows their default values.
     BuildPages();
-    const TAutoPostOn autoPost;
+    const TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
     TDatabase *db = WorkingDatabase();
     const qint32 passport = m_passportBridge;
     // Declared before the transaction, so the tables are read again after its rollback too.

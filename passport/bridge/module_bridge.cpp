@@ -5,6 +5,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/setting_override.h"
 #include "passport/bridge/form_move1to2.h"
 #include "passport/navigator/level_codes.h"
 #include "platform/base/exceptions.h"
@@ -365,33 +366,6 @@ bool AssignChanged(TField *field, const QVariant &value)
     AssignFieldValue(field, value);
     return field->Value() != before || field->IsNull() != before.isNull();
 }
-
-// Forces a setting for the scope and restores it in every case.
-class TSettingOverride
-{
-public:
-    TSettingOverride(bool (TVelmarodConfig::*get)() const, void (TVelmarodConfig::*set)(bool), bool value)
-        : m_config(GetConfig())
-        , m_set(set)
-    {
-        if (!m_config)
-            return;
-        m_saved = (m_config->*get)();
-        (m_config->*set)(value);
-    }
-    ~TSettingOverride()
-    {
-        if (m_config)
-            (m_config->*m_set)(m_saved);
-    }
-    TSettingOverride(const TSettingOverride &) = delete;
-    TSettingOverride &operator=(const TSettingOverride &) = delete;
-
-private:
-    TVelmarodConfig *m_config;
-    void (TVelmarodConfig::*m_set)(bool);
-    bool m_saved = false;
-};
 
 } // namespace
 
