@@ -5,6 +5,7 @@
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/forms/tree_nodes.h"
+#include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -13,6 +14,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -741,6 +743,23 @@ void ApplyTreeFontToGrid(TDBGridEh *grid)
     else if (font.pixelSize() > 0)
         title.setPixelSize(font.pixelSize());
     grid->horizontalHeader()->setFont(title);
+}
+
+void CopySelectedBridges(TFormAnyObj *form, bool cut)
+{
+    TDBGridEh *grid = form ? form->GetBridgeGrid() : nullptr;
+    const QList<qint32> ids = grid ? GetMarkedIds(grid) : QList<qint32>();
+    if (ids.isEmpty())
+        return;
+    qint32 list = -1;
+    qint32 road = -1;
+    form->GetBridgeSource(list, road);
+    QString text;
+    form->GetBridgesText(int(ids.size()), text);
+    if (cut)
+        ClipboardBridge()->CutBridges(ids, list, road, text);
+    else
+        ClipboardBridge()->CopyBridges(ids, list, road, text);
 }
 
 void RefreshSelectedNode(TMyTreeView *tree)

@@ -218,6 +218,11 @@ void ApplyEditorSettings(TDBInpListBox *listBox);
 // The grid's font and title font name and size from TreeFont.
 void ApplyTreeFontToGrid(TDBGridEh *grid);
 
+// The marked bridges of the form's bridge grid onto the bridge clipboard, cut or
+// copied, with the form's source numbers (list, road) and its text of them.
+// Nothing happens without marked rows.
+void CopySelectedBridges(TFormAnyObj *form, bool cut);
+
 // The selected node's children built anew (expanded again when it was),
 // unless they were never built.
 void RefreshSelectedNode(TMyTreeView *tree);

@@ -595,6 +595,14 @@ void TFormBridge::ActivateView(quint8 viewKind)
     SetBrowserPopupMenu(ViewPopup(viewKind));
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
     UpdateGotoMap();
+    if (viewKind == lcWayBridges || viewKind == lcList) {
+        QMenu *edit = GetEditMenu();
+        if (edit && Browser()) {
+            CopyPopupItems(Browser()->PopupAnyListBridgeEdit(), edit, 0);
+            edit->menuAction()->setEnabled(true);
+            edit->menuAction()->setProperty("HelpContext", viewKind == lcWayBridges ? 1011 : 1014);
+        }
+    }
     if (viewKind == lcBridge) {
         BuildPages();
         if (QMenu *edit = GetEditMenu()) {

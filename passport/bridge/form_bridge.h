@@ -302,6 +302,12 @@ public:
     // View 3: no list, the grid's road; 8: the query's result list; 10: the list shown; no road for both.
     // Other views abort silently.
     void GetBridgeSource(qint32 &list, qint32 &road) override;
+    // View 3: cut and copy with marked rows, paste of bridges taken from a road; view 8: cut and copy with
+    // marked rows, paste of any bridges; view 10: the same, but no cut from and no paste into list 0.
+    // Nothing is pasted into a read-only form.
+    bool CanClipboardOp(int operation) override;
+    // View 3 pastes into the road; views 8 and 10 into the list.
+    void PasteBridges() override;
     // Puts the map command into the popups of the bridge grid and the list's bridges.
     void AddBrowserPopupItems();
     // View 4 of the filter: one level up and back to the bridge when it is still there; the message to show,

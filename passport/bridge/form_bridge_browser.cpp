@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/text/format.h"
 #include "platform/ui/slot_guard.h"
 
@@ -258,6 +259,51 @@ void TFormBridge::GetBridgeSource(qint32 &list, qint32 &road)
         return;
     default:
         Abort();
+    }
+}
+
+bool TFormBridge::CanClipboardOp(int operation)
+{
+    const quint8 view = GetViewKind();
+    if (view != lcWayBridges && view != lcQuery && view != lcList)
+        return false;
+    TDBGridEh *grid = GetBridgeGrid();
+    const bool marked = grid && grid->MarkedCount() > 0;
+    // List 0 holds every bridge: none can leave it and none be added.
+    bool allBridges = false;
+    if (view == lcList) {
+        TQuery::TParam *list = QueryListBridges->ParamByName(QStringLiteral("List"));
+        allBridges = !list->Bound() || list->IsNull() || list->Value().toInt() == 0;
+    }
+    switch (operation) {
+    case coCopy:
+        return marked;
+    case coCut:
+        return marked && !allBridges;
+    case coPaste: {
+        if (ReadOnly() || allBridges)
+            return false;
+        const std::optional<TBridgeClipRec> bridges = ClipboardBridge()->GetBridges();
+        return bridges && (view != lcWayBridges || bridges->SourceRoad != -1);
+    }
+    default:
+        return false;
+    }
+}
+
+void TFormBridge::PasteBridges()
+{
+    switch (GetViewKind()) {
+    case lcWayBridges:
+        PasteBridgesToRoad();
+        break;
+    case lcQuery:
+    case lcList:
+        // Adding bridges to a list comes with the lists' own commands.
+        ShowUnfinishedNotice();
+        break;
+    default:
+        break;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
@@ -89,17 +90,17 @@ TFormAnyOpen::TFormAnyOpen(QWidget *parent)
     m_popupFormEdit = NewChild<QMenu>(this, "PopupFormEdit");
     const std::pair<TBrowserEditItem, const char *> items[] = {
         {TBrowserEditItem::InpUndo, "&Отменить"},
-        {TBrowserEditItem::InpCut, "Вы&резать"},
+        {TBrowserEditItem::InpCut, "&Вырезать"},
         {TBrowserEditItem::InpCopy, "&Копировать"},
         {TBrowserEditItem::InpPaste, "Вст&авить"},
         {TBrowserEditItem::InpDelete, "&Удалить"},
         {TBrowserEditItem::InpSelectAll, "Выделить в&се"},
-        {TBrowserEditItem::BrdCut, "Вы&резать"},
+        {TBrowserEditItem::BrdCut, "&Вырезать"},
         {TBrowserEditItem::BrdCopy, "&Копировать"},
         {TBrowserEditItem::BrdPaste, "Вст&авить"},
         {TBrowserEditItem::BrdSelectAll, "Выделить в&се"},
-        {TBrowserEditItem::BrdClearSelection, "Снять выделение"},
-        {TBrowserEditItem::BrdInvertSelection, "Обратить выделение"},
+        {TBrowserEditItem::BrdClearSelection, "Снять в&ыделение"},
+        {TBrowserEditItem::BrdInvertSelection, "&Обратить выделение"},
     };
     for (const auto &[item, caption] : items) {
         QMenu *popup = item <= TBrowserEditItem::InpSelectAll ? m_popupAnyInpEdit : m_popupAnyListBridgeEdit;
@@ -392,11 +393,14 @@ bool TFormAnyOpen::OpenDatabase(bool silent, const QString &folder)
 void TFormAnyOpen::ReadDatabaseNumber(bool silent, const QString &folder)
 {
     m_databaseNumber = ReadOrCreateDatabaseId(folder, silent);
+    // Bridge numbers on the clipboard mean something only in the database they came from.
+    ClipboardBridge()->SetWorkingDatabase(m_databaseNumber, CleanDatabaseFolder(folder));
 }
 
 void TFormAnyOpen::CloseDatabase(bool full)
 {
     m_databaseNumber = 0;
+    ClipboardBridge()->SetWorkingDatabase(0, QString());
     if (TVelmarodConfig *config = GetConfig())
         config->SetFolderDatabase(QString());
     ForEachForm([](TFormAnyObj *form) { form->DatabaseClosed(); });
@@ -784,20 +788,22 @@ void TFormAnyOpen::ItemEditInpClick(TBrowserEditItem item)
     }
 }
 
-// Copying marked bridges to the clipboard comes with the bridge clipboard.
+// The items' states are set when a menu opens; the clipboard or the marks may have changed since.
 void TFormAnyOpen::ItemEditBrdCutClick()
 {
-    ShowUnfinishedNotice();
+    if (TFormAnyObj *form = GetViewForm(); form && form->IsBridgeListView() && form->CanClipboardOp(coCut))
+        CopySelectedBridges(form, true);
 }
 
 void TFormAnyOpen::ItemEditBrdCopyClick()
 {
-    ShowUnfinishedNotice();
+    if (TFormAnyObj *form = GetViewForm(); form && form->IsBridgeListView() && form->CanClipboardOp(coCopy))
+        CopySelectedBridges(form, false);
 }
 
 void TFormAnyOpen::ItemEditBrdPasteClick()
 {
-    if (TFormAnyObj *form = GetViewForm())
+    if (TFormAnyObj *form = GetViewForm(); form && form->IsBridgeListView() && form->CanClipboardOp(coPaste))
         form->PasteBridges();
 }
 

@@ -1,6 +1,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/controls/my_win_msg.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -16,11 +17,13 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -118,6 +121,16 @@ bool ShowPage(TFormBridge *form, int tag)
             return true;
         }
     return false;
+}
+
+// Marks the grid's rows of these bridges, in this order.
+void MarkBridges(TDBGridEh *grid, const QList<qint32> &bridges)
+{
+    TDataSet *rows = grid->DataSet();
+    for (qint32 bridge : bridges)
+        for (int row = 0; row < rows->DisplayRowCount(); ++row)
+            if (rows->RowValue(row, rows->Fields().at(0)).toInt() == bridge)
+                grid->MarkRow(row, true);
 }
 
 } // namespace
@@ -563,6 +576,116 @@ private Q_SLOTS:
             QVERIFY(!current->FindChild(m_fx.Bridges[0]));
         if (level == lcBridge)
             QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+    }
+
+    // Which bridge clipboard commands a view offers, by its marks, what the clipboard holds and where from.
+    void clipboardOps_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("listZero");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("ops");
+        QTest::newRow("road, nothing marked or held") << int(lcWayBridges) << false << false << "" << false << "";
+        QTest::newRow("road, bridges of a road")
+            << int(lcWayBridges) << false << true << "road" << false << "cut copy paste";
+        QTest::newRow("road, bridges of a list") << int(lcWayBridges) << false << true << "list" << false << "cut copy";
+        QTest::newRow("road, read-only") << int(lcWayBridges) << false << true << "road" << true << "cut copy";
+        QTest::newRow("query, bridges of a list")
+            << int(lcQuery) << false << true << "list" << false << "cut copy paste";
+        QTest::newRow("list, bridges of a road") << int(lcList) << false << true << "road" << false << "cut copy paste";
+        QTest::newRow("list 0") << int(lcList) << true << true << "road" << false << "copy";
+        QTest::newRow("passport") << int(lcBridge) << false << false << "road" << false << "";
+    }
+    void clipboardOps()
+    {
+        QFETCH(int, view);
+        QFETCH(bool, listZero);
+        QFETCH(bool, marked);
+        QFETCH(QString, source);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, ops);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GetConfig()->SetReadOnly(readOnly);
+        main->ApplySettings();
+        if (listZero) {
+            Select(main, FindListNode(main->Tree, 0, true));
+            QCOMPARE(int(main->GetViewKind()), view);
+        } else {
+            GoToView(main, view);
+        }
+        TFormBridge *form = Bridges(*m_run);
+        if (marked)
+            MarkBridges(form->GetBridgeGrid(), {m_fx.Bridges[0]});
+        QGuiApplication::clipboard()->clear();
+        if (source == u"road")
+            ClipboardBridge()->CopyBridges({m_fx.Bridges[1]}, -1, m_fx.Way, QStringLiteral("Мост 2"));
+        else if (source == u"list")
+            ClipboardBridge()->CopyBridges({m_fx.Bridges[1]}, m_fx.List, -1, QStringLiteral("Мост 2"));
+        QStringList offered;
+        for (auto [op, name] : {std::pair{coCut, "cut"}, std::pair{coCopy, "copy"}, std::pair{coPaste, "paste"}})
+            if (form->CanClipboardOp(op))
+                offered << QLatin1String(name);
+        QCOMPARE(offered.join(u' '), ops);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The Edit menu's cut and copy of the road's bridges put the marked bridges, in marking order, with the
+    // road and the form's text of them on the clipboard; without marks the user's clipboard stays as it was.
+    void copyRoadBridges_data()
+    {
+        QTest::addColumn<QList<int>>("marks");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one copied") << QList<int>{0} << false << int(bckCopyOne)
+                                    << QStringLiteral("Мост 1 ч/з ручей на км %1 а/д ").arg(FormatKilometre(1))
+                                           + WayName;
+        QTest::newRow("two cut") << QList<int>{1, 0} << true << int(bckCutSeveral)
+                                 << QStringLiteral("2 моста на а/д ") + WayName;
+        QTest::newRow("nothing marked") << QList<int>{} << false << 0 << QString();
+    }
+    void copyRoadBridges()
+    {
+        QFETCH(QList<int>, marks);
+        QFETCH(bool, cut);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        const QString userText = QStringLiteral("заметка пользователя");
+        QGuiApplication::clipboard()->setText(userText);
+        GoToView(main, lcWayBridges);
+        TFormBridge *form = Bridges(*m_run);
+        QAction *item = main->EditItem(cut ? TBrowserEditItem::BrdCut : TBrowserEditItem::BrdCopy);
+        QVERIFY(main->MenuEdit()->actions().contains(item));
+        QList<qint32> bridges;
+        for (int mark : marks)
+            bridges << m_fx.Bridges[mark];
+        MarkBridges(form->DBGridBridge, bridges);
+        TMenuLoopEvent enter(true);
+        QApplication::sendEvent(main, &enter);
+        QCOMPARE(item->isEnabled(), !bridges.isEmpty());
+        item->trigger();
+        TMenuLoopEvent exit(false);
+        QApplication::sendEvent(main, &exit);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+
+        const std::optional<TBridgeClipRec> block = ClipboardBridge()->GetBridges();
+        if (bridges.isEmpty()) {
+            QVERIFY(!block);
+            QCOMPARE(QGuiApplication::clipboard()->text(), userText);
+            return;
+        }
+        QVERIFY(block);
+        QCOMPARE(int(block->Kind), kind);
+        QCOMPARE(block->Single, bridges.size() == 1 ? bridges.front() : -1);
+        QCOMPARE(block->SourceList, -1);
+        QCOMPARE(block->SourceRoad, m_fx.Way);
+        QCOMPARE(block->Bridges, bridges);
+        QCOMPARE(ClipboardBridge()->Text(), text);
     }
 };
 
