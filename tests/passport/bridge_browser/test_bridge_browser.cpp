@@ -20,6 +20,7 @@
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
+#include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -94,22 +95,6 @@ TPass_Any *CurrentLevel(TFormMain *main)
 {
     return qobject_cast<TPass_Any *>(main->GetCurrentLevel());
 }
-
-// The application's handler with the main window as the active form.
-class TMainHost : public IAppExceptionHost
-{
-public:
-    explicit TMainHost(TFormMain *main)
-        : m_main(main)
-    {}
-    bool MainWindowVisible() const override { return true; }
-    void ReportStartFailure() override {}
-    void ForceClose() override {}
-    void ActiveFormHandleException(const std::exception &e) override { m_main->HandleException(e); }
-
-private:
-    TFormMain *m_main;
-};
 
 // The passport page with the tag becomes the active one; false when there is none.
 bool ShowPage(TFormBridge *form, int tag)

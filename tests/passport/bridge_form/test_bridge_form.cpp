@@ -15,6 +15,7 @@
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
+#include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -25,26 +26,6 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// The application's handler with the main window as the active form.
-class TMainHost : public IAppExceptionHost
-{
-public:
-    explicit TMainHost(TFormMain *main)
-        : m_main(main)
-    {}
-    bool MainWindowVisible() const override { return true; }
-    void ReportStartFailure() override {}
-    void ForceClose() override {}
-    void ActiveFormHandleException(const std::exception &e) override { m_main->HandleException(e); }
-
-private:
-    TFormMain *m_main;
-};
-
-} // namespace
 
 class TestBridgeForm : public QObject
 {
@@ -86,24 +67,6 @@ class TestBridgeForm : public QObject
         Main()->activateWindow();
         editor->Editor()->setFocus();
         return line;
-    }
-    // Every dialog is left with its OK button when that button can be pressed, else cancelled.
-    static void PressOkWherePossible()
-    {
-        SetModalRunner([](QDialog *dialog) {
-            if (auto *exit = qobject_cast<TFormStatistic *>(dialog)) {
-                exit->BtnEnd->click();
-                return exit->result();
-            }
-            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                const QString text = button->text().remove(u'&');
-                if (button->isEnabled() && (text == u"OK" || text == u"ОК" || text == u"Ok")) {
-                    button->click();
-                    return dialog->result();
-                }
-            }
-            return int(mrCancel);
-        });
     }
 
 private Q_SLOTS:

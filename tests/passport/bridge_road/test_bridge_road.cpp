@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/modal.h"
+#include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -137,24 +138,6 @@ class TestBridgeRoad : public QObject
     static QAction *PageCommand(int page, const char *name)
     {
         return FormBridge()->findChild<QAction *>(QStringLiteral("PopForm%1%2").arg(page).arg(QLatin1String(name)));
-    }
-    // Every dialog is left with its OK button.
-    static void PressOk()
-    {
-        SetModalRunner([](QDialog *dialog) {
-            if (auto *exit = qobject_cast<TFormStatistic *>(dialog)) {
-                exit->BtnEnd->click();
-                return exit->result();
-            }
-            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                const QString text = button->text().remove(u'&');
-                if (button->isEnabled() && (text == u"OK" || text == u"ОК" || text == u"Ok")) {
-                    button->click();
-                    return dialog->result();
-                }
-            }
-            return int(mrCancel);
-        });
     }
 
 private Q_SLOTS:
@@ -474,7 +457,7 @@ private Q_SLOTS:
         QFETCH(int, made);
         QFETCH(bool, cleared);
         TAnswerer answerer;
-        PressOk();
+        PressOkWherePossible();
         const QList<qint32> bridges = m_fx.Bridges[0].mid(0, count);
         const QString text = count == 1 ? QStringLiteral("Мост 1") : QStringLiteral("2 моста");
         if (cut)
