@@ -95,6 +95,7 @@ void TFormBridge::BuildPages()
 {
     if (m_pagesBuilt)
         return;
+    OpenPassportTables();
     m_pagesBuilt = true;
     {
         const QSignalBlocker quiet(PagesBridge);
