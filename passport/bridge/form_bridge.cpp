@@ -539,9 +539,7 @@ void TFormBridge::DatabaseOpened()
     ApplyGridOrder(DBGridListList, QueryBrdLst);
     ApplyGridOrder(DBGridQueryList, QueryBrdQry);
     ApplyGridOrder(DBGridRunQuery, QueryQryBridgesList);
-    for (TQuery *query : {QueryBridge, QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect,
-                          QueryNavBrdObj, QueryListBridges, QueryQryBridgesList})
-        query->Prepare();
+    // The queries prepare themselves as they first open.
     m_passportBridge = -1;
     QueriesStale = true;
     MarkBridgeViewsStale();
