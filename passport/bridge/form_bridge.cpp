@@ -533,20 +533,14 @@ void TFormBridge::DetachFromBrowser()
 
 void TFormBridge::DatabaseOpened()
 {
-    // The passport tables hold one bridge at a time (SelectBridge); none before the first.
-    for (TTable *table : Module->PassportTables())
-        table->SetRange({-1}, {-1});
-    Module->OpenTables();
-    TblBrdList->Open();
-    TblBrdLItem->Open();
+    // The passport tables and the lists wait for their first use: the start shows neither.
+    m_databaseOpen = true;
     ApplyGridOrder(DBGridBridge, QueryBridge);
     ApplyGridOrder(DBGridListBridges, QueryListBridges);
     ApplyGridOrder(DBGridListList, QueryBrdLst);
     ApplyGridOrder(DBGridQueryList, QueryBrdQry);
     ApplyGridOrder(DBGridRunQuery, QueryQryBridgesList);
-    for (TQuery *query : {QueryBridge, QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect,
-                          QueryNavBrdObj, QueryListBridges, QueryQryBridgesList})
-        query->Prepare();
+    // The queries prepare themselves as they first open.
     m_passportBridge = -1;
     QueriesStale = true;
     MarkBridgeViewsStale();
@@ -555,7 +549,9 @@ void TFormBridge::DatabaseOpened()
 
 void TFormBridge::DatabaseClosed()
 {
+    m_databaseOpen = false;
     OleContainer->EndEdit();
+    // Closing a table that never opened does nothing.
     Module->CloseTables();
     for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE})
         table->Close();
@@ -848,8 +844,28 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
     return true;
 }
 
+void TFormBridge::OpenPassportTables()
+{
+    if (!m_databaseOpen || Module->TablesOpen())
+        return;
+    // The passport tables hold one bridge at a time (SelectBridge); none before the first.
+    for (TTable *table : Module->PassportTables())
+        table->SetRange({-1}, {-1});
+    Module->OpenTables();
+}
+
+void TFormBridge::OpenListTables()
+{
+    if (!m_databaseOpen)
+        return;
+    for (TTable *table : {TblBrdList, TblBrdLItem})
+        if (!table->Active())
+            table->Open();
+}
+
 bool TFormBridge::LocatePassport(qint32 bridgeNo)
 {
+    OpenPassportTables();
     // Each table is ranged on the bridge unless it stands on it already.
     const auto standsOn = [bridgeNo](TTable *table, const char *field) {
         TField *key = table->FieldByName(QLatin1String(field));
@@ -937,6 +953,7 @@ void TFormBridge::GetAddToListTarget(int &kind, qint32 &id)
         return;
     case 10: {
         const qint32 listNo = QueryBrdLst->FieldByName(QStringLiteral("Lst_No"))->AsInteger();
+        OpenListTables();
         TTable *lists = TblBrdList;
         if (lists->Active() && lists->Locate(QStringLiteral("Lst_No"), listNo)
             && !lists->FieldByName(QStringLiteral("Lst_ObjectType"))->IsNull()
@@ -998,6 +1015,7 @@ void TFormBridge::LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 
 {
     if (id == -1)
         Abort();
+    OpenListTables();
     if (!TblBrdList->Active())
         TblBrdList->Open();
     const bool found =

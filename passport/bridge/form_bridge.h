@@ -132,6 +132,11 @@ public:
     // The passport data and the navigation queries on one bridge; false as
     // soon as a record of it is missing.
     bool SelectBridge(qint32 bridgeNo);
+    // The passport tables (on no bridge) and the bridge lists open on first need rather than with the
+    // database; every path that uses them calls these first. Neither does anything while no working
+    // database is open for the form.
+    void OpenPassportTables();
+    void OpenListTables();
     // The bridge the passport stands on; -1 before any.
     qint32 PassportBridge() const noexcept { return m_passportBridge; }
     TPassportCaption PassportCaption() { return PassportCaptionParts(); }
@@ -388,6 +393,8 @@ private:
     // Filled as the pages are built.
     std::array<TDBInpListBox *, 8> m_pageEditors{};
     qint32 m_passportBridge = -1;
+    // Between DatabaseOpened and DatabaseClosed.
+    bool m_databaseOpen = false;
     int m_objectKind = 0;
     quint8 m_printKind = 0;
 

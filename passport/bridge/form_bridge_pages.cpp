@@ -70,6 +70,7 @@ void TFormBridge::BuildPages()
 {
     if (m_pagesBuilt)
         return;
+    OpenPassportTables();
     m_pagesBuilt = true;
     {
         const QSignalBlocker quiet(PagesBridge);

@@ -3,7 +3,8 @@
 // The data module of an object form: the datasets of the form and the common
 // handling of their posts and cancels (the save questions, the edit-date stamp,
 // the write after a post). The owning object form creates the module as its child
-// and drives OpenTables / CloseTables as working databases come and go.
+// and drives OpenTables / CloseTables as working databases come and go (it may
+// open the tables only when they are first needed).
 
 #include <QObject>
 

@@ -634,10 +634,12 @@ void TModuleBridge::OpenTables()
     QueryDefParam->Prepare();
     for (TTable *table : PassportTables())
         table->Open();
+    m_tablesOpen = true;
 }
 
 void TModuleBridge::CloseTables()
 {
+    m_tablesOpen = false;
     for (TDataSet *dataSet : std::initializer_list<TDataSet *>{TblBridge, TblCommon, TblRegion, TblOwner, TblBuilding,
                                                                TblSupport, TblDocument, TblDefect, TblState, TblBrdObj,
                                                                QueryMaxCategories, QueryDefParam})

@@ -143,6 +143,8 @@ public:
 
     void OpenTables() override;
     void CloseTables() override;
+    // True from a complete OpenTables to the next CloseTables.
+    bool TablesOpen() const noexcept { return m_tablesOpen; }
 
     // Posts (when editing) with AutoPost forced on and SilentPost set; both restored in every case.
     void PostWithoutPrompt(TDataSet *dataSet);
@@ -257,4 +259,5 @@ private:
     TOptInt m_wayCategory;
     double m_carriagewayWidth = 0;
     bool m_derivedBusy = false;
+    bool m_tablesOpen = false;
 };

@@ -534,7 +534,6 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     m_footer->hide();
     m_delegate = new TDelegate(this);
     setItemDelegate(m_delegate);
-    setModel(m_model.get());
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -623,6 +622,7 @@ void TDBGridEh::SetSelectedIndex(int column)
         return;
     TDataSet *dataSet = DataSet();
     const int row = dataSet && dataSet->Active() ? dataSet->DisplayRow() : -1;
+    AttachModel();
     m_syncing = true;
     setCurrentIndex(m_model->index(std::max(row, 0), column));
     m_syncing = false;
@@ -1186,6 +1186,22 @@ void TDBGridEh::scrollContentsBy(int dx, int dy)
 
 // ---- Keeping the view and the dataset together ----
 
+void TDBGridEh::setVisible(bool visible)
+{
+    if (visible)
+        AttachModel();
+    QTableView::setVisible(visible);
+}
+
+void TDBGridEh::AttachModel()
+{
+    if (m_modelAttached)
+        return;
+    m_modelAttached = true;
+    setModel(m_model.get());
+    ColumnsChanged();
+}
+
 void TDBGridEh::ResetRows()
 {
     // A reset forgets hidden sections: hide them again.
@@ -1199,6 +1215,9 @@ void TDBGridEh::ResetRows()
 void TDBGridEh::ColumnsChanged()
 {
     ++m_footerVersion;
+    // AttachModel lays the columns out.
+    if (!m_modelAttached)
+        return;
     ResetRows();
     ApplyWidths();
     updateGeometries();
@@ -1212,6 +1231,14 @@ void TDBGridEh::DataChanged()
     TDataSet *dataSet = DataSet();
     if (dataSet && dataSet->ControlsDisabled())
         return;
+    if (!m_modelAttached) {
+        if (!dataSet || !dataSet->Active()) {
+            PruneMarks();
+            m_footer->update();
+            return;
+        }
+        AttachModel();
+    }
     const int column = currentIndex().isValid() ? currentIndex().column() : -1;
     ResetRows();
     PruneMarks();
@@ -1239,6 +1266,11 @@ void TDBGridEh::SyncCurrentFromDataSet()
     const int row = dataSet->DisplayRow();
     if (row < 0 || row >= m_model->rowCount() || ColumnCount() == 0)
         return;
+    if (!m_modelAttached) {
+        // Ends with this sync on the attached view.
+        AttachModel();
+        return;
+    }
     const int column = CurrentColumnToShow();
     m_syncing = true;
     const QModelIndex index = m_model->index(row, column);

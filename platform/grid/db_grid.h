@@ -275,6 +275,10 @@ public:
     int RowAt(QPoint viewportPos) const;
     QRect CellRect(int row, int column) const;
 
+    // The view takes the grid's model at the first show or the first data, whichever comes first: until then
+    // column changes cost no view work (a form builds many grids it may never show).
+    void setVisible(bool visible) override;
+
 protected:
     // For derived grids (the check grid): draws a data cell; true when drawn.
     virtual bool DrawDataCell(QPainter *painter, const QRect &rect, int row, int column, TGridDrawState state);
@@ -307,6 +311,8 @@ private:
     friend class TDelegate;
     friend class TLink;
 
+    // Sets the grid's model on the view, once, and lays the columns out.
+    void AttachModel();
     void ResetRows();
     void ColumnsChanged();
     void DataChanged();
@@ -349,6 +355,7 @@ private:
     bool m_autoFit = false;
     int m_rowLines = 1;
     bool m_syncing = false;
+    bool m_modelAttached = false;
     int m_pressRow = -1;
     int m_pressColumn = -1;
     int m_anchorRow = -1;

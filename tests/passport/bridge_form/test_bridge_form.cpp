@@ -454,6 +454,32 @@ private Q_SLOTS:
         QCOMPARE(Form()->GetFormTable(bpBuilding)->FieldByName(QStringLiteral("Bld_No"))->AsInteger(), left);
         QVERIFY(!Form()->findChild<QAction *>(QStringLiteral("PopForm2Delete"))->isEnabled());
     }
+
+    // The passport tables and the bridge lists stay closed while the start shows neither; the first passport opens
+    // the passport tables on its bridge, and a database opened again leaves them closed until the next one.
+    void passportTablesOpenOnFirstUse()
+    {
+        TAnswerer answerer;
+        const auto openTables = [this] {
+            int open = 0;
+            for (TTable *table : Form()->Module->PassportTables())
+                open += table->Active() ? 1 : 0;
+            return open;
+        };
+        QCOMPARE(openTables(), 0);
+        QVERIFY(!Form()->TblBrdList->Active());
+        const qint32 bridge = OneSpanBridge();
+        QVERIFY(OpenPassport(bridge));
+        QCOMPARE(openTables(), 8);
+        QCOMPARE(Form()->GetFormTable(bpCommon)->FieldByName(QStringLiteral("Cm_Bridge"))->AsInteger(), bridge);
+        const QString folder = GetConfig()->FolderDatabase();
+        Main()->CloseDatabase(false);
+        QCOMPARE(openTables(), 0);
+        QVERIFY(Main()->OpenDatabase(true, folder));
+        QCOMPARE(openTables(), 0);
+        QVERIFY(OpenPassport(bridge));
+        QCOMPARE(openTables(), 8);
+    }
 };
 
 QTEST_MAIN(TestBridgeForm)

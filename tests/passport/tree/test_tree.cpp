@@ -356,6 +356,8 @@ private Q_SLOTS:
         TVelmarodRun run;
         QVERIFY(StartRun(run));
         TFormMain *main = run.Main();
+        // The lists read before the new one is added, as when another window added it.
+        Bridges(run)->OpenListTables();
         Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (2, 7, ?)"),
                       {QStringLiteral("Расчет 7")});
         const qint32 listNo = Db()->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();

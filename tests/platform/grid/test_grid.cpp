@@ -670,6 +670,59 @@ private Q_SLOTS:
         QCOMPARE(f.grid.model()->rowCount(), f.table.Active() ? f.table.DisplayRowCount() : 0);
     }
 
+    // A grid built hidden over a closed table lays its columns out as a grid built shown would, whichever of the
+    // first show and the first data comes first.
+    void hiddenGridLaysOutItsColumnsOnFirstNeed_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("shown") << true << false;
+        QTest::newRow("data opened") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void hiddenGridLaysOutItsColumnsOnFirstNeed()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, opened);
+        TMemTable table;
+        table.AddFieldDef(QStringLiteral("Brd_No"), ftInteger);
+        table.AddFieldDef(QStringLiteral("Brd_Name"), ftString, 40);
+        table.AddFieldDef(QStringLiteral("Brd_Length"), ftFloat);
+        TDataSource source;
+        source.SetDataSet(&table);
+        TDBGridEh grid;
+        grid.hide();
+        grid.SetDataSource(&source);
+        grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("№"), 40);
+        grid.AddColumn(QStringLiteral("Brd_Name"), QStringLiteral("Мост"), 120);
+        grid.AddColumn(QStringLiteral("Brd_Length"), QStringLiteral("Длина"), 70)->SetVisible(false);
+        grid.MoveColumn(1, 0);
+        if (shown) {
+            grid.resize(400, 300);
+            grid.show();
+        }
+        if (opened) {
+            table.Open();
+            for (int i = 1; i <= 3; ++i) {
+                table.Append();
+                table.FieldByName(QStringLiteral("Brd_No"))->SetAsInteger(i);
+                table.Post();
+            }
+            table.First();
+            table.Next();
+        }
+        QCOMPARE(grid.model()->columnCount(), 3);
+        QCOMPARE(grid.model()->rowCount(), opened ? 3 : 0);
+        const QHeaderView *header = grid.horizontalHeader();
+        QCOMPARE(header->count(), 3);
+        QCOMPARE(header->sectionSize(0), 120);
+        QCOMPARE(header->sectionSize(1), 40);
+        QCOMPARE(grid.Column(0)->FieldName(), QStringLiteral("Brd_Name"));
+        QVERIFY(!grid.isColumnHidden(0));
+        QVERIFY(grid.isColumnHidden(2));
+        QCOMPARE(grid.currentIndex().row(), opened ? 1 : -1);
+    }
+
     void closedDataSetShowsNothing()
     {
         TFixture f;
