@@ -68,9 +68,10 @@ bool Editing(const TDataSet *dataSet)
 
 void TFormBridge::BuildPages()
 {
+    // Also after a database was closed and another opened: the pages stay, their tables open again.
+    OpenPassportTables();
     if (m_pagesBuilt)
         return;
-    OpenPassportTables();
     m_pagesBuilt = true;
     {
         const QSignalBlocker quiet(PagesBridge);

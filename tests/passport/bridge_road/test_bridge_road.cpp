@@ -198,6 +198,27 @@ private Q_SLOTS:
         QVERIFY(BridgeNode(1, bridge));
     }
 
+    // The passport was shown before the database was closed and opened again: its pages stand, its tables are
+    // closed, and a bridge made from the road's list opens them again.
+    void newBridgeAfterReopen()
+    {
+        TAnswerer answerer;
+        const qint32 first =
+            Value(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge WHERE Brd_WayNo = ?"), {m_fx.Ways[1]}).toInt();
+        QVERIFY(OpenPassport(first, 0));
+        const QString folder = GetConfig()->FolderDatabase();
+        Main()->CloseDatabase(false);
+        QVERIFY(Main()->OpenDatabase(true, folder));
+        QVERIFY(ShowRoad(1));
+        const qint32 last = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        Form()->PopItemBridgeInsert->trigger();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        const qint32 bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        QVERIFY(bridge > last);
+        QCOMPARE(Count(QStringLiteral("Common"), QStringLiteral("Cm_Bridge"), bridge), 1);
+        QCOMPARE(Form()->PassportBridge(), bridge);
+    }
+
     // The state row refused: no table has a row more, the error is shown once and the settings are back; the
     // next bridge is made as usual.
     void failedCreationLeavesNothing()
