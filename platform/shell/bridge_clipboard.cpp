@@ -15,9 +15,13 @@ constexpr qsizetype OffsetSourceList = 8;
 constexpr qsizetype OffsetSourceRoad = 12;
 constexpr qsizetype OffsetCount = 16;
 
+// Byte by byte through at(): the caller has checked the length.
 qint32 ReadInt(const QByteArray &block, qsizetype offset)
 {
-    return qFromLittleEndian<qint32>(block.constData() + offset);
+    quint32 value = 0;
+    for (qsizetype i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(block.at(offset + i));
+    return qint32(value);
 }
 
 void WriteInt(QByteArray &block, qsizetype offset, qint32 value)
