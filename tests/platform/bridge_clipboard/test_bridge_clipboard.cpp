@@ -197,7 +197,7 @@ private Q_SLOTS:
                 qToLittleEndian<qint32>(counts[random.bounded(int(std::size(counts)))], block.data() + 16);
             }
             if (block.size() >= 24 && random.bounded(2))
-                std::copy_n(block.constData() + 20, 4, block.data() + 4);
+                block.replace(4, 4, block.mid(20, 4));
             const QByteArray source =
                 random.bounded(8) ? Source(Number, Folder) : QByteArray(random.bounded(6), char(random.bounded(256)));
             PutRaw(random.bounded(2) ? BridgeMimeType : BridgesMimeType, block, source);
