@@ -30,7 +30,7 @@
 
 namespace {
 
-struct TPageSpec
+struct TPageTraits
 {
     const char *Caption;
     const char *Editor;
@@ -38,7 +38,7 @@ struct TPageSpec
     bool AutoRefreshCalcField;
 };
 
-constexpr TPageSpec PageSpecs[8] = {
+constexpr TPageTraits PageTraits[8] = {
     {"Титул", "DBInpTitle", "Bridge", false},
     {"Общие сведения", "DBInpCommon", "Common", true},
     {"Пролетные строения", "DBInpBuilding", "Building", true},
@@ -102,7 +102,7 @@ void TFormBridge::BuildPages()
 
 void TFormBridge::BuildPage(int page)
 {
-    const TPageSpec &spec = PageSpecs[page];
+    const TPageTraits &traits = PageTraits[page];
     TPassportPage &p = m_pages[size_t(page)];
     p.Sheet = new QWidget;
     p.Sheet->setObjectName(QStringLiteral("TabBrd%1").arg(page));
@@ -111,12 +111,12 @@ void TFormBridge::BuildPage(int page)
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *editor = new TDBInpListBox(p.Sheet);
-    editor->setObjectName(QLatin1String(spec.Editor));
+    editor->setObjectName(QLatin1String(traits.Editor));
     editor->SetDividePos(EditorDivider);
-    editor->SetAutoRefreshCalcField(spec.AutoRefreshCalcField);
+    editor->SetAutoRefreshCalcField(traits.AutoRefreshCalcField);
     editor->SetReadOnly(ReadOnly());
     p.Titles.SetDbName(QStringLiteral("PSystemDB"));
-    p.Titles.SetTableName(QLatin1String(spec.Titles));
+    p.Titles.SetTableName(QLatin1String(traits.Titles));
     editor->SetInpTitles(&p.Titles);
     const std::array<TDataSource *, PageCount> sources{
         Module->SourceTblBridge,   Module->SourceTblCommon, Module->SourceTblBuilding, Module->SourceTblSupport,
@@ -170,7 +170,7 @@ void TFormBridge::BuildPage(int page)
     QMenu *popup = p.Popup;
     connect(editor, &QWidget::customContextMenuRequested, this,
             [popup, editor](const QPoint &pos) { popup->popup(editor->mapToGlobal(pos)); });
-    PagesBridge->addTab(p.Sheet, QString::fromUtf8(spec.Caption));
+    PagesBridge->addTab(p.Sheet, QString::fromUtf8(traits.Caption));
 }
 
 void TFormBridge::BuildPageCommands(int page)
