@@ -71,7 +71,7 @@ TPass_Any *LevelAt(QTreeWidgetItem *node)
 
 void CancelPending(TModuleBridge *module, TDataSet *dataSet)
 {
-    if (dataSet->Active() && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+    if (dataSet->Editing())
         module->CancelWithoutPrompt(dataSet);
 }
 

@@ -59,7 +59,7 @@ bool HasRecords(int page)
 
 bool Editing(const TDataSet *dataSet)
 {
-    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+    return dataSet && dataSet->Editing();
 }
 
 } // namespace

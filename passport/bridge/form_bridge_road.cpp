@@ -46,11 +46,6 @@ bool BridgeExists(qint32 bridgeNo)
                 .isNull();
 }
 
-bool Editing(const TDataSet *dataSet)
-{
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
-}
-
 bool IsKeyViolation(const EDatabaseError &error)
 {
     return error.Kind() == TDbErrorKind::KeyViolation || error.Kind() == TDbErrorKind::UniqueIndex;
@@ -162,7 +157,7 @@ qint32 TFormBridge::CreateBridge(qint32 road)
         bridge->FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(road);
         Module->PostWithoutPrompt(bridge);
     } catch (const EDatabaseError &error) {
-        if (Editing(bridge))
+        if (bridge->Editing())
             Module->CancelWithoutPrompt(bridge);
         if (IsKeyViolation(error))
             throw EDatabaseError(error.Kind(),
@@ -171,7 +166,7 @@ qint32 TFormBridge::CreateBridge(qint32 road)
                                  bridge->TableName(), error.SqliteCode(), error.SqliteMessage());
         throw;
     } catch (...) {
-        if (Editing(bridge))
+        if (bridge->Editing())
             Module->CancelWithoutPrompt(bridge);
         throw;
     }
@@ -217,7 +212,7 @@ void TFormBridge::CreateFormRecord(int form, qint32 brdNo)
         }
         Module->PostWithoutPrompt(table);
     } catch (const EDatabaseError &error) {
-        if (Editing(table))
+        if (table->Editing())
             Module->CancelWithoutPrompt(table);
         if (IsKeyViolation(error))
             throw EDatabaseError(
@@ -227,7 +222,7 @@ void TFormBridge::CreateFormRecord(int form, qint32 brdNo)
                 table->TableName(), error.SqliteCode(), error.SqliteMessage());
         throw;
     } catch (...) {
-        if (Editing(table))
+        if (table->Editing())
             Module->CancelWithoutPrompt(table);
         throw;
     }
@@ -236,7 +231,7 @@ void TFormBridge::CreateFormRecord(int form, qint32 brdNo)
 void TFormBridge::CheckCommonCurrent()
 {
     TTable *common = Module->TblCommon;
-    if (!Editing(common))
+    if (!common->Editing())
         Module->RefreshWithoutPrompt(common);
     const TField *bridge = common->FieldByName(QStringLiteral("Cm_Bridge"));
     if (common->IsEmpty() || bridge->IsNull() || bridge->AsInteger() != GetCurrentBridge())
@@ -384,7 +379,7 @@ void TFormBridge::DeletePageRecord(int page)
             table->Delete();
             transaction.Commit();
         } catch (...) {
-            if (Editing(table))
+            if (table->Editing())
                 Module->CancelWithoutPrompt(table);
             throw;
         }
@@ -427,7 +422,7 @@ int TFormBridge::MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, 
             StampEditDate(&bridges);
             bridges.Post();
         } catch (const EDatabaseError &error) {
-            if (Editing(&bridges))
+            if (bridges.Editing())
                 bridges.Cancel();
             switch (error.Kind()) {
             case TDbErrorKind::RecordDeleted:

@@ -142,7 +142,7 @@ void TFormBridge::OpenAdditionalData()
                           QStringLiteral("Создание дополнительных данных"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
                != IDYES)
         return;
-    if (building->State() == dsEdit || building->State() == dsInsert) {
+    if (building->Editing()) {
         ShowMessageBox(
             QStringLiteral("Для просмотра \"Дополнительных данных\" сохраните или отмените изменения в форме "
                            "\"Пролетные строения\"."),
@@ -162,7 +162,7 @@ void TFormBridge::OpenAdditionalData()
     const qint32 buildingNo = building->FieldByName(QStringLiteral("Bld_No"))->AsInteger();
     // Whatever the dialog leaves unposted is dropped: before it opened the row held no edit.
     const auto dropLeftover = [this, building] {
-        if (building->State() == dsEdit || building->State() == dsInsert)
+        if (building->Editing())
             Module->CancelWithoutPrompt(building);
     };
     try {

@@ -342,11 +342,6 @@ QString Text(const TDataSet *dataSet, const char *name)
     return dataSet->FieldByName(QLatin1String(name))->AsString();
 }
 
-bool Editing(const TDataSet *dataSet)
-{
-    return dataSet->State() == dsEdit || dataSet->State() == dsInsert;
-}
-
 // The width components of a Common ("Cm_") or Building ("Bld_") row.
 TWidths WidthsOf(const TDataSet *dataSet, const QString &prefix)
 {
@@ -999,7 +994,7 @@ void TModuleBridge::UpdateMaxDefectCategories()
 void TModuleBridge::WidthChanged(TField *field)
 {
     TDataSet *dataSet = field->DataSet();
-    if (!Editing(dataSet))
+    if (!dataSet->Editing())
         return;
     const QString prefix = dataSet == TblCommon ? QStringLiteral("Cm_") : QStringLiteral("Bld_");
     AssignFieldValue(dataSet->FieldByName(prefix + QStringLiteral("Width_B")),
@@ -1024,7 +1019,7 @@ void TModuleBridge::WayCategoryChanged(TField *field)
 
 void TModuleBridge::SetCurrentTraffic(TField *)
 {
-    if (!Editing(TblState) || m_derivedBusy)
+    if (!TblState->Editing() || m_derivedBusy)
         return;
     const QScopedValueRollback busy(m_derivedBusy, true);
     const int year = CurrentYearLimits().CurrentYear;

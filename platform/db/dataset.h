@@ -257,6 +257,8 @@ public:
     bool Active() const noexcept { return m_state != dsInactive; }
     void SetActive(bool on);
     TDataSetState State() const noexcept { return m_state; }
+    // Being edited or inserted: a record not yet posted.
+    bool Editing() const noexcept { return m_state == dsEdit || m_state == dsInsert; }
     bool Modified() const noexcept { return m_modified; }
     bool IsEmpty() const { return RecordCount() == 0; }
     bool Bof() const noexcept { return m_bof; }
