@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -472,6 +473,13 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
+        if (const TColumnEh *column = m_grid->Column(index.column()); !column->PickList.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setFrame(false);
+            combo->addItems(column->PickList);
+            return combo;
+        }
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
         const TColumnEh *column = m_grid->Column(index.column());

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 
 #include <functional>
@@ -104,6 +105,8 @@ public:
     TColumnFooter Footer;
     TAlignment Alignment = taLeftJustify;
     bool ReadOnly = false;
+    // Values the in-place editor offers in its drop-down list, one an item; the user may still type another.
+    QStringList PickList;
     // A picture column: its cells are images of this list (drawn by OnDrawColumnCell).
     TImageList *ImageList = nullptr;
 

@@ -38,10 +38,23 @@ const std::set<QString> &ModuleFieldNames()
     return names;
 }
 
-// Field-tool ids that the passport forms handle themselves.
+// The calculated fields of the additional calculation data, made by its dialog.
+const std::set<QString> &AdditionalDataFieldNames()
+{
+    static const std::set<QString> names = {
+        QStringLiteral("Look_ProjectLoads"), QStringLiteral("Look_BldMainBeamCount"),
+        QStringLiteral("Look_BeamHeight"),   QStringLiteral("Look_DiaphragmCount"),
+        QStringLiteral("Look_Kg"),           QStringLiteral("Look_Ks"),
+        QStringLiteral("Look_Kp"),           QStringLiteral("Calc_SafetyBand"),
+        QStringLiteral("Calc_RoadwayWidth"), QStringLiteral("Calc_StartRoadway"),
+    };
+    return names;
+}
+
+// Field-tool ids that the passport forms and the additional data handle themselves.
 bool IsFormOwnTool(qint64 lookID)
 {
-    return lookID == 1001 || lookID == 5000 || lookID == 5001;
+    return lookID == 1001 || lookID == 5000 || lookID == 5001 || lookID == 8001;
 }
 
 // The support-kind tool opens group 6 + kind index (abutments, piers).
@@ -132,7 +145,7 @@ void TestContent::descriptionRows()
         // Descriptions of in-memory tables have no columns to compare with.
         const bool workingTable = !columnsOf[table].isEmpty();
         if (workingTable && name != QLatin1String("NotField") && !columnsOf[table].contains(name)
-            && !ModuleFieldNames().count(name))
+            && !ModuleFieldNames().count(name) && !AdditionalDataFieldNames().count(name))
             failures << where + QStringLiteral(": not a column of ") + table;
         FieldTypeCode code = 0;
         if (!TryTextToFieldTypeCode(row[4].toString(), code))
@@ -153,8 +166,8 @@ void TestContent::descriptionRows()
 void TestContent::describedTableLoads_data()
 {
     QTest::addColumn<QString>("table");
-    for (const char *table :
-         {"Bridge", "Common", "Building", "Support", "Document", "Defect", "State", "BrdObj", "Way", "Region", "Owner"})
+    for (const char *table : {"Bridge", "Common", "Building", "Support", "Document", "Defect", "State", "BrdObj", "Way",
+                              "Region", "Owner", "BuildAdd", "BldSizes", "BuildArm", "BldPhys", "BldCover", "BldFixed"})
         QTest::newRow(table) << QString::fromLatin1(table);
 }
 
