@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 
+#include "loadcalc/forms/form_add_build.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
@@ -33,4 +34,6 @@ void RegisterVelmarodObjectForms()
         if (TFormBridge *form = FormBridge())
             form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
     });
+    TFormBridge::SetAddBuildDialog(
+        [](QWidget *parent, qint32 buildingNo) { return ExecAddBuildDialog(parent, buildingNo); });
 }

@@ -1,0 +1,448 @@
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
+#include "framework/settings/config.h"
+#include "loadcalc/adddata/add_data_blobs.h"
+#include "loadcalc/forms/form_add_build.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "platform/base/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
+#include "test_support.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Span structures of the demonstration database: one with stored data and a variant, one with data and
+// none, one without data (the first of its bridge).
+constexpr qint32 SpanWithVariant = 16;
+constexpr qint32 SpanWithData = 1;
+constexpr qint32 SpanWithoutData = 25;
+
+// Moments a grillage would give: the static moment of the distributed loads shared equally.
+QList<double> EqualShares(const TDeadLoadGrillage &g)
+{
+    double q = 0;
+    for (const TDeadLoadForce &f : g.Forces)
+        if (f.Distributed)
+            q += f.Intensity;
+    return QList<double>(g.BeamCount, q * g.Span * g.Span / 8 / g.BeamCount);
+}
+
+QString MessageOf(const QString &asked)
+{
+    return asked.section(u'|', 0, 0);
+}
+
+} // namespace
+
+class TestFormAddBuild : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    std::unique_ptr<TVelmarodRun> m_run;
+
+    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
+    static QVariant Value(const QString &sql, const QVariantList &params) { return Db()->SelectValue(sql, params); }
+    TFormMain *Main() const { return m_run->Main(); }
+    TFormBridge *BridgeForm() const { return static_cast<TFormBridge *>(Main()->ObjectForm(TObjectFormKind::Bridge)); }
+    // Runs `body` while the dialog over the span structure is shown, then closes it (dropping changes).
+    static void RunDialog(qint32 bldNo, const std::function<void(TFormAddBuild *)> &body)
+    {
+        TFormAddBuild form;
+        form.FindOrCreateData(bldNo);
+        SetModalRunner([&body](QDialog *dialog) {
+            auto *form = qobject_cast<TFormAddBuild *>(dialog);
+            body(form);
+            if (form->isVisible()) {
+                if (form->TblBuildAdd->Editing())
+                    form->TblBuildAdd->Cancel();
+                form->done(mrCancel);
+            }
+            return form->result();
+        });
+        form.Execute();
+        SetModalRunner({});
+    }
+    static bool Aborted(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const EAbort &) {
+            return true;
+        }
+        return false;
+    }
+    static QString CurrentLineField(TDBInpListBox *editor)
+    {
+        const TField *field = editor->GetLineField(editor->CurrentLine());
+        return field ? field->FieldName() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_run = std::make_unique<TVelmarodRun>();
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        SetDeadLoadSolver(EqualShares);
+    }
+    void cleanup()
+    {
+        SetModalRunner({});
+        SetDeadLoadSolver({});
+        m_run.reset();
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // The span page opens the dialog over its span structure; a span without data asks twice first, and the
+    // passport remembers whether data were left behind.
+    void openedFromTheSpanPage_data()
+    {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("addInfo");
+        QTest::newRow("stored data") << SpanWithData << QList<int>{} << false << true << 1;
+        QTest::newRow("creation refused") << SpanWithoutData << QList<int>{IDYES, IDNO} << false << false << 2;
+        QTest::newRow("created and saved") << SpanWithoutData << QList<int>{IDYES, IDYES} << true << true << 1;
+        QTest::newRow("created, closed unsaved")
+            << SpanWithoutData << QList<int>{IDYES, IDYES, IDYES} << false << true << 2;
+    }
+    void openedFromTheSpanPage()
+    {
+        QFETCH(int, span);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, save);
+        QFETCH(bool, shown);
+        QFETCH(int, addInfo);
+        TAnswerer answerer;
+        answerer.Answers = answers;
+        const qint32 bridge = Value(QStringLiteral("SELECT Bld_Bridge FROM Building WHERE Bld_No = ?"), {span}).toInt();
+        Main()->GotoBridge(bridge);
+        QVERIFY(BridgeForm()->PagesBuilt());
+        QVERIFY(BridgeForm()->PagesBridge->SetActivePageIndex(bpBuilding));
+        bool wasShown = false;
+        qint32 shownSpan = 0;
+        QString title;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormAddBuild *>(dialog);
+            if (!form)
+                return int(mrCancel);
+            wasShown = true;
+            shownSpan = form->TblBuildAdd->FieldByName(QStringLiteral("Add_BldNo"))->AsInteger();
+            title = form->windowTitle();
+            if (save)
+                form->BtnSave->click();
+            form->done(mrCancel);
+            return form->result();
+        });
+        const bool aborted = Aborted([this] { BridgeForm()->OpenAdditionalData(); });
+        QCOMPARE(wasShown, shown);
+        QCOMPARE(aborted, !shown);
+        if (shown) {
+            QCOMPARE(shownSpan, span);
+            QCOMPARE(title, QStringLiteral("Дополнительные данные"));
+        }
+        QCOMPARE(Value(QStringLiteral("SELECT Bld_AddInfo FROM Building WHERE Bld_No = ?"), {span}).toInt(), addInfo);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BuildAdd WHERE Add_BldNo = ?"), {span}).toInt(),
+                 addInfo == 1 ? 1 : 0);
+        QVERIFY2(answerer.Answers.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Сохранить" writes the record with its edit date; closing drops the change after the question, or stays.
+    void saveAndCancel_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("closeAnswer");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("saved") << true << int(IDYES) << 20.0;
+        QTest::newRow("dropped on closing") << false << int(IDYES) << 15.5;
+        QTest::newRow("closing refused") << false << int(IDNO) << 15.5;
+    }
+    void saveAndCancel()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, closeAnswer);
+        QFETCH(double, stored);
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("UPDATE BuildAdd SET EditDate = NULL WHERE Add_BldNo = ?"), {SpanWithData});
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            form->TblBuildAdd->Edit();
+            form->TblBuildAdd->FieldByName(QStringLiteral("Add_Rb"))->SetAsFloat(20);
+            QVERIFY(form->BtnSave->isEnabled());
+            if (save) {
+                form->BtnSave->click();
+                QVERIFY(!form->TblBuildAdd->Editing());
+                QVERIFY(!form->BtnSave->isEnabled());
+                return;
+            }
+            answerer.Answers = {closeAnswer};
+            answerer.Asked.clear();
+            form->done(mrCancel);
+            QCOMPARE(MessageOf(answerer.Asked.value(0)),
+                     QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?"));
+            QCOMPARE(form->TblBuildAdd->Editing(), closeAnswer != IDYES);
+        });
+        const QVariantList row =
+            Db()->SelectRows(QStringLiteral("SELECT Add_Rb, EditDate FROM BuildAdd WHERE Add_BldNo = ?"),
+                             {SpanWithData})
+                .first();
+        QCOMPARE(row[0].toDouble(), stored);
+        QCOMPARE(row[1].isNull(), !save);
+    }
+
+    // "Удалить..." asks; Yes deletes the data and closes the dialog.
+    void deleteData_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("yes") << int(IDYES) << 0;
+        QTest::newRow("no") << int(IDNO) << 1;
+    }
+    void deleteData()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, rows);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            answerer.Answers = {answer};
+            form->BtnDeleteData->click();
+            QCOMPARE(MessageOf(answerer.Asked.value(0)), QStringLiteral("Удалить данные о дополнительных данных?"));
+            QCOMPARE(form->isVisible(), rows == 1);
+        });
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BuildAdd WHERE Add_BldNo = ?"), {SpanWithData}).toInt(),
+                 rows);
+    }
+
+    // Variants and dead-load moments are written as the blobs lay them out and read back as they were;
+    // a span without variants stores an empty field.
+    void blobsWrittenAndReadBack_data()
+    {
+        QTest::addColumn<bool>("withVariant");
+        QTest::newRow("a variant") << true;
+        QTest::newRow("no variant") << false;
+    }
+    void blobsWrittenAndReadBack()
+    {
+        QFETCH(bool, withVariant);
+        TAnswerer answerer;
+        QList<TCoefficientVariant> written;
+        QList<double> moments;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            QVERIFY(form->Variants().isEmpty());
+            QVERIFY(!form->LabelNoDefects->isHidden());
+            if (withVariant) {
+                form->CreateVariantClick();
+                form->MemTblBeamRigidity->Edit();
+                form->MemTblBeamRigidity->FieldByName(QStringLiteral("BeamRigidity"))->SetAsFloat(0.856);
+                form->MemTblBeamRigidity->Post();
+            }
+            answerer.Answers = {IDYES};
+            form->CalcMoments(true);
+            form->TblBuildAdd->Edit();
+            form->BtnSave->click();
+            written = form->Variants();
+            moments = form->DeadLoadBuffer();
+        });
+        QCOMPARE(written.size(), withVariant ? 1 : 0);
+        if (withVariant)
+            QCOMPARE(written.first().Beams.first(), 0.86);
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT Coeffiicients, FixedData FROM BuildAdd "
+                                                                 "WHERE Add_BldNo = ?"),
+                                                  {SpanWithData})
+                                     .first();
+        QCOMPARE(row[0].toByteArray().isEmpty(), !withVariant);
+        QList<double> stored;
+        QCOMPARE(DecodeFixedData(row[1].toByteArray(), int(moments.size()), stored), TBlobRead::Ok);
+        QCOMPARE(stored, moments);
+        QVERIFY(moments.first() > 0);
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            QCOMPARE(form->Variants(), written);
+            QCOMPARE(form->DeadLoadBuffer(), moments);
+            QCOMPARE(form->LabelNoDefects->isHidden(), withVariant);
+        });
+    }
+
+    // "Создать" selects a variant of all 1.0 instead of making another.
+    void creatingAVariantSelectsAnAllOnesOne()
+    {
+        TAnswerer answerer;
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            QCOMPARE(form->Variants().size(), 1);
+            form->CreateVariantClick();
+            QCOMPARE(form->Variants().size(), 2);
+            QCOMPARE(form->MemTblCoeffiicientsVariants->RecNo(), 2);
+            form->MemTblCoeffiicientsVariants->First();
+            form->CreateVariantClick();
+            QCOMPARE(form->Variants().size(), 2);
+            QCOMPARE(form->MemTblCoeffiicientsVariants->RecNo(), 2);
+            QCOMPARE(form->MemTblCoeffiicientsVariants->FieldByName(QStringLiteral("RecNoAndCount"))->AsString(),
+                     QStringLiteral("2 (2)"));
+            form->DeleteVariantClick();
+            QCOMPARE(form->Variants().size(), 1);
+            form->DeleteVariantClick();
+            QVERIFY(form->Variants().isEmpty());
+            QVERIFY(!form->LabelNoDefects->isHidden());
+            QVERIFY(form->BtnDelete->isHidden());
+        });
+    }
+
+    // A changed beam count drops the variants with their message and recalculates the moments on opening;
+    // a changed span says so and recalculates them too.
+    void passportChangedSinceEntry_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("beams");
+        QTest::newRow("beam count") << "Bld_MainBeamCount = 10"
+                                    << "Изменилось количество балок.\r\rНеобходимо опять ввести данные о дефектах и "
+                                       "изгибающих моментах от постоянной нагрузки"
+                                    << 10;
+        QTest::newRow("span") << "Bld_Lmax = 18"
+                              << "Изменился расчетный пролет.\r\rУсилия от постоянной нагрузки будут пересчитаны "
+                                 "автоматически"
+                              << 9;
+    }
+    void passportChangedSinceEntry()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, message);
+        QFETCH(int, beams);
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("UPDATE Building SET ") + update + QStringLiteral(" WHERE Bld_No = ?"),
+                      {SpanWithVariant});
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            QVERIFY2(answerer.Asked.size() >= 1, "no message");
+            QCOMPARE(MessageOf(answerer.Asked.first()), message);
+            QCOMPARE(form->Variants().isEmpty(), beams != 9);
+            QCOMPARE(form->DeadLoadBuffer().size(), beams);
+            QVERIFY(form->DeadLoadBuffer().first() > 0);
+            QVERIFY(form->TblBuildAdd->Editing());
+            QCOMPARE(
+                form->TblBuildAdd->FieldByName(QStringLiteral("Add_CalculationBay"))->AsFloat(),
+                Value(QStringLiteral("SELECT Bld_Lmax FROM Building WHERE Bld_No = ?"), {SpanWithVariant}).toDouble());
+        });
+    }
+
+    // Sidewalk blocks outside the beams or beyond their sidewalk stop the moment calculation with zeros.
+    void sidewalksOutOfPlace_data()
+    {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("right");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("lineField");
+        QTest::newRow("in the air") << -0.1 << 1.0 << "Тротуары висят в воздухе!\r\rРасчет не выполнен." << QString();
+        QTest::newRow("beyond the left sidewalk")
+            << 5.0 << 1.0 << "Центр тяжести тротуаров не должен выходить за пределы тротуаров!\r\rРасчет не выполнен."
+            << "Add_FootFixationLeft";
+        QTest::newRow("beyond the right sidewalk")
+            << 1.0 << 5.0 << "Центр тяжести тротуаров не должен выходить за пределы тротуаров!\r\rРасчет не выполнен."
+            << "Add_FootFixationRight";
+    }
+    void sidewalksOutOfPlace()
+    {
+        QFETCH(double, left);
+        QFETCH(double, right);
+        QFETCH(QString, message);
+        QFETCH(QString, lineField);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            QVERIFY(form->DeadLoadBuffer().first() != 0);
+            form->TblBuildAdd->Edit();
+            form->TblBuildAdd->FieldByName(QStringLiteral("Add_FootFixationLeft"))->SetAsFloat(left);
+            form->TblBuildAdd->FieldByName(QStringLiteral("Add_FootFixationRight"))->SetAsFloat(right);
+            answerer.Asked.clear();
+            form->CalcMoments(true);
+            QCOMPARE(MessageOf(answerer.Asked.value(0)), message);
+            QCOMPARE(answerer.Asked.size(), 1);
+            for (double m : form->DeadLoadBuffer())
+                QCOMPARE(m, 0.0);
+            if (!lineField.isEmpty())
+                QCOMPARE(CurrentLineField(form->DBInpListBoxFixed), lineField);
+        });
+    }
+
+    // The dead load: beams, sidewalks, the pavement over the panels within the carriageway and the inner
+    // diaphragms at the inner joints.
+    void deadLoadForces_data()
+    {
+        QTest::addColumn<double>("t1");
+        QTest::addColumn<int>("diaphragms");
+        QTest::addColumn<int>("pavementForces");
+        QTest::addColumn<int>("pointForces");
+        // Three beams of 1 m; carriageway from T1 + C1 to 3 - (T2 + C2) = 2.5.
+        QTest::newRow("every panel paved") << 0.25 << 5 << 3 << 2 * 3;
+        QTest::newRow("first panel outside the carriageway") << 1.0 << 2 << 2 << 0;
+        QTest::newRow("two diaphragms") << 0.25 << 2 << 3 << 0;
+        QTest::newRow("three diaphragms") << 0.25 << 3 << 3 << 2;
+    }
+    void deadLoadForces()
+    {
+        QFETCH(double, t1);
+        QFETCH(int, diaphragms);
+        QFETCH(int, pavementForces);
+        QFETCH(int, pointForces);
+        TDeadLoadInput in;
+        in.BeamCount = 3;
+        in.FlangeWidth = 1;
+        in.Span = 12;
+        in.DiaphragmCount = diaphragms;
+        in.Width_B = 3;
+        in.Width_T1 = t1;
+        in.Width_T2 = 0.5;
+        in.BeamWeight = 10;
+        in.DiaphragmWeight = diaphragms < 3 ? 0 : 4;
+        in.FootWeightLeft = 2;
+        in.FootFixationLeft = 0.1;
+        in.FootWeightRight = 3;
+        in.FootFixationRight = 0.2;
+        in.PavementPower = 5;
+        QCOMPARE(CheckDeadLoadSidewalks(in), TDeadLoadCheck::Ok);
+        const QList<TDeadLoadForce> forces = DeadLoadForces(in);
+        QCOMPARE(forces.size(), 3 + 2 + pavementForces + pointForces);
+        QCOMPARE(forces[0], (TDeadLoadForce{true, -1, 0.5, 10}));
+        QCOMPARE(forces[3], (TDeadLoadForce{true, -1, 0.1, 2}));
+        QCOMPARE(forces[4], (TDeadLoadForce{true, -1, 2.8, 3}));
+        double paved = 0;
+        for (int i = 5; i < 5 + pavementForces; ++i)
+            paved += forces[i].Intensity;
+        QCOMPARE(paved, (2.5 - t1) * 5);
+        for (int i = 5 + pavementForces; i < forces.size(); ++i) {
+            QVERIFY(!forces[i].Distributed);
+            QCOMPARE(forces[i].Intensity, 4.0);
+        }
+        if (pointForces == 6)
+            QCOMPARE(forces.last(), (TDeadLoadForce{false, 9, 2, 4}));
+    }
+
+    // The coefficient pick list follows the decimal separator of the settings.
+    void pickListUsesTheSeparator()
+    {
+        const QStringList picks = TFormAddBuild::CoefficientPickList().split(u'\n');
+        QCOMPARE(picks.size(), 16);
+        QCOMPARE(picks.value(1), QStringLiteral("0,95"));
+        QCOMPARE(picks.last(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(TestFormAddBuild)
+#include "test_form_add_build.moc"
