@@ -313,6 +313,8 @@ private Q_SLOTS:
     void bridgeStates_data();
     void bridgeStates();
     void calcLogMatchesReviewedText();
+    void calcLogRefusesLinks_data();
+    void calcLogRefusesLinks();
     void spancalcTool_data();
     void spancalcTool();
 
@@ -700,27 +702,89 @@ void TestSpan::calcLogMatchesReviewedText()
                 | QFile::ExeUser));
 }
 
+void TestSpan::calcLogRefusesLinks_data()
+{
+    QTest::addColumn<bool>("folderIsLink");
+    QTest::newRow("a link in place of the file") << false;
+    QTest::newRow("a link in place of the folder") << true;
+}
+
+void TestSpan::calcLogRefusesLinks()
+{
+    QFETCH(bool, folderIsLink);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere/Calc.Log"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    QFile keep(target);
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    const QString folder = dir.filePath(QStringLiteral("log"));
+    if (folderIsLink) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), folder));
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("log")));
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/Calc.Log")));
+    }
+    TCalcLog::SetCalcLogFolder(folder);
+    TCalcLog log;
+    QVERIFY_THROWS_EXCEPTION(Exception, log.Open());
+    TCalcLog::SetCalcLogFolder(QString());
+    QVERIFY(!log.IsOpen());
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("keep"));
+}
+
+enum TToolDatabase
+{
+    FixtureDatabase,
+    DemoDatabase,
+    DemoWithAdditionalData,
+};
+
 void TestSpan::spancalcTool_data()
 {
+    QTest::addColumn<int>("database");
     QTest::addColumn<int>("bridge");
     QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("narrow");
-    QTest::newRow("a bridge that passes") << 1 << QStringLiteral("state 0") << false;
-    QTest::newRow("too narrow a carriageway") << 2 << QStringLiteral("state 3") << true;
-    QTest::newRow("a bridge without spans") << 3 << QStringLiteral("state 5") << false;
+    QTest::newRow("a bridge that passes") << int(FixtureDatabase) << 1 << QStringLiteral("state 0");
+    QTest::newRow("too narrow a carriageway") << int(FixtureDatabase) << 2 << QStringLiteral("state 3");
+    QTest::newRow("a bridge without spans") << int(FixtureDatabase) << 3 << QStringLiteral("state 5");
+    QTest::newRow("a demonstration bridge with additional data")
+        << int(DemoWithAdditionalData) << 4 << QStringLiteral("state 0");
+    QTest::newRow("a demonstration bridge without them") << int(DemoDatabase) << 4 << QStringLiteral("state 5");
 }
 
 void TestSpan::spancalcTool()
 {
+    QFETCH(int, database);
     QFETCH(int, bridge);
     QFETCH(QString, state);
-    QFETCH(bool, narrow);
     QTemporaryDir cache;
+    QTemporaryDir demo;
     QString folder;
-    {
-        TFixtureDb fixture;
-        fixture.Dir.setAutoRemove(false);
-        folder = fixture.Dir.path();
+    std::unique_ptr<TFixtureDb> fixture;
+    if (database == FixtureDatabase) {
+        fixture = std::make_unique<TFixtureDb>();
+        fixture->Db.Close();
+        folder = fixture->Dir.path();
+    } else {
+        folder = demo.path();
+        for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, folder + u'/' + name));
+    }
+    if (database == DemoWithAdditionalData) {
+        // The demonstration's span structure of bridge 4: six beams over 11 m, 18 m span, design loads Н-30.
+        TDatabase db(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
+        db.Open(folder);
+        QCOMPARE(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Building WHERE Bld_Bridge = 4")), QVariant(1));
+        db.ExecSQL(QStringLiteral("INSERT INTO BuildAdd (Add_BldNo, Add_StripeCount, Add_FlangeWidth, "
+                                  "Add_ConsoleSlabThickness, Add_DiaphArmatureArea, Add_DiaphArmatureFix, Add_Jz, "
+                                  "Add_Jk, Add_Jx, Add_Jxk, Add_Es, Add_Eb, Add_LimitMoment, FixedData) "
+                                  "SELECT Bld_No, 2, 1.83, 0.15, 6.2, 3.5, 0.1124, 0.0062, 0.00041, 0.00035, "
+                                  "206000000, 32500000, 2450, ? FROM Building WHERE Bld_Bridge = 4"),
+                   {WriteFixedData({612.4, 598.0, 590.2, 590.2, 598.0, 612.4})});
+        db.Close();
     }
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -732,20 +796,25 @@ void TestSpan::spancalcTool()
                 QStringLiteral("--loads"), QStringLiteral("8+12"), QStringLiteral("--tracks"), QStringLiteral("1.9*2"),
                 QStringLiteral("--width"), QStringLiteral("2.5"), QStringLiteral("--log")});
     QVERIFY(tool.waitForFinished(60000));
-    QDir(folder).removeRecursively();
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], state);
     QVERIFY(lines[1].startsWith(QStringLiteral("risky ")) && lines[2].startsWith(QStringLiteral("axis ")));
-    if (narrow) {
+    if (state == QStringLiteral("state 3")) {
         QCOMPARE(lines[1], QStringLiteral("risky 1111111.0"));
         QCOMPARE(lines[2], QStringLiteral("axis 1111111.0"));
-    } else if (bridge == 1) {
-        QVERIFY(lines[1].mid(6).toDouble() > 0 && lines[2].mid(6).toDouble() > 0);
+    } else if (state == QStringLiteral("state 0")) {
+        const double risky = lines[1].mid(6).toDouble();
+        const double axis = lines[2].mid(6).toDouble();
+        QVERIFY(risky > 0 && axis > 0 && axis <= risky);
+        QCOMPARE(tool.readAllStandardError(), QByteArray());
     }
-    QCOMPARE(lines[3], QStringLiteral("log ") + cache.path() + QStringLiteral("/Velmarod/Calc.Log"));
-    QVERIFY(QFileInfo::exists(cache.path() + QStringLiteral("/Velmarod/Calc.Log")));
+    const QString log = cache.path() + QStringLiteral("/Velmarod/Calc.Log");
+    QCOMPARE(lines[3], QStringLiteral("log ") + log);
+    QVERIFY(QFileInfo::exists(log));
+    if (state == QStringLiteral("state 0"))
+        QVERIFY(LogLines(log).filter(QStringLiteral("\t\tПРОЛЕТНОЕ СТРОЕНИЕ ")).size() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestSpan)
