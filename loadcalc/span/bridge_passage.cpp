@@ -20,18 +20,20 @@ TRecordValues CurrentValues(const TDataSet &dataSet)
 }
 
 // Puts the span's record into edit for its calculation (so no one changes it meanwhile) and cancels it after,
-// storing nothing.
+// storing nothing. A record the user already edits is left as it is, edits and all.
 class TEditScope
 {
 public:
     explicit TEditScope(TDataSet &dataSet)
         : m_dataSet(dataSet)
+        , m_own(!dataSet.Editing())
     {
-        m_dataSet.Edit();
+        if (m_own)
+            m_dataSet.Edit();
     }
     ~TEditScope()
     {
-        if (m_dataSet.Editing())
+        if (m_own && m_dataSet.Editing())
             m_dataSet.Cancel();
     }
     TEditScope(const TEditScope &) = delete;
@@ -39,6 +41,7 @@ public:
 
 private:
     TDataSet &m_dataSet;
+    bool m_own;
 };
 
 } // namespace

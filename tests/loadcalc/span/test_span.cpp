@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,6 +314,7 @@ private Q_SLOTS:
     void bridgeStates_data();
     void bridgeStates();
     void calcLogMatchesReviewedText();
+    void withoutVariantsOnlyTheUnweakenedOne();
     void calcLogRefusesLinks_data();
     void calcLogRefusesLinks();
     void spancalcTool_data();
@@ -700,6 +702,25 @@ void TestSpan::calcLogMatchesReviewedText()
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("log"))).permissions()
             == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                 | QFile::ExeUser));
+}
+
+void TestSpan::withoutVariantsOnlyTheUnweakenedOne()
+{
+    QTemporaryDir dir;
+    TCalcLog::SetCalcLogFolder(dir.path());
+    TSpanCalcData span = MakeSpan(6, 12.0, 1.25);
+    std::unique_ptr<TMovingLoad> vehicle = MakeVehicle();
+    {
+        TCalcLog log;
+        log.Open();
+        QCOMPARE(CalcSpanPassageData(*vehicle, span, {}, TStateFactors{}, log).State, 0);
+    }
+    TCalcLog::SetCalcLogFolder(QString());
+    const QStringList lines = LogLines(dir.filePath(QStringLiteral("Calc.Log")));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\tВариант "))),
+             QStringList{QStringLiteral("\tВариант 1:")});
+    // The normative tables of the design loads follow the vehicle's.
+    QVERIFY(lines.indexOf(QStringLiteral("\tИзгибающие моменты от автомобильной нагрузки А11 (кН·м)")) > 0);
 }
 
 void TestSpan::calcLogRefusesLinks_data()
