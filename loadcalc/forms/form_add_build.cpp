@@ -7,7 +7,11 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "loadcalc/forms/beam_picture.h"
+#include "loadcalc/loads/load.h"
+#include "loadcalc/loads/powers.h"
 #include "loadcalc/section/limit_moment.h"
+#include "loadcalc/span/grillage.h"
+#include "loadcalc/span/span_calc_data.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
@@ -31,12 +35,6 @@
 #include <cmath>
 
 namespace {
-
-TDeadLoadSolver &DeadLoadSolver()
-{
-    static TDeadLoadSolver solver;
-    return solver;
-}
 
 const QString SCaptionSizes = QStringLiteral("Ошибка в размерах балки");
 const QString SCaptionLimitMoment = QStringLiteral("Расчет предельного момента");
@@ -264,9 +262,42 @@ TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &v, const TDeadLoadInpu
     return g;
 }
 
-void SetDeadLoadSolver(TDeadLoadSolver solver)
+QList<double> SolveDeadLoadGrillage(const TDeadLoadGrillage &g)
 {
-    DeadLoadSolver() = std::move(solver);
+    const int n = g.BeamCount;
+    TSpanCalcData span;
+    span.BeamCount = n;
+    span.DiaphragmCount = g.DiaphragmCount;
+    span.SpanLength = g.Span;
+    span.FlangeWidth = g.FlangeWidth;
+    span.DiaphragmArm = g.DiaphragmArm;
+    span.Fci = g.Fci;
+    span.Jy = g.Jz;
+    span.Jk = g.Jk;
+    span.Jx = g.Jx;
+    span.Jxk = g.Jxk;
+    span.Ea = g.Es;
+    span.Eb = g.Eb;
+    span.Gb = g.Gb;
+    span.MM = g.Terms;
+    span.NN = 2 * n;
+    span.FlangesWidth = n * g.FlangeWidth;
+    // The grillage is asked for the moments these are to become.
+    span.DeadMoments.assign(std::size_t(std::max(0, n)), 0.0);
+    TLoad load;
+    for (const TDeadLoadForce &force : g.Forces) {
+        if (force.Distributed)
+            load.Add(std::make_unique<TDivided>(-1.0, force.Y, force.Intensity));
+        else
+            load.Add(std::make_unique<TPower>(force.X, force.Y, force.Intensity));
+    }
+    TGrillage grillage;
+    grillage.AllocGrillage(span);
+    const auto release = qScopeGuard([&grillage, &span] { grillage.FreeGrillage(span); });
+    grillage.BuildGrillageMatrices(span);
+    std::vector<double> moments(std::size_t(std::max(0, n)), 0.0);
+    grillage.SolveGrillage(load, span, moments);
+    return QList<double>(moments.begin(), moments.end());
 }
 
 // ---- The dialog ----
@@ -1142,13 +1173,7 @@ void TFormAddBuild::CalcMoments(bool ask)
     const bool anyLoad = std::any_of(grillage.Forces.begin(), grillage.Forces.end(),
                                      [](const TDeadLoadForce &f) { return f.Intensity != 0.0; });
     if (anyLoad) {
-        const TDeadLoadSolver &solver = DeadLoadSolver();
-        if (!solver) {
-            if (ask)
-                ShowUnfinishedNotice();
-            return;
-        }
-        const QList<double> solved = solver(grillage);
+        const QList<double> solved = SolveDeadLoadGrillage(grillage);
         for (int i = 0; i < moments.size() && i < solved.size(); ++i)
             moments[i] = std::isfinite(solved[i]) ? RoundToDecimals(2, solved[i]) : 0.0;
     }

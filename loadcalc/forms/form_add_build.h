@@ -11,8 +11,6 @@
 #include <QList>
 #include <QVariant>
 
-#include <functional>
-
 class QAction;
 class QLabel;
 class QPushButton;
@@ -123,10 +121,9 @@ struct TDeadLoadGrillage
 };
 TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &values, const TDeadLoadInput &input, double jz, double jk,
                                    double jx, double jxk, double diaphArmatureArea, double diaphArmatureFix);
-// Solves it: every beam's mid-span moment, kN·m, scaled to the static moment. The span calculation installs
-// it; while none is set the moments cannot be calculated.
-using TDeadLoadSolver = std::function<QList<double>(const TDeadLoadGrillage &grillage)>;
-void SetDeadLoadSolver(TDeadLoadSolver solver);
+// Solves it by the grillage of the span calculation: every beam's mid-span moment, kN·m, scaled to the static
+// moment. Raises the span calculation's errors for data it cannot take.
+QList<double> SolveDeadLoadGrillage(const TDeadLoadGrillage &grillage);
 
 // ---- The dialog ----
 

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -31,16 +32,6 @@ namespace {
 constexpr qint32 SpanWithVariant = 16;
 constexpr qint32 SpanWithData = 1;
 constexpr qint32 SpanWithoutData = 25;
-
-// Moments a grillage would give: the static moment of the distributed loads shared equally.
-QList<double> EqualShares(const TDeadLoadGrillage &g)
-{
-    double q = 0;
-    for (const TDeadLoadForce &f : g.Forces)
-        if (f.Distributed)
-            q += f.Intensity;
-    return QList<double>(g.BeamCount, q * g.Span * g.Span / 8 / g.BeamCount);
-}
 
 QString MessageOf(const QString &asked)
 {
@@ -101,12 +92,10 @@ private Q_SLOTS:
         m_run = std::make_unique<TVelmarodRun>();
         QVERIFY(m_run->Start());
         QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
-        SetDeadLoadSolver(EqualShares);
     }
     void cleanup()
     {
         SetModalRunner({});
-        SetDeadLoadSolver({});
         m_run.reset();
         ResetRegistryCache();
         delete m_home;
@@ -166,6 +155,87 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BuildAdd WHERE Add_BldNo = ?"), {span}).toInt(),
                  addInfo == 1 ? 1 : 0);
         QVERIFY2(answerer.Answers.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Each check shows its message and puts its page's editor on the line of the value to mend.
+    void checksFocusTheirLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("lineField");
+        QTest::newRow("flange narrower than the rib")
+            << "Add_FlangeWidth" << 0.1 << "Ширина полки балки меньше толщины ребра балки вверху." << 2
+            << "Add_FlangeWidth";
+        QTest::newRow("no flange thickness") << "Add_ConsoleSlabThickness" << 0.0 << "Необходимо ввести толщину полки."
+                                             << 2 << "Add_ConsoleSlabThickness";
+        QTest::newRow("flange end thicker than the root")
+            << "Add_ConsoleSlabThickness" << 0.5 << "Толщина полки на конце консоли больше толщины в корне консоли."
+            << 2 << "Add_RootSlabThickness";
+        QTest::newRow("bracket too high")
+            << "Add_BracketFullHeight" << 1.2 << "Слишком высокий вут." << 2 << "Add_BracketFullHeight";
+        QTest::newRow("only one swell size")
+            << "Add_UpperRibSwellWidth" << 0.0 << "Введен только один размер утолщения вверху ребра." << 2
+            << "Add_UpperRibSwellHeight";
+        QTest::newRow("negative asphalt")
+            << "Add_ProtLayerThickness" << 0.5
+            << "Надо исправить данные, чтобы вычисленная полная толщина покрытия была >= 0." << 5
+            << "Calc_AsphaltThickness";
+    }
+    void checksFocusTheirLine()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QString, message);
+        QFETCH(int, tag);
+        QFETCH(QString, lineField);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            form->TblBuildAdd->Edit();
+            form->TblBuildAdd->FieldByName(field)->SetAsFloat(value);
+            answerer.Asked.clear();
+            QVERIFY(Aborted([form] { form->CheckDataClick(true); }));
+            QCOMPARE(MessageOf(answerer.Asked.value(0)), message);
+            QCOMPARE(form->PagesAddBuild->currentWidget()->property("Tag").toInt(), tag);
+            QCOMPARE(CurrentLineField(form->EditorOfTag(tag)), lineField);
+            // Saving runs the same checks and keeps the record in edit.
+            QVERIFY(Aborted([form] { form->SaveClick(); }));
+            QVERIFY(form->TblBuildAdd->Editing());
+        });
+    }
+
+    // The limit moment names the missing value and its line, in the order As, a_s, Rb, Rs.
+    void limitMomentMissingData_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("tag");
+        QTest::newRow("As") << "Add_RibArmatureAreaLower"
+                            << "Отсутствуют данные о площади нижней рабочей арматуре ребра балки." << 3;
+        QTest::newRow("a_s") << "Add_RibArmatureFixLower"
+                             << "Отсутствуют данные о привязке нижней рабочей арматуре ребра балки." << 3;
+        QTest::newRow("Rb") << "Add_Rb"
+                            << "Отсутствуют данные о расчетном сопротивлении бетона." << 6;
+        QTest::newRow("Rs") << "Add_Rs"
+                            << "Отсутствуют данные о расчетном сопротивлении арматуры." << 6;
+    }
+    void limitMomentMissingData()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(int, tag);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            form->TblBuildAdd->Edit();
+            form->TblBuildAdd->FieldByName(field)->SetAsFloat(0);
+            answerer.Answers = {IDYES};
+            answerer.Asked.clear();
+            QVERIFY(Aborted([form] { form->CalcLimitMomentClick(); }));
+            QCOMPARE(MessageOf(answerer.Asked.value(1)), message);
+            QCOMPARE(form->PagesAddBuild->currentWidget()->property("Tag").toInt(), tag);
+            QCOMPARE(CurrentLineField(form->EditorOfTag(tag)), field);
+        });
     }
 
     // "Сохранить" writes the record with its edit date; closing drops the change after the question, or stays.
@@ -432,6 +502,57 @@ private Q_SLOTS:
         }
         if (pointForces == 6)
             QCOMPARE(forces.last(), (TDeadLoadForce{false, 9, 2, 4}));
+    }
+
+    // The grillage shares the dead load among the beams: the moments add up to the static moment, and a load
+    // symmetric across the span gives mirrored moments.
+    void deadLoadMomentsAddUpToStatics_data()
+    {
+        QTest::addColumn<int>("diaphragms");
+        QTest::addColumn<double>("rightSidewalk");
+        QTest::newRow("symmetric, no inner diaphragm") << 2 << 3.0;
+        QTest::newRow("symmetric, three inner diaphragms") << 5 << 3.0;
+        QTest::newRow("heavier right sidewalk") << 2 << 6.0;
+    }
+    void deadLoadMomentsAddUpToStatics()
+    {
+        QFETCH(int, diaphragms);
+        QFETCH(double, rightSidewalk);
+        TDeadLoadInput in;
+        in.BeamCount = 5;
+        in.FlangeWidth = 1.8;
+        in.Span = 21;
+        in.DiaphragmCount = diaphragms;
+        in.Width_B = 9;
+        in.Width_T1 = 1;
+        in.Width_T2 = 1;
+        in.BeamWeight = 14;
+        in.DiaphragmWeight = diaphragms > 2 ? 2.5 : 0;
+        in.FootWeightLeft = 3;
+        in.FootFixationLeft = 0.5;
+        in.FootWeightRight = rightSidewalk;
+        in.FootFixationRight = 0.5;
+        in.PavementPower = 2.4;
+        TBuildAddValues v;
+        v.Add_ConsoleSlabThickness = 0.15;
+        v.Add_Es = 1.96e8;
+        v.Add_Eb = 3.25e7;
+        v.Look_DiaphragmHeight = 0.87;
+        const TDeadLoadGrillage grillage = DeadLoadGrillage(v, in, 0.09, 0.004, 0.0006, 0.0005, 8, 5);
+        const QList<double> moments = SolveDeadLoadGrillage(grillage);
+        QCOMPARE(moments.size(), 5);
+        double statics = 0;
+        for (const TDeadLoadForce &f : grillage.Forces)
+            statics +=
+                f.Distributed ? f.Intensity * in.Span * in.Span / 8 : f.Intensity * std::min(f.X, in.Span - f.X) / 2;
+        double sum = 0;
+        for (double m : moments)
+            sum += m;
+        QVERIFY2(std::abs(sum - statics) < 1e-9 * statics, qPrintable(QStringLiteral("%1 %2").arg(sum).arg(statics)));
+        const bool symmetric = rightSidewalk == in.FootWeightLeft;
+        QCOMPARE(std::abs(moments[0] - moments[4]) < 1e-9 * statics, symmetric);
+        if (!symmetric)
+            QVERIFY(moments[4] > moments[0]);
     }
 
     // The coefficient pick list follows the decimal separator of the settings.
