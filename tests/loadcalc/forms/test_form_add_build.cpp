@@ -2,9 +2,11 @@
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/routines/data_utils.h"
 #include "framework/settings/config.h"
 #include "loadcalc/adddata/add_data_blobs.h"
 #include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/section/limit_moment.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -17,6 +19,7 @@
 #include "test_support.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,6 +238,75 @@ private Q_SLOTS:
             QCOMPARE(MessageOf(answerer.Asked.value(1)), message);
             QCOMPARE(form->PagesAddBuild->currentWidget()->property("Tag").toInt(), tag);
             QCOMPARE(CurrentLineField(form->EditorOfTag(tag)), field);
+        });
+    }
+
+    // "Контроль данных" fills the derived values left empty and reports success; "Рассчитать нагрузку" puts back
+    // the ones that differ and offers the moments; the limit moment is computed with its protocol.
+    void derivedValues_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QString>("lastMessage");
+        QTest::newRow("check fills an empty value") << "check"
+                                                    << "Add_Jz" << -1.0 << "Все поля содержат допустимые значения.";
+        QTest::newRow("load puts back a changed weight")
+            << "load"
+            << "Add_BeamWeight" << 1.0 << "Величина постоянной нагрузки была изменена.\r\rПересчитать моменты?";
+        QTest::newRow("limit moment") << "limit"
+                                      << "Add_LimitMoment" << -1.0 << "Показать протокол расчета предельного момента?";
+    }
+    void derivedValues()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(double, start);
+        QFETCH(QString, lastMessage);
+        TAnswerer answerer;
+        const double stored =
+            Value(QStringLiteral("SELECT ") + field + QStringLiteral(" FROM BuildAdd WHERE Add_BldNo = ?"),
+                  {SpanWithData})
+                .toDouble();
+        QVERIFY(stored > 0);
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            form->TblBuildAdd->Edit();
+            TField *target = form->TblBuildAdd->FieldByName(field);
+            if (start < 0)
+                AssignFieldValue(target, QVariant());
+            else
+                AssignFieldValue(target, start);
+            answerer.Answers = {IDYES, IDNO};
+            answerer.Asked.clear();
+            if (action == QLatin1String("check"))
+                form->CheckDataClick(true);
+            else if (action == QLatin1String("load"))
+                form->CalcLoadClick();
+            else
+                form->CalcLimitMomentClick();
+            QCOMPARE(target->AsFloat(), stored);
+            QCOMPARE(MessageOf(answerer.Asked.last()), lastMessage);
+        });
+        if (action == QLatin1String("limit"))
+            QVERIFY(QFileInfo::exists(LimitMomentProtocolFile()));
+    }
+
+    // The dead-load buffer is read only within its beams.
+    void deadLoadBufferRange()
+    {
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            const int n = int(form->DeadLoadBuffer().size());
+            QCOMPARE(n, 9);
+            QCOMPARE(form->DeadLoadMoment(n - 1), form->DeadLoadBuffer().last());
+            for (int index : {-1, n}) {
+                try {
+                    form->DeadLoadMoment(index);
+                    QFAIL("no error");
+                } catch (const Exception &e) {
+                    QCOMPARE(e.Message(), QStringLiteral("Выход за диапазон"));
+                }
+            }
         });
     }
 
