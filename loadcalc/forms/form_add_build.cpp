@@ -590,6 +590,9 @@ void TFormAddBuild::BuildPages()
                                      m_titlesPhys, "BldPhys");
     DBInpListBoxCover =
         AddEditorPage(tagCover, QStringLiteral("Ездовое полотно"), "DBInpListBoxCover", m_titlesCover, "BldCover");
+    // Alone on their pages, these have room for the captions of the general editor.
+    for (TDBInpListBox *editor : {DBInpListBoxArm, DBInpListBoxPhys, DBInpListBoxCover})
+        editor->SetDividePos(420);
     DBInpListBoxFixed =
         AddEditorPage(tagFixed, QStringLiteral("Постоянная нагрузка"), "DBInpListBoxFixed", m_titlesFixed, "BldFixed");
     BuildFixedPage(m_pages.last());
