@@ -82,6 +82,9 @@ private Q_SLOTS:
     void summaryOrder();
     void levelTwoLeafTexts();
     void storeWritesOnlyChanges();
+    void unknownClassIsManual();
+    void longevityData_data();
+    void longevityData();
     void damageActionNo_data();
     void damageActionNo();
     void sortListOrdersEveryPermutation();
@@ -360,6 +363,70 @@ void TestWearModel::storeWritesOnlyChanges()
     // Nothing changed: a second pass writes no row.
     root->RecalcWithParents(true);
     QCOMPARE(tree.Data.Writes.size(), 2);
+}
+
+void TestWearModel::unknownClassIsManual()
+{
+    TTree tree;
+    TDmgDataRow &row = tree.Data.AddRow(-1, 175, 2);
+    row.InputYear = 2015;
+    row.InputDamage = 12;
+    tree.Data.Classes.insert(175, 7);
+    auto *leaf = tree.Add<TDmg_DmgFileElement>(nullptr, 175);
+    leaf->CalculateSubtree();
+    leaf->CalculateSubtree();
+    QCOMPARE(tree.Data.Errors, QStringList{QStringLiteral("Неверный класс элемента 7")});
+    QCOMPARE(leaf->GetCalcMethod(), 1);
+    QCOMPARE(leaf->CurrentYearWear, 12.0);
+    QCOMPARE(leaf->GetYearOfWear(10, false), -1);
+}
+
+void TestWearModel::longevityData_data()
+{
+    QTest::addColumn<bool>("withRate");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<bool>("hasNorm");
+    QTest::addColumn<int>("headerSize");
+    QTest::addColumn<int>("length");
+    QTest::newRow("function with the norms") << true << 1 << true << true << 4 << 10;
+    QTest::newRow("function with the levels only") << false << 1 << true << false << 4 << 10;
+    QTest::newRow("manual wear draws nothing") << true << 10 << false << false << 0 << 10;
+    // Five years show nothing of the norms, which start at age 5.
+    QTest::newRow("a normative column of zeros is cut") << true << 1 << true << false << 4 << 5;
+}
+
+void TestWearModel::longevityData()
+{
+    QFETCH(bool, withRate);
+    QFETCH(int, method);
+    QFETCH(bool, drawn);
+    QFETCH(bool, hasNorm);
+    QFETCH(int, headerSize);
+    QFETCH(int, length);
+    TTree tree;
+    tree.Data.DiagramLength = length;
+    AddFunctionRow(tree.Data, Leaf, 30);
+    tree.Data.Classes.insert(Leaf, method);
+    tree.Data.Norms = {withRate ? Norm(Leaf, std::nullopt, 10, 0.01, 5) : Norm(Leaf, std::nullopt, 10, {}, {})};
+    auto *leaf = tree.Add<TDmg_DmgFileElement>(nullptr, Leaf);
+    leaf->CalculateSubtree();
+    QList<double> header;
+    QList<TDamageCalculator::TLongevityRow> rows;
+    bool norm = !hasNorm;
+    QCOMPARE(leaf->GetLongevityData(header, rows, norm), drawn);
+    QCOMPARE(norm, hasNorm);
+    QCOMPARE(header.size(), headerSize);
+    if (!drawn)
+        return;
+    QCOMPARE(header, (QList<double>{10, 30, 60, 2020}));
+    QCOMPARE(rows.size(), tree.Data.DiagramLength + 1);
+    QCOMPARE(rows.first().Year, 2000);
+    QCOMPARE(rows.first().Actual, leaf->Uo);
+    QCOMPARE(rows.last().Year, 2000 + tree.Data.DiagramLength);
+    QCOMPARE(rows.last().Norm.has_value(), hasNorm);
+    if (hasNorm)
+        QCOMPARE(*rows.last().Norm, 5.13);
 }
 
 void TestWearModel::damageActionNo_data()
