@@ -2,6 +2,7 @@
 // model, page and dialogs name, its links hold, and the model evaluates every demonstration bridge.
 
 #include "wear/model/damage_any.h"
+#include "wear/model/wear_tree.h"
 
 #include <QtTest>
 
@@ -171,6 +172,7 @@ struct TElemRow
     int InputMethod = 0;
     std::optional<int> DmgClass;
     std::optional<int> DmgForm;
+    QString Name;
 };
 
 // The codes the wear model, page, creation, factor tables and dialogs name.
@@ -225,12 +227,14 @@ void TestWearContent::initTestCase()
     m_demo = std::make_unique<TReadOnlyDb>(QStringLiteral(VELMAROD_DEMO_DB));
     QVERIFY(m_system->IsOpen());
     QVERIFY(m_demo->IsOpen());
-    for (const QVariantList &r : m_system->Rows("SELECT ID, Owner, InputMethod, DmgClass, DmgForm FROM \"$DmgElem\"")) {
+    for (const QVariantList &r :
+         m_system->Rows("SELECT ID, Owner, InputMethod, DmgClass, DmgForm, Name FROM \"$DmgElem\"")) {
         TElemRow row;
         row.Owner = OptInt(r[1]);
         row.InputMethod = r[2].toInt();
         row.DmgClass = OptInt(r[3]);
         row.DmgForm = OptInt(r[4]);
+        row.Name = r[5].toString();
         m_elements.insert(r[0].toInt(), row);
     }
     QVERIFY(!m_elements.isEmpty());
@@ -305,46 +309,35 @@ void TestWearContent::everyBridgeEvaluates()
     QVERIFY(data.RoadCategoryClass() > 0);
     QVERIFY(data.CalcYear() > 1990 && data.CalcYear() <= data.GetCurrentYear());
 
-    // The tree as the wear page builds it: the children of a node are the rows whose element is owned by
-    // the node's characteristic (or element), below a structure-level node of any part, else of its part.
-    const auto all = m_demo->Rows("SELECT DD_BldSup, DD_Element, DD_SubElement FROM DmgData WHERE DD_Bridge = ? "
-                                  "ORDER BY DD_BldSup, DD_Element",
-                                  {bridge});
-    auto root = std::make_unique<TObjectNode>(QStringLiteral("1"));
-    auto *top = TDamage_Any::Create<TDmg_SubElements>(nullptr, root.get(), 1, -1, 0, &data);
-    int nodes = 1;
-    QList<TDamage_Any *> pending{top};
-    QList<TDamageCalculator *> calculators{top};
-    while (!pending.isEmpty()) {
-        TDamage_Any *parent = pending.takeFirst();
-        const int key = parent->SubElement() != 0 ? parent->SubElement() : parent->Element();
-        for (const QVariantList &r : all) {
-            const int element = r[1].toInt();
-            const qint16 bldSup = qint16(r[0].toInt());
-            if (m_elements.value(element).Owner != key || (parent->BldSup() != -1 && bldSup != parent->BldSup()))
-                continue;
-            auto *node = new TObjectNode(parent->Node(), QString::number(element));
-            const qint16 sub = qint16(r[2].toInt());
-            const int dmgClass = m_elements.value(element).DmgClass.value_or(0);
-            TDamageCalculator *object = nullptr;
-            if (element == 180)
-                object = TDamage_Any::Create<TDmg_Buildings>(nullptr, node, qint16(element), bldSup, sub, &data);
-            else if (element == 3000)
-                object = TDamage_Any::Create<TDmg_SupportParts>(nullptr, node, qint16(element), bldSup, sub, &data);
-            else if (element == 4000)
-                object = TDamage_Any::Create<TDmg_Supports>(nullptr, node, qint16(element), bldSup, sub, &data);
-            else if (dmgClass == 2)
-                object = TDamage_Any::Create<TDmg_SubElements>(nullptr, node, qint16(element), bldSup, sub, &data);
-            else
-                object = TDamage_Any::Create<TDmg_DmgFileElement>(nullptr, node, qint16(element), bldSup, sub, &data);
-            ++nodes;
-            calculators.append(object);
-            if (qobject_cast<TDmg_SubElements *>(object))
-                pending.append(object);
-        }
+    QList<TDmgTreeRow> rows;
+    for (const QVariantList &r : m_demo->Rows("SELECT DD_BldSup, DD_Element, DD_SubElement FROM DmgData "
+                                              "WHERE DD_Bridge = ?",
+                                              {bridge})) {
+        TDmgTreeRow row;
+        row.BldSup = qint16(r[0].toInt());
+        row.Element = qint16(r[1].toInt());
+        row.SubElement = qint16(r[2].toInt());
+        const TElemRow element = m_elements.value(row.Element);
+        if (element.Owner)
+            row.Owner = qint16(*element.Owner);
+        row.DmgClass = element.DmgClass.value_or(0);
+        row.Name = element.Name;
+        rows.append(row);
+    }
+    auto root = std::make_unique<TObjectNode>(QString());
+    TDmg_SubElements *top = BuildWearTree(root.get(), rows, nullptr, &data);
+    QVERIFY(top);
+    QList<TDamageCalculator *> calculators;
+    QList<QTreeWidgetItem *> nodes{root.get()};
+    while (!nodes.isEmpty()) {
+        QTreeWidgetItem *node = nodes.takeFirst();
+        if (auto *calculator = qobject_cast<TDamageCalculator *>(NodeObject(node)))
+            calculators.append(calculator);
+        for (int i = 0; i < node->childCount(); ++i)
+            nodes.append(node->child(i));
     }
     // Every row of the bridge stands in the tree.
-    QCOMPARE(nodes, all.size());
+    QCOMPARE(calculators.size(), rows.size());
 
     top->CalculateSubtree();
     QVERIFY(data.Errors.isEmpty());

@@ -3,6 +3,7 @@
 #include "wear/model/sorting.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_summary_line.h"
+#include "wear/model/wear_tree.h"
 
 #include <QtTest>
 
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void unknownClassIsManual();
     void longevityData_data();
     void longevityData();
+    void buildTreeFromRows();
     void damageActionNo_data();
     void damageActionNo();
     void sortListOrdersEveryPermutation();
@@ -427,6 +429,41 @@ void TestWearModel::longevityData()
     QCOMPARE(rows.last().Norm.has_value(), hasNorm);
     if (hasNorm)
         QCOMPARE(*rows.last().Norm, 5.13);
+}
+
+void TestWearModel::buildTreeFromRows()
+{
+    TFakeWearData data;
+    auto row = [](qint16 element, std::optional<qint16> owner, qint16 bldSup, qint16 sub, int dmgClass,
+                  const char *name) {
+        return TDmgTreeRow{element, owner, bldSup, sub, dmgClass, QString::fromUtf8(name)};
+    };
+    // In no useful order: the tree orders the children itself.
+    const QList<TDmgTreeRow> rows{
+        row(1220, 1211, 2, 0, 1, "Главные балки"),      row(185, 180, 2, 186, 2, "Пролетное строение"),
+        row(180, 1, -1, 0, 180, "Пролетные строения"),  row(1211, 186, 2, 0, 2, "Несущая способность"),
+        row(185, 180, 1, 187, 2, "Пролетное строение"), row(2, 1, -1, 0, 2, "Мостовое полотно"),
+        row(1, std::nullopt, -1, 0, 2, "Сооружение"),   row(1220, 1211, 1, 0, 1, "Не в дереве"),
+    };
+    TObjectNode root(QString{});
+    TDmg_SubElements *top = BuildWearTree(&root, rows, nullptr, &data);
+    QVERIFY(top);
+    QCOMPARE(root.text(0), QStringLiteral("Сооружение"));
+    QCOMPARE(root.childCount(), 2);
+    QCOMPARE(root.child(0)->text(0), QStringLiteral("Мостовое полотно"));
+    QTreeWidgetItem *spans = root.child(1);
+    QVERIFY(qobject_cast<TDmg_Buildings *>(NodeObject(spans)));
+    QCOMPARE(spans->childCount(), 2);
+    QCOMPARE(spans->child(0)->text(0), QStringLiteral("Пролетное строение 1"));
+    QCOMPARE(spans->child(1)->text(0), QStringLiteral("Пролетное строение 2"));
+    // Span 1 is of another type, so the criterion of type 186 stands only below span 2.
+    QCOMPARE(spans->child(0)->childCount(), 0);
+    QTreeWidgetItem *criterion = spans->child(1)->child(0);
+    QVERIFY(qobject_cast<TDmg_SubElements *>(NodeObject(criterion)));
+    QCOMPARE(criterion->childCount(), 1);
+    QVERIFY(qobject_cast<TDmg_DmgFileElement *>(NodeObject(criterion->child(0))));
+    QCOMPARE(qobject_cast<TDamage_Any *>(NodeObject(criterion->child(0)))->BldSup(), qint16(2));
+    QVERIFY(!BuildWearTree(&root, rows.mid(0, 6), nullptr, &data));
 }
 
 void TestWearModel::damageActionNo_data()
