@@ -31,10 +31,10 @@ QString WearNodeText(const QString &name, qint16 element, qint16 bldSup);
 // 180, 3000 and 4000 their own, class 2 a composite, any other class a leaf.
 TDamageCalculator *AddWearNode(TObjectNode *parent, const TDmgTreeRow &row, TFormAnyObj *form, IWearData *data);
 
-// Gives root the object of element 1 and builds below it: the children of a
-// node are the rows whose element the node's sub-element (or element) owns,
-// of any part below a structure-level node and of the node's part below the
-// others, ordered by element and then part; leaves get no children. Root is
-// expected bare. None
-// without a row of element 1; rows outside the tree are left out.
+// Gives root (a node without children) the object of element 1 and builds
+// below it: the children of a node are the rows whose element the node's
+// sub-element (or element) owns, of any part below a structure-level node and
+// of the node's part below the others, ordered by element and then part;
+// leaves get no children. None without a row of element 1; rows outside the
+// tree are left out.
 TDmg_SubElements *BuildWearTree(TObjectNode *root, const QList<TDmgTreeRow> &rows, TFormAnyObj *form, IWearData *data);
