@@ -23,7 +23,7 @@ INSERT INTO "$DmgInp" (DI_No, DI_Name) VALUES
 
 INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommendation, DmgClass, DmgFactor) VALUES
     (1, NULL, 4, 'Сооружение в целом', NULL, NULL, NULL, 2, NULL),
-    (2, 1, 4, 'Мостовое полотно', NULL, NULL, NULL, 2, -1.0),
+    (2, 1, 6, 'Мостовое полотно', NULL, NULL, NULL, 2, -1.0),
     (100, 2, 3, 'Покрытие проезжей части', 'D100', 1, NULL, 1, -1.0),
     (101, 100, 3, 'Асфальтобетонное покрытие', 'D101', 1, NULL, NULL, NULL),
     (102, 100, 3, 'Цементобетонное покрытие', 'D102', 1, NULL, NULL, NULL),
@@ -66,7 +66,7 @@ INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommen
     (163, 160, 3, 'Барьерное ограждение', 'D163', 5, NULL, NULL, NULL),
     (170, 2, 3, 'Прочие обустройства', 'D170', 1, NULL, 1, -1.0),
     (171, 170, 3, 'Освещение и смотровые приспособления', 'D171', 1, NULL, NULL, NULL),
-    (180, 1, 4, 'Пролетные строения', NULL, NULL, NULL, 180, -1.0),
+    (180, 1, 6, 'Пролетные строения', NULL, NULL, NULL, 180, -1.0),
     (185, 180, 6, 'Пролетное строение', NULL, NULL, NULL, 2, NULL),
     (186, 185, 6, 'Железобетонное балочное разрезное', NULL, NULL, NULL, NULL, NULL),
     (187, 185, 6, 'Железобетонное балочное неразрезное', NULL, NULL, NULL, NULL, NULL),
@@ -139,7 +139,7 @@ INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommen
     (3101, 3100, 3, 'Подвижные опорные части всех типов', 'D3101', 3, NULL, NULL, NULL),
     (3200, 3001, 3, 'Неподвижные опорные части', 'D3200', 3, NULL, 1, 0.5),
     (3201, 3200, 3, 'Неподвижные опорные части всех типов', 'D3201', 3, NULL, NULL, NULL),
-    (4000, 1, 4, 'Опоры', NULL, NULL, NULL, 4000, -1.0),
+    (4000, 1, 6, 'Опоры', NULL, NULL, NULL, 4000, -1.0),
     (4001, 4000, 6, 'Опора', NULL, NULL, NULL, 2, NULL),
     (4015, 4001, 6, 'Устой массивный', NULL, NULL, NULL, NULL, NULL),
     (4020, 4001, 6, 'Устой свайный', NULL, NULL, NULL, NULL, NULL),

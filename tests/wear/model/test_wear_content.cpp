@@ -346,6 +346,14 @@ void TestWearContent::everyBridgeEvaluates()
     QVERIFY(top->CurrentYearWear >= top->CalcYearWear);
     for (const TDamageCalculator *node : std::as_const(calculators)) {
         const QString where = QStringLiteral("%1/%2").arg(node->BldSup()).arg(node->Element());
+        // Nested elements below every element whose wear comes from them, and each row's method allowed.
+        if (node->InputKind == 2)
+            QVERIFY2(!node->Children().isEmpty(), qPrintable(where));
+        const auto method = m_demo->Rows("SELECT DD_InputMethod FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = ? "
+                                         "AND DD_Element = ?",
+                                         {bridge, node->BldSup(), node->Element()});
+        const int key = node->SubElement() != 0 ? node->SubElement() : node->Element();
+        QVERIFY2(m_elements.value(key).InputMethod & method.value(0).value(0).toInt(), qPrintable(where));
         // Norms for every calculator that is not entered by hand.
         if (node->GetCalcMethod() != 1)
             QVERIFY2(node->NormLevel > 1, qPrintable(where));
