@@ -349,22 +349,33 @@ void TestWearModel::levelTwoLeafTexts()
 void TestWearModel::storeWritesOnlyChanges()
 {
     TTree tree;
-    tree.Data.AddRow(-1, 1, 4);
-    tree.Data.Classes.insert(1, 2);
+    for (qint16 element : {1, 2}) {
+        tree.Data.AddRow(-1, element, 4);
+        tree.Data.Classes.insert(element, 2);
+    }
     AddFunctionRow(tree.Data, Leaf, 30);
     tree.Data.Norms = {Norm(Leaf, std::nullopt, 10, 0.01, 5)};
     auto *root = tree.Add<TDmg_SubElements>(nullptr, 1);
-    tree.Add<TDmg_DmgFileElement>(tree.Root.get(), Leaf);
-    root->RecalcWithParents(true);
-    QCOMPARE(tree.Data.Writes.size(), 2);
-    QCOMPARE(tree.Data.StateDamage, QList<double>{root->CurrentYearWear});
+    auto *deck = tree.Add<TDmg_SubElements>(tree.Root.get(), 2);
+    auto *leaf = tree.Add<TDmg_DmgFileElement>(deck->Node(), Leaf);
+    // From the leaf up: the leaf, the deck and the structure are stored.
+    leaf->RecalcWithParents(true);
+    QCOMPARE(tree.Data.Writes.size(), 3);
     QVERIFY(root->CurrentYearWear > 30);
+    QCOMPARE(tree.Data.StateDamage, QList<double>{root->CurrentYearWear});
+    QCOMPARE(tree.Data.ExtraValues, (QList<std::pair<qint16, double>>{{2, deck->CurrentYearWear}}));
     const TDmgDataRow stored = *tree.Data.LocateDmgData({1, -1, Leaf});
     QCOMPARE(stored.Lambda, std::optional<double>(0.0125));
     QCOMPARE(stored.CalcDamage, std::optional<double>(30.0));
+    QCOMPARE(tree.Data.LocateDmgData({1, -1, 1})->CalcDamage, std::optional<double>(root->CalcYearWear));
     // Nothing changed: a second pass writes no row.
     root->RecalcWithParents(true);
-    QCOMPARE(tree.Data.Writes.size(), 2);
+    QCOMPARE(tree.Data.Writes.size(), 3);
+    // Without storing nothing is written at all.
+    tree.Data.Rows[2].InputDamage = 40;
+    root->CalculateSubtree();
+    QCOMPARE(tree.Data.Writes.size(), 3);
+    QVERIFY(root->CurrentYearWear > 40);
 }
 
 void TestWearModel::unknownClassIsManual()
