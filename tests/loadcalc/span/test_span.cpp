@@ -458,6 +458,7 @@ enum TSpanChange
 {
     NoChange,
     OneBeam,
+    TooManyBeams,
     ZeroSpan,
     ZeroFlange,
     ZeroJx,
@@ -479,6 +480,7 @@ void TestSpan::spanEdgeCases_data()
     QTest::addColumn<double>("factor"); // -1: some factor above 0; state -1: the silent abort
     QTest::newRow("plain span") << int(NoChange) << 0 << -1.0;
     QTest::newRow("one beam") << int(OneBeam) << 1 << 0.0;
+    QTest::newRow("more beams than the calculation takes") << int(TooManyBeams) << 1 << 0.0;
     QTest::newRow("zero span length") << int(ZeroSpan) << 1 << 0.0;
     QTest::newRow("zero flange width") << int(ZeroFlange) << 1 << 0.0;
     QTest::newRow("zero joint inertia") << int(ZeroJx) << 1 << 0.0;
@@ -504,6 +506,10 @@ void TestSpan::spanEdgeCases()
     case OneBeam:
         span.BeamCount = 1;
         span.DeadMoments.resize(1);
+        break;
+    case TooManyBeams:
+        span.BeamCount = 101;
+        span.DeadMoments.resize(101);
         break;
     case ZeroSpan:
         span.SpanLength = 0;
