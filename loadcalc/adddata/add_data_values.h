@@ -54,6 +54,11 @@ struct TBuildAddValues
     // span and dead load
     double Add_CalculationBay = 0;
     double Add_BeamWeight = 0;
+    double Add_DiaphragmWeight = 0;
+    double Add_FootWeightLeft = 0;
+    double Add_FootFixationLeft = 0;
+    double Add_FootWeightRight = 0;
+    double Add_FootFixationRight = 0;
     double Add_LimitMoment = 0;
     // looked up from the span structure
     double Look_BeamHeight = 0;

@@ -214,7 +214,9 @@ bool IsWideColumn(TColumnModel model)
 
 int ColumnCount(TColumnModel model, double g)
 {
-    return std::max(0, int(std::trunc((g + 0.1) / (IsWideColumn(model) ? 3.0 : 2.8))));
+    const double columns = std::trunc((g + 0.1) / (IsWideColumn(model) ? 3.0 : 2.8));
+    // No carriageway holds a thousand columns; the bound keeps the conversion defined for a damaged width.
+    return columns > 0 ? int(std::min(columns, 1000.0)) : 0;
 }
 
 std::unique_ptr<TLoad> MakeColumnsLoad(TColumnModel model, double l, double g)

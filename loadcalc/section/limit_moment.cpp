@@ -17,7 +17,7 @@ double R6(double x)
     return RoundToDecimals(6, x);
 }
 
-// Delphi's Format of the numbers, each escaped for HTML; the markup of `fmt` is the program's own.
+// The numbers as Format writes them, each escaped for HTML; the markup of `fmt` is the program's own.
 QString Html(QString fmt, std::initializer_list<double> values)
 {
     fmt.replace(QStringLiteral("%g"), QStringLiteral("%s"));

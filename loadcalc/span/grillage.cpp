@@ -30,6 +30,11 @@ void CheckBeamCount(const TSpanCalcData &span)
     if (span.BeamCount < 2)
         throw ESpanNotCalculable(
             QStringLiteral("Расчет не выполнен: количество балок (%1) меньше двух.").arg(span.BeamCount));
+    // Thirty dense systems of 2n unknowns: a damaged count must not ask for gigabytes.
+    if (span.BeamCount > TGrillage::MaxBeams)
+        throw ESpanNotCalculable(QStringLiteral("Расчет не выполнен: количество балок (%1) больше %2.")
+                                     .arg(span.BeamCount)
+                                     .arg(TGrillage::MaxBeams));
 }
 
 void CheckGrillageData(const TSpanCalcData &span)

@@ -38,13 +38,14 @@ class TGrillage
 {
 public:
     static constexpr int MaxTerms = 30;
+    static constexpr int MaxBeams = 100;
 
     TGrillage() = default;
     ~TGrillage();
     TGrillage(const TGrillage &) = delete;
     TGrillage &operator=(const TGrillage &) = delete;
 
-    // Raises ESpanNotCalculable for fewer than two beams or more terms than there is room for.
+    // Raises ESpanNotCalculable for fewer than two beams, more than MaxBeams, or more terms than there is room for.
     void AllocGrillage(TSpanCalcData &span);
     // The variant's factors, then one factorised system per term. Raises ESpanNotCalculable for a zero divisor,
     // ESingularSystem for a system that cannot be solved.
@@ -89,6 +90,6 @@ private:
 
 // Raises ESpanNotCalculable naming the value unless it is finite.
 void CheckFinite(double value, const QString &name);
-// Raises ESpanNotCalculable for data the grillage cannot take: fewer than two beams, a dead-load moment missing for
-// a beam, a zero or non-finite L, a, Jx, Jxk or Eb.
+// Raises ESpanNotCalculable for data the grillage cannot take: fewer than two beams or more than MaxBeams, a
+// dead-load moment missing for a beam, a zero or non-finite L, a, Jx, Jxk or Eb.
 void CheckSpanCalcData(const TSpanCalcData &span);

@@ -1,6 +1,7 @@
 #include "framework/routines/utils.h"
 #include "loadcalc/adddata/add_data_blobs.h"
 #include "loadcalc/adddata/add_data_values.h"
+#include "loadcalc/adddata/dead_load.h"
 #include "loadcalc/section/polygon.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/message_box.h"
@@ -92,6 +93,10 @@ private Q_SLOTS:
     void sidewalks();
     void zeroDivisors_data();
     void zeroDivisors();
+    void sidewalkFixations_data();
+    void sidewalkFixations();
+    void deadLoads_data();
+    void deadLoads();
 
     void fixedDataLayout();
     void blobsRoundTrip_data();
@@ -489,6 +494,101 @@ void TestAddData::zeroDivisors()
         QFAIL("no error");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(named), qPrintable(e.Message()));
+    }
+}
+
+// Five beams of 1.4 under a deck of 8 (overhang 0.5); sidewalks of 1 on the left, 1.75 on the right.
+static TBuildAddValues DeckOfFive()
+{
+    TBuildAddValues v = PlainT();
+    v.Bld_Width_B = 8;
+    v.Bld_Width_T1 = 0.75;
+    v.Bld_Width_C1 = 0.25;
+    v.Bld_Width_T2 = 1.5;
+    v.Bld_Width_C2 = 0.25;
+    v.Add_FootFixationLeft = 0.25;
+    v.Add_FootFixationRight = 0.5;
+    return v;
+}
+
+void TestAddData::sidewalkFixations_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("line");
+    const QString air = QStringLiteral("Тротуары висят в воздухе!\r\rРасчет не выполнен.");
+    const QString outside =
+        QStringLiteral("Центр тяжести тротуаров не должен выходить за пределы тротуаров!\r\rРасчет не выполнен.");
+    QTest::newRow("on the sidewalks") << 0.25 << 0.5 << QString() << 0;
+    QTest::newRow("at the edges of the sidewalks") << 0.5 << 1.25 << QString() << 0;
+    QTest::newRow("left before the flange") << -0.01 << 0.5 << air << 0;
+    QTest::newRow("right at the far edge") << 0.25 << 7.0 << air << 0;
+    QTest::newRow("left beyond its sidewalk") << 0.51 << 0.5 << outside << 6;
+    QTest::newRow("right beyond its sidewalk") << 0.25 << 1.26 << outside << 9;
+}
+
+void TestAddData::sidewalkFixations()
+{
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(QString, message);
+    QFETCH(int, line);
+    TBuildAddValues v = DeckOfFive();
+    v.Add_FootFixationLeft = left;
+    v.Add_FootFixationRight = right;
+    const TAddDataCheck check = CheckSidewalkFixations(v);
+    QCOMPARE(check.Message, message);
+    QCOMPARE(check.Line, line);
+    QCOMPARE(check.Page, line ? SPageDeadLoad : QString());
+}
+
+void TestAddData::deadLoads_data()
+{
+    QTest::addColumn<double>("rightSidewalk"); // T2 + C2
+    QTest::addColumn<int>("diaphragms");
+    QTest::addColumn<QList<double>>("pavedWidths");
+    // The carriageway runs from 0.5 to 7 - (T2 + C2 - 0.5).
+    QTest::newRow("partial outer panels") << 1.75 << 2 << QList<double>{0.9, 1.4, 1.4, 1.4, 0.15};
+    QTest::newRow("last panel outside the carriageway") << 1.9 << 2 << QList<double>{0.9, 1.4, 1.4, 1.4};
+    QTest::newRow("four diaphragms") << 1.75 << 4 << QList<double>{0.9, 1.4, 1.4, 1.4, 0.15};
+}
+
+void TestAddData::deadLoads()
+{
+    QFETCH(double, rightSidewalk);
+    QFETCH(int, diaphragms);
+    QFETCH(QList<double>, pavedWidths);
+    TBuildAddValues v = DeckOfFive();
+    v.Bld_Width_T2 = rightSidewalk - v.Bld_Width_C2;
+    v.Look_DiaphragmCount = diaphragms;
+    v.Add_BeamWeight = 10;
+    v.Add_DiaphragmWeight = 3;
+    v.Add_FootWeightLeft = 4;
+    v.Add_FootWeightRight = 5;
+    v.Bld_PavmClothesThickness = 0.1;
+    v.Add_AsphaltUnitWeight = 20;
+    const double power = CalcBuildAddFields(v).Calc_PavementPower;
+    const QList<TDeadLoadItem> items = DeadLoadItems(v);
+    QList<TDeadLoadItem> expected;
+    for (int i = 0; i < 5; ++i)
+        expected.append({false, 0.7 + 1.4 * i, 0, 10});
+    expected.append({false, 0.25, 0, 4});
+    expected.append({false, 6.5, 0, 5});
+    QCOMPARE(items.mid(0, 7), expected);
+    const QList<TDeadLoadItem> paved = items.mid(7, pavedWidths.size());
+    for (qsizetype i = 0; i < paved.size(); ++i) {
+        QVERIFY(!paved[i].Concentrated);
+        QVERIFY(std::abs(paved[i].Intensity - pavedWidths[i] * power) < 1e-12);
+        // The middle of the paved part of its panel.
+        const double from = std::max(1.4 * i, 0.5), to = std::min(1.4 * (i + 1), 7 - (rightSidewalk - 0.5));
+        QVERIFY(std::abs(paved[i].Y - (from + to) / 2) < 1e-12);
+    }
+    const QList<TDeadLoadItem> points = items.mid(7 + pavedWidths.size());
+    QCOMPARE(points.size(), diaphragms > 2 ? 4 * (diaphragms - 2) : 0);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const int joint = int(i) / (diaphragms - 2) + 1, m = int(i) % (diaphragms - 2) + 1;
+        QCOMPARE(points[i], (TDeadLoadItem{true, joint * 1.4, m * 18.0 / (diaphragms - 1), 3}));
     }
 }
 

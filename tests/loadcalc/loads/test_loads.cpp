@@ -100,6 +100,8 @@ private Q_SLOTS:
     void parseFieldNamesItsLine();
     void listValues();
 
+    void axlesOfAPattern_data();
+    void axlesOfAPattern();
     void axleTrainSearch_data();
     void axleTrainSearch();
     void periodicSearchFindsTheLargestMoment_data();
@@ -246,6 +248,32 @@ void TestLoads::listValues()
 
 // ---- Axle train ----
 
+void TestLoads::axlesOfAPattern_data()
+{
+    QTest::addColumn<int>("axle");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("load");
+    // Cumulative distances 6, 7.6 and the period 17.6, axle 1 at 20 m.
+    QTest::newRow("front axle") << 1 << 20.0 << 6.0;
+    QTest::newRow("second") << 2 << 14.0 << 12.0;
+    QTest::newRow("third") << 3 << 12.4 << 12.0;
+    QTest::newRow("next period") << 4 << 2.4 << 6.0;
+    QTest::newRow("beyond the support") << 6 << 20 - 17.6 - 7.6 << 12.0;
+    QTest::newRow("no axle 0") << 0 << 0.0 << 0.0;
+}
+
+void TestLoads::axlesOfAPattern()
+{
+    QFETCH(int, axle);
+    QFETCH(double, x);
+    QFETCH(double, load);
+    TGetXPosition train(30, true, 3, {{6.0, 6}, {7.6, 12}, {17.6, 12}});
+    train.FirstAxleX = 20;
+    const TAxlePosition position = train.GetAxle(axle);
+    QVERIFY(Near(position.X, x));
+    QCOMPARE(position.Load, load);
+}
+
 void TestLoads::axleTrainSearch_data()
 {
     QTest::addColumn<double>("spanLength");
@@ -310,7 +338,7 @@ void TestLoads::periodicSearchFindsTheLargestMoment()
     auto moment = [&](double firstX) {
         double sum = 0;
         for (int q = 0; q * period <= firstX + period; ++q)
-            for (qsizetype i = 0; i < axles.size(); ++i) {
+            for (qsizetype i = 0; i < loads.size(); ++i) {
                 const double x = firstX - q * period - (i == 0 ? 0.0 : axles[std::size_t(i - 1)].Distance);
                 if (x > 0 && x < spanLength)
                     sum += loads[i] * 0.5 * std::min(x, spanLength - x);

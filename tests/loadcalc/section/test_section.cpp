@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,6 +394,7 @@ void TestSection::protocolFile()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QByteArray saved = qgetenv("VELMAROD_HOME");
+    const auto restore = qScopeGuard([&saved] { qputenv("VELMAROD_HOME", saved); });
     qputenv("VELMAROD_HOME", QFile::encodeName(home.path()));
     QStringList expected;
     CalcLimitMoment(FlangeSection(), &expected);
@@ -414,14 +416,13 @@ void TestSection::protocolFile()
     QVERIFY(file.readAll().endsWith("</ul>\n</body>\n</html>\n"));
 
     QUrl opened;
+    const auto noOpener = qScopeGuard([] { SetShellOpener({}); });
     SetShellOpener([&opened](const QUrl &url) {
         opened = url;
         return true;
     });
     QVERIFY(ShowLimitMomentProtocol());
-    SetShellOpener({});
     QCOMPARE(opened, QUrl::fromLocalFile(path));
-    qputenv("VELMAROD_HOME", saved);
 }
 
 void TestSection::protocolFileReplacesLink()
@@ -429,6 +430,7 @@ void TestSection::protocolFileReplacesLink()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QByteArray saved = qgetenv("VELMAROD_HOME");
+    const auto restore = qScopeGuard([&saved] { qputenv("VELMAROD_HOME", saved); });
     qputenv("VELMAROD_HOME", QFile::encodeName(home.path()));
     const QString folder = LimitMomentProtocolFolder();
     const QString victim = home.filePath(QStringLiteral("victim.txt"));
@@ -446,7 +448,6 @@ void TestSection::protocolFileReplacesLink()
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(QFile::link(home.path(), folder));
     QVERIFY_THROWS_EXCEPTION(Exception, CalcLimitMoment(true, FlangeSection()));
-    qputenv("VELMAROD_HOME", saved);
 }
 
 QTEST_GUILESS_MAIN(TestSection)

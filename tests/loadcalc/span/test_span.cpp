@@ -458,6 +458,7 @@ enum TSpanChange
 {
     NoChange,
     OneBeam,
+    TooManyBeams,
     ZeroSpan,
     ZeroFlange,
     ZeroJx,
@@ -479,6 +480,7 @@ void TestSpan::spanEdgeCases_data()
     QTest::addColumn<double>("factor"); // -1: some factor above 0; state -1: the silent abort
     QTest::newRow("plain span") << int(NoChange) << 0 << -1.0;
     QTest::newRow("one beam") << int(OneBeam) << 1 << 0.0;
+    QTest::newRow("more beams than the calculation takes") << int(TooManyBeams) << 1 << 0.0;
     QTest::newRow("zero span length") << int(ZeroSpan) << 1 << 0.0;
     QTest::newRow("zero flange width") << int(ZeroFlange) << 1 << 0.0;
     QTest::newRow("zero joint inertia") << int(ZeroJx) << 1 << 0.0;
@@ -504,6 +506,10 @@ void TestSpan::spanEdgeCases()
     case OneBeam:
         span.BeamCount = 1;
         span.DeadMoments.resize(1);
+        break;
+    case TooManyBeams:
+        span.BeamCount = 101;
+        span.DeadMoments.resize(101);
         break;
     case ZeroSpan:
         span.SpanLength = 0;
@@ -774,6 +780,8 @@ void TestSpan::spancalcTool_data()
     QTest::newRow("a demonstration bridge with additional data")
         << int(DemoWithAdditionalData) << 4 << QStringLiteral("state 0");
     QTest::newRow("a demonstration bridge without them") << int(DemoDatabase) << 4 << QStringLiteral("state 5");
+    QTest::newRow("a demonstration bridge with the demonstration's own data")
+        << int(DemoDatabase) << 6 << QStringLiteral("state 0");
 }
 
 void TestSpan::spancalcTool()
@@ -793,6 +801,16 @@ void TestSpan::spancalcTool()
         folder = demo.path();
         for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
             QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, folder + u'/' + name));
+    }
+    if (database == DemoDatabase && state == QStringLiteral("state 0")) {
+        TDatabase db(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
+        db.Open(folder);
+        const QVariant count = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM BuildAdd JOIN Building ON "
+                                                             "Bld_No = Add_BldNo WHERE Bld_Bridge = ?"),
+                                              {bridge});
+        db.Close();
+        if (count.toInt() == 0)
+            QSKIP("the demonstration database has no additional data for this bridge");
     }
     if (database == DemoWithAdditionalData) {
         // The demonstration's span structure of bridge 4: six beams over 11 m, 18 m span, design loads Н-30.
