@@ -182,72 +182,20 @@ bool ReadAddBuildPassport(qint32 bldNo, TAddBuildPassport &passport)
     return true;
 }
 
-// ---- Dead-load composition ----
+// ---- Dead-load moments ----
 
-namespace {
-
-double Overhang(const TDeadLoadInput &in)
-{
-    return (in.Width_B - in.BeamCount * in.FlangeWidth) / 2;
-}
-
-} // namespace
-
-TDeadLoadCheck CheckDeadLoadSidewalks(const TDeadLoadInput &in)
-{
-    const double width = in.BeamCount * in.FlangeWidth;
-    const auto inside = [width](double y) {
-        return y >= 0 && y < width;
-    };
-    if (!inside(in.FootFixationLeft) || !inside(in.FootFixationRight))
-        return TDeadLoadCheck::SidewalkInTheAir;
-    const double o = Overhang(in);
-    if (in.FootFixationLeft > in.Width_T1 + in.Width_C1 - o)
-        return TDeadLoadCheck::LeftCentreOutside;
-    if (in.FootFixationRight > in.Width_T2 + in.Width_C2 - o)
-        return TDeadLoadCheck::RightCentreOutside;
-    return TDeadLoadCheck::Ok;
-}
-
-QList<TDeadLoadForce> DeadLoadForces(const TDeadLoadInput &in)
-{
-    QList<TDeadLoadForce> forces;
-    const int n = in.BeamCount;
-    const double a = in.FlangeWidth;
-    for (int i = 1; i <= n; ++i)
-        forces.append({true, -1, (i - 0.5) * a, in.BeamWeight});
-    forces.append({true, -1, in.FootFixationLeft, in.FootWeightLeft});
-    forces.append({true, -1, n * a - in.FootFixationRight, in.FootWeightRight});
-    const double o = Overhang(in);
-    const double wayStart = in.Width_T1 + in.Width_C1 - o;
-    const double wayEnd = n * a - (in.Width_T2 + in.Width_C2 - o);
-    for (int i = 1; i <= n; ++i) {
-        const double from = std::max((i - 1) * a, wayStart);
-        const double to = std::min(i * a, wayEnd);
-        const double w = to - from;
-        if (w > 0)
-            forces.append({true, -1, (from + to) / 2, w * in.PavementPower});
-    }
-    const int k = in.DiaphragmCount;
-    if (k > 2)
-        for (int j = 1; j <= n - 1; ++j)
-            for (int m = 1; m <= k - 2; ++m)
-                forces.append({false, m * in.Span / (k - 1), j * a, in.DiaphragmWeight});
-    return forces;
-}
-
-TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &v, const TDeadLoadInput &in, double jz, double jk, double jx,
-                                   double jxk, double diaphArmatureArea, double diaphArmatureFix)
+TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &v, double jz, double jk, double jx, double jxk,
+                                   double diaphArmatureArea, double diaphArmatureFix)
 {
     TDeadLoadGrillage g;
-    g.BeamCount = in.BeamCount;
-    g.DiaphragmCount = in.DiaphragmCount;
-    g.Span = in.Span;
-    g.FlangeWidth = in.FlangeWidth;
+    g.BeamCount = v.Look_BldMainBeamCount;
+    g.DiaphragmCount = v.Look_DiaphragmCount;
+    g.Span = v.Add_CalculationBay;
+    g.FlangeWidth = v.Add_FlangeWidth;
     if (diaphArmatureArea > 0) {
         g.DiaphragmArm = 0.5 * v.Add_ConsoleSlabThickness + (v.Look_DiaphragmHeight - 0.01 * diaphArmatureFix);
         // Fewer than two diaphragms leave no inner one to reinforce.
-        g.Fci = in.Span > 0 ? diaphArmatureArea * 0.0001 * std::max(0, in.DiaphragmCount - 2) / in.Span : 0.0;
+        g.Fci = g.Span > 0 ? diaphArmatureArea * 0.0001 * std::max(0, g.DiaphragmCount - 2) / g.Span : 0.0;
     } else {
         g.Fci = diaphArmatureArea;
     }
@@ -258,7 +206,7 @@ TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &v, const TDeadLoadInpu
     g.Es = v.Add_Es;
     g.Eb = v.Add_Eb;
     g.Gb = 0.4 * v.Add_Eb;
-    g.Forces = DeadLoadForces(in);
+    g.Forces = DeadLoadItems(v);
     return g;
 }
 
@@ -285,11 +233,11 @@ QList<double> SolveDeadLoadGrillage(const TDeadLoadGrillage &g)
     // The grillage is asked for the moments these are to become.
     span.DeadMoments.assign(std::size_t(std::max(0, n)), 0.0);
     TLoad load;
-    for (const TDeadLoadForce &force : g.Forces) {
-        if (force.Distributed)
-            load.Add(std::make_unique<TDivided>(-1.0, force.Y, force.Intensity));
-        else
+    for (const TDeadLoadItem &force : g.Forces) {
+        if (force.Concentrated)
             load.Add(std::make_unique<TPower>(force.X, force.Y, force.Intensity));
+        else
+            load.Add(std::make_unique<TDivided>(-1.0, force.Y, force.Intensity));
     }
     TGrillage grillage;
     grillage.AllocGrillage(span);
@@ -467,6 +415,11 @@ TBuildAddValues TFormAddBuild::Values() const
     VELMAROD_ADD_VALUE(Add_DiaphArmatureFix);
     VELMAROD_ADD_VALUE(Add_CalculationBay);
     VELMAROD_ADD_VALUE(Add_BeamWeight);
+    VELMAROD_ADD_VALUE(Add_DiaphragmWeight);
+    VELMAROD_ADD_VALUE(Add_FootWeightLeft);
+    VELMAROD_ADD_VALUE(Add_FootFixationLeft);
+    VELMAROD_ADD_VALUE(Add_FootWeightRight);
+    VELMAROD_ADD_VALUE(Add_FootFixationRight);
     VELMAROD_ADD_VALUE(Add_LimitMoment);
 #undef VELMAROD_ADD_VALUE
     v.Look_BeamHeight = ToDouble(m_passport.Bld_MainBeamHeightSpan);
@@ -1103,28 +1056,6 @@ bool TFormAddBuild::ApplyDerivedValues(bool overwrite)
 
 // ---- Dead load ----
 
-TDeadLoadInput TFormAddBuild::DeadLoadInput() const
-{
-    TDeadLoadInput in;
-    in.BeamCount = m_passport.Bld_MainBeamCount;
-    in.FlangeWidth = Number("Add_FlangeWidth");
-    in.Span = Number("Add_CalculationBay");
-    in.DiaphragmCount = int(ToDouble(m_passport.Bld_CrossBeamCount));
-    in.Width_B = m_passport.Bld_Width_B;
-    in.Width_T1 = m_passport.Bld_Width_T1;
-    in.Width_C1 = m_passport.Bld_Width_C1;
-    in.Width_T2 = m_passport.Bld_Width_T2;
-    in.Width_C2 = m_passport.Bld_Width_C2;
-    in.BeamWeight = Number("Add_BeamWeight");
-    in.DiaphragmWeight = Number("Add_DiaphragmWeight");
-    in.FootWeightLeft = Number("Add_FootWeightLeft");
-    in.FootFixationLeft = Number("Add_FootFixationLeft");
-    in.FootWeightRight = Number("Add_FootWeightRight");
-    in.FootFixationRight = Number("Add_FootFixationRight");
-    in.PavementPower = CalcBuildAddFields(Values()).Calc_PavementPower;
-    return in;
-}
-
 double TFormAddBuild::DeadLoadMoment(int index) const
 {
     if (index < 0 || index >= m_deadLoad.size())
@@ -1134,8 +1065,8 @@ double TFormAddBuild::DeadLoadMoment(int index) const
 
 void TFormAddBuild::CalcMoments(bool ask)
 {
-    const TDeadLoadInput in = DeadLoadInput();
-    QList<double> moments(in.BeamCount, 0.0);
+    const TBuildAddValues v = Values();
+    QList<double> moments(v.Look_BldMainBeamCount, 0.0);
     const auto store = [this, &moments] {
         bool changed = moments.size() != m_deadLoad.size();
         for (int i = 0; !changed && i < moments.size(); ++i)
@@ -1145,36 +1076,24 @@ void TFormAddBuild::CalcMoments(bool ask)
         if (changed)
             EnsureEditing();
     };
-    switch (CheckDeadLoadSidewalks(in)) {
-    case TDeadLoadCheck::SidewalkInTheAir:
-        ShowMessageBox(QStringLiteral("Тротуары висят в воздухе!\r\rРасчет не выполнен."), SCaptionDeadMoments,
+    if (const TAddDataCheck check = CheckSidewalkFixations(v); check.Failed()) {
+        ShowMessageBox(check.Message, check.Caption.isEmpty() ? SCaptionDeadMoments : check.Caption,
                        MB_OK | MB_ICONINFORMATION);
+        if (!check.Page.isEmpty())
+            ShowLine(tagFixed, check.Line);
         store();
         return;
-    case TDeadLoadCheck::LeftCentreOutside:
-    case TDeadLoadCheck::RightCentreOutside: {
-        const bool left = CheckDeadLoadSidewalks(in) == TDeadLoadCheck::LeftCentreOutside;
-        ShowMessageBox(QStringLiteral("Центр тяжести тротуаров не должен выходить за пределы тротуаров!\r\rРасчет "
-                                      "не выполнен."),
-                       SCaptionDeadMoments, MB_OK | MB_ICONINFORMATION);
-        ShowLine(tagFixed, left ? 6 : 9);
-        store();
-        return;
-    }
-    case TDeadLoadCheck::Ok:
-        break;
     }
     if (ask
         && ShowMessageBox(QStringLiteral("Выполнить расчет усилий от постоянной нагрузки?"), SCaptionDeadMoments,
                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
                != IDYES)
         return;
-    const TBuildAddValues v = Values();
     const TDeadLoadGrillage grillage =
-        DeadLoadGrillage(v, in, Number("Add_Jz"), Number("Add_Jk"), Number("Add_Jx"), Number("Add_Jxk"),
+        DeadLoadGrillage(v, Number("Add_Jz"), Number("Add_Jk"), Number("Add_Jx"), Number("Add_Jxk"),
                          Number("Add_DiaphArmatureArea"), Number("Add_DiaphArmatureFix"));
     const bool anyLoad = std::any_of(grillage.Forces.begin(), grillage.Forces.end(),
-                                     [](const TDeadLoadForce &f) { return f.Intensity != 0.0; });
+                                     [](const TDeadLoadItem &f) { return f.Intensity != 0.0; });
     if (anyLoad) {
         const QList<double> solved = SolveDeadLoadGrillage(grillage);
         for (int i = 0; i < moments.size() && i < solved.size(); ++i)

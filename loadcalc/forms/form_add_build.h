@@ -7,6 +7,7 @@
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/adddata/add_data_blobs.h"
 #include "loadcalc/adddata/add_data_values.h"
+#include "loadcalc/adddata/dead_load.h"
 
 #include <QList>
 #include <QVariant>
@@ -55,51 +56,6 @@ bool ReadAddBuildPassport(qint32 bldNo, TAddBuildPassport &passport);
 
 // ---- Dead-load moments ----
 
-// What the composition of the dead load needs, lateral positions from the left edge of the outermost flange.
-struct TDeadLoadInput
-{
-    int BeamCount = 0;      // n
-    double FlangeWidth = 0; // a
-    double Span = 0;        // L
-    int DiaphragmCount = 0; // k
-    double Width_B = 0;
-    double Width_T1 = 0;
-    double Width_C1 = 0;
-    double Width_T2 = 0;
-    double Width_C2 = 0;
-    double BeamWeight = 0;
-    double DiaphragmWeight = 0;
-    double FootWeightLeft = 0;
-    double FootFixationLeft = 0;
-    double FootWeightRight = 0;
-    double FootFixationRight = 0;
-    double PavementPower = 0;
-};
-
-// A force of the dead load: a load distributed over the whole span (X = -1) or a point force at X, both at
-// the lateral position Y, kN/m or kN.
-struct TDeadLoadForce
-{
-    bool Distributed = true;
-    double X = -1;
-    double Y = 0;
-    double Intensity = 0;
-
-    bool operator==(const TDeadLoadForce &) const = default;
-};
-
-enum class TDeadLoadCheck
-{
-    Ok,
-    SidewalkInTheAir,   // a fixation outside [0, n·a)
-    LeftCentreOutside,  // beyond the left sidewalk
-    RightCentreOutside, // beyond the right sidewalk
-};
-TDeadLoadCheck CheckDeadLoadSidewalks(const TDeadLoadInput &input);
-// Beams, sidewalk blocks, the pavement over each beam's panel within the carriageway, and with more than two
-// diaphragms the inner diaphragms at every inner joint.
-QList<TDeadLoadForce> DeadLoadForces(const TDeadLoadInput &input);
-
 // The grillage of one span with no variant, for the dead load. c and Fci as the span calculation derives them.
 struct TDeadLoadGrillage
 {
@@ -117,10 +73,12 @@ struct TDeadLoadGrillage
     double Eb = 0;
     double Gb = 0;
     int Terms = 30;
-    QList<TDeadLoadForce> Forces;
+    QList<TDeadLoadItem> Forces;
 };
-TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &values, const TDeadLoadInput &input, double jz, double jk,
-                                   double jx, double jxk, double diaphArmatureArea, double diaphArmatureFix);
+// The record's section values (Add_Jz, Add_Jk, Add_Jx, Add_Jxk) and diaphragm reinforcement (cm², cm) with the
+// dead loads of the rest.
+TDeadLoadGrillage DeadLoadGrillage(const TBuildAddValues &values, double jz, double jk, double jx, double jxk,
+                                   double diaphArmatureArea, double diaphArmatureFix);
 // Solves it by the grillage of the span calculation: every beam's mid-span moment, kN·m, scaled to the static
 // moment. Raises the span calculation's errors for data it cannot take.
 QList<double> SolveDeadLoadGrillage(const TDeadLoadGrillage &grillage);
@@ -236,7 +194,6 @@ private:
     void ShowLine(int tag, int line);
     void EnsureEditing();
     void MarkModified();
-    TDeadLoadInput DeadLoadInput() const;
     void StoreGridsIntoVariant(int index);
     void LoadVariantIntoGrids(int index);
     void RenumberVariants(int select);

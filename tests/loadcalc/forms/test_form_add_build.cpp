@@ -523,59 +523,6 @@ private Q_SLOTS:
         });
     }
 
-    // The dead load: beams, sidewalks, the pavement over the panels within the carriageway and the inner
-    // diaphragms at the inner joints.
-    void deadLoadForces_data()
-    {
-        QTest::addColumn<double>("t1");
-        QTest::addColumn<int>("diaphragms");
-        QTest::addColumn<int>("pavementForces");
-        QTest::addColumn<int>("pointForces");
-        // Three beams of 1 m; carriageway from T1 + C1 to 3 - (T2 + C2) = 2.5.
-        QTest::newRow("every panel paved") << 0.25 << 5 << 3 << 2 * 3;
-        QTest::newRow("first panel outside the carriageway") << 1.0 << 2 << 2 << 0;
-        QTest::newRow("two diaphragms") << 0.25 << 2 << 3 << 0;
-        QTest::newRow("three diaphragms") << 0.25 << 3 << 3 << 2;
-    }
-    void deadLoadForces()
-    {
-        QFETCH(double, t1);
-        QFETCH(int, diaphragms);
-        QFETCH(int, pavementForces);
-        QFETCH(int, pointForces);
-        TDeadLoadInput in;
-        in.BeamCount = 3;
-        in.FlangeWidth = 1;
-        in.Span = 12;
-        in.DiaphragmCount = diaphragms;
-        in.Width_B = 3;
-        in.Width_T1 = t1;
-        in.Width_T2 = 0.5;
-        in.BeamWeight = 10;
-        in.DiaphragmWeight = diaphragms < 3 ? 0 : 4;
-        in.FootWeightLeft = 2;
-        in.FootFixationLeft = 0.1;
-        in.FootWeightRight = 3;
-        in.FootFixationRight = 0.2;
-        in.PavementPower = 5;
-        QCOMPARE(CheckDeadLoadSidewalks(in), TDeadLoadCheck::Ok);
-        const QList<TDeadLoadForce> forces = DeadLoadForces(in);
-        QCOMPARE(forces.size(), 3 + 2 + pavementForces + pointForces);
-        QCOMPARE(forces[0], (TDeadLoadForce{true, -1, 0.5, 10}));
-        QCOMPARE(forces[3], (TDeadLoadForce{true, -1, 0.1, 2}));
-        QCOMPARE(forces[4], (TDeadLoadForce{true, -1, 2.8, 3}));
-        double paved = 0;
-        for (int i = 5; i < 5 + pavementForces; ++i)
-            paved += forces[i].Intensity;
-        QCOMPARE(paved, (2.5 - t1) * 5);
-        for (int i = 5 + pavementForces; i < forces.size(); ++i) {
-            QVERIFY(!forces[i].Distributed);
-            QCOMPARE(forces[i].Intensity, 4.0);
-        }
-        if (pointForces == 6)
-            QCOMPARE(forces.last(), (TDeadLoadForce{false, 9, 2, 4}));
-    }
-
     // The grillage shares the dead load among the beams: the moments add up to the static moment, and a load
     // symmetric across the span gives mirrored moments.
     void deadLoadMomentsAddUpToStatics_data()
@@ -590,38 +537,41 @@ private Q_SLOTS:
     {
         QFETCH(int, diaphragms);
         QFETCH(double, rightSidewalk);
-        TDeadLoadInput in;
-        in.BeamCount = 5;
-        in.FlangeWidth = 1.8;
-        in.Span = 21;
-        in.DiaphragmCount = diaphragms;
-        in.Width_B = 9;
-        in.Width_T1 = 1;
-        in.Width_T2 = 1;
-        in.BeamWeight = 14;
-        in.DiaphragmWeight = diaphragms > 2 ? 2.5 : 0;
-        in.FootWeightLeft = 3;
-        in.FootFixationLeft = 0.5;
-        in.FootWeightRight = rightSidewalk;
-        in.FootFixationRight = 0.5;
-        in.PavementPower = 2.4;
         TBuildAddValues v;
+        v.Look_BldMainBeamCount = 5;
+        v.Add_FlangeWidth = 1.8;
+        v.Add_CalculationBay = 21;
+        v.Look_DiaphragmCount = diaphragms;
+        v.Bld_Width_B = 9;
+        v.Bld_Width_T1 = 1;
+        v.Bld_Width_T2 = 1;
+        v.Bld_Width_G = 7;
+        v.Bld_PavmClothesThickness = 0.1;
+        v.Add_AsphaltUnitWeight = 22.6;
+        v.Add_BeamWeight = 14;
+        v.Add_DiaphragmWeight = diaphragms > 2 ? 2.5 : 0;
+        v.Add_FootWeightLeft = 3;
+        v.Add_FootFixationLeft = 0.5;
+        v.Add_FootWeightRight = rightSidewalk;
+        v.Add_FootFixationRight = 0.5;
         v.Add_ConsoleSlabThickness = 0.15;
         v.Add_Es = 1.96e8;
         v.Add_Eb = 3.25e7;
         v.Look_DiaphragmHeight = 0.87;
-        const TDeadLoadGrillage grillage = DeadLoadGrillage(v, in, 0.09, 0.004, 0.0006, 0.0005, 8, 5);
+        const double span = v.Add_CalculationBay;
+        QCOMPARE(CheckSidewalkFixations(v).Failed(), false);
+        const TDeadLoadGrillage grillage = DeadLoadGrillage(v, 0.09, 0.004, 0.0006, 0.0005, 8, 5);
+        QCOMPARE(grillage.Forces.size(), 5 + 2 + 5 + (diaphragms - 2) * 4);
         const QList<double> moments = SolveDeadLoadGrillage(grillage);
         QCOMPARE(moments.size(), 5);
         double statics = 0;
-        for (const TDeadLoadForce &f : grillage.Forces)
-            statics +=
-                f.Distributed ? f.Intensity * in.Span * in.Span / 8 : f.Intensity * std::min(f.X, in.Span - f.X) / 2;
+        for (const TDeadLoadItem &f : grillage.Forces)
+            statics += f.Concentrated ? f.Intensity * std::min(f.X, span - f.X) / 2 : f.Intensity * span * span / 8;
         double sum = 0;
         for (double m : moments)
             sum += m;
         QVERIFY2(std::abs(sum - statics) < 1e-9 * statics, qPrintable(QStringLiteral("%1 %2").arg(sum).arg(statics)));
-        const bool symmetric = rightSidewalk == in.FootWeightLeft;
+        const bool symmetric = rightSidewalk == v.Add_FootWeightLeft;
         QCOMPARE(std::abs(moments[0] - moments[4]) < 1e-9 * statics, symmetric);
         if (!symmetric)
             QVERIFY(moments[4] > moments[0]);
