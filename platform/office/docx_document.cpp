@@ -1071,6 +1071,10 @@ void TDocxDocument::MergeCells()
         }
         row.remove_child(cells[i]);
     }
+    // A merged row is a heading across the table: a list number of the cell it began with would count it as a
+    // row of the list and skip a number there.
+    for (pugi::xml_node p : Children(first, "w:p"))
+        p.child("w:pPr").remove_child("w:numPr");
     pugi::xml_node tcPr = PropertiesOf(first, "w:tcPr");
     OrderedChild(tcPr, "w:gridSpan", TcPrOrder).remove_attribute("w:val");
     tcPr.child("w:gridSpan").append_attribute("w:val") = span;

@@ -305,7 +305,9 @@ void TestDocxDocument::MergedRowSpansAllCells()
     QCOMPARE(merged.select_node("w:tcPr/w:tcW").node().attribute("w:w").as_int(), 6000);
     QVERIFY(merged.select_node("w:p/w:pPr/w:jc[@w:val='center']"));
     QCOMPARE(Count(xml, "//w:tr[2]//w:br"), size_t(1));
-    // The numbering of the heading row's first paragraph stays; the next row is untouched.
+    // The heading is not counted in the numbered list; the next row still is.
+    QCOMPARE(Count(xml, "//w:tr[2]//w:numPr"), size_t(0));
+    QCOMPARE(Count(xml, "//w:tr[3]/w:tc[1]/w:p/w:pPr/w:numPr"), size_t(1));
     QCOMPARE(Count(xml, "//w:tr[3]/w:tc"), size_t(6));
     QCOMPARE(QString::fromUtf8(xml.select_node("//w:tr[3]/w:tc[2]//w:t").node().text().get()),
              QStringLiteral("position"));
