@@ -22,8 +22,9 @@ const char OfficeDocumentRel[] = "http://schemas.openxmlformats.org/officeDocume
 const char HeaderRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 const char FooterRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 
-// A package part larger than this is no document of ours; it keeps a damaged or hostile zip from filling memory.
+// A package or a part larger than this is no document of ours; it keeps a damaged or hostile zip from filling memory.
 constexpr zip_uint64_t MaxPartSize = 256u * 1024u * 1024u;
+constexpr zip_uint64_t MaxPackageSize = 512u * 1024u * 1024u;
 
 // The children orders of the schema that our edits must keep when they add an element.
 const char *const PPrOrder[] = {"w:pStyle",
@@ -308,10 +309,11 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
     }
     std::vector<std::pair<std::string, QByteArray>> entries;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
-            || !(stat.valid & ZIP_STAT_SIZE) || stat.size > MaxPartSize) {
+            || !(stat.valid & ZIP_STAT_SIZE) || stat.size > MaxPartSize || (total += stat.size) > MaxPackageSize) {
             zip_close(archive);
             throw EOfficeError(QStringLiteral("Пакет %1 повреждён.").arg(path));
         }
@@ -766,7 +768,7 @@ void TDocxDocument::TData::ReplaceSelection(
         pugi::xml_node emptyRun = p.last_child();
         pugi::xml_node format = scratch.append_copy(emptyRun.child("w:rPr"));
         p.remove_child(emptyRun);
-        write(p, {}, format.child("w:rPr") ? format : pugi::xml_node(format));
+        write(p, {}, format);
         return;
     }
     case Position: {
@@ -834,7 +836,7 @@ void TDocxDocument::TData::ReplaceSelection(
         }
         pugi::xml_node parent = start.parent();
         if (IsName(parent, "w:p") || IsName(parent, "w:hyperlink") || IsName(parent, "w:smartTag")) {
-            write(parent, start.next_sibling(), format.child("w:rPr") ? format.child("w:rPr") : format);
+            write(parent, start.next_sibling(), format);
         } else {
             // A bookmark between paragraphs, rows or cells: the text goes to the start of the next paragraph.
             pugi::xml_node p;
