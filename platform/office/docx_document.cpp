@@ -199,38 +199,18 @@ pugi::xml_node NextInOrder(pugi::xml_node node, bool skipChildren)
     return {};
 }
 
-QString NodeText(pugi::xml_node root)
+// The text a run shows: breaks as LineBreak, tabs as tabs.
+QString RunText(pugi::xml_node run)
 {
     QString text;
-    bool firstParagraph = true;
-    struct TWalker : pugi::xml_tree_walker
-    {
-        QString *Text;
-        bool *First;
-        bool for_each(pugi::xml_node &node) override
-        {
-            if (IsName(node, "w:p")) {
-                if (!*First)
-                    Text->append(u'\n');
-                *First = false;
-            } else if (IsName(node, "w:t") || IsName(node, "w:instrText")) {
-                if (IsName(node, "w:t"))
-                    Text->append(QString::fromUtf8(node.text().get()));
-            } else if (IsName(node, "w:br") || IsName(node, "w:cr")) {
-                Text->append(TDocxDocument::LineBreak);
-            } else if (IsName(node, "w:tab") && IsName(node.parent(), "w:r")) {
-                Text->append(u'\t');
-            }
-            return true;
-        }
-    } walker;
-    walker.Text = &text;
-    walker.First = &firstParagraph;
-    if (IsName(root, "w:p"))
-        firstParagraph = true;
-    root.traverse(walker);
-    if (IsName(root, "w:t"))
-        text = QString::fromUtf8(root.text().get());
+    for (pugi::xml_node child : run.children()) {
+        if (IsName(child, "w:t"))
+            text.append(QString::fromUtf8(child.text().get()));
+        else if (IsName(child, "w:br") || IsName(child, "w:cr"))
+            text.append(TDocxDocument::LineBreak);
+        else if (IsName(child, "w:tab"))
+            text.append(u'\t');
+    }
     return text;
 }
 
@@ -530,6 +510,8 @@ void TDocxDocument::TData::Load(const QString &path, bool fromTemplate)
         throw EOfficeError(QStringLiteral("Файл %1 не найден.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw EOfficeError(QStringLiteral("Не могу открыть файл %1: %2.").arg(path, file.errorString()));
+    if (zip_uint64_t(file.size()) > MaxPackageSize)
+        throw EOfficeError(QStringLiteral("Файл %1 слишком велик для документа.").arg(path));
     const QByteArray bytes = file.readAll();
     for (auto &[name, data] : ReadZip(bytes, path))
         Parts.push_back(TPart{name, data, nullptr});
@@ -1207,7 +1189,7 @@ QString TDocxDocument::SelectionText() const
             std::vector<pugi::xml_node> runs;
             AppendRunsOf(paragraphs[i], runs);
             for (pugi::xml_node r : runs)
-                text.append(NodeText(r));
+                text.append(RunText(r));
         }
         return text;
     }
@@ -1222,7 +1204,7 @@ QString TDocxDocument::SelectionText() const
             if (last && p != last)
                 text.append(u'\n');
             last = p;
-            text.append(NodeText(run));
+            text.append(RunText(run));
         }
         return text;
     }
