@@ -91,6 +91,65 @@ const char *const SectPrOrder[] = {"w:headerReference",
                                    "w:sectPrChange",
                                    nullptr};
 
+const char WordNamespace[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// Our edits name elements "w:..."; a part that binds the namespace to another prefix, or makes it the default,
+// is renamed to "w" when read.
+void UseWordPrefix(pugi::xml_document &xml)
+{
+    pugi::xml_node root = xml.document_element();
+    if (root.attribute("xmlns:w"))
+        return;
+    bool byDefault = false;
+    std::vector<std::string> prefixes;
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        const std::string name = attribute.name();
+        if (std::strcmp(attribute.value(), WordNamespace) != 0)
+            continue;
+        if (name == "xmlns")
+            byDefault = true;
+        else if (name.rfind("xmlns:", 0) == 0)
+            prefixes.push_back(name.substr(6) + ":");
+    }
+    if (!byDefault && prefixes.empty())
+        return;
+    auto renamed = [&](const char *name, bool isElement) -> std::string {
+        const std::string text = name;
+        if (byDefault && isElement && text.find(':') == std::string::npos)
+            return "w:" + text;
+        for (const std::string &prefix : prefixes) {
+            if (text.rfind(prefix, 0) == 0)
+                return "w:" + text.substr(prefix.size());
+        }
+        return std::string();
+    };
+    struct TWalker : pugi::xml_tree_walker
+    {
+        std::function<std::string(const char *, bool)> Renamed;
+        bool for_each(pugi::xml_node &node) override
+        {
+            if (node.type() != pugi::node_element)
+                return true;
+            if (const std::string name = Renamed(node.name(), true); !name.empty())
+                node.set_name(name.c_str());
+            for (pugi::xml_attribute attribute : node.attributes()) {
+                if (const std::string name = Renamed(attribute.name(), false); !name.empty())
+                    attribute.set_name(name.c_str());
+            }
+            return true;
+        }
+    } walker;
+    walker.Renamed = renamed;
+    if (const std::string name = renamed(root.name(), true); !name.empty())
+        root.set_name(name.c_str());
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        if (const std::string name = renamed(attribute.name(), false); !name.empty())
+            attribute.set_name(name.c_str());
+    }
+    root.traverse(walker);
+    root.append_attribute("xmlns:w") = WordNamespace;
+}
+
 int OrderIndex(const char *const *order, const char *name)
 {
     for (int i = 0; order[i]; ++i) {
@@ -444,6 +503,7 @@ struct TDocxDocument::TData
                 throw EOfficeError(
                     QStringLiteral("Пакет %1 повреждён: часть %2 не читается (%3).")
                         .arg(Source, QString::fromStdString(name), QString::fromUtf8(result.description())));
+            UseWordPrefix(*xml);
             part->Xml = std::move(xml);
         }
         return *part->Xml;
