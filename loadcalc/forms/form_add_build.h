@@ -1,8 +1,8 @@
 #pragma once
 
 // The additional calculation data of one span structure (table BuildAdd of the working database): the
-// dialog over its record, the passport values it looks up, and the dead-load composition of its moment
-// calculation. The dialog owns its table and in-memory tables; the passport rows are only read.
+// dialog over its record, the passport values it looks up, and its dead-load moments by the grillage of the
+// span calculation. The dialog owns its table and in-memory tables; the passport rows are only read.
 
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/adddata/add_data_blobs.h"
