@@ -604,6 +604,7 @@ void TFormAddBuild::BuildFixedPage(QWidget *page)
     GridFixedData->AddColumn(QStringLiteral("Num"), QStringLiteral("Балка"), 60)->ReadOnly = true;
     GridFixedData->AddColumn(QStringLiteral("Moment"), moment->DisplayLabel(), 250)->Alignment = taRightJustify;
     GridFixedData->AllowedOperations = alopUpdateEh;
+    GridFixedData->SetEditing(true);
     GridFixedData->SetFooterRowCount(1);
     GridFixedData->Column(0)->Footer.ValueType = fvtStaticText;
     GridFixedData->Column(1)->Footer.ValueType = fvtStaticText;
@@ -682,12 +683,14 @@ void TFormAddBuild::BuildDefectsPage(QWidget *page)
     GridBeamRigidity->AddColumn(QStringLiteral("Num"), QStringLiteral("Балка"), 60)->ReadOnly = true;
     GridBeamRigidity->AddColumn(QStringLiteral("BeamRigidity"), QStringLiteral("Коэффициент жесткости балки"), 200);
     GridBeamRigidity->AllowedOperations = alopUpdateEh;
+    GridBeamRigidity->SetEditing(true);
     GridJointRigidity = new TDBGridEh(grids);
     GridJointRigidity->setObjectName(QStringLiteral("GridJointRigidity"));
     GridJointRigidity->SetDataSource(m_sourceJoints);
     GridJointRigidity->AddColumn(QStringLiteral("Num"), QStringLiteral("Стык"), 70)->ReadOnly = true;
     GridJointRigidity->AddColumn(QStringLiteral("JointRigidity"), QStringLiteral("Коэффициент жесткости стыка"), 200);
     GridJointRigidity->AllowedOperations = alopUpdateEh;
+    GridJointRigidity->SetEditing(true);
     gridsLayout->addWidget(GridVariants, 1);
     gridsLayout->addWidget(GridBeamRigidity, 2);
     gridsLayout->addWidget(GridJointRigidity, 2);

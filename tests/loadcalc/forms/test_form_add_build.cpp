@@ -14,10 +14,12 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -445,6 +447,29 @@ private Q_SLOTS:
             QVERIFY(form->Variants().isEmpty());
             QVERIFY(!form->LabelNoDefects->isHidden());
             QVERIFY(form->BtnDelete->isHidden());
+        });
+    }
+
+    // A coefficient cell is edited with the pick list of coefficients; the value typed goes into the variant.
+    void coefficientCellsOfferThePickList()
+    {
+        TAnswerer answerer;
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            form->PagesAddBuild->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("TabAddDefects")));
+            TDBGridEh *grid = form->GridBeamRigidity;
+            const QModelIndex cell = grid->model()->index(1, 1);
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            auto *combo = grid->viewport()->findChild<QComboBox *>();
+            QVERIFY(combo);
+            QCOMPARE(combo->count(), 16);
+            QCOMPARE(combo->itemText(1), QStringLiteral("0,95"));
+            combo->setCurrentIndex(3);
+            // Moving on takes the value typed, as the class library's grid does.
+            grid->setCurrentIndex(grid->model()->index(2, 1));
+            form->MemTblBeamRigidity->CheckBrowseMode();
+            QCOMPARE(form->Variants().first().Beams.value(1), 0.85);
+            QVERIFY(form->TblBuildAdd->Editing());
         });
     }
 
