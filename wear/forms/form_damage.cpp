@@ -424,10 +424,18 @@ void TFormDamage::AttachToBrowser()
     if (QWidget *tools = GetRightToolsPanel())
         MoveToBrowser(PanelBrdDmg, tools);
     PanelBrdDmg->hide();
+    // The general data of a bridge were posted: its wear follows the road category and the carriageway.
+    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
+        bridgeForm->Module->Hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
+            if (TFormDamage *form = FormDamage())
+                form->ApplyBridgeDataChange();
+        };
 }
 
 void TFormDamage::DetachFromBrowser()
 {
+    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
+        bridgeForm->Module->Hooks.ApplyBridgeDataChange = {};
     MoveFromBrowser(PanelBrdDmg, ContainerForPanels);
     {
         const QScopedValueRollback batch(m_batch, true);

@@ -26,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -274,11 +275,29 @@ void TFormDamage::CreateCommands()
     auto *tools = new QHBoxLayout(PanelBrdDmg);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
-    for (QAction *a : {ActSave, ActCancel, ActRefresh, ActPrevElement, ActNextElement, ActExtraData, ActCreate,
-                       ActDelete, ActChart}) {
+    // Pictures keep the panel as narrow as the passport pages' own; the captions are the hints.
+    const std::pair<QAction *, QStyle::StandardPixmap> buttons[] = {
+        {ActSave, QStyle::SP_DialogSaveButton},        {ActCancel, QStyle::SP_DialogCancelButton},
+        {ActRefresh, QStyle::SP_BrowserReload},        {ActPrevElement, QStyle::SP_ArrowUp},
+        {ActNextElement, QStyle::SP_ArrowDown},        {ActExtraData, QStyle::SP_FileDialogDetailedView},
+        {ActCreate, QStyle::SP_FileDialogNewFolder},   {ActDelete, QStyle::SP_TrashIcon},
+        {ActChart, QStyle::SP_FileDialogContentsView},
+    };
+    const std::pair<QAction *, QAction *> browserLike[] = {
+        {ActSave, ActObjectPost},      {ActCancel, ActObjectCancel}, {ActPrevElement, DataSetPrior},
+        {ActNextElement, DataSetNext}, {ActCreate, ActObjectInsert}, {ActDelete, ActObjectDelete},
+        {ActExtraData, ActObjectEdit},
+    };
+    for (const auto &[a, pixmap] : buttons) {
+        a->setIcon(style()->standardIcon(pixmap));
+        for (const auto &[own, like] : browserLike)
+            if (own == a && like && !like->icon().isNull())
+                a->setIcon(like->icon());
         auto *button = new QToolButton(PanelBrdDmg);
         button->setObjectName(QStringLiteral("Btn") + a->objectName().mid(3));
         button->setDefaultAction(a);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
         tools->addWidget(button);
     }
     tools->addStretch();
@@ -834,6 +853,9 @@ void TFormDamage::TreeSelectionChanged()
     QTreeWidgetItem *item = TreeDmgElements->currentItem();
     if (!item)
         return;
+    for (QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    TreeDmgElements->scrollToItem(item);
     MarkCurrentTreeNode(item);
     try {
         ShowSelectedElement();
@@ -943,6 +965,9 @@ void TFormDamage::ShowSelectedElement()
         node->ShowElement();
     }
     ShowGrid(GetNodeGrid(node));
+    // The summary texts and recommendations are those of the selected node: computed again for it.
+    if (!m_batch && TblDmgData->Active() && !TblDmgData->Editing())
+        TblDmgData->Refresh();
     UpdateToolButtons();
     PrepareInputFields();
 }
