@@ -332,6 +332,9 @@ private Q_SLOTS:
         const QString rootWear = QStringLiteral(
             "SELECT DD_CalcDamage FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = -1 AND DD_Element = ?");
         const double deckBefore = Value(rootWear, {Bridge, 2}).toDouble();
+        const QString stateWear = QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?");
+        const QVariant stateBefore = Value(stateWear, {Bridge});
+        QVERIFY(!stateBefore.isNull());
         QVERIFY(Select(100));
         Form()->TblDmgData->Edit();
         Field("DD_InputYear")->SetAsInteger(2024);
@@ -340,7 +343,39 @@ private Q_SLOTS:
         QCOMPARE(Value(calcYear, {Bridge}).toInt(), 2024);
         QVERIFY(Value(rootWear, {Bridge, 2}).toDouble() != deckBefore);
         QVERIFY(!Value(rootWear, {Bridge, 1}).isNull());
+        QVERIFY(Value(stateWear, {Bridge}) != stateBefore);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Rows deleted elsewhere take their nodes with them at the next refresh; the main parts stay.
+    void refreshDropsVanishedNodes()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(FindNode(185, 2));
+        Db()->ExecSQL(QStringLiteral("DELETE FROM DmgData WHERE DD_Bridge = ? AND DD_Element IN (185, 4000)"),
+                      {Bridge});
+        Form()->RefreshDamage(true);
+        QVERIFY(!FindNode(185, 2));
+        QVERIFY(!FindNode(185, 1));
+        QVERIFY(FindNode(180, -1));
+        QVERIFY(FindNode(4000, -1));
+        QVERIFY(FindNode(4001, 1));
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A lock row another copy left behind is no lock.
+    void leftoverLockRowIsNoLock()
+    {
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgLock (Bridge) VALUES (?)"), {Bridge});
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        Form()->TblDmgData->Edit();
+        QVERIFY(Form()->StructureLocked());
+        Form()->TblDmgData->Cancel();
+        QVERIFY(!Form()->StructureLocked());
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM DmgLock WHERE Bridge = ?"), {Bridge}).toInt(), 0);
     }
 
     // A road category outside 1 to 5 is told once the wear is loaded.
