@@ -1,6 +1,7 @@
 #include "wear/forms/form_damage.h"
 
 #include "framework/controls/my_tree_view.h"
+#include "framework/controls/my_win_msg.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -389,6 +390,8 @@ void TFormDamage::CreatePage()
     DBInpElementDamage->SetOnCallFieldTools(this, [this](TInpListBox *listBox, TInpEdit *editor, int lookId) {
         ElementFieldTools(listBox, editor, lookId);
     });
+    // The wear tab is left only when the element's row could be posted.
+    AnswerCanLeavePage(DBInpElementDamage, this, [this] { return PostBeforeLeaving(false); });
     SplitterDamage->addWidget(DBInpElementDamage);
     SplitterDamage->setStretchFactor(0, 1);
     SplitterDamage->setStretchFactor(1, 2);
