@@ -722,7 +722,7 @@ void TFormDamage::WriteDmgValues(const TDmgKey &key, const QList<TDmgValueChange
 
 void TFormDamage::SetStateDamage(double wear)
 {
-    if (m_bridge <= 0)
+    if (m_bridge <= 0 || ReadOnly() || OpenDatabaseByAlias(MainDatabaseName())->ReadOnly())
         return;
     TFormBridge *bridgeForm = FormBridge();
     TTable *state = bridgeForm && bridgeForm->Module ? bridgeForm->Module->TblState : nullptr;
@@ -1218,6 +1218,11 @@ void TFormDamage::RecalcSelected(QTreeWidgetItem *node)
         TblDmgData->EnableControls();
     });
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    // A database that takes no writes is computed and shown, not stored.
+    if (ReadOnly() || db->ReadOnly()) {
+        calculator->RecalcWithParents(false);
+        return;
+    }
     // One recalculation with storing is one transaction: a failure leaves the wear data as they were.
     TTransaction transaction(db);
     try {
@@ -1278,7 +1283,7 @@ bool TFormDamage::UpdateCalcYear(bool excludeCurrent, bool storeIt)
         if (TblDmgData->Editing() && !m_inDataChange)
             TblDmgData->DataEvent(deFieldChange, TblDmgData->FieldByName(QStringLiteral("DD_InputDamage")));
     }
-    if (!storeIt || m_calcYear < 0)
+    if (!storeIt || m_calcYear < 0 || ReadOnly() || OpenDatabaseByAlias(MainDatabaseName())->ReadOnly())
         return false;
     if (ReadBridgeExtraValue(-1, 1, 1) == m_calcYear)
         return false;

@@ -364,6 +364,21 @@ private Q_SLOTS:
         QVERIFY(!Form()->StructureLocked());
     }
 
+    // A read-only run shows the wear it computes and stores none of it.
+    void readOnlyStoresNothing()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetReadOnly(true);
+        Main()->ApplySettings();
+        const QList<QVariantList> before = WearRows();
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Form()->ReadOnly());
+        QVERIFY(!Form()->GetSelectedNode()->GetActualSummaryText().isEmpty());
+        QCOMPARE(WearRows(), before);
+        QCOMPARE(Value(QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?"), {Bridge}).toDouble(), 12.5);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A lock row another copy left behind is no lock.
     void leftoverLockRowIsNoLock()
     {
