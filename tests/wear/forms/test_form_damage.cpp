@@ -451,6 +451,46 @@ private Q_SLOTS:
         }
     }
 
+    // The field tools that refuse say why and change nothing.
+    void fieldToolRefusals_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("support type") << 4001 << 1 << 9002 << false << QStringLiteral("Изменение типа опоры");
+        QTest::newRow("wear while editing") << 100 << -1 << 9004 << true << QStringLiteral("Изменение износа");
+        QTest::newRow("second method change")
+            << 100 << -1 << 9003 << true << QStringLiteral("Изменение способа ввода износа");
+    }
+    void fieldToolRefusals()
+    {
+        QFETCH(int, element);
+        QFETCH(int, part);
+        QFETCH(int, tool);
+        QFETCH(bool, editing);
+        QFETCH(QString, caption);
+        TAnswerer answerer;
+        Db()->ExecSQL(
+            QStringLiteral("UPDATE DmgData SET DD_InputMethod = 4, DD_ChangeOfDamage = -1 WHERE DD_Bridge = ? "
+                           "AND DD_Element = 4000"),
+            {Bridge});
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(qint16(element), qint16(part)));
+        const QList<QVariantList> before = WearRows();
+        if (editing) {
+            Form()->TblDmgData->Edit();
+            // A method change already begun makes the next one wait for the post.
+            if (tool == 9003)
+                Field("DD_InputMethod")->SetAsInteger(2);
+        }
+        Form()->ElementFieldTools(Form()->DBInpElementDamage, nullptr, tool);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(answerer.Asked.value(0).section(u'|', 1, 1), caption);
+        QCOMPARE(WearRows(), before);
+    }
+
     // A characteristic that does not allow the current method switches it to its first allowed one.
     void characteristicSwitchesMethod()
     {
