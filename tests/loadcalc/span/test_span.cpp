@@ -460,6 +460,8 @@ enum TSpanChange
     OneBeam,
     TooManyBeams,
     ZeroSpan,
+    NegativeSpan,
+    HugeSpanColumns,
     ZeroFlange,
     ZeroJx,
     ZeroJxk,
@@ -482,6 +484,8 @@ void TestSpan::spanEdgeCases_data()
     QTest::newRow("one beam") << int(OneBeam) << 1 << 0.0;
     QTest::newRow("more beams than the calculation takes") << int(TooManyBeams) << 1 << 0.0;
     QTest::newRow("zero span length") << int(ZeroSpan) << 1 << 0.0;
+    QTest::newRow("negative span length") << int(NegativeSpan) << 1 << 0.0;
+    QTest::newRow("damaged span length under column loads") << int(HugeSpanColumns) << 1 << 0.0;
     QTest::newRow("zero flange width") << int(ZeroFlange) << 1 << 0.0;
     QTest::newRow("zero joint inertia") << int(ZeroJx) << 1 << 0.0;
     QTest::newRow("zero outer joint inertia") << int(ZeroJxk) << 1 << 0.0;
@@ -514,6 +518,15 @@ void TestSpan::spanEdgeCases()
     case ZeroSpan:
         span.SpanLength = 0;
         span.Carriageway.SpanLength = 0;
+        break;
+    case NegativeSpan:
+        span.SpanLength = -12.0;
+        span.Carriageway.SpanLength = -12.0;
+        break;
+    case HugeSpanColumns:
+        span.SpanLength = 1.0e6;
+        span.Carriageway.SpanLength = 1.0e6;
+        span.DesignLoads = 5;
         break;
     case ZeroFlange:
         span.FlangeWidth = 0;
