@@ -840,7 +840,7 @@ void TestSpan::spancalcTool()
     }
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    environment.insert(QStringLiteral("VELMAROD_HOME"), cache.path());
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(SPANCALC_EXE),
                {QStringLiteral("--db"), folder, QStringLiteral("--bridge"), QString::number(bridge),
@@ -862,7 +862,7 @@ void TestSpan::spancalcTool()
         QVERIFY(risky > 0 && axis > 0 && axis <= risky);
         QCOMPARE(tool.readAllStandardError(), QByteArray());
     }
-    const QString log = cache.path() + QStringLiteral("/Velmarod/Calc.Log");
+    const QString log = cache.path() + QStringLiteral("/log/Calc.Log");
     QCOMPARE(lines[3], QStringLiteral("log ") + log);
     QVERIFY(QFileInfo::exists(log));
     if (state == QStringLiteral("state 0"))
