@@ -2,6 +2,7 @@
 
 #include "loadcalc/loads/get_x_position.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -61,8 +62,12 @@ TMovingLoad::TMovingLoad(double safetyFactor, double dynamicFactor)
 void TMovingLoad::AddAxles(int axleCount, TFloatList loads, TFloatList distances, TFloatList tracks)
 {
     MaxTrack = tracks.MaxValue();
+    // Axles past every list carry nothing and stand on the last one, so they change no moment; a damaged count
+    // must not make billions of them.
+    const int listed = std::max({loads.Count(), distances.Count() + 1, tracks.Count()});
+    const int count = std::min(axleCount, listed);
     double x = 0;
-    for (int i = 0; i < axleCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i > 0)
             x += distances.GetValue(i - 1);
         const double force = loads.GetValue(i) / 2 * SafetyFactor * DynamicFactor * Gravity;

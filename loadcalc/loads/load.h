@@ -57,7 +57,8 @@ class TMovingLoad : public TLoad
 public:
     TMovingLoad(double safetyFactor, double dynamicFactor);
 
-    // Set Width first. Values missing from the lists count as 0.
+    // Set Width first. Values missing from the lists count as 0; no axle is made past the longest list (the
+    // distances count from axle 2), where it would carry nothing.
     void AddAxles(int axleCount, TFloatList loads, TFloatList distances, TFloatList tracks);
     // 1 centred on the carriageway, 2 left and 3 right wheel line on the safety band; others change nothing.
     void PlaceAcross(int placement, const TCarriagewayData &spanData);

@@ -23,22 +23,39 @@ namespace {
 
 } // namespace
 
-QString PrivateOutputFolder(const QString &name)
+QString PrivateOutputRoot(const QString &name)
 {
     QString root = qEnvironmentVariable("VELMAROD_HOME");
     if (root.isEmpty())
         root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Velmarod");
-    const QString folder = root + u'/' + name;
-    if (!QDir().mkpath(folder))
-        RaiseFileError(folder, errno ? errno : EACCES);
+    return root + u'/' + name;
+}
+
+void EnsurePrivateFolder(const QString &folder)
+{
+    const auto refuse = [&folder](const QString &why) {
+        throw Exception(QStringLiteral("Папка \"%1\" не может использоваться для вывода: %2.")
+                            .arg(QDir::toNativeSeparators(folder), why));
+    };
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0) {
+        if (!QDir().mkpath(folder) || ::lstat(path.constData(), &info) != 0)
+            refuse(QStringLiteral("папка не создается"));
+    }
     // Only the last step is ours to guard; a link there could send the files anywhere.
-    const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir())
-        throw Exception(QStringLiteral("Папка \"%1\" не может использоваться для документов: это ссылка.")
-                            .arg(QDir::toNativeSeparators(folder)));
-    const QByteArray native = QFile::encodeName(folder);
-    if (::chmod(native.constData(), S_IRWXU) != 0)
-        RaiseFileError(folder, errno);
+    if (!S_ISDIR(info.st_mode))
+        refuse(QStringLiteral("на месте папки лежит ссылка или файл"));
+    if (info.st_uid != ::getuid())
+        refuse(QStringLiteral("папка принадлежит другому пользователю"));
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), S_IRWXU) != 0)
+        refuse(QStringLiteral("доступ к папке не закрывается"));
+}
+
+QString PrivateOutputFolder(const QString &name)
+{
+    const QString folder = PrivateOutputRoot(name);
+    EnsurePrivateFolder(folder);
     return folder;
 }
 

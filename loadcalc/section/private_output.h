@@ -9,6 +9,10 @@
 // "<VELMAROD_HOME>/<name>" when that variable is set (tests, make run), else "<cache home>/Velmarod/<name>".
 // Created with owner-only rights; raises Exception when it cannot be made or is a link.
 QString PrivateOutputFolder(const QString &name);
+// The same path, not made or checked.
+QString PrivateOutputRoot(const QString &name);
+// Makes `folder` when missing; raises when it is a link or a file, another user's, or cannot be closed to others.
+void EnsurePrivateFolder(const QString &folder);
 
 // Replaces `fileName` (a plain name inside `folder`) with `bytes`; a link in its place is removed, not
 // followed. Raises Exception with the system's reason when it cannot be written.

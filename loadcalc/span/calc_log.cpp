@@ -1,9 +1,10 @@
 #include "calc_log.h"
 
+#include "loadcalc/section/private_output.h"
+
 #include "platform/base/exceptions.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -25,26 +26,6 @@ QString &FolderOverride()
     throw Exception(QStringLiteral("Нельзя создать файл протокола расчета \"%1\": %2.").arg(path, why));
 }
 
-// A real folder of this user, closed to others; made when missing.
-void EnsurePrivateFolder(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info;
-    if (::lstat(path.constData(), &info) != 0) {
-        if (!QDir().mkpath(folder))
-            RaiseLogError(folder, QStringLiteral("папка не создается"));
-        ::chmod(path.constData(), S_IRWXU);
-        if (::lstat(path.constData(), &info) != 0)
-            RaiseLogError(folder, QStringLiteral("папка не создается"));
-    }
-    if (!S_ISDIR(info.st_mode))
-        RaiseLogError(folder, QStringLiteral("на месте папки лежит ссылка или файл"));
-    if (info.st_uid != ::getuid())
-        RaiseLogError(folder, QStringLiteral("папка принадлежит другому пользователю"));
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), S_IRWXU) != 0)
-        RaiseLogError(folder, QStringLiteral("доступ к папке не закрывается"));
-}
-
 } // namespace
 
 TCalcLog::~TCalcLog()
@@ -56,7 +37,7 @@ QString TCalcLog::CalcLogFolder()
 {
     if (!FolderOverride().isEmpty())
         return FolderOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Velmarod");
+    return PrivateOutputRoot(QStringLiteral("log"));
 }
 
 QString TCalcLog::CalcLogPath()

@@ -17,7 +17,7 @@ public:
     TCalcLog(const TCalcLog &) = delete;
     TCalcLog &operator=(const TCalcLog &) = delete;
 
-    // The folder: the one set by SetCalcLogFolder, else "Velmarod" under the user's cache folder.
+    // The folder: the one set by SetCalcLogFolder, else the private output folder "log".
     static QString CalcLogFolder();
     static QString CalcLogPath();
     // Test seam: the folder of the log (empty: the default one).

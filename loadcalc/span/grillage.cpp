@@ -52,6 +52,12 @@ void CheckGrillageData(const TSpanCalcData &span)
 void CheckSpanCalcData(const TSpanCalcData &span)
 {
     CheckGrillageData(span);
+    // The column loads put an axle every few metres of the span and search the train over all of them: a damaged
+    // length must not make that endless. No beam span comes near the bound.
+    if (!(span.SpanLength > 0.0 && span.SpanLength <= MaxSpanLength))
+        throw ESpanNotCalculable(QStringLiteral("Расчет не выполнен: расчетный пролет %1 м вне 0..%2 м.")
+                                     .arg(span.SpanLength)
+                                     .arg(MaxSpanLength));
     if (span.DeadMoments.size() != std::size_t(span.BeamCount))
         throw ESpanNotCalculable(QStringLiteral("Расчет не выполнен: моменты от постоянной нагрузки даны не для "
                                                 "каждой балки."));

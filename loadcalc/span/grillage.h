@@ -90,6 +90,10 @@ private:
 
 // Raises ESpanNotCalculable naming the value unless it is finite.
 void CheckFinite(double value, const QString &name);
+// The longest span the load-passage check takes, m.
+inline constexpr double MaxSpanLength = 1000.0;
+
 // Raises ESpanNotCalculable for data the grillage cannot take: fewer than two beams or more than MaxBeams, a
-// dead-load moment missing for a beam, a zero or non-finite L, a, Jx, Jxk or Eb.
+// dead-load moment missing for a beam, a zero or non-finite L, a, Jx, Jxk or Eb, an L outside 0 < L <=
+// MaxSpanLength.
 void CheckSpanCalcData(const TSpanCalcData &span);

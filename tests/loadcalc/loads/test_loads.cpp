@@ -415,6 +415,13 @@ void TestLoads::vehicleAxles()
     QCOMPARE(Column(vehicle, &TPower::X), (QList<double>{0, 0, 4, 4, 5.5, 5.5}));
     QCOMPARE(Column(vehicle, &TPower::Y), (QList<double>{0.35, 2.15, 0.25, 2.25, 1.25, 1.25}));
     QCOMPARE(Column(vehicle, &TPower::Value), (QList<double>{p1, p1, p2, p2, 0, 0}));
+
+    // A damaged axle count: the axles past every list add nothing, so none is made.
+    TMovingLoad damaged(1.1, 1.2);
+    damaged.Width = 2.5;
+    damaged.AddAxles(100000, TFloatList(S("10+12")), TFloatList(S("4+1.5")), TFloatList(S("1.8+2")));
+    QCOMPARE(damaged.Count(), 6);
+    QCOMPARE(Column(damaged, &TPower::X), Column(vehicle, &TPower::X));
 }
 
 void TestLoads::vehiclePlacedForMaxMoment_data()

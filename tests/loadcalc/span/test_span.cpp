@@ -460,6 +460,8 @@ enum TSpanChange
     OneBeam,
     TooManyBeams,
     ZeroSpan,
+    NegativeSpan,
+    HugeSpanColumns,
     ZeroFlange,
     ZeroJx,
     ZeroJxk,
@@ -482,6 +484,8 @@ void TestSpan::spanEdgeCases_data()
     QTest::newRow("one beam") << int(OneBeam) << 1 << 0.0;
     QTest::newRow("more beams than the calculation takes") << int(TooManyBeams) << 1 << 0.0;
     QTest::newRow("zero span length") << int(ZeroSpan) << 1 << 0.0;
+    QTest::newRow("negative span length") << int(NegativeSpan) << 1 << 0.0;
+    QTest::newRow("damaged span length under column loads") << int(HugeSpanColumns) << 1 << 0.0;
     QTest::newRow("zero flange width") << int(ZeroFlange) << 1 << 0.0;
     QTest::newRow("zero joint inertia") << int(ZeroJx) << 1 << 0.0;
     QTest::newRow("zero outer joint inertia") << int(ZeroJxk) << 1 << 0.0;
@@ -514,6 +518,15 @@ void TestSpan::spanEdgeCases()
     case ZeroSpan:
         span.SpanLength = 0;
         span.Carriageway.SpanLength = 0;
+        break;
+    case NegativeSpan:
+        span.SpanLength = -12.0;
+        span.Carriageway.SpanLength = -12.0;
+        break;
+    case HugeSpanColumns:
+        span.SpanLength = 1.0e6;
+        span.Carriageway.SpanLength = 1.0e6;
+        span.DesignLoads = 5;
         break;
     case ZeroFlange:
         span.FlangeWidth = 0;
@@ -827,7 +840,7 @@ void TestSpan::spancalcTool()
     }
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    environment.insert(QStringLiteral("VELMAROD_HOME"), cache.path());
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(SPANCALC_EXE),
                {QStringLiteral("--db"), folder, QStringLiteral("--bridge"), QString::number(bridge),
@@ -849,7 +862,7 @@ void TestSpan::spancalcTool()
         QVERIFY(risky > 0 && axis > 0 && axis <= risky);
         QCOMPARE(tool.readAllStandardError(), QByteArray());
     }
-    const QString log = cache.path() + QStringLiteral("/Velmarod/Calc.Log");
+    const QString log = cache.path() + QStringLiteral("/log/Calc.Log");
     QCOMPARE(lines[3], QStringLiteral("log ") + log);
     QVERIFY(QFileInfo::exists(log));
     if (state == QStringLiteral("state 0"))
