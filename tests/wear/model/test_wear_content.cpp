@@ -2,6 +2,7 @@
 // model, page and dialogs name, its links hold, and the model evaluates every demonstration bridge.
 
 #include "wear/model/damage_any.h"
+#include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
 
 #include <QtTest>
@@ -344,11 +345,24 @@ void TestWearContent::everyBridgeEvaluates()
     QVERIFY(top->Complete);
     QVERIFY(top->CurrentYearWear > 0 && top->CurrentYearWear <= 100);
     QVERIFY(top->CurrentYearWear >= top->CalcYearWear);
+    // The state record holds what the wear page would write there.
+    const auto state = m_demo->Rows("SELECT St_Damage, St_ActionNo FROM State WHERE St_Bridge = ?", {bridge});
+    QCOMPARE(state.size(), 1);
+    QCOMPARE(state[0][0].toDouble(), top->CurrentYearWear);
+    QCOMPARE(state[0][1].toInt(), GetDamageActionNo(top->CurrentYearWear));
     for (const TDamageCalculator *node : std::as_const(calculators)) {
         const QString where = QStringLiteral("%1/%2").arg(node->BldSup()).arg(node->Element());
         // Nested elements below every element whose wear comes from them, and each row's method allowed.
         if (node->InputKind == 2)
             QVERIFY2(!node->Children().isEmpty(), qPrintable(where));
+        // A weighted sum over the children needs their factors to make a whole.
+        const qint16 element = node->Element();
+        if (node->GetCalcMethod() == 2 && element != 130 && element != 150 && element != 185 && element != 4001) {
+            double factors = 0;
+            for (const TDamageCalculator *child : node->ChildCalculators())
+                factors += child->Factor;
+            QVERIFY2(std::abs(factors - 1) < 0.0001, qPrintable(where));
+        }
         const auto method = m_demo->Rows("SELECT DD_InputMethod FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = ? "
                                          "AND DD_Element = ?",
                                          {bridge, node->BldSup(), node->Element()});

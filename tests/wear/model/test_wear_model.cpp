@@ -106,6 +106,11 @@ void TestWearModel::wearFunctionValue_data()
     QTest::newRow("normative wear at age 20") << 2020.0 << 0.0 << 2005.0 << 0.01 << 16.18;
     QTest::newRow("exponent ln 2 gives 100") << 2001.0 << 0.0 << 2000.0 << 0.69314718056 << 100.0;
     QTest::newRow("just below ln 2 with Uo caps at 100") << 2001.0 << 5.0 << 2000.0 << 0.6931 << 100.0;
+    // Rounding to 2 decimals would change these: the onset gives Uo as it is.
+    QTest::newRow("at the onset Uo unrounded") << 2000.0 << 1.2345 << 2000.0 << 0.01 << 1.2345;
+    // Only the exponent can tell the threshold from the cap: with Uo below 0 the sum stays under 100.
+    QTest::newRow("exponent ln 2 gives 100 whatever Uo") << 2001.0 << -5.0 << 2000.0 << 0.69314718056 << 100.0;
+    QTest::newRow("just below ln 2 without Uo") << 2001.0 << 0.0 << 2000.0 << 0.6931 << 99.99;
 }
 
 void TestWearModel::wearFunctionValue()
