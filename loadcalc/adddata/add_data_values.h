@@ -94,8 +94,8 @@ struct TBuildAddCalcFields
 };
 TBuildAddCalcFields CalcBuildAddFields(const TBuildAddValues &v);
 
-// A failed check: the message, the page of the editor it belongs to and the 1-based line there.
-// An empty message means every check passed.
+// A failed check: the message, the page of the editor it belongs to and the line there, counted from 0 as the editor
+// counts. An empty message means every check passed.
 struct TAddDataCheck
 {
     QString Message;
