@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 
+#include "documents/print/bridge_print_data.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
@@ -24,6 +25,7 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
                         {}});
     RegisterBridgeLevels();
+    TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();
