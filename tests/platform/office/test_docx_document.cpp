@@ -1,23 +1,391 @@
+#include "office_fixture.h"
 #include "platform/office/docx_document.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <pugixml.hpp>
+
+using namespace OfficeFixture;
+
+namespace {
+
+pugi::xml_document Parse(const QByteArray &xml)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()));
+    return doc;
+}
+
+size_t Count(const pugi::xml_document &doc, const char *xpath)
+{
+    return doc.select_nodes(xpath).size();
+}
+
+bool WellFormed(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+// A table: a heading row whose last cell holds "StartTable", then one data row whose first cell is numbered and
+// whose other cells are bold.
+QByteArray NumberedTable(int cells)
+{
+    return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+           + Row(cells, {}, {}, "<w:bookmarkStart w:id=\"7\" w:name=\"StartTable\"/><w:bookmarkEnd w:id=\"7\"/>")
+           + Row(1, "<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/></w:numPr></w:pPr>")
+                 .replace("</w:tr>", "")
+           + Row(cells - 1, {}, "<w:rPr><w:b/></w:rPr>").replace("<w:tr>", "") + "</w:tbl><w:p/>";
+}
+
+} // namespace
 
 class TestDocxDocument : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void MissingTemplateNamesPath();
+    void init();
+    void TextOverBookmark_data();
+    void TextOverBookmark();
+    void EmptyTextChangesNothing();
+    void HeaderBookmarkAndPageNumber();
+    void StartingNumber_data();
+    void StartingNumber();
+    void AddedRowsKeepFormatAndNumbering();
+    void MergedRowSpansAllCells();
+    void KeepWithNextToggles();
+    void EndThenLeftLandsInLastCell();
+    void UnsafeTextGivesValidPackage();
+    void SavedPackageKeepsOtherParts();
+    void BadInputsNamePath_data();
+    void BadInputsNamePath();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<TDocxDocument> Make(const QByteArray &body, const QByteArray &header = QByteArray());
 };
 
-void TestDocxDocument::MissingTemplateNamesPath()
+void TestDocxDocument::init()
 {
-    const QString path = QStringLiteral("/nonexistent/Form1.dotx");
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+std::unique_ptr<TDocxDocument> TestDocxDocument::Make(const QByteArray &body, const QByteArray &header)
+{
+    const QString path = Path(QStringLiteral("t.dotx"));
+    if (!WriteTemplate(path, body, header))
+        return nullptr;
+    return TDocxDocument::FromTemplate(path);
+}
+
+void TestDocxDocument::TextOverBookmark_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("paragraphText");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("three runs keep the first one's format")
+        << QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">До </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"B\"/>"
+                      "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>b</w:t></w:r>"
+                      "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>c</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>"
+                      "<w:r><w:t xml:space=\"preserve\"> после</w:t></w:r></w:p>")
+        << QStringLiteral("Мост") << QStringLiteral("До Мост после") << QStringLiteral("b");
+    QTest::newRow("collapsed takes the text before it")
+        << QByteArray("<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>x</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"B\"/>"
+                      "<w:bookmarkEnd w:id=\"0\"/></w:p>")
+        << QStringLiteral("5") << QStringLiteral("x5") << QStringLiteral("i");
+    QTest::newRow("line break character")
+        << QByteArray("<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:r><w:t>old</w:t></w:r>"
+                      "<w:bookmarkEnd w:id=\"0\"/></w:p>")
+        << QStringLiteral("one\x0Btwo\r\nthree") << QStringLiteral("one\x0Btwo\x0Bthree") << QString();
+    QTest::newRow("over two paragraphs") << QByteArray(
+        "<w:p><w:r><w:t>A</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"B\"/>"
+        "<w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r>"
+        "<w:bookmarkEnd w:id=\"0\"/><w:r><w:t>Z</w:t></w:r></w:p>")
+                                         << QStringLiteral("new") << QStringLiteral("AnewZ") << QStringLiteral("b");
+}
+
+void TestDocxDocument::TextOverBookmark()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(QString, paragraphText);
+    QFETCH(QString, format);
+
+    auto doc = Make(body);
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    doc->InsertText(text);
+
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QCOMPARE(Count(xml, "//w:p"), size_t(1));
+    QString all;
+    for (const pugi::xpath_node &n : xml.select_nodes("//*[self::w:t or self::w:br]")) {
+        all += QString::fromUtf8(n.node().name()) == QLatin1String("w:br") ? QStringLiteral("\x0B")
+                                                                           : QString::fromUtf8(n.node().text().get());
+    }
+    QCOMPARE(all, paragraphText);
+    // The bookmark still marks the new text, which has the first run's format alone.
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    QCOMPARE(doc->SelectionText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\x0B")));
+    const pugi::xml_node first = xml.select_node("//w:bookmarkStart/following-sibling::w:r[1]").node();
+    QVERIFY(first);
+    const pugi::xml_node rPr = first.child("w:rPr");
+    QCOMPARE(std::distance(rPr.begin(), rPr.end()), format.isEmpty() ? 0 : 1);
+    if (!format.isEmpty())
+        QVERIFY(rPr.child((QStringLiteral("w:") + format).toLatin1().constData()));
+}
+
+void TestDocxDocument::EmptyTextChangesNothing()
+{
+    auto doc = Make("<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:r><w:t>placeholder</w:t></w:r>"
+                    "<w:bookmarkEnd w:id=\"0\"/></w:p>");
+    QVERIFY(doc);
+    const QByteArray before = doc->PartXml(QStringLiteral("word/document.xml"));
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    doc->InsertText(QString());
+    QCOMPARE(doc->PartXml(QStringLiteral("word/document.xml")), before);
+    QCOMPARE(doc->SelectionText(), QStringLiteral("placeholder"));
+}
+
+void TestDocxDocument::HeaderBookmarkAndPageNumber()
+{
+    auto doc = Make("<w:p><w:r><w:t>body</w:t></w:r></w:p>",
+                    "<w:p><w:r><w:t xml:space=\"preserve\">Код </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"Код\"/>"
+                    "<w:bookmarkEnd w:id=\"1\"/><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr>"
+                    "<w:t xml:space=\"preserve\"> стр. </w:t></w:r><w:bookmarkStart w:id=\"2\" w:name=\"Page\"/>"
+                    "<w:bookmarkEnd w:id=\"2\"/></w:p>");
+    QVERIFY(doc);
+    QVERIFY(doc->BookmarkNames().contains(QStringLiteral("Код")));
+    doc->OpenPageHeader();
+    QVERIFY(doc->GoToBookmark(QStringLiteral("Код")));
+    doc->InsertText(QStringLiteral("0123"));
+    QVERIFY(doc->GoToBookmark(QStringLiteral("Page")));
+    doc->InsertPageNumber();
+    doc->ClosePageHeader();
+
+    const pugi::xml_document header = Parse(doc->PartXml(QStringLiteral("word/header1.xml")));
+    QCOMPARE(QString::fromUtf8(header.select_node("//w:t[.='0123']").node().text().get()), QStringLiteral("0123"));
+    QCOMPARE(Count(header, "//w:fldChar[@w:fldCharType='begin']"), size_t(1));
+    QCOMPARE(Count(header, "//w:fldChar[@w:fldCharType='separate']"), size_t(1));
+    QCOMPARE(Count(header, "//w:fldChar[@w:fldCharType='end']"), size_t(1));
+    QCOMPARE(QString::fromUtf8(header.select_node("//w:instrText").node().text().get()).trimmed(),
+             QStringLiteral("PAGE"));
+    // The field takes the format of the header text before it.
+    QVERIFY(header.select_node("//w:r[w:instrText]/w:rPr/w:sz[@w:val='18']"));
+    QVERIFY(!doc->PartXml(QStringLiteral("word/document.xml")).contains("0123"));
+}
+
+void TestDocxDocument::StartingNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("continues after three pages") << 4;
+    QTest::newRow("first document") << 1;
+}
+
+void TestDocxDocument::StartingNumber()
+{
+    QFETCH(int, number);
+    auto doc = Make("<w:p/>");
+    QVERIFY(doc);
+    QCOMPARE(doc->FirstPageNumber(), 0);
+    doc->SetFirstPageNumber(number);
+    QCOMPARE(doc->FirstPageNumber(), number);
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    // In the schema's place: after the margins, before the columns.
+    const pugi::xml_node numbering = xml.select_node("//w:sectPr/w:pgNumType").node();
+    QCOMPARE(numbering.attribute("w:start").as_int(), number);
+    QCOMPARE(QString::fromUtf8(numbering.previous_sibling().name()), QStringLiteral("w:pgMar"));
+    QCOMPARE(QString::fromUtf8(numbering.next_sibling().name()), QStringLiteral("w:cols"));
+}
+
+void TestDocxDocument::AddedRowsKeepFormatAndNumbering()
+{
+    auto doc = Make(NumberedTable(4));
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("StartTable")));
+    // Two records of three values, each row's first cell left to the numbering.
+    for (int record = 0; record < 2; ++record) {
+        doc->NextCell();
+        doc->NextCell();
+        doc->InsertText(QStringLiteral("title %1").arg(record));
+        doc->NextCell();
+        doc->InsertText(QStringLiteral("producer"));
+        doc->NextCell();
+        doc->InsertText(QStringLiteral("place"));
+    }
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QCOMPARE(Count(xml, "//w:tr"), size_t(3));
+    const pugi::xpath_node_set rows = xml.select_nodes("//w:tr");
+    const pugi::xml_node added = rows[2].node();
+    QCOMPARE(Count(xml, "//w:tr[3]/w:tc"), size_t(4));
+    QVERIFY(added.select_node("w:tc[1]/w:p/w:pPr/w:numPr/w:numId[@w:val='3']"));
+    QVERIFY(added.select_node("w:tc[2]/w:p/w:r/w:rPr/w:b"));
+    QCOMPARE(QString::fromUtf8(added.select_node("w:tc[2]//w:t").node().text().get()), QStringLiteral("title 1"));
+    QCOMPARE(added.select_node("w:tc[4]/w:tcPr/w:tcW").node().attribute("w:w").as_int(), 1000);
+    QCOMPARE(Count(xml, "//w:tr[3]/w:tc[1]//w:t"), size_t(0));
+    QCOMPARE(Count(xml, "//w:bookmarkStart[@w:name='StartTable']"), size_t(1));
+    QCOMPARE(QString::fromUtf8(rows[1].node().select_node("w:tc[4]//w:t").node().text().get()),
+             QStringLiteral("place"));
+}
+
+void TestDocxDocument::MergedRowSpansAllCells()
+{
+    auto doc = Make(NumberedTable(6));
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("StartTable")));
+    for (int i = 0; i < 6 + 2; ++i)
+        doc->NextCell();
+    doc->InsertText(QStringLiteral("position"));
+    doc->SelectRow();
+    doc->PrevCell();
+    doc->PrevCell();
+    doc->SelectRow();
+    doc->MergeCells();
+    doc->CenterParagraphs();
+    doc->InsertText(QStringLiteral("Раздел 1\x0BЭлемент"));
+
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QCOMPARE(Count(xml, "//w:tr"), size_t(3));
+    QCOMPARE(Count(xml, "//w:tr[2]/w:tc"), size_t(1));
+    const pugi::xml_node merged = xml.select_node("//w:tr[2]/w:tc").node();
+    QCOMPARE(merged.select_node("w:tcPr/w:gridSpan").node().attribute("w:val").as_int(), 6);
+    QCOMPARE(merged.select_node("w:tcPr/w:tcW").node().attribute("w:w").as_int(), 6000);
+    QVERIFY(merged.select_node("w:p/w:pPr/w:jc[@w:val='center']"));
+    QCOMPARE(Count(xml, "//w:tr[2]//w:br"), size_t(1));
+    // The numbering of the heading row's first paragraph stays; the next row is untouched.
+    QCOMPARE(Count(xml, "//w:tr[3]/w:tc"), size_t(6));
+    QCOMPARE(QString::fromUtf8(xml.select_node("//w:tr[3]/w:tc[2]//w:t").node().text().get()),
+             QStringLiteral("position"));
+}
+
+void TestDocxDocument::KeepWithNextToggles()
+{
+    auto doc = Make(NumberedTable(6));
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("StartTable")));
+    doc->NextCell();
+    doc->SelectRow();
+    auto keep = [&] {
+        const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+        return Count(xml, "//w:tr[2]//w:pPr/w:keepNext");
+    };
+    QCOMPARE(keep(), size_t(0));
+    doc->ToggleKeepWithNext();
+    QCOMPARE(keep(), size_t(6));
+    // keepNext goes before the numbering, as the schema orders them.
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QCOMPARE(QString::fromUtf8(xml.select_node("//w:tr[2]/w:tc[1]/w:p/w:pPr/w:keepNext").node().next_sibling().name()),
+             QStringLiteral("w:numPr"));
+    doc->ToggleKeepWithNext();
+    QCOMPARE(keep(), size_t(0));
+}
+
+void TestDocxDocument::EndThenLeftLandsInLastCell()
+{
+    auto doc = Make("<w:p><w:r><w:t>Ведомость</w:t></w:r></w:p>" + NumberedTable(6));
+    QVERIFY(doc);
+    doc->GoToEnd();
+    doc->MoveLeftChar();
+    QCOMPARE(doc->SelectionText(), QStringLiteral("c5"));
+    doc->NextCell();
+    doc->InsertText(QStringLiteral("added"));
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QCOMPARE(Count(xml, "//w:tr"), size_t(3));
+    QCOMPARE(QString::fromUtf8(xml.select_node("//w:tr[3]/w:tc[1]//w:t").node().text().get()), QStringLiteral("added"));
+}
+
+void TestDocxDocument::UnsafeTextGivesValidPackage()
+{
+    auto doc = Make("<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:bookmarkEnd w:id=\"0\"/></w:p>");
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    const QString text = QStringLiteral("a<b&c\"d'\x01\x1F\tе") + QChar(0xFFFF) + QChar(0xD800) + u'z';
+    doc->InsertText(text);
+    const QString path = Path(QStringLiteral("out.docx"));
+    doc->SaveAs(path);
+    QVERIFY(!doc->IsModified());
+
+    auto back = TDocxDocument::Open(path);
+    const QByteArray xml = back->PartXml(QStringLiteral("word/document.xml"));
+    QVERIFY(WellFormed(xml));
+    QVERIFY(xml.contains("a&lt;b&amp;c"));
+    QVERIFY(!xml.contains('\x01'));
+    QVERIFY(back->GoToBookmark(QStringLiteral("B")));
+    QCOMPARE(back->SelectionText(), QStringLiteral("a<b&c\"d'\tеz"));
+    // The made document is a document, no longer a template.
+    const QByteArray types = back->PartXml(QStringLiteral("[Content_Types].xml"));
+    QVERIFY(types.contains("wordprocessingml.document.main+xml"));
+    QVERIFY(!types.contains("template.main+xml"));
+}
+
+void TestDocxDocument::SavedPackageKeepsOtherParts()
+{
+    auto doc = Make("<w:p/>");
+    QVERIFY(doc);
+    const QString path = Path(QStringLiteral("kept.docx"));
+    doc->SaveAs(path);
+    auto back = TDocxDocument::Open(path);
+    QCOMPARE(back->PartNames(), doc->PartNames());
+    QVERIFY(back->PartXml(QStringLiteral("word/styles.xml")).contains("<!-- kept as it is -->"));
+    QCOMPARE(back->FileName(), QFileInfo(path).absoluteFilePath());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+
+    const QString unwritable = Path(QStringLiteral("missing/folder/x.docx"));
+    try {
+        doc->SaveAs(unwritable);
+        QFAIL("saved into a missing folder");
+    } catch (const EOfficeError &e) {
+        QVERIFY2(e.Message().contains(unwritable), qPrintable(e.Message()));
+    }
+}
+
+void TestDocxDocument::BadInputsNamePath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("not a zip") << QStringLiteral("text");
+    QTest::newRow("no main part") << QStringLiteral("norels");
+    QTest::newRow("malformed xml") << QStringLiteral("malformed");
+    QTest::newRow("no body") << QStringLiteral("nobody");
+}
+
+void TestDocxDocument::BadInputsNamePath()
+{
+    QFETCH(QString, kind);
+    const QString path = Path(QStringLiteral("Form1.dotx"));
+    auto parts = TemplateParts("<w:p/>");
+    if (kind == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK not really a zip");
+    } else if (kind != QLatin1String("missing")) {
+        for (auto &[name, data] : parts) {
+            if (kind == QLatin1String("norels") && name == "_rels/.rels")
+                data = "<Relationships/>";
+            if (kind == QLatin1String("malformed") && name == "word/document.xml")
+                data = "<w:document><w:body><w:p></w:body>";
+            if (kind == QLatin1String("nobody") && name == "word/document.xml")
+                data = "<w:document " + Namespaces() + "/>";
+        }
+        QVERIFY(WriteZip(path, parts));
+    }
     try {
         TDocxDocument::FromTemplate(path);
         QFAIL("no error");
     } catch (const EOfficeError &e) {
-        QVERIFY(e.Message().contains(path));
+        QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
     }
 }
 
