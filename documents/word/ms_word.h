@@ -76,6 +76,8 @@ public:
     TDocxDocument *ActiveDocument() const;
     QString ActiveFileName() const;
     QStringList DocumentFileNames() const;
+    // The path of the run's document of that name, also when its file is gone; empty when there is none.
+    QString FileNameOf(const QString &name) const;
     // Bookmarks that GoToBookmark did not find, as "name" with the document's file name, in order, each once.
     struct TMissingBookmark
     {
@@ -102,7 +104,11 @@ private:
 
     int IndexOf(const QString &name) const;
     TDocument &Active();
-    void RenderStale(bool countOnly);
+    // Converts, in one start of the office, every open document without a current PDF (or only the uncounted
+    // ones), after saving them.
+    void RenderStale(bool uncountedOnly);
+    void Changed();
+    QString FolderText() const;
 
     std::vector<TDocument> m_documents;
     int m_active = -1;

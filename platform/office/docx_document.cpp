@@ -185,6 +185,19 @@ bool Before(pugi::xml_node a, pugi::xml_node b)
     return false;
 }
 
+// The node after node in document order: its first child (unless skipChildren), else the next sibling of it or
+// of its nearest ancestor that has one.
+pugi::xml_node NextInOrder(pugi::xml_node node, bool skipChildren)
+{
+    if (!skipChildren && node.first_child())
+        return node.first_child();
+    for (pugi::xml_node n = node; n; n = n.parent()) {
+        if (n.next_sibling())
+            return n.next_sibling();
+    }
+    return {};
+}
+
 QString NodeText(pugi::xml_node root)
 {
     QString text;
@@ -635,31 +648,42 @@ std::vector<pugi::xml_node> TDocxDocument::TData::SelectedParagraphs()
     case Position:
         return {Selection.Node};
     case Bookmark: {
-        std::vector<pugi::xml_node> paragraphs;
-        pugi::xml_node end = BookmarkEnd(Selection.Node);
         pugi::xml_node first = Ancestor(Selection.Node, "w:p");
+        pugi::xml_node end = BookmarkEnd(Selection.Node);
         pugi::xml_node last = end ? Ancestor(end, "w:p") : first;
-        for (pugi::xml_node p : Descendants(Selection.Node.root(), "w:p")) {
-            if (p == first || p == last || (first && last && Before(first, p) && Before(p, last)))
-                paragraphs.push_back(p);
+        std::vector<pugi::xml_node> paragraphs;
+        if (first)
+            paragraphs.push_back(first);
+        if (!last || last == first)
+            return paragraphs;
+        for (pugi::xml_node n = NextInOrder(Selection.Node, false); n; n = NextInOrder(n, false)) {
+            if (IsName(n, "w:p"))
+                paragraphs.push_back(n);
+            if (n == last)
+                return paragraphs;
         }
-        return paragraphs;
+        return first ? std::vector<pugi::xml_node>{first} : std::vector<pugi::xml_node>{};
     }
     }
     return {};
 }
 
-// Runs strictly between the selected bookmark's start and end.
+// Runs strictly between the selected bookmark's start and end; none when the end is missing or stands before the
+// start (a damaged bookmark must not take the rest of the story with it).
 std::vector<pugi::xml_node> TDocxDocument::TData::SelectedRuns()
 {
     std::vector<pugi::xml_node> runs;
     pugi::xml_node start = Selection.Node;
     pugi::xml_node end = BookmarkEnd(start);
-    for (pugi::xml_node run : Descendants(start.root(), "w:r")) {
-        if (Before(start, run) && (!end || Before(run, end)))
-            runs.push_back(run);
+    if (!end)
+        return {};
+    for (pugi::xml_node n = NextInOrder(start, false); n; n = NextInOrder(n, IsName(n, "w:r"))) {
+        if (n == end)
+            return runs;
+        if (IsName(n, "w:r"))
+            runs.push_back(n);
     }
-    return runs;
+    return {};
 }
 
 void TDocxDocument::TData::ClearCell(pugi::xml_node cell)
@@ -812,11 +836,26 @@ void TDocxDocument::TData::ReplaceSelection(
         if (IsName(parent, "w:p") || IsName(parent, "w:hyperlink") || IsName(parent, "w:smartTag")) {
             write(parent, start.next_sibling(), format.child("w:rPr") ? format.child("w:rPr") : format);
         } else {
-            // A bookmark between paragraphs (or cells): the text goes into the next paragraph.
-            pugi::xml_node p = start.next_sibling("w:p");
-            if (!p)
+            // A bookmark between paragraphs, rows or cells: the text goes to the start of the next paragraph.
+            pugi::xml_node p;
+            for (pugi::xml_node n = NextInOrder(start, false); n && !p; n = NextInOrder(n, false)) {
+                if (IsName(n, "w:p"))
+                    p = n;
+            }
+            if (!p
+                && (IsName(parent, "w:body") || IsName(parent, "w:tc") || IsName(parent, "w:hdr")
+                    || IsName(parent, "w:ftr")))
                 p = parent.insert_child_after("w:p", start);
-            write(p, {}, format);
+            if (!p)
+                return;
+            pugi::xml_node before;
+            for (pugi::xml_node child : p.children()) {
+                if (!IsName(child, "w:pPr")) {
+                    before = child;
+                    break;
+                }
+            }
+            write(p, before, format);
         }
         return;
     }
@@ -1032,6 +1071,10 @@ void TDocxDocument::MergeCells()
         }
         row.remove_child(cells[i]);
     }
+    // A merged row is a heading across the table: a list number of the cell it began with would count it as a
+    // row of the list and skip a number there.
+    for (pugi::xml_node p : Children(first, "w:p"))
+        p.child("w:pPr").remove_child("w:numPr");
     pugi::xml_node tcPr = PropertiesOf(first, "w:tcPr");
     OrderedChild(tcPr, "w:gridSpan", TcPrOrder).remove_attribute("w:val");
     tcPr.child("w:gridSpan").append_attribute("w:val") = span;

@@ -61,7 +61,8 @@ public:
     void GoToEnd();
     // Selects the row of the cell the selection stands in.
     void SelectRow();
-    // Merges the selected cells (a selected row: all its cells) into the first one, which then spans them.
+    // Merges the cells of the selected row into the first one, which then spans them, holds the paragraphs that
+    // had text, and is no longer part of a numbered list.
     void MergeCells();
     // Centres the selected paragraphs.
     void CenterParagraphs();

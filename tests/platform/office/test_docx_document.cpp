@@ -55,6 +55,8 @@ private Q_SLOTS:
     void TextOverBookmark_data();
     void TextOverBookmark();
     void EmptyTextChangesNothing();
+    void DamagedBookmarksKeepTheStory_data();
+    void DamagedBookmarksKeepTheStory();
     void HeaderBookmarkAndPageNumber();
     void StartingNumber_data();
     void StartingNumber();
@@ -156,6 +158,46 @@ void TestDocxDocument::EmptyTextChangesNothing()
     doc->InsertText(QString());
     QCOMPARE(doc->PartXml(QStringLiteral("word/document.xml")), before);
     QCOMPARE(doc->SelectionText(), QStringLiteral("placeholder"));
+}
+
+void TestDocxDocument::DamagedBookmarksKeepTheStory_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no end") << QByteArray(
+        "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:r><w:t>keep</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>also</w:t></w:r></w:p>")
+                            << QStringLiteral("newkeep\nalso");
+    QTest::newRow("end before start") << QByteArray("<w:p><w:bookmarkEnd w:id=\"0\"/><w:r><w:t>keep</w:t></w:r>"
+                                                    "<w:bookmarkStart w:id=\"0\" w:name=\"B\"/></w:p>")
+                                      << QStringLiteral("keepnew");
+    QTest::newRow("between table rows") << QByteArray(
+        "<w:tbl><w:bookmarkStart w:id=\"0\" w:name=\"B\" w:colFirst=\"0\" w:colLast=\"0\"/>" + Row(1)
+        + "<w:bookmarkEnd w:id=\"0\"/></w:tbl><w:p/>")
+                                        << QStringLiteral("new\n");
+}
+
+void TestDocxDocument::DamagedBookmarksKeepTheStory()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    auto doc = Make(body);
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    doc->InsertText(QStringLiteral("new"));
+    const pugi::xml_document xml = Parse(doc->PartXml(QStringLiteral("word/document.xml")));
+    QStringList paragraphs;
+    for (const pugi::xpath_node &p : xml.select_nodes("//w:p")) {
+        QString line;
+        for (const pugi::xpath_node &t : p.node().select_nodes(".//w:t"))
+            line += QString::fromUtf8(t.node().text().get());
+        paragraphs.append(line);
+    }
+    QCOMPARE(paragraphs.join(u'\n'), text);
+    // No paragraph was put where the schema allows none.
+    QCOMPARE(Count(xml, "//w:tbl/w:p"), size_t(0));
+    QCOMPARE(Count(xml, "//w:tr/w:p"), size_t(0));
 }
 
 void TestDocxDocument::HeaderBookmarkAndPageNumber()
@@ -263,7 +305,9 @@ void TestDocxDocument::MergedRowSpansAllCells()
     QCOMPARE(merged.select_node("w:tcPr/w:tcW").node().attribute("w:w").as_int(), 6000);
     QVERIFY(merged.select_node("w:p/w:pPr/w:jc[@w:val='center']"));
     QCOMPARE(Count(xml, "//w:tr[2]//w:br"), size_t(1));
-    // The numbering of the heading row's first paragraph stays; the next row is untouched.
+    // The heading is not counted in the numbered list; the next row still is.
+    QCOMPARE(Count(xml, "//w:tr[2]//w:numPr"), size_t(0));
+    QCOMPARE(Count(xml, "//w:tr[3]/w:tc[1]/w:p/w:pPr/w:numPr"), size_t(1));
     QCOMPARE(Count(xml, "//w:tr[3]/w:tc"), size_t(6));
     QCOMPARE(QString::fromUtf8(xml.select_node("//w:tr[3]/w:tc[2]//w:t").node().text().get()),
              QStringLiteral("position"));
