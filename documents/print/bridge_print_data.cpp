@@ -134,6 +134,8 @@ void TBridgePrintData::VisitDocuments(const std::function<void(const TPrintDocum
 void TBridgePrintData::VisitDefects(int limit, const std::function<void(const TPrintDefectRow &)> &visit)
 {
     TTable *table = m_form->Module->TblDefect;
+    m_form->PrintingDefects = true;
+    const auto printed = qScopeGuard([this] { m_form->PrintingDefects = false; });
     WalkNavigation(m_form->QueryNavDefect, table, QStringLiteral("Def_No"), limit, [&](bool found) {
         TPrintDefectRow row;
         row.Found = found;

@@ -305,6 +305,9 @@ public:
     // offered. While none is set, the print commands show the unfinished notice.
     using TPrintPassportDialog = std::function<void(TFormBridge *form, int page, bool allForms)>;
     static void SetPrintPassportDialog(TPrintPassportDialog dialog);
+    // Set while the passport printing walks the defects: the defect row's calculated fields need none of their
+    // on-screen work then.
+    bool PrintingDefects = false;
     // A record that vanished under another user: the message says what went and the browser moves to a
     // level that still exists (views 3, 4, 5 and 8).
     void HandleException(const std::exception &error) override;
