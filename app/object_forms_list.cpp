@@ -8,6 +8,7 @@
 #include "passport/main/object_forms.h"
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
+#include "wear/forms/form_damage.h"
 
 void RegisterVelmarodObjectForms()
 {
@@ -26,6 +27,9 @@ void RegisterVelmarodObjectForms()
                         {}});
     RegisterBridgeLevels();
     TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
+    RegisterObjectForm({TObjectFormKind::Damage,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
+                        {}});
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();

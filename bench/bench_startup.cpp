@@ -28,10 +28,11 @@ QString ProgramPath(const char *relative)
 }
 
 // Starts the program and waits until it answers as the running copy; then ends it.
-bool StartUntilReady(const QString &program, const QString &className, const QString &caption)
+bool StartUntilReady(const QString &program, const QString &className, const QString &caption,
+                     const QStringList &arguments = {})
 {
     QProcess process;
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return false;
     QElapsedTimer waited;
@@ -62,8 +63,19 @@ void BM_BareWindowStart(benchmark::State &state)
             state.SkipWithError("the bare window did not start");
 }
 
+// The bare window with one menu title: no goal, it shows the share of the start that
+// any window with text pays for the font set-up.
+void BM_TextWindowStart(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (!StartUntilReady(ProgramPath("bench_bare_window"), QStringLiteral("TBareWindow"),
+                             QStringLiteral("Bare window"), {QStringLiteral("--menu")}))
+            state.SkipWithError("the bare window with a menu did not start");
+}
+
 BENCHMARK(BM_VelmarodStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -92,5 +104,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("ratio startup %.2f\n", reporter.Ratio("BM_VelmarodStart", "BM_BareWindowStart"));
+    std::printf("a window with one menu title starts in %.2f times the bare window (the font set-up)\n",
+                reporter.Ratio("BM_TextWindowStart", "BM_BareWindowStart"));
     return 0;
 }

@@ -843,6 +843,8 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
     }
     ObjectsStale = false;
     m_passportBridge = bridgeNo;
+    if (IBridgeWearPage *wear = WearPage())
+        wear->WearBridgeShown(bridgeNo);
     UpdateWindow();
     return true;
 }

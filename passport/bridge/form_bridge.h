@@ -45,6 +45,23 @@ struct TPassportCaption
     QString WayName;
 };
 
+// The wear page another form lends the passport: its sheet stands at tab position 7 with the Tag 10, and the
+// passport's save, cancel and shown bridge reach it. The lender outlives the bridge form's pages.
+class IBridgeWearPage
+{
+public:
+    virtual ~IBridgeWearPage() = default;
+    virtual QWidget *WearSheet() = 0;
+    virtual QWidget *WearToolPanel() = 0;
+    virtual TDBInpListBox *WearEditor() = 0;
+    // The passport shows the bridge; with `active` the wear tab is (or became) the current page.
+    virtual void WearBridgeShown(qint32 bridge) = 0;
+    virtual void WearPageActivated(bool active) = 0;
+    virtual bool WearEditing() = 0;
+    virtual void PostWear() = 0;
+    virtual void CancelWear() = 0;
+};
+
 class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm, public IBridgeModuleHost
 {
     Q_OBJECT
@@ -159,6 +176,11 @@ public:
     // ---- The passport pages (view 4) ----
     // The Tag of the active page (0..7, 10 the wear page); -1 without a page.
     int GetPageTag() const;
+    // The wear page joins the pages built after it is set; none leaves the passport without it.
+    static void SetWearPage(IBridgeWearPage *page);
+    static IBridgeWearPage *WearPage();
+    static constexpr int WearPageTag = 10;
+    static constexpr int WearPagePosition = 7;
 
     TMyPageControl *PagesBridge = nullptr;
     QWidget *PanelTabBrd0 = nullptr;

@@ -52,6 +52,8 @@ constexpr TPageTraits PageTraits[8] = {
 constexpr int PageCount = 8;
 constexpr int EditorDivider = 300;
 
+IBridgeWearPage *WearPageLender = nullptr;
+
 bool HasRecords(int page)
 {
     return page == bpBuilding || page == bpSupport || page == bpDocument || page == bpDefect || page == bpObject;
@@ -77,6 +79,11 @@ void TFormBridge::BuildPages()
         const QSignalBlocker quiet(PagesBridge);
         for (int page = 0; page < PageCount; ++page)
             BuildPage(page);
+        if (IBridgeWearPage *wear = WearPage()) {
+            QWidget *sheet = wear->WearSheet();
+            sheet->setProperty("Tag", WearPageTag);
+            PagesBridge->insertTab(WearPagePosition, sheet, QStringLiteral("Износ"));
+        }
         PagesBridge->setCurrentIndex(0);
     }
     BuildPagesPopup();
@@ -393,9 +400,20 @@ QMenu *TFormBridge::PagePopup(int page) const
     return m_pagesBuilt && page >= 0 && page < PageCount ? m_pages[size_t(page)].Popup : nullptr;
 }
 
+void TFormBridge::SetWearPage(IBridgeWearPage *page)
+{
+    WearPageLender = page;
+}
+
+IBridgeWearPage *TFormBridge::WearPage()
+{
+    return WearPageLender;
+}
+
 QWidget *TFormBridge::GetPageToolPanel() const
 {
-    // The wear page's panel (tag 10) joins with the wear form.
+    if (GetPageTag() == WearPageTag && WearPage())
+        return WearPage()->WearToolPanel();
     return PageToolPanel(GetPageTag());
 }
 
@@ -421,6 +439,11 @@ void TFormBridge::PagesBridgeChange()
     for (const TPassportPage &p : m_pages)
         if (p.ToolPanel && p.ToolPanel != active)
             p.ToolPanel->hide();
+    if (IBridgeWearPage *wear = WearPage()) {
+        if (wear->WearToolPanel() != active)
+            wear->WearToolPanel()->hide();
+        wear->WearPageActivated(shown && tag == WearPageTag);
+    }
     if (active && shown) {
         if (QWidget *parent = active->parentWidget())
             active->setGeometry(parent->rect());
@@ -652,9 +675,9 @@ void TFormBridge::UpdatePostCancelItems()
 {
     if (!PopupBridgePost)
         return;
-    // The wear page's Save joins with the wear form.
     const bool any = std::any_of(m_pages.begin(), m_pages.end(),
-                                 [](const TPassportPage &p) { return p.Post && p.Post->isEnabled(); });
+                                 [](const TPassportPage &p) { return p.Post && p.Post->isEnabled(); })
+                     || (WearPage() && WearPage()->WearEditing());
     PopupBridgePost->setEnabled(any);
     PopupBridgeCancel->setEnabled(any);
 }
@@ -674,6 +697,8 @@ void TFormBridge::PostAllPages()
     for (TDBInpListBox *editor : m_pageEditors)
         if (editor)
             editor->PostData();
+    if (WearPage() && WearPage()->WearEditing())
+        WearPage()->PostWear();
 }
 
 void TFormBridge::CancelAllPages()
@@ -689,14 +714,20 @@ void TFormBridge::CancelAllPages()
     for (TDBInpListBox *editor : m_pageEditors)
         if (editor)
             editor->CancelData();
+    if (WearPage() && WearPage()->WearEditing())
+        WearPage()->CancelWear();
 }
 
 // ---- The browser's operations for the pages ----
 
 TDBInpListBox *TFormBridge::GetActiveEditor()
 {
-    // The wear page's editor (tag 10) and the query editors of view 8 join with their forms.
-    return GetViewKind() == lcBridge ? PageEditor(GetPageTag()) : nullptr;
+    // The query editors of view 8 join with their form.
+    if (GetViewKind() != lcBridge)
+        return nullptr;
+    if (GetPageTag() == WearPageTag && WearPage())
+        return WearPage()->WearEditor();
+    return PageEditor(GetPageTag());
 }
 
 void TFormBridge::CommitChanges()

@@ -22,8 +22,9 @@ const char OfficeDocumentRel[] = "http://schemas.openxmlformats.org/officeDocume
 const char HeaderRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 const char FooterRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 
-// A package part larger than this is no document of ours; it keeps a damaged or hostile zip from filling memory.
+// A package or a part larger than this is no document of ours; it keeps a damaged or hostile zip from filling memory.
 constexpr zip_uint64_t MaxPartSize = 256u * 1024u * 1024u;
+constexpr zip_uint64_t MaxPackageSize = 512u * 1024u * 1024u;
 
 // The children orders of the schema that our edits must keep when they add an element.
 const char *const PPrOrder[] = {"w:pStyle",
@@ -89,6 +90,65 @@ const char *const SectPrOrder[] = {"w:headerReference",
                                    "w:printerSettings",
                                    "w:sectPrChange",
                                    nullptr};
+
+const char WordNamespace[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// Our edits name elements "w:..."; a part that binds the namespace to another prefix, or makes it the default,
+// is renamed to "w" when read.
+void UseWordPrefix(pugi::xml_document &xml)
+{
+    pugi::xml_node root = xml.document_element();
+    if (root.attribute("xmlns:w"))
+        return;
+    bool byDefault = false;
+    std::vector<std::string> prefixes;
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        const std::string name = attribute.name();
+        if (std::strcmp(attribute.value(), WordNamespace) != 0)
+            continue;
+        if (name == "xmlns")
+            byDefault = true;
+        else if (name.rfind("xmlns:", 0) == 0)
+            prefixes.push_back(name.substr(6) + ":");
+    }
+    if (!byDefault && prefixes.empty())
+        return;
+    auto renamed = [&](const char *name, bool isElement) -> std::string {
+        const std::string text = name;
+        if (byDefault && isElement && text.find(':') == std::string::npos)
+            return "w:" + text;
+        for (const std::string &prefix : prefixes) {
+            if (text.rfind(prefix, 0) == 0)
+                return "w:" + text.substr(prefix.size());
+        }
+        return std::string();
+    };
+    struct TWalker : pugi::xml_tree_walker
+    {
+        std::function<std::string(const char *, bool)> Renamed;
+        bool for_each(pugi::xml_node &node) override
+        {
+            if (node.type() != pugi::node_element)
+                return true;
+            if (const std::string name = Renamed(node.name(), true); !name.empty())
+                node.set_name(name.c_str());
+            for (pugi::xml_attribute attribute : node.attributes()) {
+                if (const std::string name = Renamed(attribute.name(), false); !name.empty())
+                    attribute.set_name(name.c_str());
+            }
+            return true;
+        }
+    } walker;
+    walker.Renamed = renamed;
+    if (const std::string name = renamed(root.name(), true); !name.empty())
+        root.set_name(name.c_str());
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        if (const std::string name = renamed(attribute.name(), false); !name.empty())
+            attribute.set_name(name.c_str());
+    }
+    root.traverse(walker);
+    root.append_attribute("xmlns:w") = WordNamespace;
+}
 
 int OrderIndex(const char *const *order, const char *name)
 {
@@ -198,38 +258,18 @@ pugi::xml_node NextInOrder(pugi::xml_node node, bool skipChildren)
     return {};
 }
 
-QString NodeText(pugi::xml_node root)
+// The text a run shows: breaks as LineBreak, tabs as tabs.
+QString RunText(pugi::xml_node run)
 {
     QString text;
-    bool firstParagraph = true;
-    struct TWalker : pugi::xml_tree_walker
-    {
-        QString *Text;
-        bool *First;
-        bool for_each(pugi::xml_node &node) override
-        {
-            if (IsName(node, "w:p")) {
-                if (!*First)
-                    Text->append(u'\n');
-                *First = false;
-            } else if (IsName(node, "w:t") || IsName(node, "w:instrText")) {
-                if (IsName(node, "w:t"))
-                    Text->append(QString::fromUtf8(node.text().get()));
-            } else if (IsName(node, "w:br") || IsName(node, "w:cr")) {
-                Text->append(TDocxDocument::LineBreak);
-            } else if (IsName(node, "w:tab") && IsName(node.parent(), "w:r")) {
-                Text->append(u'\t');
-            }
-            return true;
-        }
-    } walker;
-    walker.Text = &text;
-    walker.First = &firstParagraph;
-    if (IsName(root, "w:p"))
-        firstParagraph = true;
-    root.traverse(walker);
-    if (IsName(root, "w:t"))
-        text = QString::fromUtf8(root.text().get());
+    for (pugi::xml_node child : run.children()) {
+        if (IsName(child, "w:t"))
+            text.append(QString::fromUtf8(child.text().get()));
+        else if (IsName(child, "w:br") || IsName(child, "w:cr"))
+            text.append(TDocxDocument::LineBreak);
+        else if (IsName(child, "w:tab"))
+            text.append(u'\t');
+    }
     return text;
 }
 
@@ -308,10 +348,11 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
     }
     std::vector<std::pair<std::string, QByteArray>> entries;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
-            || !(stat.valid & ZIP_STAT_SIZE) || stat.size > MaxPartSize) {
+            || !(stat.valid & ZIP_STAT_SIZE) || stat.size > MaxPartSize || (total += stat.size) > MaxPackageSize) {
             zip_close(archive);
             throw EOfficeError(QStringLiteral("Пакет %1 повреждён.").arg(path));
         }
@@ -462,6 +503,7 @@ struct TDocxDocument::TData
                 throw EOfficeError(
                     QStringLiteral("Пакет %1 повреждён: часть %2 не читается (%3).")
                         .arg(Source, QString::fromStdString(name), QString::fromUtf8(result.description())));
+            UseWordPrefix(*xml);
             part->Xml = std::move(xml);
         }
         return *part->Xml;
@@ -528,6 +570,8 @@ void TDocxDocument::TData::Load(const QString &path, bool fromTemplate)
         throw EOfficeError(QStringLiteral("Файл %1 не найден.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw EOfficeError(QStringLiteral("Не могу открыть файл %1: %2.").arg(path, file.errorString()));
+    if (zip_uint64_t(file.size()) > MaxPackageSize)
+        throw EOfficeError(QStringLiteral("Файл %1 слишком велик для документа.").arg(path));
     const QByteArray bytes = file.readAll();
     for (auto &[name, data] : ReadZip(bytes, path))
         Parts.push_back(TPart{name, data, nullptr});
@@ -766,7 +810,7 @@ void TDocxDocument::TData::ReplaceSelection(
         pugi::xml_node emptyRun = p.last_child();
         pugi::xml_node format = scratch.append_copy(emptyRun.child("w:rPr"));
         p.remove_child(emptyRun);
-        write(p, {}, format.child("w:rPr") ? format : pugi::xml_node(format));
+        write(p, {}, format);
         return;
     }
     case Position: {
@@ -834,7 +878,7 @@ void TDocxDocument::TData::ReplaceSelection(
         }
         pugi::xml_node parent = start.parent();
         if (IsName(parent, "w:p") || IsName(parent, "w:hyperlink") || IsName(parent, "w:smartTag")) {
-            write(parent, start.next_sibling(), format.child("w:rPr") ? format.child("w:rPr") : format);
+            write(parent, start.next_sibling(), format);
         } else {
             // A bookmark between paragraphs, rows or cells: the text goes to the start of the next paragraph.
             pugi::xml_node p;
@@ -1205,7 +1249,7 @@ QString TDocxDocument::SelectionText() const
             std::vector<pugi::xml_node> runs;
             AppendRunsOf(paragraphs[i], runs);
             for (pugi::xml_node r : runs)
-                text.append(NodeText(r));
+                text.append(RunText(r));
         }
         return text;
     }
@@ -1220,7 +1264,7 @@ QString TDocxDocument::SelectionText() const
             if (last && p != last)
                 text.append(u'\n');
             last = p;
-            text.append(NodeText(run));
+            text.append(RunText(run));
         }
         return text;
     }

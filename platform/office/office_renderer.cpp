@@ -11,6 +11,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,16 @@ qsizetype FindType(const QByteArray &pdf, qsizetype from, const QByteArray &name
     return -1;
 }
 
+// The office's starter runs the office as its own child: the whole process group goes, or the office would
+// stay behind.
+void KillGroup(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+}
+
 } // namespace
 
 TOfficeRenderer::TOfficeRenderer(QObject *parent)
@@ -94,7 +107,7 @@ TOfficeRenderer::TOfficeRenderer(QObject *parent)
 TOfficeRenderer::~TOfficeRenderer()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
+        KillGroup(*m_process);
         m_process->waitForFinished(5000);
     }
 }
@@ -173,6 +186,9 @@ QStringList TOfficeRenderer::ConvertToPdf(const QStringList &files, const QStrin
         // Absolute paths begin with "/", so no file name is taken for an option.
         arguments.append(info.absoluteFilePath());
         const QString pdf = QDir(outFolder).absoluteFilePath(info.completeBaseName() + QStringLiteral(".pdf"));
+        if (pdfs.contains(pdf))
+            throw EOfficeError(
+                QStringLiteral("Документы %1 и %2 дали бы один и тот же PDF.").arg(files.at(pdfs.indexOf(pdf)), file));
         // An old PDF must not pass for a new one.
         QFile::remove(pdf);
         pdfs.append(pdf);
@@ -190,7 +206,7 @@ void TOfficeRenderer::Stop()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_stopped = true;
-        m_process->kill();
+        KillGroup(*m_process);
     }
 }
 
@@ -216,6 +232,8 @@ QByteArray TOfficeRenderer::RunChild(const QString &program, const QStringList &
         throw EOfficeError(QStringLiteral("%1 уже работает.").arg(what));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own, so that a time-out or a stop ends everything the program started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process = &process;
     m_stopped = false;
     bool timedOut = false;
@@ -229,7 +247,7 @@ QByteArray TOfficeRenderer::RunChild(const QString &program, const QStringList &
     });
     connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        process.kill();
+        KillGroup(process);
     });
     process.start(program, arguments);
     if (timeoutMs >= 0)
@@ -238,7 +256,7 @@ QByteArray TOfficeRenderer::RunChild(const QString &program, const QStringList &
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();
     if (process.state() != QProcess::NotRunning) {
-        process.kill();
+        KillGroup(process);
         process.waitForFinished(5000);
     }
     timer.stop();

@@ -17,23 +17,51 @@ namespace {
 const std::set<QString> &ModuleFieldNames()
 {
     static const std::set<QString> names = {
-        QStringLiteral("Look_WayName"),          QStringLiteral("Look_WayCode"),
-        QStringLiteral("Look_WayCategory"),      QStringLiteral("Look_WayType"),
-        QStringLiteral("Look_MarkPresent"),      QStringLiteral("Look_CrossSlabPresence"),
-        QStringLiteral("Look_Region"),           QStringLiteral("Look_Owner"),
-        QStringLiteral("Look_DirectionStream"),  QStringLiteral("Look_CmProjectLoads"),
-        QStringLiteral("Look_BldProjectLoads"),  QStringLiteral("Look_CmBrdMaterial"),
-        QStringLiteral("Look_CoveringPavement"), QStringLiteral("Look_PavementMaterial"),
-        QStringLiteral("LookMainPartMaterial"),  QStringLiteral("Look_CrossBeamMaterial"),
-        QStringLiteral("Look_PavSlabMaterial"),  QStringLiteral("Look_AlongBeamMaterial"),
-        QStringLiteral("Look_SupMaterial"),      QStringLiteral("Look_DefMaterial"),
-        QStringLiteral("Look_CrossUnionMethod"), QStringLiteral("Look_BuildAddition"),
-        QStringLiteral("Look_Action"),           QStringLiteral("Look_PavementAction"),
-        QStringLiteral("Look_CurBrdState"),      QStringLiteral("Look_Price"),
-        QStringLiteral("Look_ObstacleProperty"), QStringLiteral("Look_CmWidthSize"),
-        QStringLiteral("Look_BldWidthSize"),     QStringLiteral("Calc_SlabWidth"),
-        QStringLiteral("Look_MaxCategories"),    QStringLiteral("Look_Params"),
-        QStringLiteral("CalcSection"),           QStringLiteral("Look_DefPosition"),
+        QStringLiteral("Look_WayName"),
+        QStringLiteral("Look_WayCode"),
+        QStringLiteral("Look_WayCategory"),
+        QStringLiteral("Look_WayType"),
+        QStringLiteral("Look_MarkPresent"),
+        QStringLiteral("Look_CrossSlabPresence"),
+        QStringLiteral("Look_Region"),
+        QStringLiteral("Look_Owner"),
+        QStringLiteral("Look_DirectionStream"),
+        QStringLiteral("Look_CmProjectLoads"),
+        QStringLiteral("Look_BldProjectLoads"),
+        QStringLiteral("Look_CmBrdMaterial"),
+        QStringLiteral("Look_CoveringPavement"),
+        QStringLiteral("Look_PavementMaterial"),
+        QStringLiteral("LookMainPartMaterial"),
+        QStringLiteral("Look_CrossBeamMaterial"),
+        QStringLiteral("Look_PavSlabMaterial"),
+        QStringLiteral("Look_AlongBeamMaterial"),
+        QStringLiteral("Look_SupMaterial"),
+        QStringLiteral("Look_DefMaterial"),
+        QStringLiteral("Look_CrossUnionMethod"),
+        QStringLiteral("Look_BuildAddition"),
+        QStringLiteral("Look_Action"),
+        QStringLiteral("Look_PavementAction"),
+        QStringLiteral("Look_CurBrdState"),
+        QStringLiteral("Look_Price"),
+        QStringLiteral("Look_ObstacleProperty"),
+        QStringLiteral("Look_CmWidthSize"),
+        QStringLiteral("Look_BldWidthSize"),
+        QStringLiteral("Calc_SlabWidth"),
+        QStringLiteral("Look_MaxCategories"),
+        QStringLiteral("Look_Params"),
+        QStringLiteral("CalcSection"),
+        QStringLiteral("Look_DefPosition"),
+        // The wear page's lookup and calculated fields.
+        QStringLiteral("Look_Element"),
+        QStringLiteral("Look_SubElement"),
+        QStringLiteral("Look_InputMethod"),
+        QStringLiteral("Look_ChangeOfDamage"),
+        QStringLiteral("Actual_Damage"),
+        QStringLiteral("Norm_Damage"),
+        QStringLiteral("Norm_To"),
+        QStringLiteral("Norm_Lambda"),
+        QStringLiteral("Calc_Recommendation"),
+        QStringLiteral("Cur_Recommendation"),
     };
     return names;
 }
@@ -41,7 +69,8 @@ const std::set<QString> &ModuleFieldNames()
 // Field-tool ids that the passport forms handle themselves.
 bool IsFormOwnTool(qint64 lookID)
 {
-    return lookID == 1001 || lookID == 5000 || lookID == 5001;
+    // 9002 to 9005: the wear input list's characteristic, input method, wear value and dependence on time.
+    return lookID == 1001 || lookID == 5000 || lookID == 5001 || (lookID >= 9002 && lookID <= 9005);
 }
 
 // The support-kind tool opens group 6 + kind index (abutments, piers).

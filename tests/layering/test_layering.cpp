@@ -43,7 +43,7 @@ constexpr TLayer House[] = {
     {"wear",      "platform framework passport"},
     {"loadcalc",  "platform framework passport"},
     {"installer", "platform framework"},
-    {"tools",     "platform"},
+    {"tools",     "platform loadcalc"},
     {"app",       "*"},
     {"tests",     "*"},
     {"bench",     "*"},

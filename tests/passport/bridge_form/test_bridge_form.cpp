@@ -42,7 +42,15 @@ class TestBridgeForm : public QObject
         Main()->GotoBridge(bridge);
         if (Main()->GetViewKind() != lcBridge || !Form()->PagesBuilt())
             return false;
-        return Form()->PagesBridge->SetActivePageIndex(page);
+        return Form()->PagesBridge->SetActivePageIndex(TabOf(page));
+    }
+    // The tab that shows passport page `page` (its Tag); a lent page may stand between them.
+    int TabOf(int page) const
+    {
+        for (int i = 0; i < Form()->PagesBridge->count(); ++i)
+            if (Form()->PagesBridge->widget(i)->property("Tag").toInt() == page)
+                return i;
+        return -1;
     }
     static QVariant Value(const QString &sql, const QVariantList &params) { return Db()->SelectValue(sql, params); }
     // A demonstration bridge with exactly one span structure.
@@ -330,7 +338,7 @@ private Q_SLOTS:
             return !Form()->HasPendingChanges();
         };
         for (int page = 0; page < 8; ++page) {
-            QVERIFY(Form()->PagesBridge->SetActivePageIndex(page));
+            QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(page)));
             const QByteArray where = QByteArray::number(page);
             TDBInpListBox *editor = Form()->PageEditor(page);
             QVERIFY2(editor->ReadOnly(), where);

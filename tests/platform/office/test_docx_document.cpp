@@ -66,6 +66,8 @@ private Q_SLOTS:
     void EndThenLeftLandsInLastCell();
     void UnsafeTextGivesValidPackage();
     void SavedPackageKeepsOtherParts();
+    void OtherNamespacePrefix_data();
+    void OtherNamespacePrefix();
     void BadInputsNamePath_data();
     void BadInputsNamePath();
 
@@ -393,6 +395,42 @@ void TestDocxDocument::SavedPackageKeepsOtherParts()
     } catch (const EOfficeError &e) {
         QVERIFY2(e.Message().contains(unwritable), qPrintable(e.Message()));
     }
+}
+
+void TestDocxDocument::OtherNamespacePrefix_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("another prefix") << QByteArray("ns0:");
+    QTest::newRow("default namespace") << QByteArray();
+}
+
+void TestDocxDocument::OtherNamespacePrefix()
+{
+    QFETCH(QByteArray, prefix);
+    const QByteArray p = prefix;
+    const QByteArray binding = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix.chopped(1);
+    // Attributes of the namespace are always prefixed; with a default namespace they use a second prefix.
+    const QByteArray a = prefix.isEmpty() ? QByteArray("x:") : prefix;
+    const QByteArray extra = prefix.isEmpty() ? QByteArray(" xmlns:x=\"http://schemas.openxmlformats.org/"
+                                                           "wordprocessingml/2006/main\"")
+                                              : QByteArray();
+    auto parts = TemplateParts("<w:p/>");
+    for (auto &[name, data] : parts) {
+        if (name == "word/document.xml")
+            data = "<" + p + "document " + binding + "=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                   + extra + "><" + p + "body><" + p + "p><" + p + "bookmarkStart " + a + "id=\"0\" " + a
+                   + "name=\"B\"/><" + p + "r><" + p + "rPr><" + p + "b/></" + p + "rPr><" + p + "t>old</" + p + "t></"
+                   + p + "r><" + p + "bookmarkEnd " + a + "id=\"0\"/></" + p + "p></" + p + "body></" + p + "document>";
+    }
+    const QString path = Path(QStringLiteral("ns.dotx"));
+    QVERIFY(WriteZip(path, parts));
+    auto doc = TDocxDocument::FromTemplate(path);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    doc->InsertText(QStringLiteral("new"));
+    const QByteArray xml = doc->PartXml(QStringLiteral("word/document.xml"));
+    QVERIFY(WellFormed(xml));
+    const pugi::xml_document parsed = Parse(xml);
+    QCOMPARE(QString::fromUtf8(parsed.select_node("//w:r[w:rPr/w:b]/w:t").node().text().get()), QStringLiteral("new"));
 }
 
 void TestDocxDocument::BadInputsNamePath_data()

@@ -3,6 +3,7 @@
 #include "platform/office/office_renderer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -144,17 +145,40 @@ void TestOfficeRenderer::FailureShowsErrorOutput()
 
 void TestOfficeRenderer::StopKillsTheChild()
 {
-    TOfficeRenderer::SetOfficeProgram(Script(QStringLiteral("soffice"), "exec sleep 60"));
+    // Like the office's starter, the program runs the real work as a child of its own.
+    const QString pidFile = m_dir->filePath(QStringLiteral("child.pid"));
+    TOfficeRenderer::SetOfficeProgram(
+        Script(QStringLiteral("soffice"), "sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\nwait"));
     const QString docx = m_dir->filePath(QStringLiteral("a.docx"));
     QVERIFY(OfficeFixture::WriteTemplate(docx, "<w:p/>"));
     TOfficeRenderer renderer;
-    // Runs inside the conversion's wait, as a stop button's handler would.
-    QTimer::singleShot(0, &renderer, &TOfficeRenderer::Stop);
+    // Runs inside the conversion's wait, as a stop button's handler would, once the child is there.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &renderer, [&] {
+        if (QFileInfo(pidFile).size() > 0)
+            renderer.Stop();
+    });
+    poll.start(10);
     try {
         renderer.ConvertToPdf({docx}, m_dir->path());
         QFAIL("not stopped");
     } catch (const EOfficeError &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("остановлен")), qPrintable(e.Message()));
+    }
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    {
+        const QByteArray pid = file.readAll().trimmed();
+        // Gone, or a zombie waiting for its new parent.
+        auto ended = [&] {
+            QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            return close > 0 && close + 2 < text.size() && (text.at(close + 2) == 'Z' || text.at(close + 2) == 'X');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
     }
 }
 

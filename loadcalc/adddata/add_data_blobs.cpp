@@ -1,0 +1,164 @@
+#include "loadcalc/adddata/add_data_blobs.h"
+
+#include "platform/base/exceptions.h"
+#include "platform/ui/message_box.h"
+
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+qint32 ReadInt32(const QByteArray &field, qsizetype offset)
+{
+    return qFromLittleEndian<qint32>(field.constData() + offset);
+}
+
+double ReadDouble(const QByteArray &field, qsizetype offset)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(field.constData() + offset);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void AppendInt32(QByteArray &out, qint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void AppendDouble(QByteArray &out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    qToLittleEndian(bits, bytes);
+    out.append(bytes, 8);
+}
+
+QString SBeamCountChanged()
+{
+    return QStringLiteral("Изменилось количество балок.\r\r");
+}
+
+} // namespace
+
+TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> &values)
+{
+    if (field.size() < 4)
+        return TBlobRead::Empty;
+    const qint32 n = ReadInt32(field, 0);
+    if (n != beamCount)
+        return TBlobRead::CountChanged;
+    // In 64 bits, so a huge count cannot wrap the expected length.
+    if (n < 1 || field.size() != 4 + 8 * qint64(n))
+        return TBlobRead::Damaged;
+    values.clear();
+    values.reserve(n);
+    for (qint32 i = 0; i < n; ++i)
+        values.append(ReadDouble(field, 4 + 8 * qsizetype(i)));
+    return TBlobRead::Ok;
+}
+
+TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QList<TCoefficientVariant> &variants)
+{
+    if (field.size() < 8)
+        return TBlobRead::Empty;
+    const qint32 v = ReadInt32(field, 0);
+    const qint32 n = ReadInt32(field, 4);
+    if (n != beamCount)
+        return TBlobRead::CountChanged;
+    if (v < 0 || n < 1 || field.size() != 8 + 8 * qint64(v) * (2 * qint64(n) - 1))
+        return TBlobRead::Damaged;
+    variants.clear();
+    variants.reserve(v);
+    qsizetype offset = 8;
+    for (qint32 k = 0; k < v; ++k) {
+        TCoefficientVariant item;
+        item.Beams.reserve(n);
+        item.Joints.reserve(n - 1);
+        for (qint32 i = 0; i < n; ++i, offset += 8)
+            item.Beams.append(ReadDouble(field, offset));
+        for (qint32 i = 0; i + 1 < n; ++i, offset += 8)
+            item.Joints.append(ReadDouble(field, offset));
+        variants.append(std::move(item));
+    }
+    return TBlobRead::Ok;
+}
+
+bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<double> &buffer)
+{
+    QList<double> values;
+    switch (DecodeFixedData(field, beamCount, values)) {
+    case TBlobRead::Ok:
+        buffer = std::move(values);
+        return true;
+    case TBlobRead::CountChanged:
+        if (!quiet)
+            ShowMessageBox(SBeamCountChanged()
+                               + QStringLiteral("Усилия от постоянной нагрузки будут пересчитаны автоматически."),
+                           QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
+        return false;
+    case TBlobRead::Empty:
+    case TBlobRead::Damaged:
+        // Unreadable moments are simply recalculated by the caller, as for an empty field.
+        return false;
+    }
+    return false;
+}
+
+QList<TCoefficientVariant> ReadCoefficientVariants(const QByteArray &field, int beamCount, bool &changed)
+{
+    QList<TCoefficientVariant> variants;
+    switch (DecodeCoefficientVariants(field, beamCount, variants)) {
+    case TBlobRead::Ok:
+        return variants;
+    case TBlobRead::Empty:
+        return {};
+    case TBlobRead::CountChanged:
+        changed = true;
+        ShowMessageBox(SBeamCountChanged()
+                           + QStringLiteral("Необходимо опять ввести данные о дефектах и изгибающих моментах от "
+                                            "постоянной нагрузки"),
+                       QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
+        return {};
+    case TBlobRead::Damaged:
+        break;
+    }
+    throw Exception(QStringLiteral("Данные о дефектах повреждены и не могут быть прочитаны. "
+                                   "Введите варианты коэффициентов заново."));
+}
+
+QByteArray WriteFixedData(const QList<double> &buffer)
+{
+    QByteArray out;
+    if (buffer.isEmpty())
+        return out;
+    out.reserve(4 + 8 * buffer.size());
+    AppendInt32(out, qint32(buffer.size()));
+    for (double value : buffer)
+        AppendDouble(out, value);
+    return out;
+}
+
+QByteArray WriteCoefficientVariants(const QList<TCoefficientVariant> &variants, int beamCount)
+{
+    QByteArray out;
+    if (variants.isEmpty() || beamCount < 1)
+        return out;
+    for (const TCoefficientVariant &item : variants)
+        if (item.Beams.size() != beamCount || item.Joints.size() != beamCount - 1)
+            throw Exception(
+                QStringLiteral("Вариант коэффициентов не соответствует количеству балок (%1).").arg(beamCount));
+    out.reserve(8 + 8 * variants.size() * (2 * beamCount - 1));
+    AppendInt32(out, qint32(variants.size()));
+    AppendInt32(out, beamCount);
+    for (const TCoefficientVariant &item : variants) {
+        for (double value : item.Beams)
+            AppendDouble(out, value);
+        for (double value : item.Joints)
+            AppendDouble(out, value);
+    }
+    return out;
+}

@@ -1,0 +1,128 @@
+#include "bridge_passage.h"
+
+#include "calc_log.h"
+
+#include "loadcalc/loads/loads.h"
+#include "platform/db/dataset.h"
+
+#include <memory>
+
+namespace {
+
+const QString WorkingDatabase = QStringLiteral("Velmarod");
+
+TRecordValues CurrentValues(const TDataSet &dataSet)
+{
+    TRecordValues values;
+    for (const TField *field : dataSet.Fields())
+        values.insert(field->FieldName(), field->Value());
+    return values;
+}
+
+// Puts the span's record into edit for its calculation (so no one changes it meanwhile) and cancels it after,
+// storing nothing. A record the user already edits is left as it is, edits and all.
+class TEditScope
+{
+public:
+    explicit TEditScope(TDataSet &dataSet)
+        : m_dataSet(dataSet)
+        , m_own(!dataSet.Editing())
+    {
+        if (m_own)
+            m_dataSet.Edit();
+    }
+    ~TEditScope()
+    {
+        if (m_own && m_dataSet.Editing())
+            m_dataSet.Cancel();
+    }
+    TEditScope(const TEditScope &) = delete;
+    TEditScope &operator=(const TEditScope &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    bool m_own;
+};
+
+} // namespace
+
+TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
+{
+    TPassageResult result;
+    TCalcLog log;
+    if (form.CalcWithLog) {
+        log.Open();
+        log.Title = form.BridgeHeading;
+    }
+
+    TTable buildAdd;
+    buildAdd.SetDatabaseName(WorkingDatabase);
+    buildAdd.SetTableName(QStringLiteral("BuildAdd"));
+    buildAdd.Open();
+    TQuery spans;
+    spans.SetDatabaseName(WorkingDatabase);
+    spans.SetSQL({QStringLiteral("SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge ORDER BY Bld_No")});
+    spans.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
+    spans.Open();
+
+    std::unique_ptr<TTable> ownBuilding;
+    TDataSet *building = form.Building;
+    if (!building) {
+        ownBuilding = std::make_unique<TTable>();
+        ownBuilding->SetDatabaseName(WorkingDatabase);
+        ownBuilding->SetTableName(QStringLiteral("Building"));
+        ownBuilding->Open();
+        building = ownBuilding.get();
+    }
+
+    if (spans.IsEmpty()) {
+        // Nothing was calculated: not a bridge that may be passed.
+        result.State = PassageNoData;
+        return result;
+    }
+    for (spans.First(); !spans.Eof(); spans.Next()) {
+        const QVariant number = spans.FieldByName(QStringLiteral("Bld_No"))->Value();
+        if (!building->Locate(QStringLiteral("Bld_No"), number)
+            || !buildAdd.Locate(QStringLiteral("Add_BldNo"), number)) {
+            result.State = PassageNoData;
+            return result;
+        }
+        TPassageResult span;
+        {
+            TEditScope edit(*building);
+            if (log.IsOpen())
+                log.Title += QStringLiteral("\r\n\t\tПРОЛЕТНОЕ СТРОЕНИЕ ")
+                             + building->FieldByName(QStringLiteral("Bld_NumsBuildings"))->AsString();
+            span = CalcSpanPassage(*form.Vehicle, CurrentValues(*building), CurrentValues(buildAdd), form.StateFactors,
+                                   log);
+            log.Title.clear();
+        }
+        if (span.State == PassageNotPerformed)
+            return TPassageResult{PassageNotPerformed, 0.0, 0.0};
+        result.RiskyFactor = std::max(result.RiskyFactor, span.RiskyFactor);
+        result.AxisFactor = std::max(result.AxisFactor, span.AxisFactor);
+        if (span.State == PassageTooNarrow || span.State == PassageNoData)
+            result.State = span.State;
+    }
+    return result;
+}
+
+TStateFactors ReadStateFactors(int bridge)
+{
+    TStateFactors factors;
+    TQuery state;
+    state.SetDatabaseName(WorkingDatabase);
+    state.SetSQL({QStringLiteral("SELECT St_Kg, St_Ks, St_Kp FROM State WHERE St_Bridge = :Bridge")});
+    state.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
+    state.Open();
+    if (state.IsEmpty())
+        return factors;
+    const auto read = [&state](const char *name) {
+        const TField *field = state.FieldByName(QString::fromLatin1(name));
+        return field->IsNull() ? 1.0 : field->AsFloat();
+    };
+    factors.Kg = read("St_Kg");
+    factors.Ks = read("St_Ks");
+    factors.Kp = read("St_Kp");
+    return factors;
+}

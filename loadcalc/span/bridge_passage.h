@@ -1,0 +1,34 @@
+#pragma once
+
+// The load-passage check of one bridge: every span structure of the bridge in the working database, the bridge's
+// factors the largest of its spans'. Main thread, one calculation at a time.
+
+#include "span_passage.h"
+
+#include <QString>
+
+class TDataSet;
+class TMovingLoad;
+
+// What the load-passage form supplies for a bridge.
+struct TBridgePassageForm
+{
+    // The passport's Building table of the bridge form, on the working database ("Velmarod"); none: the
+    // calculation opens one of its own.
+    TDataSet *Building = nullptr;
+    // The prepared vehicle; it is moved along and across the spans.
+    TMovingLoad *Vehicle = nullptr;
+    TStateFactors StateFactors;
+    // Write "Calc.Log", created anew; its first span heading starts with the bridge heading.
+    bool CalcWithLog = false;
+    QString BridgeHeading;
+};
+
+// State 0 when every span was calculated, 3 when a span's carriageway is too narrow, 5 when data are missing (also
+// for a bridge with no span structure), 1 when a span cannot be calculated (the bridge ends there). Exceptions
+// (engine errors, a singular system, the silent abort of the crowd check) leave the function; the log is closed
+// in every case.
+TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form);
+
+// The State record's factors of a bridge, each 1.0 when empty or missing.
+TStateFactors ReadStateFactors(int bridge);

@@ -1,0 +1,348 @@
+#pragma once
+
+// The wear page: the wear assessment of one structure. One instance for the run, made with the other object
+// forms; its page "Износ" joins the bridge passport's pages and its element tree stands under the navigation
+// tree. It owns the wear tables of the working database (DmgData, DmgParam, DmgExtra, DmgLock), reads the
+// wear classifiers of the system database, shows the element tree of the current bridge, a grid of the
+// children of the selected element and the input list of the selected element's DmgData row. It is the
+// data behind the wear model of its tree (IWearData).
+//
+// Main thread only. The batch and refresh flags keep the form's own event handlers from re-entering while
+// routines move the shared DmgData cursor. The structure lock between program copies is the record lock of
+// the bridge's DmgLock row held in edit state.
+
+#include "framework/fields/inp_titles.h"
+#include "framework/forms/form_any_obj.h"
+#include "passport/bridge/form_bridge.h"
+#include "wear/forms/wear_services.h"
+#include "wear/model/damage_any.h"
+#include "wear/model/wear_data.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidgetItem;
+class TDBGridEh;
+class TDBInpListBox;
+class TDataSource;
+class TField;
+class TInpEdit;
+class TInpListBox;
+class TMyTreeView;
+class TQuery;
+class TTable;
+
+// The road category class of a road category: 1 for categories 1 and 2, 2 for 3 to 5, -1 otherwise.
+int RoadCategoryClassOf(const QVariant &category);
+// "DI_No = 1 OR DI_No = 4" of the input-method bits (1, 2, 4) set.
+QString InputMethodFilterText(int inputMethodBits);
+// The first allowed of the methods 1, 2 and 4; 0 when none is.
+int FirstAllowedInputMethod(int inputMethodBits);
+// The caption with " (" + year + ")" at its end, an earlier parenthesised suffix replaced.
+QString CaptionWithYear(const QString &caption, int year);
+// The caption with or without the tool suffix "[...]".
+QString CaptionWithTool(const QString &caption, bool tool);
+// The name of an element below `top`: the lower-cased names from `element` up the owners until `top` or a
+// missing row, outer first, joined with ", ", the first letter upper case. `row` gives (owner, name) of a code.
+QString ElementFullName(qint16 top, qint16 element,
+                        const std::function<std::optional<std::pair<qint16, QString>>(qint16)> &row);
+
+class TFormDamage : public TFormAnyObj, public IWearData, public IBridgeWearPage
+{
+    Q_OBJECT
+public:
+    explicit TFormDamage(IObjectBrowser *browser);
+    ~TFormDamage() override;
+
+    // ---- The object-form protocol ----
+    void GetBridgesText(int count, QString &text) override;
+    void AttachToBrowser() override;
+    void DetachFromBrowser() override;
+    void DatabaseOpened() override;
+    void DatabaseClosed() override;
+    void ApplySettings() override;
+    void PrevLevel() override;
+    void NextLevel() override;
+    TDBInpListBox *GetActiveEditor() override;
+
+    // ---- IBridgeWearPage ----
+    QWidget *WearSheet() override;
+    QWidget *WearToolPanel() override;
+    TDBInpListBox *WearEditor() override;
+    void WearBridgeShown(qint32 bridge) override;
+    void WearPageActivated(bool active) override;
+    bool WearEditing() override;
+    void PostWear() override;
+    void CancelWear() override;
+
+    // ---- IWearData ----
+    qint32 CurrentBridge() const override { return m_bridge; }
+    int RoadCategoryClass() const override { return m_roadCategoryClass; }
+    int CalcYear() const override { return m_calcYear; }
+    int GetCurrentYear() const override;
+    TWearLimits WearLimits() const override;
+    bool ShowNormLevels() const override;
+    int DmgDiagramLength() const override;
+    std::optional<TDmgDataRow> LocateDmgData(const TDmgKey &key) override;
+    int DmgClassOf(qint16 element) override;
+    TDmgNormLookup FindDmgNorm(qint16 elem, int roadCategoryClass) override;
+    void WriteDmgValues(const TDmgKey &key, const QList<TDmgValueChange> &changes, bool composite) override;
+    void SetStateDamage(double wear) override;
+    void WriteBridgeExtraValue(qint16 element, int valueNo, double value) override;
+    void GotoElement(qint16 element, qint16 bldSup) override;
+    void LocateGridRow(TDmgGrid grid, qint32 key) override;
+    qint32 GridRowKey(TDmgGrid grid) override;
+    void ShowModelError(const QString &text, const QString &caption) override;
+
+    // ---- Operations other parts of the wear module call ----
+    void SetBridge(qint32 bridge);
+    void ResetBridge();
+    void PrepareBridge(qint32 bridge, const QVariant &roadCategory);
+    void BeginBridgeLoop();
+    // The browser's view kind; the bridge is forgotten (-1) unless the view is a bridge (4).
+    quint8 EndBridgeLoop();
+    void LocateGridRow(qint32 key);
+    qint16 GetGridSubElement() const;
+    void BeginWearUpdate();
+    void EndWearUpdate();
+    int WearUpdateLevel() const noexcept { return m_updateLevel; }
+
+    double ReadExtraValue(qint32 bridge, qint16 bldSup, qint16 element, int valueNo);
+    double ReadBridgeExtraValue(qint16 bldSup, qint16 element, int valueNo);
+    double ReadPartExtraValue(qint16 element, int valueNo);
+    void WriteExtraValue(qint32 bridge, qint16 element, double value, int valueNo);
+    void InsertExtraValue(qint16 bldSup, qint16 element, double value, int valueNo);
+    void DeleteExtraValues(qint16 element);
+    void DeleteDmgParams(qint16 element);
+    void InsertDmgParam(qint16 element, const QString &paramNo, int value);
+    // The dialog table's rows whose Num is a stored parameter take its value; true when one did.
+    bool LoadParamsInto(TDataSet *table, const QString &valueField);
+    void SetNormFactor(qint16 bldSup, qint16 element, QTreeWidgetItem *node, double factor);
+    void ReadSpanLengths(double &sum, double &largest);
+    double GetStoredWidth() const noexcept { return m_storedWidth; }
+    void SetStoredWidth(double width);
+    void ChangeCurrentYear(int year);
+    void ApplyBridgeDataChange();
+    QString GetElementFullName(qint16 topElement, qint16 element);
+    TDamageCalculator *GetSelectedNode() const;
+    int GetSelectedElement() const;
+    int GetBuildingYear() const;
+    int GetInspectionYear() const;
+
+    // ---- The tree ----
+    void ReloadTree();
+    void RefreshTree();
+    void BuildBelow(QTreeWidgetItem *node);
+    void RebuildNodeChildren(QTreeWidgetItem *node);
+    void ShowSelectedElement();
+    void RecalcSelected(QTreeWidgetItem *node = nullptr);
+    // True when the structure's calculation year was rewritten.
+    bool UpdateCalcYear(bool excludeCurrent, bool storeIt);
+    // "О&бновить": the tree, the data and the results read and computed again.
+    void RefreshDamage(bool userCommand = true);
+    void ShowCurrentYear(int year);
+    void UpdateToolButtons();
+    void LockStructure();
+    void UnlockStructure();
+    bool StructureLocked() const;
+    void SaveClick();
+    void CancelClick();
+
+    // ---- The input form ----
+    void ElementFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
+    void PrepareInputFields();
+    QString GetInputMethodFilter();
+    void ShowClassificationDialog();
+    std::unique_ptr<IDmgDialog> CreateClassificationDialog(qint16 element);
+    // The full path of the element's classification file; empty when it has none. A missing folder asks
+    // for another one (a refusal aborts silently).
+    QString GetDmgFilePath();
+    void ShowManualInput();
+    void SetInputDamage(double value);
+
+    // ---- Components ----
+    TTable *TblDmgData = nullptr;
+    TDataSource *SourceDmgData = nullptr;
+    TTable *TblDmgParam = nullptr;
+    TTable *TblDmgExtra = nullptr;
+    TTable *TblDmgLock = nullptr;
+    TTable *TblDmgElem = nullptr;
+    TTable *TblDmgInp = nullptr;
+    TTable *TblYesOrNo = nullptr;
+    TTable *TblDmgNorm = nullptr;
+    TQuery *QryDmgTree = nullptr;
+    TQuery *QryDmgSubElement = nullptr;
+    TQuery *QryDmgBuild = nullptr;
+    TQuery *QryDmgSup = nullptr;
+    TQuery *QryDmgSupportPart = nullptr;
+    TQuery *QryDmgParam = nullptr;
+    TQuery *QryTestBuildingSum = nullptr;
+    TQuery *QryCalc_CalcYear = nullptr;
+    TQuery *QryDmgTop = nullptr;
+    TDataSource *SourceDmgSubElement = nullptr;
+    TDataSource *SourceDmgBuild = nullptr;
+    TDataSource *SourceDmgSup = nullptr;
+    TDataSource *SourceDmgSupportPart = nullptr;
+    TDBGridEh *DBGridSubElement = nullptr;
+    TDBGridEh *DBGridBuild = nullptr;
+    TDBGridEh *DBGridSup = nullptr;
+    TDBGridEh *DBGridSupportPart = nullptr;
+
+    QWidget *TabDamage = nullptr;
+    QStackedWidget *StackDamage = nullptr;
+    QLabel *LabelNoData = nullptr;
+    QWidget *PanelDamage = nullptr;
+    QSplitter *SplitterDamage = nullptr;
+    QStackedWidget *PanelGrids = nullptr;
+    TDBInpListBox *DBInpElementDamage = nullptr;
+    TDBInpTitles TitlesDmgData;
+    QSplitter *SplitterTree = nullptr;
+    TMyTreeView *TreeDmgElements = nullptr;
+    QWidget *PanelBrdDmg = nullptr;
+
+    QAction *ActSave = nullptr;
+    QAction *ActCancel = nullptr;
+    QAction *ActRefresh = nullptr;
+    QAction *ActPrevElement = nullptr;
+    QAction *ActNextElement = nullptr;
+    QAction *ActExtraData = nullptr;
+    QAction *ActCreate = nullptr;
+    QAction *ActDelete = nullptr;
+    QAction *ActChart = nullptr;
+    QMenu *PopupGrid = nullptr;
+    QAction *PopGridCreate = nullptr;
+    QAction *PopGridDelete = nullptr;
+    QMenu *PopupTree = nullptr;
+    QAction *PopTreePrev = nullptr;
+    QAction *PopTreeExpand = nullptr;
+    QAction *PopTreeShowTree = nullptr;
+    QAction *PopTreeShowList = nullptr;
+    QAction *PopTreeRefresh = nullptr;
+    QAction *PopTreePrint = nullptr;
+    QMenu *PopupInput = nullptr;
+    QAction *PopInputFieldTools = nullptr;
+    QAction *PopInputProperties = nullptr;
+
+    // The grid the selection shows; none when it shows no grid.
+    TDBGridEh *ShownGrid() const { return m_shownGrid; }
+    // The sub-element grid's mode: 1 sum of the children, 4 their maximum.
+    int SubElementGridMode() const noexcept { return m_subElementGridMode; }
+    int TreeRowCount() const noexcept { return m_treeRowCount; }
+    // The codes of the elements of manual class.
+    const QList<qint16> &ManualClassElements() const noexcept { return m_manualElements; }
+
+private:
+    void CreateDataSets();
+    void CreateQueries();
+    void CreateGrids();
+    void CreatePage();
+    void CreateTree();
+    void CreateCommands();
+    // The fixed top of the tree: the structure and its main parts.
+    void CreateElementTree();
+    void SetCalcFieldsActive(bool on);
+    TDBGridEh *MakeGrid(const char *name, TDataSource *source);
+    void SetSubElementGridMode(int mode);
+    void UpdateSubElementFooter();
+    void OpenElementGrid(TDamage_Any *node);
+    TDBGridEh *GetNodeGrid(TDamage_Any *node) const;
+    void ShowGrid(TDBGridEh *grid);
+    void GridScrolled(TDBGridEh *grid);
+    void ReopenShownGrid();
+    TDamage_Any *AddElementNode(QTreeWidgetItem *parent, qint16 element, qint16 bldSup, qint16 subElement,
+                                const QString &name, int dmgClass, bool composite);
+    void SortPartChildren(QTreeWidgetItem *node);
+    void SortAllPartChildren();
+    void ForEachNode(const std::function<void(TDamage_Any *)> &visit);
+    TDamage_Any *RootObject() const;
+    TDamage_Any *SelectedObject() const;
+    void TreeSelectionChanging(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void TreeSelectionChanged();
+    bool PostBeforeLeaving(bool reportThroughApplication);
+    void UpdateExpandItem();
+    void UpdateSaveCancel();
+    void ShowTreeIfWanted();
+    void SetRoadCategoryClass(int roadCategoryClass);
+    void ReadBridgeCommon(QVariant &category, double &width) const;
+    void PostDmgDataWithoutPrompt();
+    void RefreshDmgDataWithoutPrompt();
+    void ShowCategoryMessage();
+
+    // Input-form events.
+    void TblDmgDataBeforePost(TDataSet *dataSet);
+    void TblDmgDataAfterPost(TDataSet *dataSet);
+    void TblDmgDataAfterCancel(TDataSet *dataSet);
+    void TblDmgDataBeforeEdit(TDataSet *dataSet);
+    void TblDmgDataAfterEdit(TDataSet *dataSet);
+    void TblDmgDataCalcFields(TDataSet *dataSet);
+    void TblDmgDataDD_InputMethodChange(TField *field);
+    void TblDmgDataDD_SubElementChange(TField *field);
+    void TblDmgDataDD_ChangeOfDamageChange(TField *field);
+    void TblDmgDataDD_InputYearChange(TField *field);
+    void StartDataChange(TField *field);
+    void SourceDmgDataDataChange(TField *field);
+    void CheckUserPost();
+    [[noreturn]] void RefuseInput(const QString &fieldName, const QString &text);
+    void ChangeCharacteristic();
+    void ChooseInputMethod();
+    void ChooseChangeOfDamage();
+    void InputMethodBecame4();
+    void RestorePendingMethod(bool wasEditing);
+    bool LeafBelowHasInputWear(QTreeWidgetItem *node) const;
+    void SetLineTool(const QString &fieldName, int tool);
+    int ElementInputMethods(qint16 key) const;
+    bool IsCurrentRowSelected() const;
+    TDamageCalculator *NodeOfCurrentRow() const;
+
+    qint32 m_bridge = 0;
+    qint32 m_loopBridge = 0;
+    TBookmark m_loopBookmark;
+    int m_treeRowCount = 0;
+    int m_calcYear = -1;
+    int m_roadCategoryClass = -1;
+    double m_storedWidth = 0;
+    int m_updateLevel = 0;
+    bool m_batch = false;
+    bool m_refreshing = false;
+    bool m_internalPost = false;
+    // The program posts the row itself, without the user's checks.
+    bool m_silentPost = false;
+    bool m_busy = false;
+    bool m_databaseOpen = false;
+    bool m_calcFieldsOn = false;
+    bool m_suppressGridSelect = false;
+    bool m_tabActive = false;
+    bool m_inCalc = false;
+    bool m_inDataChange = false;
+    bool m_inStartChange = false;
+    int m_subElementGridMode = 1;
+    TDBGridEh *m_shownGrid = nullptr;
+    QPointer<QObject> m_previousNode;
+    bool m_revertingSelection = false;
+    QList<qint16> m_manualElements;
+    TField *m_calcRecommendation = nullptr;
+    TField *m_curRecommendation = nullptr;
+    QString m_calcRecommendationCaption;
+    QString m_curRecommendationCaption;
+    // The input form's pending change.
+    int m_rememberedMethod = 0;
+    double m_rememberedWear = 0;
+    QString m_rememberedFile;
+    double m_editCalcYearWear = 0;
+    double m_editCurrentYearWear = 0;
+    bool m_changeFromBrowse = false;
+    bool m_wasExpanded = false;
+};
+
+// The program's wear page; none before it is made.
+TFormDamage *FormDamage();
