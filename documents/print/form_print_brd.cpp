@@ -82,7 +82,7 @@ TFormPrintBrd::TFormPrintBrd(QWidget *parent, IPassportPrintData *data)
     ListBoxDocuments->setObjectName(QStringLiteral("ListBoxDocuments"));
     endLayout->insertWidget(0, LabelFormCase);
     endLayout->insertWidget(1, ListBoxDocuments, 1);
-    endLayout->removeItem(endLayout->itemAt(2)); // the stretch above the mode choice
+    delete endLayout->takeAt(2); // the stretch above the mode choice; the list takes the room
     connect(ListBoxDocuments, &QListWidget::itemDoubleClicked, this, [this] { BtnStartClick(); });
 
     const TVelmarodConfig *config = GetConfig();
