@@ -5,8 +5,10 @@
 #include "test_support.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -662,6 +664,32 @@ private Q_SLOTS:
         QVERIFY(m_answerer->Asked.first().contains(TFormPrintBrd::DocumentPath(1)));
         QCOMPARE(Count(QStringLiteral("PreviewDocument")), 0);
         QCOMPARE(form->RunState(), quint8(TFormWordPrint::rsDone));
+    }
+
+    // Each kind has its colour and picture; a shown dialog is of the word-processor kind.
+    void documentKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("HTML") << 0 << QColor(49, 156, 206) << QStringLiteral("PRNHTML");
+        QTest::newRow("word") << 1 << QColor(0, 0, 202) << QStringLiteral("PRNWORD");
+        QTest::newRow("spreadsheet") << 2 << QColor(0, 128, 0) << QStringLiteral("PRNEXCEL");
+    }
+    void documentKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QColor, color);
+        QFETCH(QString, picture);
+        auto form = MakeForm({});
+        form->SetDocumentKind(kind);
+        QCOMPARE(form->Shape->property("BrushColor").value<QColor>(), color);
+        QCOMPARE(form->Image->property("Picture").toString(), picture);
+        QVERIFY(!form->Image->pixmap().isNull());
+        form->show();
+        QCOMPARE(form->Image->property("Picture").toString(), QStringLiteral("PRNWORD"));
+        form->BtnOptions->click();
+        QCOMPARE(m_answerer->Asked, QStringList{QStringLiteral("Срочно доделать...|Требуется доработка|40")});
     }
 
     // Only the current form's box is offered with "Текущая форма", ticked, and gets its state back after.
