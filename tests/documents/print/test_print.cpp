@@ -1,5 +1,7 @@
 #include "documents/print/form_print_brd.h"
 #include "framework/settings/config.h"
+#include "platform/office/docx_document.h"
+#include "platform/office/office_renderer.h"
 #include "platform/ui/modal.h"
 #include "print_doubles.h"
 #include "test_support.h"
@@ -525,6 +527,33 @@ private Q_SLOTS:
         QCOMPARE(CountIn(5, QStringLiteral("InsertText(Б 2)")), 2);
         // 1 to the heading, 6 over it, 2 to the description's cell, 4 more to the end of the row: twice.
         QCOMPARE(CountIn(5, QStringLiteral("NextCell")), 2 * (6 + 6));
+    }
+
+    // The same sheet made by the engine from the shipped template: a merged heading row over six cells before
+    // each defect whose group changed, and the defect rows in the grown table.
+    void defectSheetFromTemplate()
+    {
+        TPrintObj::SetWordFactory({});
+        TOfficeRenderer::SetOfficeProgram(m_dir->filePath(QStringLiteral("no-office")));
+        Config()->SetFolderDot(QStringLiteral(VELMAROD_TEMPLATE_DIR));
+        m_data.SectionRows = SectionFixture();
+        m_data.Defects = {Defect(QStringLiteral("1.1.1.1"), QStringLiteral("first")),
+                          Defect(QStringLiteral("1.1.1.1"), QStringLiteral("second")),
+                          Defect(QStringLiteral("1.1.2."), QStringLiteral("third"))};
+        {
+            auto form = MakeForm({5});
+            form->BtnStart->click();
+            QCOMPARE(form->RunState(), quint8(TFormWordPrint::rsDone));
+        }
+        TOfficeRenderer::SetOfficeProgram(QString());
+        const auto document = TDocxDocument::Open(TFormPrintBrd::DocumentPath(5));
+        const QString xml = QString::fromUtf8(document->PartXml(QStringLiteral("word/document.xml")));
+        QCOMPARE(xml.count(QStringLiteral("<w:tr>")) + xml.count(QStringLiteral("<w:tr ")), 1 + 2 + 3);
+        QCOMPARE(xml.count(QStringLiteral("w:gridSpan w:val=\"6\"")), 2);
+        for (const char *text : {"first", "second", "third", "Раздел 1. Пролетные строения", "1.1.2. Сколы"})
+            QVERIFY2(xml.contains(QString::fromUtf8(text)), text);
+        QVERIFY(xml.indexOf(QStringLiteral("Сколы")) < xml.indexOf(QStringLiteral("third")));
+        QVERIFY(m_answerer->Asked.isEmpty());
     }
 
     void editorValues_data()
