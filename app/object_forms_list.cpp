@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 
+#include "documents/print/bridge_print_data.h"
 #include "loadcalc/forms/form_add_build.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
@@ -26,6 +27,7 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
                         {}});
     RegisterBridgeLevels();
+    TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});

@@ -244,7 +244,10 @@ void TFormBridge::CreateQueries()
     QueryNavDocument = MakeQuery(this, "QueryNavDocument",
                                  {QStringLiteral("SELECT Doc_No FROM Document WHERE Doc_Bridge = :Bridge")});
     QueryNavDefect = MakeQuery(this, "QueryNavDefect",
-                               {QStringLiteral("SELECT Def_No FROM Defect WHERE Def_BrdNo = :Bridge")});
+                               {QStringLiteral("SELECT Def_No FROM Defect WHERE Def_BrdNo = :Bridge"),
+                                QStringLiteral("ORDER BY"),
+                                QStringLiteral("Def_Code, Def_Description, Def_BuildingsNumbers, Def_SupportsNumbers, "
+                                               "Def_Element, Def_Localization, Def_No")});
     QueryNavBrdObj = MakeQuery(this, "QueryNavBrdObj", {
         QStringLiteral("SELECT Obj_No, Obj_Name, Obj_TypeID FROM BrdObj WHERE Obj_Bridge = :Obj_Bridge"),
         QStringLiteral("ORDER BY"),

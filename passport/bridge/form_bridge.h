@@ -323,6 +323,13 @@ public:
     QAction *PopItemBridgePrintExcel = nullptr;
     // The passport's Word documents: every form, or the current page's only.
     void PrintPassport(bool allForms);
+    // The passport's print dialog over the form, its current page (GetPageTag) and whether every form is
+    // offered. While none is set, the print commands show the unfinished notice.
+    using TPrintPassportDialog = std::function<void(TFormBridge *form, int page, bool allForms)>;
+    static void SetPrintPassportDialog(TPrintPassportDialog dialog);
+    // Set while the passport printing walks the defects: the defect row's calculated fields need none of their
+    // on-screen work then.
+    bool PrintingDefects = false;
     // A record that vanished under another user: the message says what went and the browser moves to a
     // level that still exists (views 3, 4, 5 and 8).
     void HandleException(const std::exception &error) override;

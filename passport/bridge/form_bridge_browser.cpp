@@ -231,9 +231,29 @@ void TFormBridge::Print()
         PrintGridToHtml(grid, caption, listKind);
 }
 
-void TFormBridge::PrintPassport(bool)
+namespace {
+
+TFormBridge::TPrintPassportDialog &PrintPassportDialog()
 {
-    ShowUnfinishedNotice();
+    static TFormBridge::TPrintPassportDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void TFormBridge::SetPrintPassportDialog(TPrintPassportDialog dialog)
+{
+    PrintPassportDialog() = std::move(dialog);
+}
+
+void TFormBridge::PrintPassport(bool allForms)
+{
+    const TPrintPassportDialog &dialog = PrintPassportDialog();
+    if (!dialog) {
+        ShowUnfinishedNotice();
+        return;
+    }
+    dialog(this, GetPageTag(), allForms);
 }
 
 // ---- The bridge clipboard ----
