@@ -1120,6 +1120,8 @@ void TFormDamage::RefreshDamage(bool userCommand)
                 calculator->LoadData();
         });
         WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
+        // Another copy may have moved the calculation year: the tree is computed for the year the rows give.
+        UpdateCalcYear(false, false);
         RecalcSelected(TreeDmgElements->topLevelItem(0));
         UpdateCalcYear(false, true);
         LoadCurrentYearLimits();

@@ -368,6 +368,39 @@ private Q_SLOTS:
         QVERIFY(!Form()->StructureLocked());
     }
 
+    // A refresh after another copy moved the calculation year stores the wear of the new year, as a fresh
+    // load of the bridge would.
+    void refreshTakesNewCalcYear()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QCOMPARE(Form()->CalcYear(), 2020);
+        Db()->ExecSQL(QStringLiteral("UPDATE DmgData SET DD_InputYear = 2024 WHERE DD_Bridge = ? AND DD_Element = 100"),
+                      {Bridge});
+        Form()->RefreshDamage(true);
+        QCOMPARE(Form()->CalcYear(), 2024);
+        const QList<QVariantList> refreshed = WearRows();
+        Form()->ResetBridge();
+        Form()->SetBridge(Bridge);
+        QCOMPARE(WearRows(), refreshed);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The selected node whose rows went elsewhere leaves the tree at the refresh; the page goes on.
+    void refreshDropsSelectedNode()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(185, 2));
+        Db()->ExecSQL(QStringLiteral("DELETE FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = 2 AND DD_Element = 185"),
+                      {Bridge});
+        Form()->RefreshDamage(true);
+        QVERIFY(!FindNode(185, 2));
+        QVERIFY(Form()->GetSelectedNode());
+        QVERIFY(Select(185, 1));
+        QVERIFY(!Form()->StructureLocked());
+    }
+
     // A read-only run shows the wear it computes and stores none of it.
     void readOnlyStoresNothing()
     {
