@@ -712,7 +712,9 @@ void TFormDamage::TblDmgDataAfterCancel(TDataSet *)
         return;
     TDamageCalculator *node = GetSelectedNode();
     if (m_rememberedMethod == 4 && node) {
-        PanelGrids->setVisible(m_shownGrid != nullptr);
+        // The row takes its nested elements again: their list and the node's expander come back.
+        node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        ShowGrid(GetNodeGrid(node));
         if (m_wasExpanded)
             node->Node()->setExpanded(true);
     }

@@ -401,6 +401,38 @@ private Q_SLOTS:
         QVERIFY(!Form()->StructureLocked());
     }
 
+    // Cancelling a method change away from the nested elements shows their list again.
+    void cancelRestoresNestedList_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<QString>("grid");
+        QTest::newRow("deck") << 2 << QStringLiteral("DBGridSubElement");
+        QTest::newRow("supports") << 4000 << QStringLiteral("DBGridSup");
+    }
+    void cancelRestoresNestedList()
+    {
+        QFETCH(int, element);
+        QFETCH(QString, grid);
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(qint16(element)));
+        QVERIFY(Form()->ShownGrid());
+        QCOMPARE(Form()->ShownGrid()->objectName(), grid);
+        QTreeWidgetItem *node = FindNode(qint16(element), -1);
+        node->setExpanded(true);
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        QVERIFY(!Form()->ShownGrid());
+        Form()->TblDmgData->Cancel();
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 4);
+        QVERIFY(Form()->ShownGrid());
+        QCOMPARE(Form()->ShownGrid()->objectName(), grid);
+        QVERIFY(!Form()->PanelGrids->isHidden());
+        QVERIFY(node->childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator);
+        QVERIFY(node->isExpanded());
+        QVERIFY(!Form()->StructureLocked());
+    }
+
     // A read-only run shows the wear it computes and stores none of it.
     void readOnlyStoresNothing()
     {
