@@ -1206,6 +1206,14 @@ void TFormDamage::RecalcSelected(QTreeWidgetItem *node)
     auto *calculator = qobject_cast<TDamageCalculator *>(NodeObject(item));
     if (!calculator)
         return;
+    RecalcAndStore(calculator);
+    // The rows were read again inside the batch, without their calculated lines: the shown row gets them back.
+    if (!m_batch && !m_refreshing && TblDmgData->Active() && !TblDmgData->Editing())
+        TblDmgData->Refresh();
+}
+
+void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
+{
     const QScopedValueRollback busy(m_busy, true);
     TWaitCursor wait;
     PostDmgDataWithoutPrompt();

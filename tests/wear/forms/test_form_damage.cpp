@@ -351,6 +351,32 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // After the user's post recalculates the tree, the row's calculated lines show the element again.
+    void postShowsCalculatedLines_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("year");
+        QTest::newRow("later input year") << QStringLiteral("DD_InputYear") << 2024;
+        QTest::newRow("other start year") << QStringLiteral("DD_StartYear") << 1985;
+    }
+    void postShowsCalculatedLines()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, year);
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        Form()->TblDmgData->Edit();
+        Form()->TblDmgData->FieldByName(field)->SetAsInteger(year);
+        QCOMPARE(UserPost(), QString());
+        QVERIFY(!Form()->TblDmgData->Editing());
+        const TDamageCalculator *node = Form()->GetSelectedNode();
+        QVERIFY(!node->GetActualSummaryText().isEmpty());
+        QCOMPARE(Field("Actual_Damage")->AsString(), node->GetActualSummaryText());
+        QCOMPARE(Field("Norm_Damage")->AsString(), node->GetNormSummaryText());
+        QCOMPARE(Field("Look_Element")->AsString(), QStringLiteral("Покрытие"));
+    }
+
     // Rows deleted elsewhere take their nodes with them at the next refresh; the main parts stay.
     void refreshDropsVanishedNodes()
     {
