@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/forms/module_images.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -288,11 +289,18 @@ void TFormDamage::CreateCommands()
         {ActNextElement, DataSetNext}, {ActCreate, ActObjectInsert}, {ActDelete, ActObjectDelete},
         {ActExtraData, ActObjectEdit},
     };
+    // The form's menus take their actions' pictures by "ImageIndex" and clear the others; these actions are in
+    // the menus too, so they carry the index of their picture.
+    ActRefresh->setProperty("ImageIndex", int(aiRefresh));
+    ActRefresh->setIcon(ModuleImages()->ImageListAnyObj->Icon(aiRefresh));
     for (const auto &[a, pixmap] : buttons) {
-        a->setIcon(style()->standardIcon(pixmap));
+        if (a->icon().isNull())
+            a->setIcon(style()->standardIcon(pixmap));
         for (const auto &[own, like] : browserLike)
-            if (own == a && like && !like->icon().isNull())
+            if (own == a && like && !like->icon().isNull()) {
                 a->setIcon(like->icon());
+                a->setProperty("ImageIndex", like->property("ImageIndex"));
+            }
         auto *button = new QToolButton(PanelBrdDmg);
         button->setObjectName(QStringLiteral("Btn") + a->objectName().mid(3));
         button->setDefaultAction(a);

@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstdio>
@@ -771,6 +772,17 @@ private Q_SLOTS:
                 .value(0),
             state);
         QVERIFY(!Form()->StructureLocked());
+    }
+
+    // The page's tool buttons keep their pictures once the menus' pictures are applied: captions would not fit.
+    void toolButtonsShowPictures()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        const QList<QToolButton *> buttons = Form()->PanelBrdDmg->findChildren<QToolButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (const QToolButton *button : buttons)
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
     }
 
     // The free routines of the page.
