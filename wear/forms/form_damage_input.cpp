@@ -665,7 +665,14 @@ void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
     TDamageCalculator *node = NodeOfCurrentRow();
     if (node) {
         bool nestedRemoved = false;
-        if (m_rememberedMethod == 1 && TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->AsInteger() != 1) {
+        // The parameters belong to the classification table they were entered in.
+        const int element = TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger();
+        const int sub = TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger();
+        const bool otherTable =
+            TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->AsInteger() != 1
+            || TblDmgElem->Lookup(QStringLiteral("ID"), sub != 0 ? sub : element, QStringLiteral("DmgFile")).toString()
+                   != m_rememberedFile;
+        if (m_rememberedMethod == 1 && otherTable) {
             DeleteDmgParams(node->Element());
             DeleteExtraValues(node->Element());
         }

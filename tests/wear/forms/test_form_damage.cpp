@@ -53,6 +53,7 @@ INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommen
     (1, NULL, 4, 'Сооружение в целом', NULL, NULL, NULL, 2, NULL),
     (2, 1, 4, 'Мостовое полотно', NULL, NULL, NULL, 2, NULL),
     (100, 2, 3, 'Покрытие', 'D100', 1, NULL, 1, NULL),
+    (101, 100, 1, 'Асфальтобетонное', 'D101', 1, NULL, 1, NULL),
     (105, 2, 2, 'Водоотвод', NULL, NULL, NULL, 10, NULL),
     (110, 2, 3, 'Гидроизоляция', 'D110', 1, NULL, 1, NULL),
     (180, 1, 4, 'Пролетные строения', NULL, NULL, NULL, 180, NULL),
@@ -604,6 +605,56 @@ private Q_SLOTS:
                                      .value(0);
         QCOMPARE(row.value(0).toInt(), 187);
         QCOMPARE(row.value(1).toInt(), 1);
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A characteristic read from another classification table gives up the parameters of the old one.
+    void otherTableDropsParameters_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("subElement");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << int(IDYES) << 101 << 0;
+        QTest::newRow("no") << int(IDNO) << 0 << 1;
+    }
+    void otherTableDropsParameters()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, subElement);
+        QFETCH(int, left);
+        TAnswerer answerer;
+        answerer.Answers = {answer};
+        TChooseServices services;
+        services.Code = 101;
+        SetWearServices(&services);
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgParam (DP_Bridge, DP_BldSup, DP_Element, DP_ParamNo, "
+                                     "DP_ParamValue) VALUES (?, -1, 100, '1', 2)"),
+                      {Bridge});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value) "
+                                     "VALUES (?, -1, 100, 1, 5)"),
+                      {Bridge});
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        try {
+            Form()->ElementFieldTools(Form()->DBInpElementDamage, nullptr, 9002);
+        } catch (const EAbort &) {
+        }
+        QCOMPARE(Texts(answerer).value(0), QStringLiteral("Изменилась используемая классификационная таблица.\r\n"
+                                                          "Текущие данные об износе будут потеряны.\r\n\r\n"
+                                                          "Сохранить изменения?"));
+        QCOMPARE(Value(QStringLiteral("SELECT DD_SubElement FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = -1 AND "
+                                      "DD_Element = 100"),
+                       {Bridge})
+                     .toInt(),
+                 subElement);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM DmgParam WHERE DP_Bridge = ? AND DP_Element = 100"), {Bridge})
+                .toInt(),
+            left);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM DmgExtra WHERE DE_Bridge = ? AND DE_Element = 100"), {Bridge})
+                .toInt(),
+            left);
         QVERIFY(!Form()->StructureLocked());
     }
 
