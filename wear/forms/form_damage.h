@@ -308,6 +308,7 @@ private:
 
     qint32 m_bridge = 0;
     qint32 m_loopBridge = 0;
+    int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;
     int m_treeRowCount = 0;
     int m_calcYear = -1;

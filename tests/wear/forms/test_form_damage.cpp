@@ -461,6 +461,23 @@ private Q_SLOTS:
         QVERIFY(!Form()->StructureLocked());
     }
 
+    // A loop over other bridges gives the shown bridge back with its own calculation year and road class.
+    void bridgeLoopRestoresBridge()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QCOMPARE(Form()->CalcYear(), 2020);
+        QCOMPARE(Form()->RoadCategoryClass(), 2);
+        Form()->BeginBridgeLoop();
+        Form()->PrepareBridge(EmptyBridge, 1);
+        QCOMPARE(Form()->CalcYear(), -1);
+        QCOMPARE(Form()->RoadCategoryClass(), 1);
+        QCOMPARE(int(Form()->EndBridgeLoop()), int(lcBridge));
+        QCOMPARE(Form()->CurrentBridge(), Bridge);
+        QCOMPARE(Form()->CalcYear(), 2020);
+        QCOMPARE(Form()->RoadCategoryClass(), 2);
+    }
+
     // A read-only run shows the wear it computes and stores none of it.
     void readOnlyStoresNothing()
     {
