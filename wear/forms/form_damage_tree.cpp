@@ -1117,8 +1117,15 @@ void TFormDamage::RefreshDamage(bool userCommand)
     TWaitCursor wait;
     {
         const QScopedValueRollback refreshing(m_refreshing, true);
-        if (TblDmgData->Editing())
+        if (TblDmgData->Editing()) {
             TblDmgData->Cancel();
+            // The cancelled row takes its pending method change with it.
+            if (m_rememberedMethod == 4)
+                if (TDamage_Any *node = SelectedObject())
+                    node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            m_rememberedMethod = 0;
+            m_rememberedWear = 0;
+        }
         TblDmgData->Refresh();
         RefreshTree();
         if (m_treeRowCount == 0)
@@ -1147,6 +1154,8 @@ void TFormDamage::RefreshDamage(bool userCommand)
         const qint32 key = qobject_cast<TDmg_SubElements *>(node) ? static_cast<TDmg_SubElements *>(node)->GridKey : 0;
         OpenElementGrid(node);
         LocateGridRow(key);
+        if (!m_shownGrid)
+            ShowGrid(GetNodeGrid(node));
         ReopenShownGrid();
     }
 }

@@ -478,6 +478,29 @@ private Q_SLOTS:
         QCOMPARE(Form()->RoadCategoryClass(), 2);
     }
 
+    // A refresh gives up a method change away from the nested elements: their list shows again.
+    void refreshDropsPendingMethodChange()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(2));
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        QVERIFY(!Form()->ShownGrid());
+        Form()->RefreshDamage(true);
+        QVERIFY(!Form()->TblDmgData->Editing());
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 4);
+        QCOMPARE(Form()->ShownGrid(), Form()->DBGridSubElement);
+        QVERIFY(!Form()->PanelGrids->isHidden());
+        // A new change and its cancel go as the first one would.
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        Form()->TblDmgData->Cancel();
+        QCOMPARE(Form()->ShownGrid(), Form()->DBGridSubElement);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(!Form()->StructureLocked());
+    }
+
     // A read-only run shows the wear it computes and stores none of it.
     void readOnlyStoresNothing()
     {
