@@ -60,6 +60,7 @@ INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommen
     (185, 180, 6, 'Пролетное строение', NULL, NULL, NULL, 2, NULL),
     (186, 185, 6, 'Балочное', NULL, NULL, NULL, NULL, NULL),
     (187, 185, 1, 'Плитное', 'D187', 1, NULL, NULL, NULL),
+    (188, 185, 4, 'Рамное', NULL, NULL, NULL, 2, NULL),
     (4000, 1, 6, 'Опоры', NULL, NULL, NULL, 4000, NULL),
     (4001, 4000, 6, 'Опора', NULL, NULL, NULL, 2, NULL);
 INSERT INTO "$DmgNorm" (Elem, WayCategory, U1, U2, U3, L, "To") VALUES
@@ -145,6 +146,19 @@ public:
     {
         chosen = Code;
         return true;
+    }
+};
+
+// The characteristic dialog that picks the code given, and the nested elements made or not, counted.
+class TNestedServices : public TChooseServices
+{
+public:
+    bool Made = false;
+    int Calls = 0;
+    bool CreateNestedElements(TFormDamage *, qint16) override
+    {
+        ++Calls;
+        return Made;
     }
 };
 
@@ -696,6 +710,45 @@ private Q_SLOTS:
                 .toInt(),
             left);
         QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A characteristic whose wear comes only from nested elements takes them when they are made; when they
+    // cannot be, nothing changes.
+    void characteristicFromNested_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << true;
+        QTest::newRow("not made") << false;
+    }
+    void characteristicFromNested()
+    {
+        QFETCH(bool, made);
+        TAnswerer answerer;
+        TNestedServices services;
+        services.Code = 188;
+        services.Made = made;
+        SetWearServices(&services);
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(185, 1));
+        const QList<QVariantList> before = WearRows();
+        Form()->ElementFieldTools(Form()->DBInpElementDamage, nullptr, 9002);
+        QCOMPARE(services.Calls, 1);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(!Form()->TblDmgData->Editing());
+        QVERIFY(!Form()->StructureLocked());
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT DD_SubElement, DD_InputMethod FROM DmgData "
+                                                                 "WHERE DD_Bridge = ? AND DD_BldSup = 1 AND "
+                                                                 "DD_Element = 185"),
+                                                  {Bridge})
+                                     .value(0);
+        if (made) {
+            QCOMPARE(row, QVariantList({188, 4}));
+            return;
+        }
+        QCOMPARE(WearRows(), before);
+        QCOMPARE(Field("DD_SubElement")->AsInteger(), 186);
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 2);
+        QCOMPARE(int(Form()->GetSelectedNode()->SubElement()), 186);
     }
 
     // The years are checked before the user's post; a refusal leaves the row in edit on the year's line.
