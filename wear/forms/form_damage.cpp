@@ -811,6 +811,7 @@ void TFormDamage::BeginBridgeLoop()
     TblDmgData->DisableControls();
     m_batch = true;
     m_loopBridge = m_bridge;
+    m_loopRoadCategoryClass = m_roadCategoryClass;
 }
 
 quint8 TFormDamage::EndBridgeLoop()
@@ -825,8 +826,14 @@ quint8 TFormDamage::EndBridgeLoop()
     m_batch = false;
     TblDmgData->EnableControls();
     const quint8 view = GetViewKind();
-    if (view != 4)
+    if (view != 4) {
         m_bridge = -1;
+        return view;
+    }
+    // The loop computed other bridges with their own year and road class; the shown one gets its own back.
+    m_roadCategoryClass = m_loopRoadCategoryClass;
+    m_calcYear = -1;
+    UpdateCalcYear(false, false);
     return view;
 }
 
@@ -1206,6 +1213,14 @@ void TFormDamage::RecalcSelected(QTreeWidgetItem *node)
     auto *calculator = qobject_cast<TDamageCalculator *>(NodeObject(item));
     if (!calculator)
         return;
+    RecalcAndStore(calculator);
+    // The rows were read again inside the batch, without their calculated lines: the shown row gets them back.
+    if (!m_batch && !m_refreshing && TblDmgData->Active() && !TblDmgData->Editing())
+        TblDmgData->Refresh();
+}
+
+void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
+{
     const QScopedValueRollback busy(m_busy, true);
     TWaitCursor wait;
     PostDmgDataWithoutPrompt();

@@ -251,6 +251,8 @@ private:
     // The fixed top of the tree: the structure and its main parts.
     void CreateElementTree();
     void SetCalcFieldsActive(bool on);
+    // RecalcWithParents of the node with storing, in one transaction, the DmgData position kept.
+    void RecalcAndStore(TDamageCalculator *calculator);
     TDBGridEh *MakeGrid(const char *name, TDataSource *source);
     void SetSubElementGridMode(int mode);
     void UpdateSubElementFooter();
@@ -306,6 +308,7 @@ private:
 
     qint32 m_bridge = 0;
     qint32 m_loopBridge = 0;
+    int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;
     int m_treeRowCount = 0;
     int m_calcYear = -1;

@@ -270,6 +270,8 @@ void TFormDamage::ChangeCharacteristic()
             }
             if (!TblDmgData->Editing())
                 TblDmgData->Edit();
+            // A change to the nested elements runs once the characteristic is posted, not twice.
+            const QScopedValueRollback internal(m_internalPost, m_internalPost || first == 4);
             method->SetAsInteger(first);
         }
         if (m_rememberedMethod == 1)
@@ -297,7 +299,28 @@ void TFormDamage::ChangeCharacteristic()
             LocateGridRow(TDmgGrid::Buildings, node->BldSup());
         }
         if (method->AsInteger() == 4) {
+            // The row is posted: a refusal has no edit to set back.
+            m_changeFromBrowse = true;
             InputMethodBecame4();
+            if (m_updateLevel == 0) {
+                // The nested elements were not made and the rollback took the characteristic back too.
+                m_rememberedMethod = 0;
+                m_rememberedWear = 0;
+                node->SetSubElement(current);
+                {
+                    const QScopedValueRollback internal(m_internalPost, true);
+                    node->LoadData();
+                    node->Calculate();
+                }
+                RefreshDmgDataWithoutPrompt();
+                if (auto *parent = node->ParentDamage(); parent && parent->Element() == 180) {
+                    QryDmgBuild->Close();
+                    QryDmgBuild->Open();
+                    LocateGridRow(TDmgGrid::Buildings, node->BldSup());
+                }
+                PrepareInputFields();
+                return;
+            }
             if (m_wasExpanded)
                 node->Node()->setExpanded(true);
         }
@@ -665,7 +688,14 @@ void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
     TDamageCalculator *node = NodeOfCurrentRow();
     if (node) {
         bool nestedRemoved = false;
-        if (m_rememberedMethod == 1 && TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->AsInteger() != 1) {
+        // The parameters belong to the classification table they were entered in.
+        const int element = TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger();
+        const int sub = TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger();
+        const bool otherTable =
+            TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->AsInteger() != 1
+            || TblDmgElem->Lookup(QStringLiteral("ID"), sub != 0 ? sub : element, QStringLiteral("DmgFile")).toString()
+                   != m_rememberedFile;
+        if (m_rememberedMethod == 1 && otherTable) {
             DeleteDmgParams(node->Element());
             DeleteExtraValues(node->Element());
         }
@@ -712,7 +742,9 @@ void TFormDamage::TblDmgDataAfterCancel(TDataSet *)
         return;
     TDamageCalculator *node = GetSelectedNode();
     if (m_rememberedMethod == 4 && node) {
-        PanelGrids->setVisible(m_shownGrid != nullptr);
+        // The row takes its nested elements again: their list and the node's expander come back.
+        node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        ShowGrid(GetNodeGrid(node));
         if (m_wasExpanded)
             node->Node()->setExpanded(true);
     }

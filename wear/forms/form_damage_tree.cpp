@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/forms/module_images.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -288,11 +289,18 @@ void TFormDamage::CreateCommands()
         {ActNextElement, DataSetNext}, {ActCreate, ActObjectInsert}, {ActDelete, ActObjectDelete},
         {ActExtraData, ActObjectEdit},
     };
+    // The form's menus take their actions' pictures by "ImageIndex" and clear the others; these actions are in
+    // the menus too, so they carry the index of their picture.
+    ActRefresh->setProperty("ImageIndex", int(aiRefresh));
+    ActRefresh->setIcon(ModuleImages()->ImageListAnyObj->Icon(aiRefresh));
     for (const auto &[a, pixmap] : buttons) {
-        a->setIcon(style()->standardIcon(pixmap));
+        if (a->icon().isNull())
+            a->setIcon(style()->standardIcon(pixmap));
         for (const auto &[own, like] : browserLike)
-            if (own == a && like && !like->icon().isNull())
+            if (own == a && like && !like->icon().isNull()) {
                 a->setIcon(like->icon());
+                a->setProperty("ImageIndex", like->property("ImageIndex"));
+            }
         auto *button = new QToolButton(PanelBrdDmg);
         button->setObjectName(QStringLiteral("Btn") + a->objectName().mid(3));
         button->setDefaultAction(a);
@@ -1109,8 +1117,15 @@ void TFormDamage::RefreshDamage(bool userCommand)
     TWaitCursor wait;
     {
         const QScopedValueRollback refreshing(m_refreshing, true);
-        if (TblDmgData->Editing())
+        if (TblDmgData->Editing()) {
             TblDmgData->Cancel();
+            // The cancelled row takes its pending method change with it.
+            if (m_rememberedMethod == 4)
+                if (TDamage_Any *node = SelectedObject())
+                    node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            m_rememberedMethod = 0;
+            m_rememberedWear = 0;
+        }
         TblDmgData->Refresh();
         RefreshTree();
         if (m_treeRowCount == 0)
@@ -1120,6 +1135,8 @@ void TFormDamage::RefreshDamage(bool userCommand)
                 calculator->LoadData();
         });
         WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
+        // Another copy may have moved the calculation year: the tree is computed for the year the rows give.
+        UpdateCalcYear(false, false);
         RecalcSelected(TreeDmgElements->topLevelItem(0));
         UpdateCalcYear(false, true);
         LoadCurrentYearLimits();
@@ -1137,6 +1154,8 @@ void TFormDamage::RefreshDamage(bool userCommand)
         const qint32 key = qobject_cast<TDmg_SubElements *>(node) ? static_cast<TDmg_SubElements *>(node)->GridKey : 0;
         OpenElementGrid(node);
         LocateGridRow(key);
+        if (!m_shownGrid)
+            ShowGrid(GetNodeGrid(node));
         ReopenShownGrid();
     }
 }

@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstdio>
@@ -52,12 +53,14 @@ INSERT INTO "$DmgElem" (ID, Owner, InputMethod, Name, DmgFile, DmgForm, Recommen
     (1, NULL, 4, 'Сооружение в целом', NULL, NULL, NULL, 2, NULL),
     (2, 1, 4, 'Мостовое полотно', NULL, NULL, NULL, 2, NULL),
     (100, 2, 3, 'Покрытие', 'D100', 1, NULL, 1, NULL),
+    (101, 100, 1, 'Асфальтобетонное', 'D101', 1, NULL, 1, NULL),
     (105, 2, 2, 'Водоотвод', NULL, NULL, NULL, 10, NULL),
     (110, 2, 3, 'Гидроизоляция', 'D110', 1, NULL, 1, NULL),
     (180, 1, 4, 'Пролетные строения', NULL, NULL, NULL, 180, NULL),
     (185, 180, 6, 'Пролетное строение', NULL, NULL, NULL, 2, NULL),
     (186, 185, 6, 'Балочное', NULL, NULL, NULL, NULL, NULL),
     (187, 185, 1, 'Плитное', 'D187', 1, NULL, NULL, NULL),
+    (188, 185, 4, 'Рамное', NULL, NULL, NULL, 2, NULL),
     (4000, 1, 6, 'Опоры', NULL, NULL, NULL, 4000, NULL),
     (4001, 4000, 6, 'Опора', NULL, NULL, NULL, 2, NULL);
 INSERT INTO "$DmgNorm" (Elem, WayCategory, U1, U2, U3, L, "To") VALUES
@@ -143,6 +146,19 @@ public:
     {
         chosen = Code;
         return true;
+    }
+};
+
+// The characteristic dialog that picks the code given, and the nested elements made or not, counted.
+class TNestedServices : public TChooseServices
+{
+public:
+    bool Made = false;
+    int Calls = 0;
+    bool CreateNestedElements(TFormDamage *, qint16) override
+    {
+        ++Calls;
+        return Made;
     }
 };
 
@@ -351,6 +367,32 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // After the user's post recalculates the tree, the row's calculated lines show the element again.
+    void postShowsCalculatedLines_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("year");
+        QTest::newRow("later input year") << QStringLiteral("DD_InputYear") << 2024;
+        QTest::newRow("other start year") << QStringLiteral("DD_StartYear") << 1985;
+    }
+    void postShowsCalculatedLines()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, year);
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        Form()->TblDmgData->Edit();
+        Form()->TblDmgData->FieldByName(field)->SetAsInteger(year);
+        QCOMPARE(UserPost(), QString());
+        QVERIFY(!Form()->TblDmgData->Editing());
+        const TDamageCalculator *node = Form()->GetSelectedNode();
+        QVERIFY(!node->GetActualSummaryText().isEmpty());
+        QCOMPARE(Field("Actual_Damage")->AsString(), node->GetActualSummaryText());
+        QCOMPARE(Field("Norm_Damage")->AsString(), node->GetNormSummaryText());
+        QCOMPARE(Field("Look_Element")->AsString(), QStringLiteral("Покрытие"));
+    }
+
     // Rows deleted elsewhere take their nodes with them at the next refresh; the main parts stay.
     void refreshDropsVanishedNodes()
     {
@@ -365,6 +407,111 @@ private Q_SLOTS:
         QVERIFY(FindNode(180, -1));
         QVERIFY(FindNode(4000, -1));
         QVERIFY(FindNode(4001, 1));
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A refresh after another copy moved the calculation year stores the wear of the new year, as a fresh
+    // load of the bridge would.
+    void refreshTakesNewCalcYear()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QCOMPARE(Form()->CalcYear(), 2020);
+        Db()->ExecSQL(QStringLiteral("UPDATE DmgData SET DD_InputYear = 2024 WHERE DD_Bridge = ? AND DD_Element = 100"),
+                      {Bridge});
+        Form()->RefreshDamage(true);
+        QCOMPARE(Form()->CalcYear(), 2024);
+        const QList<QVariantList> refreshed = WearRows();
+        Form()->ResetBridge();
+        Form()->SetBridge(Bridge);
+        QCOMPARE(WearRows(), refreshed);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The selected node whose rows went elsewhere leaves the tree at the refresh; the page goes on.
+    void refreshDropsSelectedNode()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(185, 2));
+        Db()->ExecSQL(QStringLiteral("DELETE FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = 2 AND DD_Element = 185"),
+                      {Bridge});
+        Form()->RefreshDamage(true);
+        QVERIFY(!FindNode(185, 2));
+        QVERIFY(Form()->GetSelectedNode());
+        QVERIFY(Select(185, 1));
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // Cancelling a method change away from the nested elements shows their list again.
+    void cancelRestoresNestedList_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<QString>("grid");
+        QTest::newRow("deck") << 2 << QStringLiteral("DBGridSubElement");
+        QTest::newRow("supports") << 4000 << QStringLiteral("DBGridSup");
+    }
+    void cancelRestoresNestedList()
+    {
+        QFETCH(int, element);
+        QFETCH(QString, grid);
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(qint16(element)));
+        QVERIFY(Form()->ShownGrid());
+        QCOMPARE(Form()->ShownGrid()->objectName(), grid);
+        QTreeWidgetItem *node = FindNode(qint16(element), -1);
+        node->setExpanded(true);
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        QVERIFY(!Form()->ShownGrid());
+        Form()->TblDmgData->Cancel();
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 4);
+        QVERIFY(Form()->ShownGrid());
+        QCOMPARE(Form()->ShownGrid()->objectName(), grid);
+        QVERIFY(!Form()->PanelGrids->isHidden());
+        QVERIFY(node->childIndicatorPolicy() != QTreeWidgetItem::DontShowIndicator);
+        QVERIFY(node->isExpanded());
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A loop over other bridges gives the shown bridge back with its own calculation year and road class.
+    void bridgeLoopRestoresBridge()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QCOMPARE(Form()->CalcYear(), 2020);
+        QCOMPARE(Form()->RoadCategoryClass(), 2);
+        Form()->BeginBridgeLoop();
+        Form()->PrepareBridge(EmptyBridge, 1);
+        QCOMPARE(Form()->CalcYear(), -1);
+        QCOMPARE(Form()->RoadCategoryClass(), 1);
+        QCOMPARE(int(Form()->EndBridgeLoop()), int(lcBridge));
+        QCOMPARE(Form()->CurrentBridge(), Bridge);
+        QCOMPARE(Form()->CalcYear(), 2020);
+        QCOMPARE(Form()->RoadCategoryClass(), 2);
+    }
+
+    // A refresh gives up a method change away from the nested elements: their list shows again.
+    void refreshDropsPendingMethodChange()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(2));
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        QVERIFY(!Form()->ShownGrid());
+        Form()->RefreshDamage(true);
+        QVERIFY(!Form()->TblDmgData->Editing());
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 4);
+        QCOMPARE(Form()->ShownGrid(), Form()->DBGridSubElement);
+        QVERIFY(!Form()->PanelGrids->isHidden());
+        // A new change and its cancel go as the first one would.
+        Form()->TblDmgData->Edit();
+        Field("DD_InputMethod")->SetAsInteger(2);
+        Form()->TblDmgData->Cancel();
+        QCOMPARE(Form()->ShownGrid(), Form()->DBGridSubElement);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         QVERIFY(!Form()->StructureLocked());
     }
 
@@ -513,6 +660,95 @@ private Q_SLOTS:
         QCOMPARE(row.value(0).toInt(), 187);
         QCOMPARE(row.value(1).toInt(), 1);
         QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A characteristic read from another classification table gives up the parameters of the old one.
+    void otherTableDropsParameters_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("subElement");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << int(IDYES) << 101 << 0;
+        QTest::newRow("no") << int(IDNO) << 0 << 1;
+    }
+    void otherTableDropsParameters()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, subElement);
+        QFETCH(int, left);
+        TAnswerer answerer;
+        answerer.Answers = {answer};
+        TChooseServices services;
+        services.Code = 101;
+        SetWearServices(&services);
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgParam (DP_Bridge, DP_BldSup, DP_Element, DP_ParamNo, "
+                                     "DP_ParamValue) VALUES (?, -1, 100, '1', 2)"),
+                      {Bridge});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value) "
+                                     "VALUES (?, -1, 100, 1, 5)"),
+                      {Bridge});
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        try {
+            Form()->ElementFieldTools(Form()->DBInpElementDamage, nullptr, 9002);
+        } catch (const EAbort &) {
+        }
+        QCOMPARE(Texts(answerer).value(0), QStringLiteral("Изменилась используемая классификационная таблица.\r\n"
+                                                          "Текущие данные об износе будут потеряны.\r\n\r\n"
+                                                          "Сохранить изменения?"));
+        QCOMPARE(Value(QStringLiteral("SELECT DD_SubElement FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = -1 AND "
+                                      "DD_Element = 100"),
+                       {Bridge})
+                     .toInt(),
+                 subElement);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM DmgParam WHERE DP_Bridge = ? AND DP_Element = 100"), {Bridge})
+                .toInt(),
+            left);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM DmgExtra WHERE DE_Bridge = ? AND DE_Element = 100"), {Bridge})
+                .toInt(),
+            left);
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A characteristic whose wear comes only from nested elements takes them when they are made; when they
+    // cannot be, nothing changes.
+    void characteristicFromNested_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << true;
+        QTest::newRow("not made") << false;
+    }
+    void characteristicFromNested()
+    {
+        QFETCH(bool, made);
+        TAnswerer answerer;
+        TNestedServices services;
+        services.Code = 188;
+        services.Made = made;
+        SetWearServices(&services);
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(185, 1));
+        const QList<QVariantList> before = WearRows();
+        Form()->ElementFieldTools(Form()->DBInpElementDamage, nullptr, 9002);
+        QCOMPARE(services.Calls, 1);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(!Form()->TblDmgData->Editing());
+        QVERIFY(!Form()->StructureLocked());
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT DD_SubElement, DD_InputMethod FROM DmgData "
+                                                                 "WHERE DD_Bridge = ? AND DD_BldSup = 1 AND "
+                                                                 "DD_Element = 185"),
+                                                  {Bridge})
+                                     .value(0);
+        if (made) {
+            QCOMPARE(row, QVariantList({188, 4}));
+            return;
+        }
+        QCOMPARE(WearRows(), before);
+        QCOMPARE(Field("DD_SubElement")->AsInteger(), 186);
+        QCOMPARE(Field("DD_InputMethod")->AsInteger(), 2);
+        QCOMPARE(int(Form()->GetSelectedNode()->SubElement()), 186);
     }
 
     // The years are checked before the user's post; a refusal leaves the row in edit on the year's line.
@@ -680,6 +916,17 @@ private Q_SLOTS:
                 .value(0),
             state);
         QVERIFY(!Form()->StructureLocked());
+    }
+
+    // The page's tool buttons keep their pictures once the menus' pictures are applied: captions would not fit.
+    void toolButtonsShowPictures()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        const QList<QToolButton *> buttons = Form()->PanelBrdDmg->findChildren<QToolButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (const QToolButton *button : buttons)
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
     }
 
     // The free routines of the page.
