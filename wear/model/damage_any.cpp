@@ -61,26 +61,6 @@ void AddNulling(QList<TDmgValueChange> &changes, TDmgField field, const std::opt
         changes.append({field, std::nullopt});
 }
 
-void ApplyChanges(TDmgDataRow &row, const QList<TDmgValueChange> &changes)
-{
-    for (const TDmgValueChange &change : changes) {
-        switch (change.Field) {
-        case TDmgField::Uo:
-            row.Uo = change.Value;
-            break;
-        case TDmgField::To:
-            row.To = change.Value;
-            break;
-        case TDmgField::Lambda:
-            row.Lambda = change.Value;
-            break;
-        case TDmgField::CalcDamage:
-            row.CalcDamage = change.Value;
-            break;
-        }
-    }
-}
-
 } // namespace
 
 QString BadElementClassText(int dmgClass)
@@ -601,7 +581,7 @@ void TDamageCalculator::StoreResults()
     AddChange(changes, TDmgField::CalcDamage, m_row.CalcDamage, CalcYearWear);
     if (!changes.isEmpty()) {
         Data()->WriteDmgValues(Key(), changes, method == 2);
-        ApplyChanges(m_row, changes);
+        ApplyDmgValueChanges(m_row, changes);
     }
     if (Element() == 1)
         Data()->SetStateDamage(CurrentYearWear);

@@ -31,3 +31,23 @@ void IWearData::ShowModelError(const QString &text, const QString &caption)
 {
     ShowMessageBox(text, caption, MB_OK | MB_ICONERROR);
 }
+
+void ApplyDmgValueChanges(TDmgDataRow &row, const QList<TDmgValueChange> &changes)
+{
+    for (const TDmgValueChange &change : changes) {
+        switch (change.Field) {
+        case TDmgField::Uo:
+            row.Uo = change.Value;
+            break;
+        case TDmgField::To:
+            row.To = change.Value;
+            break;
+        case TDmgField::Lambda:
+            row.Lambda = change.Value;
+            break;
+        case TDmgField::CalcDamage:
+            row.CalcDamage = change.Value;
+            break;
+        }
+    }
+}

@@ -91,6 +91,9 @@ struct TDmgValueChange
     std::optional<double> Value; // empty: set the field to null
 };
 
+// The changes written into a row as the table would hold them.
+void ApplyDmgValueChanges(TDmgDataRow &row, const QList<TDmgValueChange> &changes);
+
 // Which grid of the wear page a composite's children are listed in.
 enum class TDmgGrid
 {

@@ -70,22 +70,7 @@ public:
         for (TDmgDataRow &row : Rows) {
             if (!(row.Key == key))
                 continue;
-            for (const TDmgValueChange &change : changes) {
-                switch (change.Field) {
-                case TDmgField::Uo:
-                    row.Uo = change.Value;
-                    break;
-                case TDmgField::To:
-                    row.To = change.Value;
-                    break;
-                case TDmgField::Lambda:
-                    row.Lambda = change.Value;
-                    break;
-                case TDmgField::CalcDamage:
-                    row.CalcDamage = change.Value;
-                    break;
-                }
-            }
+            ApplyDmgValueChanges(row, changes);
         }
     }
     void SetStateDamage(double wear) override { StateDamage.append(wear); }
