@@ -315,6 +315,8 @@ TFormAddBuild::TFormAddBuild(QWidget *parent)
 
 TFormAddBuild::~TFormAddBuild()
 {
+    // The base releases the edit source after this part is gone; its handler must not reach it then.
+    SourceEditForm->OnStateChange.Clear();
     // The data sources go before the controls that show them.
     MemoNote->SetDataSource(nullptr);
     for (TDBGridEh *grid : {GridFixedData, GridBeamRigidity, GridJointRigidity, GridVariants})
