@@ -1022,8 +1022,17 @@ void TFormAddBuild::CheckEditorFields(TDBInpListBox *editor, int tag)
     }
 }
 
+void TFormAddBuild::PostShownEditor()
+{
+    const QVariant tag = PagesAddBuild->currentWidget() ? PagesAddBuild->currentWidget()->property("Tag") : QVariant();
+    if (TDBInpListBox *editor = tag.isValid() ? EditorOfTag(tag.toInt()) : nullptr)
+        editor->PostCurrentLine();
+}
+
 void TFormAddBuild::CheckDataClick(bool fromMenu)
 {
+    // F11 and the popup menu leave the focus on the line: what is typed there is checked too.
+    PostShownEditor();
     CheckSizes();
     CheckEditorFields(DBInpListBoxSizes, tagSizes);
     ApplyDerivedValues(false);

@@ -210,6 +210,36 @@ private Q_SLOTS:
         });
     }
 
+    // "Контроль данных" from a page's editor checks the value just typed on its line, not the one it replaces.
+    void checkTakesTheLineBeingTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("flange narrower than the rib") << "0,1"
+                                                      << "Ширина полки балки меньше толщины ребра балки вверху.";
+        QTest::newRow("a valid width") << "1,7"
+                                       << "Все поля содержат допустимые значения.";
+    }
+    void checkTakesTheLineBeingTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            QVERIFY(form->PagesAddBuild->SetActivePageIndex(form->PageIndexOfTag(2)));
+            TDBInpListBox *editor = form->DBInpListBoxSizes;
+            editor->SetCurrentLine(1);
+            QCOMPARE(CurrentLineField(editor), QStringLiteral("Add_FlangeWidth"));
+            editor->Editor()->selectAll();
+            QTest::keyClicks(editor->Editor(), typed);
+            answerer.Asked.clear();
+            form->ItemCheckData->trigger();
+            QCOMPARE(MessageOf(answerer.Asked.value(0)), message);
+            QCOMPARE(form->TblBuildAdd->FieldByName(QStringLiteral("Add_FlangeWidth"))->AsFloat(),
+                     typed.replace(u',', u'.').toDouble());
+        });
+    }
+
     // The limit moment names the missing value and its line, in the order As, a_s, Rb, Rs.
     void limitMomentMissingData_data()
     {
