@@ -16,6 +16,7 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -301,6 +303,13 @@ private Q_SLOTS:
                   {SpanWithData})
                 .toDouble();
         QVERIFY(stored > 0);
+        // The protocol goes to a double of the desktop's opener, never to a real browser.
+        QUrl opened;
+        const auto noOpener = qScopeGuard([] { SetShellOpener({}); });
+        SetShellOpener([&opened](const QUrl &url) {
+            opened = url;
+            return true;
+        });
         RunDialog(SpanWithData, [&](TFormAddBuild *form) {
             form->TblBuildAdd->Edit();
             TField *target = form->TblBuildAdd->FieldByName(field);
@@ -319,8 +328,12 @@ private Q_SLOTS:
             QCOMPARE(target->AsFloat(), stored);
             QCOMPARE(MessageOf(answerer.Asked.last()), lastMessage);
         });
-        if (action == QLatin1String("limit"))
+        if (action == QLatin1String("limit")) {
             QVERIFY(QFileInfo::exists(LimitMomentProtocolFile()));
+            QCOMPARE(opened, QUrl::fromLocalFile(LimitMomentProtocolFile()));
+        } else {
+            QVERIFY(opened.isEmpty());
+        }
     }
 
     // The dead-load buffer is read only within its beams.
