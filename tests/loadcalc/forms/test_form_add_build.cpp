@@ -553,6 +553,44 @@ private Q_SLOTS:
         });
     }
 
+    // A damaged blob is never taken for data: unreadable variants are reported and dropped, unreadable moments
+    // recalculated, and either leaves the record to be saved again.
+    void damagedBlobsOnOpening_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("variants");
+        QTest::newRow("variants one byte short")
+            << "Coeffiicients"
+            << "Данные о дефектах повреждены и не могут быть прочитаны. Введите варианты коэффициентов заново." << 0;
+        QTest::newRow("moments one byte short") << "FixedData" << QString() << 1;
+    }
+    void damagedBlobsOnOpening()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(int, variants);
+        TAnswerer answerer;
+        const QString select = QStringLiteral("SELECT %1 FROM BuildAdd WHERE Add_BldNo = ?").arg(field);
+        const QByteArray blob = Value(select, {SpanWithVariant}).toByteArray();
+        QVERIFY(blob.size() > 8);
+        const QByteArray damaged = blob.chopped(1);
+        Db()->ExecSQL(QStringLiteral("UPDATE BuildAdd SET %1 = ? WHERE Add_BldNo = ?").arg(field),
+                      {damaged, SpanWithVariant});
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            QCOMPARE(answerer.Asked.size(), message.isEmpty() ? 0 : 1);
+            if (!message.isEmpty())
+                QCOMPARE(MessageOf(answerer.Asked.first()), message);
+            QCOMPARE(form->Variants().size(), variants);
+            QCOMPARE(form->LabelNoDefects->isHidden(), variants > 0);
+            QCOMPARE(form->DeadLoadBuffer().size(), 9);
+            QVERIFY(form->DeadLoadBuffer().first() > 0);
+            QVERIFY(form->TblBuildAdd->Editing());
+        });
+        // Closing unsaved leaves the stored blob as it was.
+        QCOMPARE(Value(select, {SpanWithVariant}).toByteArray(), damaged);
+    }
+
     // Sidewalk blocks outside the beams or beyond their sidewalk stop the moment calculation with zeros.
     void sidewalksOutOfPlace_data()
     {
