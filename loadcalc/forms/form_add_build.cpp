@@ -1237,9 +1237,11 @@ void TFormAddBuild::RenumberVariants(int select)
 void TFormAddBuild::UpdateVariantControls()
 {
     const bool any = !m_variants.isEmpty();
-    for (QWidget *widget : std::initializer_list<QWidget *>{GridVariants->parentWidget(), BtnDelete, BtnFirst, BtnPrior,
-                                                            BtnNext, BtnLast})
-        widget->setVisible(any);
+    GridVariants->parentWidget()->setVisible(any);
+    BtnDelete->setVisible(any);
+    // The navigation stays in its place, idle while there is nothing to move through.
+    for (QPushButton *button : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        button->setEnabled(any);
     LabelNoDefects->setVisible(!any);
 }
 

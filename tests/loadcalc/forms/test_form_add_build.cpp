@@ -490,6 +490,13 @@ private Q_SLOTS:
             QVERIFY(form->Variants().isEmpty());
             QVERIFY(!form->LabelNoDefects->isHidden());
             QVERIFY(form->BtnDelete->isHidden());
+            QVERIFY(form->GridVariants->parentWidget()->isHidden());
+            // Only the grids and "Удалить" go; the navigation and "Создать" stay.
+            for (QPushButton *button :
+                 {form->BtnFirst, form->BtnPrior, form->BtnNext, form->BtnLast, form->BtnCreate}) {
+                QVERIFY2(!button->isHidden(), qPrintable(button->text()));
+                QCOMPARE(button->isEnabled(), button == form->BtnCreate);
+            }
         });
     }
 
