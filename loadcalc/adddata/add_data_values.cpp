@@ -13,7 +13,8 @@ namespace {
 void RequireNonZero(double value, const QString &what)
 {
     if (value == 0 || !std::isfinite(value))
-        throw Exception(QStringLiteral("Расчет невозможен: %1 равно нулю. Исправьте дополнительные данные.").arg(what));
+        throw Exception(
+            QStringLiteral("Расчет невозможен: равен нулю параметр «%1». Исправьте дополнительные данные.").arg(what));
 }
 
 double RequireFinite(double value, const QString &what)

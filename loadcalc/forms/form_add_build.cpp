@@ -1024,8 +1024,17 @@ void TFormAddBuild::CheckEditorFields(TDBInpListBox *editor, int tag)
     }
 }
 
+void TFormAddBuild::PostShownEditor()
+{
+    const QVariant tag = PagesAddBuild->currentWidget() ? PagesAddBuild->currentWidget()->property("Tag") : QVariant();
+    if (TDBInpListBox *editor = tag.isValid() ? EditorOfTag(tag.toInt()) : nullptr)
+        editor->PostCurrentLine();
+}
+
 void TFormAddBuild::CheckDataClick(bool fromMenu)
 {
+    // F11 and the popup menu leave the focus on the line: what is typed there is checked too.
+    PostShownEditor();
     CheckSizes();
     CheckEditorFields(DBInpListBoxSizes, tagSizes);
     ApplyDerivedValues(false);
@@ -1230,9 +1239,11 @@ void TFormAddBuild::RenumberVariants(int select)
 void TFormAddBuild::UpdateVariantControls()
 {
     const bool any = !m_variants.isEmpty();
-    for (QWidget *widget : std::initializer_list<QWidget *>{GridVariants->parentWidget(), BtnDelete, BtnFirst, BtnPrior,
-                                                            BtnNext, BtnLast})
-        widget->setVisible(any);
+    GridVariants->parentWidget()->setVisible(any);
+    BtnDelete->setVisible(any);
+    // The navigation stays in its place, idle while there is nothing to move through.
+    for (QPushButton *button : {BtnFirst, BtnPrior, BtnNext, BtnLast})
+        button->setEnabled(any);
     LabelNoDefects->setVisible(!any);
 }
 

@@ -187,6 +187,8 @@ private:
     // The size checks; the first failure shows its message on its page and line and aborts.
     void CheckSizes();
     void CheckEditorFields(TDBInpListBox *editor, int tag);
+    // Posts the line being typed in the editor of the page shown.
+    void PostShownEditor();
     // Algorithm of the derived values: fills empty fields, or every differing one when `overwrite`; true
     // when some field changed.
     bool ApplyDerivedValues(bool overwrite);

@@ -479,7 +479,7 @@ void TestAddData::zeroDivisors_data()
     QTest::newRow("swell on a flange as wide as the rib") << TChange([](TBuildAddValues &v) {
         v.Add_FlangeWidth = 0.2;
         v.Add_UpperRibSwellWidth = v.Add_UpperRibSwellHeight = 0.05;
-    }) << QStringLiteral("ширины полки и толщины ребра");
+    }) << QStringLiteral("разность ширины полки и толщины ребра вверху");
 }
 
 void TestAddData::zeroDivisors()
@@ -493,7 +493,10 @@ void TestAddData::zeroDivisors()
         CalcDerivedValues(v, sidewalkError);
         QFAIL("no error");
     } catch (const Exception &e) {
-        QVERIFY2(e.Message().contains(named), qPrintable(e.Message()));
+        // One wording for every value, whatever the gender of its name.
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("Расчет невозможен: равен нулю параметр «%1». Исправьте дополнительные данные.").arg(named));
     }
 }
 

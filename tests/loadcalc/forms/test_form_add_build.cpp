@@ -16,6 +16,7 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -210,6 +212,36 @@ private Q_SLOTS:
         });
     }
 
+    // "Контроль данных" from a page's editor checks the value just typed on its line, not the one it replaces.
+    void checkTakesTheLineBeingTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("flange narrower than the rib") << "0,1"
+                                                      << "Ширина полки балки меньше толщины ребра балки вверху.";
+        QTest::newRow("a valid width") << "1,7"
+                                       << "Все поля содержат допустимые значения.";
+    }
+    void checkTakesTheLineBeingTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            QVERIFY(form->PagesAddBuild->SetActivePageIndex(form->PageIndexOfTag(2)));
+            TDBInpListBox *editor = form->DBInpListBoxSizes;
+            editor->SetCurrentLine(1);
+            QCOMPARE(CurrentLineField(editor), QStringLiteral("Add_FlangeWidth"));
+            editor->Editor()->selectAll();
+            QTest::keyClicks(editor->Editor(), typed);
+            answerer.Asked.clear();
+            form->ItemCheckData->trigger();
+            QCOMPARE(MessageOf(answerer.Asked.value(0)), message);
+            QCOMPARE(form->TblBuildAdd->FieldByName(QStringLiteral("Add_FlangeWidth"))->AsFloat(),
+                     typed.replace(u',', u'.').toDouble());
+        });
+    }
+
     // The limit moment names the missing value and its line, in the order As, a_s, Rb, Rs.
     void limitMomentMissingData_data()
     {
@@ -271,6 +303,13 @@ private Q_SLOTS:
                   {SpanWithData})
                 .toDouble();
         QVERIFY(stored > 0);
+        // The protocol goes to a double of the desktop's opener, never to a real browser.
+        QUrl opened;
+        const auto noOpener = qScopeGuard([] { SetShellOpener({}); });
+        SetShellOpener([&opened](const QUrl &url) {
+            opened = url;
+            return true;
+        });
         RunDialog(SpanWithData, [&](TFormAddBuild *form) {
             form->TblBuildAdd->Edit();
             TField *target = form->TblBuildAdd->FieldByName(field);
@@ -289,8 +328,12 @@ private Q_SLOTS:
             QCOMPARE(target->AsFloat(), stored);
             QCOMPARE(MessageOf(answerer.Asked.last()), lastMessage);
         });
-        if (action == QLatin1String("limit"))
+        if (action == QLatin1String("limit")) {
             QVERIFY(QFileInfo::exists(LimitMomentProtocolFile()));
+            QCOMPARE(opened, QUrl::fromLocalFile(LimitMomentProtocolFile()));
+        } else {
+            QVERIFY(opened.isEmpty());
+        }
     }
 
     // The dead-load buffer is read only within its beams.
@@ -447,6 +490,13 @@ private Q_SLOTS:
             QVERIFY(form->Variants().isEmpty());
             QVERIFY(!form->LabelNoDefects->isHidden());
             QVERIFY(form->BtnDelete->isHidden());
+            QVERIFY(form->GridVariants->parentWidget()->isHidden());
+            // Only the grids and "Удалить" go; the navigation and "Создать" stay.
+            for (QPushButton *button :
+                 {form->BtnFirst, form->BtnPrior, form->BtnNext, form->BtnLast, form->BtnCreate}) {
+                QVERIFY2(!button->isHidden(), qPrintable(button->text()));
+                QCOMPARE(button->isEnabled(), button == form->BtnCreate);
+            }
         });
     }
 
@@ -508,6 +558,44 @@ private Q_SLOTS:
                 form->TblBuildAdd->FieldByName(QStringLiteral("Add_CalculationBay"))->AsFloat(),
                 Value(QStringLiteral("SELECT Bld_Lmax FROM Building WHERE Bld_No = ?"), {SpanWithVariant}).toDouble());
         });
+    }
+
+    // A damaged blob is never taken for data: unreadable variants are reported and dropped, unreadable moments
+    // recalculated, and either leaves the record to be saved again.
+    void damagedBlobsOnOpening_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("variants");
+        QTest::newRow("variants one byte short")
+            << "Coeffiicients"
+            << "Данные о дефектах повреждены и не могут быть прочитаны. Введите варианты коэффициентов заново." << 0;
+        QTest::newRow("moments one byte short") << "FixedData" << QString() << 1;
+    }
+    void damagedBlobsOnOpening()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(int, variants);
+        TAnswerer answerer;
+        const QString select = QStringLiteral("SELECT %1 FROM BuildAdd WHERE Add_BldNo = ?").arg(field);
+        const QByteArray blob = Value(select, {SpanWithVariant}).toByteArray();
+        QVERIFY(blob.size() > 8);
+        const QByteArray damaged = blob.chopped(1);
+        Db()->ExecSQL(QStringLiteral("UPDATE BuildAdd SET %1 = ? WHERE Add_BldNo = ?").arg(field),
+                      {damaged, SpanWithVariant});
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            QCOMPARE(answerer.Asked.size(), message.isEmpty() ? 0 : 1);
+            if (!message.isEmpty())
+                QCOMPARE(MessageOf(answerer.Asked.first()), message);
+            QCOMPARE(form->Variants().size(), variants);
+            QCOMPARE(form->LabelNoDefects->isHidden(), variants > 0);
+            QCOMPARE(form->DeadLoadBuffer().size(), 9);
+            QVERIFY(form->DeadLoadBuffer().first() > 0);
+            QVERIFY(form->TblBuildAdd->Editing());
+        });
+        // Closing unsaved leaves the stored blob as it was.
+        QCOMPARE(Value(select, {SpanWithVariant}).toByteArray(), damaged);
     }
 
     // Sidewalk blocks outside the beams or beyond their sidewalk stop the moment calculation with zeros.
