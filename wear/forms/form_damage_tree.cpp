@@ -276,13 +276,12 @@ void TFormDamage::CreateCommands()
     auto *tools = new QHBoxLayout(PanelBrdDmg);
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
-    // Pictures keep the panel as narrow as the passport pages' own; the captions are the hints.
-    const std::pair<QAction *, QStyle::StandardPixmap> buttons[] = {
-        {ActSave, QStyle::SP_DialogSaveButton},        {ActCancel, QStyle::SP_DialogCancelButton},
-        {ActRefresh, QStyle::SP_BrowserReload},        {ActPrevElement, QStyle::SP_ArrowUp},
-        {ActNextElement, QStyle::SP_ArrowDown},        {ActExtraData, QStyle::SP_FileDialogDetailedView},
-        {ActCreate, QStyle::SP_FileDialogNewFolder},   {ActDelete, QStyle::SP_TrashIcon},
-        {ActChart, QStyle::SP_FileDialogContentsView},
+    // Pictures keep the panel as narrow as the passport pages' own; the captions are the hints. They are the
+    // program's own: the style's standard icons would load the icon plugins at start-up.
+    const std::pair<QAction *, TActionImage> buttons[] = {
+        {ActSave, aiPost},      {ActCancel, aiCancel},    {ActRefresh, aiRefresh},
+        {ActPrevElement, aiUp}, {ActNextElement, aiDown}, {ActExtraData, aiEdit},
+        {ActCreate, aiNew},     {ActDelete, aiDelete},    {ActChart, aiChart},
     };
     const std::pair<QAction *, QAction *> browserLike[] = {
         {ActSave, ActObjectPost},      {ActCancel, ActObjectCancel}, {ActPrevElement, DataSetPrior},
@@ -291,11 +290,9 @@ void TFormDamage::CreateCommands()
     };
     // The form's menus take their actions' pictures by "ImageIndex" and clear the others; these actions are in
     // the menus too, so they carry the index of their picture.
-    ActRefresh->setProperty("ImageIndex", int(aiRefresh));
-    ActRefresh->setIcon(ModuleImages()->ImageListAnyObj->Icon(aiRefresh));
-    for (const auto &[a, pixmap] : buttons) {
-        if (a->icon().isNull())
-            a->setIcon(style()->standardIcon(pixmap));
+    for (const auto &[a, image] : buttons) {
+        a->setProperty("ImageIndex", int(image));
+        a->setIcon(ModuleImages()->ImageListAnyObj->Icon(image));
         for (const auto &[own, like] : browserLike)
             if (own == a && like && !like->icon().isNull()) {
                 a->setIcon(like->icon());
