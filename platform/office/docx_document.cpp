@@ -860,8 +860,9 @@ void TDocxDocument::TData::ReplaceSelection(
         // Over several paragraphs: what stood between goes, and the end's paragraph joins the start's.
         pugi::xml_node startParagraph = Ancestor(start, "w:p");
         pugi::xml_node endParagraph = end ? Ancestor(end, "w:p") : pugi::xml_node();
+        // An end that stands before the start is damage; joining towards it would take the rest of the story.
         if (startParagraph && endParagraph && startParagraph != endParagraph
-            && startParagraph.parent() == endParagraph.parent()) {
+            && startParagraph.parent() == endParagraph.parent() && Before(startParagraph, endParagraph)) {
             for (pugi::xml_node n = startParagraph.next_sibling(); n && n != endParagraph;) {
                 pugi::xml_node next = n.next_sibling();
                 if (!IsName(n, "w:sectPr"))

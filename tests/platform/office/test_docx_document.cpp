@@ -178,6 +178,11 @@ void TestDocxDocument::DamagedBookmarksKeepTheStory_data()
         "<w:tbl><w:bookmarkStart w:id=\"0\" w:name=\"B\" w:colFirst=\"0\" w:colLast=\"0\"/>" + Row(1)
         + "<w:bookmarkEnd w:id=\"0\"/></w:tbl><w:p/>")
                                         << QStringLiteral("new\n");
+    QTest::newRow("end in an earlier paragraph")
+        << QByteArray("<w:p><w:bookmarkEnd w:id=\"0\"/><w:r><w:t>first</w:t></w:r></w:p>"
+                      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:r><w:t>keep</w:t></w:r></w:p>"
+                      "<w:p><w:r><w:t>after</w:t></w:r></w:p>")
+        << QStringLiteral("first\nnewkeep\nafter");
 }
 
 void TestDocxDocument::DamagedBookmarksKeepTheStory()
