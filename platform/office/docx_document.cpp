@@ -282,15 +282,27 @@ bool HasText(pugi::xml_node node)
     return !Descendants(node, "w:br").empty() || !Descendants(node, "w:tab").empty();
 }
 
-// Runs of a paragraph-level container, wrappers (hyperlinks, smart tags, fields) included.
+bool IsRunWrapper(pugi::xml_node node)
+{
+    return IsName(node, "w:hyperlink") || IsName(node, "w:smartTag") || IsName(node, "w:fldSimple")
+           || IsName(node, "w:ins") || IsName(node, "w:customXml");
+}
+
+// Runs of a paragraph-level container, wrappers (hyperlinks, smart tags, fields) included. Walked without
+// recursion: a hostile template may nest wrappers deeper than the stack goes.
 void AppendRunsOf(pugi::xml_node node, std::vector<pugi::xml_node> &runs)
 {
-    for (pugi::xml_node child : node.children()) {
-        if (IsName(child, "w:r"))
+    pugi::xml_node child = node.first_child();
+    while (child) {
+        if (IsName(child, "w:r")) {
             runs.push_back(child);
-        else if (IsName(child, "w:hyperlink") || IsName(child, "w:smartTag") || IsName(child, "w:fldSimple")
-                 || IsName(child, "w:ins") || IsName(child, "w:customXml"))
-            AppendRunsOf(child, runs);
+        } else if (IsRunWrapper(child) && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (!child.next_sibling() && child.parent() != node)
+            child = child.parent();
+        child = child.next_sibling();
     }
 }
 
