@@ -328,11 +328,9 @@ void TFormWordPrint::ShowDocument()
             SetActionText(QStringLiteral("Документ \"%1\" передан на печать").arg(QFileInfo(file).fileName()));
         }
     } catch (const EOfficeUnavailable &error) {
-        // The documents are still there to be viewed; only printing is out of reach.
-        ShowMessageBox(error.Message()
-                           + QStringLiteral("\nДокументы сохранены в папке \"%1\".")
-                                 .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
-                       caption, MB_OK | MB_ICONWARNING);
+        // The documents are still there to be viewed; only printing is out of reach. The message already says
+        // where they are.
+        ShowMessageBox(error.Message(), caption, MB_OK | MB_ICONWARNING);
     } catch (const std::exception &error) {
         ShowMessageBox(ExceptionMessage(error), caption, MB_OK | MB_ICONWARNING);
         SetRunState(rsIdle);
