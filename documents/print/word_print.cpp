@@ -305,9 +305,29 @@ void TFormWordPrint::BtnOptionsClick()
 
 void TFormWordPrint::ShowDocument()
 {
-    TPrintWord *word = Word();
-    if (!word)
+    if (!Word() || m_showing)
         return;
+    // Converting for the printer waits in an event loop: a Close or Start pressed meanwhile must not free or
+    // re-enter the word processor under it. A Close is carried out once the document is out.
+    m_showing = true;
+    SetRunning(true);
+    SetModalResult(mrNone);
+    BtnStart->setEnabled(false);
+    ShowSelectedDocument();
+    BtnStart->setEnabled(true);
+    SetRunning(false);
+    m_showing = false;
+    if (ModalResult() == mrCancel) {
+        SetModalResult(mrNone);
+        // A failure has returned to idle already; the Close is done then.
+        if (m_runState != rsIdle)
+            reject();
+    }
+}
+
+void TFormWordPrint::ShowSelectedDocument()
+{
+    TPrintWord *word = Word();
     const bool view = PrintModeIndex() == 1;
     const QString caption = view ? QStringLiteral("Просмотр документа") : QStringLiteral("Печать документа");
     QString file;
