@@ -379,6 +379,14 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
             throw EOfficeError(
                 QStringLiteral("Пакет %1 повреждён: не читается часть %2.").arg(path, QString::fromUtf8(stat.name)));
         }
+        // Parts are found by name: with two of one name the edits would go to one and the other be saved.
+        for (const auto &[name, bytes] : entries) {
+            if (name == stat.name) {
+                const QString part = QString::fromUtf8(stat.name);
+                zip_close(archive);
+                throw EOfficeError(QStringLiteral("Пакет %1 повреждён: часть %2 в нём дважды.").arg(path, part));
+            }
+        }
         entries.emplace_back(stat.name, data);
     }
     zip_close(archive);

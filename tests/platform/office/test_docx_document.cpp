@@ -448,6 +448,7 @@ void TestDocxDocument::BadInputsNamePath_data()
     QTest::newRow("no main part") << QStringLiteral("norels");
     QTest::newRow("malformed xml") << QStringLiteral("malformed");
     QTest::newRow("no body") << QStringLiteral("nobody");
+    QTest::newRow("main part twice") << QStringLiteral("twice");
 }
 
 void TestDocxDocument::BadInputsNamePath()
@@ -468,7 +469,18 @@ void TestDocxDocument::BadInputsNamePath()
             if (kind == QLatin1String("nobody") && name == "word/document.xml")
                 data = "<w:document " + Namespaces() + "/>";
         }
+        if (kind == QLatin1String("twice"))
+            parts.emplace_back("word/documenX.xml", "<w:document " + Namespaces() + "><w:body/></w:document>");
         QVERIFY(WriteZip(path, parts));
+        if (kind == QLatin1String("twice")) {
+            // The zip writer refuses a second entry of one name; the name is put in afterwards.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes.replace("word/documenX.xml", "word/document.xml");
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
     }
     try {
         TDocxDocument::FromTemplate(path);
