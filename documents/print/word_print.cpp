@@ -312,9 +312,12 @@ void TFormWordPrint::ShowDocument()
     m_showing = true;
     SetRunning(true);
     SetModalResult(mrNone);
+    const bool focused = BtnStart->hasFocus();
     BtnStart->setEnabled(false);
     ShowSelectedDocument();
     BtnStart->setEnabled(true);
+    if (focused)
+        BtnStart->setFocus();
     SetRunning(false);
     m_showing = false;
     if (ModalResult() == mrCancel) {

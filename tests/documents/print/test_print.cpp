@@ -700,6 +700,9 @@ private Q_SLOTS:
         TFormPrintBrd *dialog = form.get();
         form->SetPrintModeIndex(0);
         form->BtnStart->click();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->BtnStart->setFocus();
         bool pressed = false;
         TPrintWord *during = nullptr;
         m_word.OnCall = [&](const QString &call) {
@@ -722,6 +725,9 @@ private Q_SLOTS:
         QCOMPARE(form->result(), int(mrNone));
         QVERIFY(m_answerer->Asked.isEmpty());
         QVERIFY(form->BtnStart->isEnabled());
+        // Start keeps the focus it had, so the next key press is not taken by Close.
+        if (state == TFormWordPrint::rsDone)
+            QVERIFY(form->BtnStart->hasFocus());
     }
 
     // A document file removed after the run: the message names it and the dialog stays done.
