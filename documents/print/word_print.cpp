@@ -305,9 +305,32 @@ void TFormWordPrint::BtnOptionsClick()
 
 void TFormWordPrint::ShowDocument()
 {
-    TPrintWord *word = Word();
-    if (!word)
+    if (!Word() || m_showing)
         return;
+    // Converting for the printer waits in an event loop: a Close or Start pressed meanwhile must not free or
+    // re-enter the word processor under it. A Close is carried out once the document is out.
+    m_showing = true;
+    SetRunning(true);
+    SetModalResult(mrNone);
+    const bool focused = BtnStart->hasFocus();
+    BtnStart->setEnabled(false);
+    ShowSelectedDocument();
+    BtnStart->setEnabled(true);
+    if (focused)
+        BtnStart->setFocus();
+    SetRunning(false);
+    m_showing = false;
+    if (ModalResult() == mrCancel) {
+        SetModalResult(mrNone);
+        // A failure has returned to idle already; the Close is done then.
+        if (m_runState != rsIdle)
+            reject();
+    }
+}
+
+void TFormWordPrint::ShowSelectedDocument()
+{
+    TPrintWord *word = Word();
     const bool view = PrintModeIndex() == 1;
     const QString caption = view ? QStringLiteral("Просмотр документа") : QStringLiteral("Печать документа");
     QString file;
@@ -328,11 +351,9 @@ void TFormWordPrint::ShowDocument()
             SetActionText(QStringLiteral("Документ \"%1\" передан на печать").arg(QFileInfo(file).fileName()));
         }
     } catch (const EOfficeUnavailable &error) {
-        // The documents are still there to be viewed; only printing is out of reach.
-        ShowMessageBox(error.Message()
-                           + QStringLiteral("\nДокументы сохранены в папке \"%1\".")
-                                 .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
-                       caption, MB_OK | MB_ICONWARNING);
+        // The documents are still there to be viewed; only printing is out of reach. The message already says
+        // where they are.
+        ShowMessageBox(error.Message(), caption, MB_OK | MB_ICONWARNING);
     } catch (const std::exception &error) {
         ShowMessageBox(ExceptionMessage(error), caption, MB_OK | MB_ICONWARNING);
         SetRunState(rsIdle);

@@ -85,8 +85,10 @@ private:
     void ResetToIdle();
     void FreePrintObj();
     void ReportMissingBookmarks();
+    void ShowSelectedDocument();
 
     QButtonGroup *m_printModes = nullptr;
     quint8 m_runState = rsCreated;
     std::unique_ptr<TPrintObj> m_printObj;
+    bool m_showing = false;
 };

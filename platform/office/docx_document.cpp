@@ -282,15 +282,27 @@ bool HasText(pugi::xml_node node)
     return !Descendants(node, "w:br").empty() || !Descendants(node, "w:tab").empty();
 }
 
-// Runs of a paragraph-level container, wrappers (hyperlinks, smart tags, fields) included.
+bool IsRunWrapper(pugi::xml_node node)
+{
+    return IsName(node, "w:hyperlink") || IsName(node, "w:smartTag") || IsName(node, "w:fldSimple")
+           || IsName(node, "w:ins") || IsName(node, "w:customXml");
+}
+
+// Runs of a paragraph-level container, wrappers (hyperlinks, smart tags, fields) included. Walked without
+// recursion: a hostile template may nest wrappers deeper than the stack goes.
 void AppendRunsOf(pugi::xml_node node, std::vector<pugi::xml_node> &runs)
 {
-    for (pugi::xml_node child : node.children()) {
-        if (IsName(child, "w:r"))
+    pugi::xml_node child = node.first_child();
+    while (child) {
+        if (IsName(child, "w:r")) {
             runs.push_back(child);
-        else if (IsName(child, "w:hyperlink") || IsName(child, "w:smartTag") || IsName(child, "w:fldSimple")
-                 || IsName(child, "w:ins") || IsName(child, "w:customXml"))
-            AppendRunsOf(child, runs);
+        } else if (IsRunWrapper(child) && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (!child.next_sibling() && child.parent() != node)
+            child = child.parent();
+        child = child.next_sibling();
     }
 }
 
@@ -366,6 +378,14 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
             zip_close(archive);
             throw EOfficeError(
                 QStringLiteral("Пакет %1 повреждён: не читается часть %2.").arg(path, QString::fromUtf8(stat.name)));
+        }
+        // Parts are found by name: with two of one name the edits would go to one and the other be saved.
+        for (const auto &[name, bytes] : entries) {
+            if (name == stat.name) {
+                const QString part = QString::fromUtf8(stat.name);
+                zip_close(archive);
+                throw EOfficeError(QStringLiteral("Пакет %1 повреждён: часть %2 в нём дважды.").arg(path, part));
+            }
         }
         entries.emplace_back(stat.name, data);
     }
@@ -860,8 +880,9 @@ void TDocxDocument::TData::ReplaceSelection(
         // Over several paragraphs: what stood between goes, and the end's paragraph joins the start's.
         pugi::xml_node startParagraph = Ancestor(start, "w:p");
         pugi::xml_node endParagraph = end ? Ancestor(end, "w:p") : pugi::xml_node();
+        // An end that stands before the start is damage; joining towards it would take the rest of the story.
         if (startParagraph && endParagraph && startParagraph != endParagraph
-            && startParagraph.parent() == endParagraph.parent()) {
+            && startParagraph.parent() == endParagraph.parent() && Before(startParagraph, endParagraph)) {
             for (pugi::xml_node n = startParagraph.next_sibling(); n && n != endParagraph;) {
                 pugi::xml_node next = n.next_sibling();
                 if (!IsName(n, "w:sectPr"))

@@ -682,6 +682,54 @@ private Q_SLOTS:
         QVERIFY(m_answerer->Asked.isEmpty());
     }
 
+    // Close and Start pressed while the document goes to the printer neither free the word processor under it
+    // nor print twice; the Close is carried out afterwards.
+    void pressedWhilePrinting_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("state");
+        QTest::newRow("close") << QStringLiteral("close") << int(TFormWordPrint::rsIdle);
+        QTest::newRow("start") << QStringLiteral("start") << int(TFormWordPrint::rsDone);
+        QTest::newRow("double click") << QStringLiteral("list") << int(TFormWordPrint::rsDone);
+    }
+    void pressedWhilePrinting()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, state);
+        auto form = MakeForm({1, 4});
+        TFormPrintBrd *dialog = form.get();
+        form->SetPrintModeIndex(0);
+        form->BtnStart->click();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->BtnStart->setFocus();
+        bool pressed = false;
+        TPrintWord *during = nullptr;
+        m_word.OnCall = [&](const QString &call) {
+            if (pressed || call != u"PrintDocument")
+                return;
+            pressed = true;
+            if (button == u"close")
+                dialog->BtnClose->click();
+            else if (button == u"start")
+                dialog->BtnStart->click();
+            else
+                Q_EMIT dialog->ListBoxDocuments->itemDoubleClicked(dialog->ListBoxDocuments->currentItem());
+            during = dialog->Word();
+        };
+        form->BtnStart->click();
+        QVERIFY(pressed);
+        QVERIFY(during);
+        QCOMPARE(Count(QStringLiteral("PrintDocument")), 1);
+        QCOMPARE(int(form->RunState()), state);
+        QCOMPARE(form->result(), int(mrNone));
+        QVERIFY(m_answerer->Asked.isEmpty());
+        QVERIFY(form->BtnStart->isEnabled());
+        // Start keeps the focus it had, so the next key press is not taken by Close.
+        if (state == TFormWordPrint::rsDone)
+            QVERIFY(form->BtnStart->hasFocus());
+    }
+
     // A document file removed after the run: the message names it and the dialog stays done.
     void vanishedDocument()
     {

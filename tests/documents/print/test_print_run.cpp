@@ -153,6 +153,8 @@ private Q_SLOTS:
         QVERIFY(m_answerer->Asked.first().contains(TOfficeRenderer::OfficeMissingText())
                 || m_answerer->Asked.first().contains(TOfficeRenderer::PrintMissingText()));
         QVERIFY(m_answerer->Asked.first().contains(DocFolder()));
+        // Said once.
+        QCOMPARE(m_answerer->Asked.first().count(DocFolder()), 1);
         for (int form : run.Forms)
             QCOMPARE(run.Pages[form], -1);
         for (const QString &path : run.Paths)

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void OtherNamespacePrefix();
     void BadInputsNamePath_data();
     void BadInputsNamePath();
+    void DeeplyNestedWrappers();
+    void HostilePackageStaysInMemory();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -178,6 +180,11 @@ void TestDocxDocument::DamagedBookmarksKeepTheStory_data()
         "<w:tbl><w:bookmarkStart w:id=\"0\" w:name=\"B\" w:colFirst=\"0\" w:colLast=\"0\"/>" + Row(1)
         + "<w:bookmarkEnd w:id=\"0\"/></w:tbl><w:p/>")
                                         << QStringLiteral("new\n");
+    QTest::newRow("end in an earlier paragraph")
+        << QByteArray("<w:p><w:bookmarkEnd w:id=\"0\"/><w:r><w:t>first</w:t></w:r></w:p>"
+                      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:r><w:t>keep</w:t></w:r></w:p>"
+                      "<w:p><w:r><w:t>after</w:t></w:r></w:p>")
+        << QStringLiteral("first\nnewkeep\nafter");
 }
 
 void TestDocxDocument::DamagedBookmarksKeepTheStory()
@@ -441,6 +448,7 @@ void TestDocxDocument::BadInputsNamePath_data()
     QTest::newRow("no main part") << QStringLiteral("norels");
     QTest::newRow("malformed xml") << QStringLiteral("malformed");
     QTest::newRow("no body") << QStringLiteral("nobody");
+    QTest::newRow("main part twice") << QStringLiteral("twice");
 }
 
 void TestDocxDocument::BadInputsNamePath()
@@ -461,13 +469,99 @@ void TestDocxDocument::BadInputsNamePath()
             if (kind == QLatin1String("nobody") && name == "word/document.xml")
                 data = "<w:document " + Namespaces() + "/>";
         }
+        if (kind == QLatin1String("twice"))
+            parts.emplace_back("word/documenX.xml", "<w:document " + Namespaces() + "><w:body/></w:document>");
         QVERIFY(WriteZip(path, parts));
+        if (kind == QLatin1String("twice")) {
+            // The zip writer refuses a second entry of one name; the name is put in afterwards.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            bytes.replace("word/documenX.xml", "word/document.xml");
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
     }
     try {
         TDocxDocument::FromTemplate(path);
         QFAIL("no error");
     } catch (const EOfficeError &e) {
         QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+    }
+}
+
+// Wrappers nested far deeper than any word processor writes them are walked without exhausting the stack.
+void TestDocxDocument::DeeplyNestedWrappers()
+{
+    const int depth = 500000;
+    QByteArray nested;
+    nested.reserve(depth * 30);
+    for (int i = 0; i < depth; ++i)
+        nested += "<w:hyperlink>";
+    nested += "<w:r><w:rPr><w:i/></w:rPr><w:t>deep</w:t></w:r>";
+    for (int i = 0; i < depth; ++i)
+        nested += "</w:hyperlink>";
+    auto doc = Make("<w:p>" + nested + "<w:bookmarkStart w:id=\"0\" w:name=\"B\"/><w:bookmarkEnd w:id=\"0\"/></w:p>");
+    QVERIFY(doc);
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    doc->InsertText(QStringLiteral("new"));
+    QVERIFY(doc->GoToBookmark(QStringLiteral("B")));
+    QCOMPARE(doc->SelectionText(), QStringLiteral("new"));
+    // The new text took the format of the deep run before it.
+    const QByteArray xml = doc->PartXml(QStringLiteral("word/document.xml"));
+    const qsizetype at = xml.indexOf(">new<");
+    QVERIFY(at > 0);
+    QVERIFY(xml.mid(at - 60, 60).contains("w:i"));
+}
+
+// Entries named to climb out of a folder, or declaring a size no part of ours has, are never unpacked to disk:
+// the first stays a name inside the saved package, the second refuses the template.
+void TestDocxDocument::HostilePackageStaysInMemory()
+{
+    const QString folder = Path(QStringLiteral("in/deeper"));
+    QVERIFY(QDir().mkpath(folder));
+    auto parts = TemplateParts("<w:p/>");
+    parts.emplace_back("../../escaped.xml", "<x/>");
+    parts.emplace_back("/absolute.xml", "<x/>");
+    const QString climbing = folder + QStringLiteral("/climbing.dotx");
+    QVERIFY(WriteZip(climbing, parts));
+    auto doc = TDocxDocument::FromTemplate(climbing);
+    const QString out = folder + QStringLiteral("/out.docx");
+    doc->SaveAs(out);
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("escaped.xml"))));
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("in/escaped.xml"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/absolute.xml")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+    QVERIFY(TDocxDocument::Open(out)->PartNames().contains(QStringLiteral("../../escaped.xml")));
+
+    // A stored part whose central directory claims almost 4 GiB.
+    auto small = TemplateParts("<w:p/>");
+    small.emplace_back("word/huge.bin", QByteArray(64, 'x'));
+    const QString huge = Path(QStringLiteral("huge.dotx"));
+    QVERIFY(WriteZip(huge, small));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QByteArray name("word/huge.bin");
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    QVERIFY(central > 0);
+    qsizetype entry = -1;
+    for (qsizetype at = central; at >= 0; at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        if (bytes.mid(at + 46, name.size()) == name)
+            entry = at;
+    }
+    QVERIFY(entry > 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[entry + 24 + i] = char(0xFF); // uncompressed size
+    bytes[entry + 24] = char(0xF0);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    try {
+        TDocxDocument::FromTemplate(huge);
+        QFAIL("a part of 4 GiB was taken");
+    } catch (const EOfficeError &e) {
+        QVERIFY2(e.Message().contains(huge), qPrintable(e.Message()));
     }
 }
 
