@@ -8,14 +8,24 @@
 
 namespace {
 
+// Byte by byte, after the callers' length checks: the optimiser takes an unaligned load on an empty array's
+// data for a read past its end.
+quint64 ReadLittleEndian(const QByteArray &field, qsizetype offset, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(field.at(offset + i));
+    return value;
+}
+
 qint32 ReadInt32(const QByteArray &field, qsizetype offset)
 {
-    return qFromLittleEndian<qint32>(field.constData() + offset);
+    return qint32(quint32(ReadLittleEndian(field, offset, 4)));
 }
 
 double ReadDouble(const QByteArray &field, qsizetype offset)
 {
-    const quint64 bits = qFromLittleEndian<quint64>(field.constData() + offset);
+    const quint64 bits = ReadLittleEndian(field, offset, 8);
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
