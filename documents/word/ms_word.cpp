@@ -6,16 +6,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace {
-
-TMSWord::TDocumentOpener &Opener()
-{
-    static TMSWord::TDocumentOpener opener;
-    return opener;
-}
-
-} // namespace
-
 TMSWord::TMSWord() = default;
 
 TMSWord::~TMSWord()
@@ -28,11 +18,6 @@ TMSWord::~TMSWord()
             // The run has ended and reported its errors; a file that cannot be written now keeps its last save.
         }
     }
-}
-
-void TMSWord::SetDocumentOpener(TDocumentOpener opener)
-{
-    Opener() = std::move(opener);
 }
 
 int TMSWord::GetWindowCount() const
@@ -171,7 +156,7 @@ void TMSWord::PreviewDocument()
             QStringLiteral("Файл документа %1 удалён или перемещён.").arg(QDir::toNativeSeparators(document.FileName)));
     if (document.Document->IsModified())
         document.Document->Save();
-    const bool opened = Opener() ? Opener()(document.FileName) : ShellOpenFile(document.FileName);
+    const bool opened = ShellOpenFile(document.FileName);
     if (!opened)
         throw EOfficeError(
             QStringLiteral("Не могу открыть документ %1: на рабочем столе нет программы для файлов .docx.")

@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,10 +22,6 @@ public:
     ~TMSWord();
     TMSWord(const TMSWord &) = delete;
     TMSWord &operator=(const TMSWord &) = delete;
-
-    // Test seam: how a document is shown (default: the desktop's program for the file). True when it opened.
-    using TDocumentOpener = std::function<bool(const QString &fileName)>;
-    static void SetDocumentOpener(TDocumentOpener opener);
 
     // Counting and visibility.
     int GetWindowCount() const;

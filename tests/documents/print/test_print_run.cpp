@@ -14,6 +14,7 @@
 #include "platform/office/docx_document.h"
 #include "platform/office/office_renderer.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
@@ -124,7 +125,7 @@ private Q_SLOTS:
     {
         m_answerer.reset();
         TOfficeRenderer::SetOfficeProgram(QString());
-        TMSWord::SetDocumentOpener({});
+        SetShellOpener({});
         m_run.reset();
         ResetRegistryCache();
         m_home.reset();
@@ -137,8 +138,8 @@ private Q_SLOTS:
     {
         TOfficeRenderer::SetOfficeProgram(m_home->filePath(QStringLiteral("no-such-soffice")));
         QStringList opened;
-        TMSWord::SetDocumentOpener([&](const QString &file) {
-            opened << file;
+        SetShellOpener([&](const QUrl &url) {
+            opened << url.toLocalFile();
             return true;
         });
         const TRunResult run = PrintAll([&](TFormPrintBrd *dialog) {

@@ -1,5 +1,6 @@
 #include "documents/word/ms_word.h"
 #include "office_fixture.h"
+#include "platform/shell/shell_open.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,15 +36,15 @@ void TestMSWord::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_opened.clear();
-    TMSWord::SetDocumentOpener([this](const QString &file) {
-        m_opened.append(file);
+    SetShellOpener([this](const QUrl &url) {
+        m_opened.append(url.toLocalFile());
         return true;
     });
 }
 
 void TestMSWord::cleanup()
 {
-    TMSWord::SetDocumentOpener(nullptr);
+    SetShellOpener({});
     TOfficeRenderer::SetOfficeProgram(QString());
     TOfficeRenderer::SetPrintProgram(QString());
 }
