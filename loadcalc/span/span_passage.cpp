@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QStringList>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -157,27 +156,6 @@ bool TooNarrow(const TMovingLoad &vehicle, const TSpanCalcData &span)
 TPassageResult TooNarrowResult()
 {
     return TPassageResult{PassageTooNarrow, TooNarrowFactor, TooNarrowFactor};
-}
-
-// A stored variant as an item: sized for the span, then read from its raw layout.
-std::unique_ptr<TCoeffiicientsItem> MakeItem(const TCoefficientVariant &variant, int beamCount)
-{
-    QByteArray bytes;
-    const auto append = [&bytes](double value) {
-        char raw[sizeof(double)];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, sizeof raw);
-    };
-    for (double value : variant.Beams)
-        append(value);
-    for (double value : variant.Joints)
-        append(value);
-    QBuffer stream(&bytes);
-    stream.open(QIODevice::ReadOnly);
-    auto item = std::make_unique<TCoeffiicientsItem>();
-    item->SetBeamCount(beamCount);
-    item->LoadFromStream(stream);
-    return item;
 }
 
 } // namespace
@@ -342,10 +320,19 @@ TPassageResult CalcSpanPassage(TMovingLoad &vehicle, const TRecordValues &buildi
     if (TooNarrow(vehicle, span))
         return TooNarrowResult();
     bool changed = false;
-    const QList<TCoefficientVariant> stored =
-        ReadCoefficientVariants(buildAdd.value(QStringLiteral("Coeffiicients")).toByteArray(), span.BeamCount, changed);
+    QByteArray field = buildAdd.value(QStringLiteral("Coeffiicients")).toByteArray();
+    const qsizetype stored = ReadCoefficientVariants(field, span.BeamCount, changed).size();
+    // The checked field's variants follow its two counts in the items' own stream layout.
+    QBuffer stream(&field);
+    stream.open(QIODevice::ReadOnly);
+    if (stored > 0)
+        stream.seek(8);
     TCoeffiicientsList variants;
-    for (const TCoefficientVariant &variant : stored)
-        variants.push_back(MakeItem(variant, span.BeamCount));
+    for (qsizetype i = 0; i < stored; ++i) {
+        auto item = std::make_unique<TCoeffiicientsItem>();
+        item->SetBeamCount(span.BeamCount);
+        item->LoadFromStream(stream);
+        variants.push_back(std::move(item));
+    }
     return CalcSpanPassageData(vehicle, span, variants, stateFactors, log);
 }
