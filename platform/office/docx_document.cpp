@@ -185,6 +185,15 @@ bool IsName(pugi::xml_node node, const char *name)
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
+// The first child of a paragraph after its properties; none when it holds nothing else.
+pugi::xml_node FirstContent(pugi::xml_node paragraph)
+{
+    for (pugi::xml_node child : paragraph.children())
+        if (!IsName(child, "w:pPr"))
+            return child;
+    return {};
+}
+
 pugi::xml_node Ancestor(pugi::xml_node node, const char *name)
 {
     for (pugi::xml_node n = node; n; n = n.parent()) {
@@ -840,16 +849,7 @@ void TDocxDocument::TData::ReplaceSelection(
         pugi::xml_node format;
         if (!runs.empty())
             format = scratch.append_copy((Selection.AtStart ? runs.front() : runs.back()).child("w:rPr"));
-        pugi::xml_node before;
-        if (Selection.AtStart) {
-            for (pugi::xml_node child : p.children()) {
-                if (!IsName(child, "w:pPr")) {
-                    before = child;
-                    break;
-                }
-            }
-        }
-        write(p, before, format);
+        write(p, Selection.AtStart ? FirstContent(p) : pugi::xml_node(), format);
         return;
     }
     case Bookmark: {
@@ -913,14 +913,7 @@ void TDocxDocument::TData::ReplaceSelection(
                 p = parent.insert_child_after("w:p", start);
             if (!p)
                 return;
-            pugi::xml_node before;
-            for (pugi::xml_node child : p.children()) {
-                if (!IsName(child, "w:pPr")) {
-                    before = child;
-                    break;
-                }
-            }
-            write(p, before, format);
+            write(p, FirstContent(p), format);
         }
         return;
     }
