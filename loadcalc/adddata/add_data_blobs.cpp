@@ -4,6 +4,8 @@
 #include "platform/ui/message_box.h"
 
 #include <QtEndian>
+
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -52,9 +54,31 @@ QString SBeamCountChanged()
     return QStringLiteral("Изменилось количество балок.\r\r");
 }
 
+QString SLengthMismatch()
+{
+    return QStringLiteral("длина поля не соответствует количеству балок");
+}
+
+// Moments and coefficients are finite and not negative; anything else is damage, never a value to compute with.
+QString BadValue(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("не является числом");
+    if (value < 0.0)
+        return QStringLiteral("отрицателен");
+    return {};
+}
+
+TBlobRead Refuse(QString *problem, const QString &text)
+{
+    if (problem)
+        *problem = text;
+    return TBlobRead::Damaged;
+}
+
 } // namespace
 
-TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> &values)
+TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> &values, QString *problem)
 {
     if (field.size() < 4)
         return TBlobRead::Empty;
@@ -63,15 +87,21 @@ TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> 
         return TBlobRead::CountChanged;
     // In 64 bits, so a huge count cannot wrap the expected length.
     if (n < 1 || field.size() != 4 + 8 * qint64(n))
-        return TBlobRead::Damaged;
-    values.clear();
-    values.reserve(n);
-    for (qint32 i = 0; i < n; ++i)
-        values.append(ReadDouble(field, 4 + 8 * qsizetype(i)));
+        return Refuse(problem, SLengthMismatch());
+    QList<double> read;
+    read.reserve(n);
+    for (qint32 i = 0; i < n; ++i) {
+        const double value = ReadDouble(field, 4 + 8 * qsizetype(i));
+        if (const QString bad = BadValue(value); !bad.isEmpty())
+            return Refuse(problem, QStringLiteral("момент балки Б-%1 %2").arg(i + 1).arg(bad));
+        read.append(value);
+    }
+    values = std::move(read);
     return TBlobRead::Ok;
 }
 
-TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QList<TCoefficientVariant> &variants)
+TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QList<TCoefficientVariant> &variants,
+                                    QString *problem)
 {
     if (field.size() < 8)
         return TBlobRead::Empty;
@@ -80,27 +110,52 @@ TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QLis
     if (n != beamCount)
         return TBlobRead::CountChanged;
     if (v < 0 || n < 1 || field.size() != 8 + 8 * qint64(v) * (2 * qint64(n) - 1))
-        return TBlobRead::Damaged;
-    variants.clear();
-    variants.reserve(v);
+        return Refuse(problem, SLengthMismatch());
+    QList<TCoefficientVariant> read;
+    read.reserve(v);
     qsizetype offset = 8;
     for (qint32 k = 0; k < v; ++k) {
         TCoefficientVariant item;
         item.Beams.reserve(n);
         item.Joints.reserve(n - 1);
-        for (qint32 i = 0; i < n; ++i, offset += 8)
-            item.Beams.append(ReadDouble(field, offset));
-        for (qint32 i = 0; i + 1 < n; ++i, offset += 8)
-            item.Joints.append(ReadDouble(field, offset));
-        variants.append(std::move(item));
+        for (qint32 i = 0; i < n; ++i, offset += 8) {
+            const double value = ReadDouble(field, offset);
+            if (const QString bad = BadValue(value); !bad.isEmpty())
+                return Refuse(problem,
+                              QStringLiteral("коэффициент балки Б-%1 варианта %2 %3").arg(i + 1).arg(k + 1).arg(bad));
+            item.Beams.append(value);
+        }
+        for (qint32 i = 0; i + 1 < n; ++i, offset += 8) {
+            const double value = ReadDouble(field, offset);
+            if (const QString bad = BadValue(value); !bad.isEmpty())
+                return Refuse(problem, QStringLiteral("коэффициент стыка Б%1-Б%2 варианта %3 %4")
+                                           .arg(i + 1)
+                                           .arg(i + 2)
+                                           .arg(k + 1)
+                                           .arg(bad));
+            item.Joints.append(value);
+        }
+        read.append(std::move(item));
     }
+    variants = std::move(read);
     return TBlobRead::Ok;
+}
+
+QString FixedDataDamagedText(const QString &problem)
+{
+    return QStringLiteral("Сведения о постоянной нагрузке (поле FixedData) повреждены: %1.").arg(problem);
+}
+
+QString CoefficientsDamagedText(const QString &problem)
+{
+    return QStringLiteral("Данные о дефектах (поле Coeffiicients) повреждены: %1.").arg(problem);
 }
 
 bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<double> &buffer)
 {
     QList<double> values;
-    switch (DecodeFixedData(field, beamCount, values)) {
+    QString problem;
+    switch (DecodeFixedData(field, beamCount, values, &problem)) {
     case TBlobRead::Ok:
         buffer = std::move(values);
         return true;
@@ -110,9 +165,14 @@ bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<dou
                                + QStringLiteral("Усилия от постоянной нагрузки будут пересчитаны автоматически."),
                            QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
         return false;
-    case TBlobRead::Empty:
     case TBlobRead::Damaged:
-        // Unreadable moments are simply recalculated by the caller, as for an empty field.
+        // Damaged moments are recalculated by the caller, but not without a word.
+        if (!quiet)
+            ShowMessageBox(FixedDataDamagedText(problem)
+                               + QStringLiteral("\r\rУсилия от постоянной нагрузки будут пересчитаны автоматически."),
+                           QStringLiteral("Внимание"), MB_OK | MB_ICONERROR);
+        return false;
+    case TBlobRead::Empty:
         return false;
     }
     return false;
@@ -121,7 +181,8 @@ bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<dou
 QList<TCoefficientVariant> ReadCoefficientVariants(const QByteArray &field, int beamCount, bool &changed)
 {
     QList<TCoefficientVariant> variants;
-    switch (DecodeCoefficientVariants(field, beamCount, variants)) {
+    QString problem;
+    switch (DecodeCoefficientVariants(field, beamCount, variants, &problem)) {
     case TBlobRead::Ok:
         return variants;
     case TBlobRead::Empty:
@@ -136,8 +197,7 @@ QList<TCoefficientVariant> ReadCoefficientVariants(const QByteArray &field, int 
     case TBlobRead::Damaged:
         break;
     }
-    throw Exception(QStringLiteral("Данные о дефектах повреждены и не могут быть прочитаны. "
-                                   "Введите варианты коэффициентов заново."));
+    throw EDamagedBlob(CoefficientsDamagedText(problem) + QStringLiteral(" Введите варианты коэффициентов заново."));
 }
 
 QByteArray WriteFixedData(const QList<double> &buffer)

@@ -5,11 +5,14 @@
 //   FixedData:    int32 n, n doubles (kN·m); empty when n < 1.
 //   Coeffiicients: int32 V, int32 n, then V times (n beam doubles, n - 1 joint doubles); empty without a
 //                  variant.
-// A field is read only when its length is exactly what its counts say; anything else is refused, and no
-// byte past the end is ever read.
+// A field is read only when its length is exactly what its counts say and every moment and coefficient is a
+// finite number not below 0; anything else is refused as damaged, and no byte past the end is ever read.
+
+#include "platform/base/exceptions.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // One variant of weakening coefficients: n beams and n - 1 joints.
 struct TCoefficientVariant
@@ -25,18 +28,32 @@ enum class TBlobRead
     Ok,
     Empty,        // empty or shorter than its counts
     CountChanged, // stored beam count differs from the span structure's
-    Damaged,      // counts readable, length not what they say
+    Damaged,      // counts readable, but the length is not what they say or a value is not finite or below 0
 };
 
-// The pure readers: `values` / `variants` are filled only on Ok.
-TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> &values);
-TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QList<TCoefficientVariant> &variants);
+// A damaged field; the message names the field and the damage.
+class EDamagedBlob : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The pure readers: `values` / `variants` are filled only on Ok; on Damaged `problem`, when given, says what is
+// wrong ("момент балки Б-2 не является числом").
+TBlobRead DecodeFixedData(const QByteArray &field, int beamCount, QList<double> &values, QString *problem = nullptr);
+TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QList<TCoefficientVariant> &variants,
+                                    QString *problem = nullptr);
+
+// "Сведения о постоянной нагрузке (поле FixedData) повреждены: <problem>." and its like for Coeffiicients.
+QString FixedDataDamagedText(const QString &problem);
+QString CoefficientsDamagedText(const QString &problem);
 
 // True and the n moments in `buffer` when the field holds them for `beamCount` beams. Unless quiet, a
-// changed beam count shows "Изменилось количество балок..." (the moments are recalculated by the caller).
+// changed beam count shows "Изменилось количество балок..." and a damaged field FixedDataDamagedText (the
+// moments are recalculated by the caller).
 bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<double> &buffer);
 // The stored variants; empty for an empty field. A changed beam count sets `changed`, shows its message
-// and gives none. A damaged field raises Exception (the caller shows it and drops the variants).
+// and gives none. A damaged field raises EDamagedBlob (the caller shows it and drops the variants).
 QList<TCoefficientVariant> ReadCoefficientVariants(const QByteArray &field, int beamCount, bool &changed);
 
 // The writers of both layouts (an empty field for n < 1 or no variant). Every variant must hold

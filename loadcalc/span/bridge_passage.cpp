@@ -1,6 +1,7 @@
 #include "bridge_passage.h"
 
 #include "calc_log.h"
+#include "grillage.h"
 
 #include "loadcalc/loads/loads.h"
 #include "platform/db/dataset.h"
@@ -93,8 +94,14 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
             if (log.IsOpen())
                 log.Title += QStringLiteral("\r\n\t\tПРОЛЕТНОЕ СТРОЕНИЕ ")
                              + building->FieldByName(QStringLiteral("Bld_NumsBuildings"))->AsString();
-            span = CalcSpanPassage(*form.Vehicle, CurrentValues(*building), CurrentValues(buildAdd), form.StateFactors,
-                                   log);
+            try {
+                span = CalcSpanPassage(*form.Vehicle, CurrentValues(*building), CurrentValues(buildAdd),
+                                       form.StateFactors, log);
+            } catch (const ESingularGrillage &e) {
+                throw ESingularGrillage(
+                    QStringLiteral("Пролетное строение %1. %2")
+                        .arg(building->FieldByName(QStringLiteral("Bld_NumsBuildings"))->AsString(), e.Message()));
+            }
             log.Title.clear();
         }
         if (span.State == PassageNotPerformed)

@@ -26,8 +26,8 @@ struct TBridgePassageForm
 
 // State 0 when every span was calculated, 3 when a span's carriageway is too narrow, 5 when data are missing (also
 // for a bridge with no span structure), 1 when a span cannot be calculated (the bridge ends there). Exceptions
-// (engine errors, a singular system, the silent abort of the crowd check) leave the function; the log is closed
-// in every case.
+// (engine errors, ESingularGrillage with the span's number in front, the silent abort of the crowd check) leave
+// the function; the log is closed in every case.
 TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form);
 
 // The State record's factors of a bridge, each 1.0 when empty or missing.

@@ -7,6 +7,7 @@
 
 #include <QStringLiteral>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -42,6 +43,9 @@ void CheckGrillageData(const TSpanCalcData &span)
     CheckBeamCount(span);
     CheckDivisor(span.SpanLength, "L");
     CheckDivisor(span.FlangeWidth, "a");
+    // Every beam moment is proportional to Jy: without it all of them are 0 and the span would pass on its dead
+    // load alone.
+    CheckDivisor(span.Jy, "Jy");
     CheckDivisor(span.Jx, "Jx");
     CheckDivisor(span.Jxk, "Jxk");
     CheckDivisor(span.Eb, "Eb");
@@ -176,9 +180,21 @@ void TGrillage::BuildGrillageMatrices(const TSpanCalcData &span)
         std::fill(m_jointFactors.begin(), m_jointFactors.end(), 1.0);
     }
     m_built = false;
-    for (int k = 1; k <= m_mm; ++k)
-        m_termSolvers[std::size_t(k - 1)] =
-            std::make_unique<TSolveSystem>(m_nn, TermMatrix(span, k, m_beamFactors, m_jointFactors));
+    for (int k = 1; k <= m_mm; ++k) {
+        try {
+            m_termSolvers[std::size_t(k - 1)] =
+                std::make_unique<TSolveSystem>(m_nn, TermMatrix(span, k, m_beamFactors, m_jointFactors));
+        } catch (const ESingularSystem &) {
+            // Beams without stiffness leave the deflection lines free to move together: nothing holds them.
+            const bool noBeams =
+                std::all_of(m_beamFactors.begin(), m_beamFactors.end(), [](double f) { return f == 0.0; });
+            throw ESingularGrillage(QStringLiteral("система уравнений ростверка вырождена (член ряда %1): %2")
+                                        .arg(k)
+                                        .arg(noBeams ? QStringLiteral("коэффициенты жесткости всех балок равны 0")
+                                                     : QStringLiteral("жесткости балок и стыков не хватает для "
+                                                                      "решения")));
+        }
+    }
     m_built = true;
 }
 

@@ -26,6 +26,14 @@ public:
     using Exception::Exception;
 };
 
+// A term's system cannot be solved (ESingularSystem of the solver). Message: which term and why, for the caller
+// to put the variant and the span in front.
+class ESingularGrillage : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // One force as the load vector sees it: lateral position y (from the left edge of the outermost flange) and its
 // series coefficient of every term, term 1 first. A force that does not act (a wheel off the span) is not listed.
 struct TGrillageForce
@@ -48,7 +56,7 @@ public:
     // Raises ESpanNotCalculable for fewer than two beams, more than MaxBeams, or more terms than there is room for.
     void AllocGrillage(TSpanCalcData &span);
     // The variant's factors, then one factorised system per term. Raises ESpanNotCalculable for a zero divisor,
-    // ESingularSystem for a system that cannot be solved.
+    // ESingularGrillage for a system that cannot be solved.
     void BuildGrillageMatrices(const TSpanCalcData &span);
     // Beam moments of the load (span.BeamCount of them), scaled to add up to its static mid-span moment.
     void SolveGrillage(const TLoad &load, const TSpanCalcData &span, std::span<double> moments);
@@ -94,6 +102,6 @@ void CheckFinite(double value, const QString &name);
 inline constexpr double MaxSpanLength = 1000.0;
 
 // Raises ESpanNotCalculable for data the grillage cannot take: fewer than two beams or more than MaxBeams, a
-// dead-load moment missing for a beam, a zero or non-finite L, a, Jx, Jxk or Eb, an L outside 0 < L <=
+// dead-load moment missing for a beam, a zero or non-finite L, a, Jy, Jx, Jxk or Eb, an L outside 0 < L <=
 // MaxSpanLength.
 void CheckSpanCalcData(const TSpanCalcData &span);

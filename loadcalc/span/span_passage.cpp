@@ -153,6 +153,14 @@ bool TooNarrow(const TMovingLoad &vehicle, const TSpanCalcData &span)
     return span.ClearWidth < vehicle.MaxTrack || vehicle.Width + 1.0 > span.Carriageway.G;
 }
 
+// The reason goes under the span's heading; one not written yet is written first, so the log says which span.
+void LogNotCalculable(TCalcLog &log, const Exception &e, bool headingWritten)
+{
+    if (!headingWritten && !log.Title.isEmpty())
+        log.Writeln(log.Title + u':');
+    log.Writeln(e.Message());
+}
+
 TPassageResult TooNarrowResult()
 {
     return TPassageResult{PassageTooNarrow, TooNarrowFactor, TooNarrowFactor};
@@ -166,9 +174,13 @@ bool ReadSpanCalcData(const TRecordValues &building, const TRecordValues &buildA
     span.BeamCount = Int(building, "Bld_MainBeamCount");
     const int n = span.BeamCount;
     QList<double> dead;
-    const bool read = n >= 1 && ReadFixedData(buildAdd.value(QStringLiteral("FixedData")).toByteArray(), n, true, dead)
-                      && dead.size() == n;
-    if (!read || std::all_of(dead.begin(), dead.end(), [](double value) { return value == 0.0; })) {
+    QString problem;
+    const TBlobRead read =
+        n >= 1 ? DecodeFixedData(buildAdd.value(QStringLiteral("FixedData")).toByteArray(), n, dead, &problem)
+               : TBlobRead::Empty;
+    if (read == TBlobRead::Damaged)
+        throw ESpanNotCalculable(QStringLiteral("Расчет не выполнен. ") + FixedDataDamagedText(problem));
+    if (read != TBlobRead::Ok || std::all_of(dead.begin(), dead.end(), [](double value) { return value == 0.0; })) {
         ShowMessageBox(QStringLiteral("Расчет не выполнен.\r\rНельзя прочитать сведения о постоянной нагрузке. "
                                       "Возможно изменилось количество балок после ввода дополнительных данных для "
                                       "расчета."),
@@ -243,18 +255,32 @@ TPassageResult CalcSpanPassageData(TMovingLoad &vehicle, TSpanCalcData &span, co
     TPassageResult result;
     if (TooNarrow(vehicle, span))
         return TooNarrowResult();
+    bool headingWritten = false;
     try {
         CheckSpanCalcData(span);
         vehicle.PlaceForMaxMoment(span.SpanLength);
         LogHeading(log, span);
+        headingWritten = true;
         TGrillage grillage;
         double mr = 0.0;
         double ma = 0.0;
         const int count = int(variants.size());
+        // A system that cannot be solved says which variant; the caller adds the span.
+        const auto build = [&](int number) {
+            try {
+                grillage.BuildGrillageMatrices(span);
+            } catch (const ESingularGrillage &e) {
+                const QString which = number > 0 ? QStringLiteral("вариант коэффициентов %1").arg(number)
+                                                 : QStringLiteral("без ослаблений");
+                const QString text = QStringLiteral("Расчет не выполнен, %1: %2.").arg(which, e.Message());
+                log.Writeln(text);
+                throw ESingularGrillage(text);
+            }
+        };
         for (int v = 0; v <= count; ++v) {
             span.Variant = v < count ? variants[std::size_t(v)].get() : nullptr;
             TGrillageScope scope(grillage, span);
-            grillage.BuildGrillageMatrices(span);
+            build(v < count ? v + 1 : 0);
             const TVariantMoments moments = CalcVariant(grillage, vehicle, span, v + 1, log);
             mr = std::max(mr, moments.Risky);
             ma = std::max(ma, moments.Axis);
@@ -263,7 +289,7 @@ TPassageResult CalcSpanPassageData(TMovingLoad &vehicle, TSpanCalcData &span, co
         double mn = 0.0;
         {
             TGrillageScope scope(grillage, span);
-            grillage.BuildGrillageMatrices(span);
+            build(0);
             mn = NormativeMoment(grillage, stateFactors, span, log);
         }
         CheckFinite(mn, QStringLiteral("нормативного момента"));
@@ -305,7 +331,7 @@ TPassageResult CalcSpanPassageData(TMovingLoad &vehicle, TSpanCalcData &span, co
         result.AxisFactor = axisFactor;
     } catch (const ESpanNotCalculable &e) {
         span.Variant = nullptr;
-        log.Writeln(e.Message());
+        LogNotCalculable(log, e, headingWritten);
         result = TPassageResult{PassageNotPerformed, 0.0, 0.0};
     }
     return result;
@@ -315,24 +341,34 @@ TPassageResult CalcSpanPassage(TMovingLoad &vehicle, const TRecordValues &buildi
                                const TStateFactors &stateFactors, TCalcLog &log)
 {
     TSpanCalcData span;
-    if (!ReadSpanCalcData(building, buildAdd, span))
-        return TPassageResult{PassageNoData, 0.0, 0.0};
-    if (TooNarrow(vehicle, span))
-        return TooNarrowResult();
-    bool changed = false;
-    QByteArray field = buildAdd.value(QStringLiteral("Coeffiicients")).toByteArray();
-    const qsizetype stored = ReadCoefficientVariants(field, span.BeamCount, changed).size();
-    // The checked field's variants follow its two counts in the items' own stream layout.
-    QBuffer stream(&field);
-    stream.open(QIODevice::ReadOnly);
-    if (stored > 0)
-        stream.seek(8);
     TCoeffiicientsList variants;
-    for (qsizetype i = 0; i < stored; ++i) {
-        auto item = std::make_unique<TCoeffiicientsItem>();
-        item->SetBeamCount(span.BeamCount);
-        item->LoadFromStream(stream);
-        variants.push_back(std::move(item));
+    try {
+        if (!ReadSpanCalcData(building, buildAdd, span))
+            return TPassageResult{PassageNoData, 0.0, 0.0};
+        if (TooNarrow(vehicle, span))
+            return TooNarrowResult();
+        bool changed = false;
+        QByteArray field = buildAdd.value(QStringLiteral("Coeffiicients")).toByteArray();
+        qsizetype stored = 0;
+        try {
+            stored = ReadCoefficientVariants(field, span.BeamCount, changed).size();
+        } catch (const EDamagedBlob &e) {
+            throw ESpanNotCalculable(QStringLiteral("Расчет не выполнен. ") + e.Message());
+        }
+        // The checked field's variants follow its two counts in the items' own stream layout.
+        QBuffer stream(&field);
+        stream.open(QIODevice::ReadOnly);
+        if (stored > 0)
+            stream.seek(8);
+        for (qsizetype i = 0; i < stored; ++i) {
+            auto item = std::make_unique<TCoeffiicientsItem>();
+            item->SetBeamCount(span.BeamCount);
+            item->LoadFromStream(stream);
+            variants.push_back(std::move(item));
+        }
+    } catch (const ESpanNotCalculable &e) {
+        LogNotCalculable(log, e, false);
+        return TPassageResult{PassageNotPerformed, 0.0, 0.0};
     }
     return CalcSpanPassageData(vehicle, span, variants, stateFactors, log);
 }

@@ -44,16 +44,19 @@ struct TPassageResult
 // One record's values by field name (a Building record and its BuildAdd record).
 using TRecordValues = QVariantHash;
 
-// Fills Span from the records; false, after the message, when the dead-load moments cannot be read or are all 0.
+// Fills Span from the records; false, after the message, when the dead-load moments are missing, for another beam
+// count or all 0. Damaged moments (a wrong length, a value not finite or below 0) raise ESpanNotCalculable.
 bool ReadSpanCalcData(const TRecordValues &building, const TRecordValues &buildAdd, TSpanCalcData &span);
 
-// Reads the span's data and variants from the records, then CalcSpanPassageData.
+// Reads the span's data and variants from the records, then CalcSpanPassageData. Damaged moments or
+// coefficients give state 1 with a log line naming the field.
 TPassageResult CalcSpanPassage(TMovingLoad &vehicle, const TRecordValues &building, const TRecordValues &buildAdd,
                                const TStateFactors &stateFactors, TCalcLog &log);
 
 // The check over data already read. A span that cannot be calculated (fewer than two beams, a zero divisor, a force
 // outside the flanges, a result that is not a number, neither a normative nor a limit moment) gives state 1 with
-// a log line saying why. Other errors (a singular system, the sidewalk check of the crowd) leave the function.
+// a log line saying why. A system that cannot be solved raises ESingularGrillage naming the variant and why (the
+// line is logged too); other errors (the sidewalk check of the crowd) leave the function as they are.
 TPassageResult CalcSpanPassageData(TMovingLoad &vehicle, TSpanCalcData &span, const TCoeffiicientsList &variants,
                                    const TStateFactors &stateFactors, TCalcLog &log);
 

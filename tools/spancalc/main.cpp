@@ -1,7 +1,7 @@
 // spancalc: the load-passage check of one bridge of a working database, for a vehicle given as the texts of a Load
 // record (or a Load record of that database). Prints "state N", "risky F" and "axis F", one a line; with --log
-// also writes "Calc.Log" and prints "log PATH". Exit code 0 when the calculation ran, 2 on a usage error, 1 when
-// the calculation failed.
+// also writes "Calc.Log" and prints "log PATH". Exit code 0 when the calculation ran, 2 on a usage error (a bridge
+// the database does not hold among them), 1 when the calculation failed.
 
 #include "loadcalc/loads/load_record.h"
 #include "loadcalc/span/bridge_passage.h"
@@ -84,6 +84,13 @@ int main(int argc, char *argv[])
     try {
         TDatabase database(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
         database.Open(QDir(parser.value(QStringLiteral("db"))).absolutePath());
+        // A bridge that is not there has no span structure either, which the calculation would report as missing
+        // data: say what is wrong instead.
+        if (database.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge WHERE Brd_No = ?"), {bridge}).toInt()
+            == 0) {
+            err << "spancalc: no bridge " << bridge << '\n';
+            return 2;
+        }
 
         TLoadRecord record;
         if (parser.isSet(QStringLiteral("load-no"))) {

@@ -647,6 +647,11 @@ void TestAddData::damagedFixedData_data()
     QTest::newRow("huge count") << Hex("ffffff7f0000000000000000") << 0x7fffffff << int(TBlobRead::Damaged);
     QTest::newRow("zero count") << Hex("00000000") << 0 << int(TBlobRead::Damaged);
     QTest::newRow("beam count changed") << two << 3 << int(TBlobRead::CountChanged);
+    // The right length, but values no calculation may take.
+    QTest::newRow("a moment not a number") << WriteFixedData({1, qQNaN()}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("an infinite moment") << WriteFixedData({qInf(), 2}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("a negative moment") << WriteFixedData({1, -0.01}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("zero moments are read") << WriteFixedData({0, 0}) << 2 << int(TBlobRead::Ok);
 }
 
 void TestAddData::damagedFixedData()
@@ -656,6 +661,8 @@ void TestAddData::damagedFixedData()
     QFETCH(int, result);
     QList<double> values{7};
     QCOMPARE(int(DecodeFixedData(field, beams, values)), result);
+    if (result == int(TBlobRead::Ok))
+        return;
     QCOMPARE(values, QList<double>{7});
     QList<double> buffer{7};
     QVERIFY(!ReadFixedData(field, beams, true, buffer));
@@ -678,6 +685,14 @@ void TestAddData::damagedCoefficients_data()
     QTest::newRow("zero beams") << Hex("0100000000000000") << 0 << int(TBlobRead::Damaged);
     QTest::newRow("no variant stored") << Hex("0000000002000000") << 2 << int(TBlobRead::Ok);
     QTest::newRow("beam count changed") << two << 3 << int(TBlobRead::CountChanged);
+    const auto one = [](QList<double> beams, QList<double> joints) {
+        return WriteCoefficientVariants({{{1, 1}, {1}}, {beams, joints}}, 2);
+    };
+    QTest::newRow("a negative beam coefficient") << one({1, -0.5}, {1}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("a negative joint coefficient") << one({1, 1}, {-1}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("a coefficient not a number") << one({qQNaN(), 1}, {1}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("an infinite coefficient") << one({1, 1}, {qInf()}) << 2 << int(TBlobRead::Damaged);
+    QTest::newRow("zero coefficients are read") << one({0, 0}, {0}) << 2 << int(TBlobRead::Ok);
 }
 
 void TestAddData::damagedCoefficients()
@@ -689,7 +704,7 @@ void TestAddData::damagedCoefficients()
     const TBlobRead read = DecodeCoefficientVariants(field, beams, variants);
     QCOMPARE(int(read), result);
     if (read == TBlobRead::Ok)
-        QVERIFY(variants.isEmpty());
+        QCOMPARE(variants.size(), qsizetype(field.size() > 8 ? 2 : 0));
     else
         QCOMPARE(variants.size(), 1);
 }
@@ -720,6 +735,24 @@ void TestAddData::readersShowTheirMessages()
     QVERIFY_THROWS_EXCEPTION(Exception, ReadCoefficientVariants(two.chopped(8), 2, changed));
     QVERIFY(!changed);
     QVERIFY(ReadCoefficientVariants(QByteArray(), 2, changed).isEmpty());
+    QVERIFY(shown.isEmpty());
+
+    // Damaged data are named, field and value, and never taken for data.
+    QVERIFY(!ReadFixedData(WriteFixedData({1, qQNaN()}), 2, false, buffer));
+    QCOMPARE(shown, QStringList{QStringLiteral("Внимание|Сведения о постоянной нагрузке (поле FixedData) повреждены: "
+                                               "момент балки Б-2 не является числом.\r\rУсилия от постоянной "
+                                               "нагрузки будут пересчитаны автоматически.|10")});
+    shown.clear();
+    QVERIFY(!ReadFixedData(WriteFixedData({1, qQNaN()}), 2, true, buffer));
+    QVERIFY(shown.isEmpty());
+    try {
+        ReadCoefficientVariants(WriteCoefficientVariants({{{1, 1}, {-0.25}}}, 2), 2, changed);
+        QFAIL("a negative coefficient was read");
+    } catch (const EDamagedBlob &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Данные о дефектах (поле Coeffiicients) повреждены: коэффициент стыка "
+                                             "Б1-Б2 варианта 1 отрицателен. Введите варианты коэффициентов заново."));
+    }
+    QVERIFY(!changed);
     QVERIFY(shown.isEmpty());
 }
 

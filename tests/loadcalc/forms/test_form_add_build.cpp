@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -561,37 +562,78 @@ private Q_SLOTS:
     }
 
     // A damaged blob is never taken for data: unreadable variants are reported and dropped, unreadable moments
-    // recalculated, and either leaves the record to be saved again.
+    // reported and recalculated, and either leaves the record to be saved again. The message names the field.
     void damagedBlobsOnOpening_data()
     {
         QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("offset"); // of the double replaced by `value`; -1: the last byte cut off
+        QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("variants");
+        const QString variantsTail = QStringLiteral(" Введите варианты коэффициентов заново.");
+        const QString momentsTail =
+            QStringLiteral("\r\rУсилия от постоянной нагрузки будут пересчитаны автоматически.");
         QTest::newRow("variants one byte short")
-            << "Coeffiicients"
-            << "Данные о дефектах повреждены и не могут быть прочитаны. Введите варианты коэффициентов заново." << 0;
-        QTest::newRow("moments one byte short") << "FixedData" << QString() << 1;
+            << "Coeffiicients" << -1 << 0.0
+            << "Данные о дефектах (поле Coeffiicients) повреждены: длина поля не соответствует количеству балок."
+                   + variantsTail
+            << 0;
+        QTest::newRow("a negative beam coefficient")
+            << "Coeffiicients" << 8 << -0.5
+            << "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-1 варианта 1 отрицателен."
+                   + variantsTail
+            << 0;
+        QTest::newRow("a coefficient not a number")
+            << "Coeffiicients" << 16 << qQNaN()
+            << "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-2 варианта 1 не является "
+               "числом."
+                   + variantsTail
+            << 0;
+        QTest::newRow("moments one byte short")
+            << "FixedData" << -1 << 0.0
+            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: длина поля не соответствует количеству "
+               "балок."
+                   + momentsTail
+            << 1;
+        QTest::newRow("a moment not a number")
+            << "FixedData" << 4 << qQNaN()
+            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-1 не является числом."
+                   + momentsTail
+            << 1;
+        QTest::newRow("a negative moment")
+            << "FixedData" << 12 << -100.0
+            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-2 отрицателен." + momentsTail
+            << 1;
     }
     void damagedBlobsOnOpening()
     {
         QFETCH(QString, field);
+        QFETCH(int, offset);
+        QFETCH(double, value);
         QFETCH(QString, message);
         QFETCH(int, variants);
         TAnswerer answerer;
         const QString select = QStringLiteral("SELECT %1 FROM BuildAdd WHERE Add_BldNo = ?").arg(field);
         const QByteArray blob = Value(select, {SpanWithVariant}).toByteArray();
-        QVERIFY(blob.size() > 8);
-        const QByteArray damaged = blob.chopped(1);
+        QVERIFY(blob.size() > 24);
+        QByteArray damaged = blob;
+        if (offset < 0) {
+            damaged.chop(1);
+        } else {
+            char bytes[8];
+            qToLittleEndian(value, bytes);
+            damaged.replace(offset, 8, QByteArray(bytes, 8));
+        }
         Db()->ExecSQL(QStringLiteral("UPDATE BuildAdd SET %1 = ? WHERE Add_BldNo = ?").arg(field),
                       {damaged, SpanWithVariant});
         RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
-            QCOMPARE(answerer.Asked.size(), message.isEmpty() ? 0 : 1);
-            if (!message.isEmpty())
-                QCOMPARE(MessageOf(answerer.Asked.first()), message);
+            QCOMPARE(answerer.Asked.size(), 1);
+            QCOMPARE(MessageOf(answerer.Asked.first()), message);
             QCOMPARE(form->Variants().size(), variants);
             QCOMPARE(form->LabelNoDefects->isHidden(), variants > 0);
             QCOMPARE(form->DeadLoadBuffer().size(), 9);
-            QVERIFY(form->DeadLoadBuffer().first() > 0);
+            for (double moment : form->DeadLoadBuffer())
+                QVERIFY(std::isfinite(moment) && moment > 0);
             QVERIFY(form->TblBuildAdd->Editing());
         });
         // Closing unsaved leaves the stored blob as it was.

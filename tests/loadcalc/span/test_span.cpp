@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,8 +231,8 @@ std::vector<double> ReferenceMoments(const TSpanCalcData &s, std::vector<double>
     return moments;
 }
 
-// A working database in a temporary folder with span structures of three bridges: 1 two spans that pass, 2 a
-// carriageway of 3 m, 3 none.
+// A working database in a temporary folder with four bridges: 1 two spans that pass, 2 a carriageway of 3 m, 3 no
+// span structure, 4 for a span added by the test.
 struct TFixtureDb
 {
     QTemporaryDir Dir;
@@ -245,6 +246,7 @@ struct TFixtureDb
         AddSpan(1, 11, QStringLiteral("1"), 12.0, 5.2);
         AddSpan(1, 12, QStringLiteral("2"), 15.0, 5.2);
         AddSpan(2, 21, QStringLiteral("1"), 12.0, 3.0);
+        Db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo) VALUES (1, 1), (2, 1), (3, 1), (4, 1)"));
         Db.ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge, St_Kg, St_Ks) VALUES (1, 0.9, 0.95)"));
     }
 
@@ -313,12 +315,16 @@ private Q_SLOTS:
     void coefficientsItem();
     void bridgeStates_data();
     void bridgeStates();
+    void damagedDataNotCalculated_data();
+    void damagedDataNotCalculated();
+    void beamsWithoutStiffnessNameTheSpan();
     void calcLogMatchesReviewedText();
     void withoutVariantsOnlyTheUnweakenedOne();
     void calcLogRefusesLinks_data();
     void calcLogRefusesLinks();
     void spancalcTool_data();
     void spancalcTool();
+    void spancalcUnknownBridge();
 
 private:
     QStringList m_messages;
@@ -463,6 +469,7 @@ enum TSpanChange
     NegativeSpan,
     HugeSpanColumns,
     ZeroFlange,
+    ZeroJy,
     ZeroJx,
     ZeroJxk,
     ZeroEb,
@@ -487,6 +494,7 @@ void TestSpan::spanEdgeCases_data()
     QTest::newRow("negative span length") << int(NegativeSpan) << 1 << 0.0;
     QTest::newRow("damaged span length under column loads") << int(HugeSpanColumns) << 1 << 0.0;
     QTest::newRow("zero flange width") << int(ZeroFlange) << 1 << 0.0;
+    QTest::newRow("zero beam inertia") << int(ZeroJy) << 1 << 0.0;
     QTest::newRow("zero joint inertia") << int(ZeroJx) << 1 << 0.0;
     QTest::newRow("zero outer joint inertia") << int(ZeroJxk) << 1 << 0.0;
     QTest::newRow("zero concrete modulus") << int(ZeroEb) << 1 << 0.0;
@@ -530,6 +538,9 @@ void TestSpan::spanEdgeCases()
         break;
     case ZeroFlange:
         span.FlangeWidth = 0;
+        break;
+    case ZeroJy:
+        span.Jy = 0;
         break;
     case ZeroJx:
         span.Jx = 0;
@@ -691,6 +702,89 @@ void TestSpan::bridgeStates()
     }
 }
 
+void TestSpan::damagedDataNotCalculated_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<QString>("line");
+    const QString moments = QStringLiteral("Расчет не выполнен. Сведения о постоянной нагрузке (поле FixedData) "
+                                           "повреждены: момент балки Б-");
+    const QString coefficients =
+        QStringLiteral("Расчет не выполнен. Данные о дефектах (поле Coeffiicients) повреждены: коэффициент ");
+    QTest::newRow("a moment not a number")
+        << QStringLiteral("FixedData") << WriteFixedData({250, 260, qQNaN(), 280, 290, 300})
+        << moments + QStringLiteral("3 не является числом.");
+    QTest::newRow("a negative moment") << QStringLiteral("FixedData") << WriteFixedData({-250, 260, 270, 280, 290, 300})
+                                       << moments + QStringLiteral("1 отрицателен.");
+    QTest::newRow("a moment field of the wrong length")
+        << QStringLiteral("FixedData") << WriteFixedData({250, 260, 270, 280, 290, 300}).chopped(1)
+        << QStringLiteral("Расчет не выполнен. Сведения о постоянной нагрузке (поле FixedData) повреждены: длина "
+                          "поля не соответствует количеству балок.");
+    QTest::newRow("a negative coefficient")
+        << QStringLiteral("Coeffiicients") << WriteCoefficientVariants({{{1, 1, 1, 1, 1, -0.2}, {1, 1, 1, 1, 1}}}, 6)
+        << coefficients + QStringLiteral("балки Б-6 варианта 1 отрицателен. Введите варианты коэффициентов заново.");
+    QTest::newRow("an infinite coefficient")
+        << QStringLiteral("Coeffiicients")
+        << WriteCoefficientVariants({{{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}, {{1, 1, 1, 1, 1, 1}, {1, qInf(), 1, 1, 1}}},
+                                    6)
+        << coefficients
+               + QStringLiteral("стыка Б2-Б3 варианта 2 не является числом. Введите варианты коэффициентов заново.");
+}
+
+// Damaged calculation data end the span, and with it the bridge, as not performed, with the reason in the log
+// under the span's heading; nothing is computed from them.
+void TestSpan::damagedDataNotCalculated()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, blob);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    TCalcLog::SetCalcLogFolder(dir.filePath(QStringLiteral("log")));
+    const auto restore = qScopeGuard([] { TCalcLog::SetCalcLogFolder(QString()); });
+    TFixtureDb fixture;
+    fixture.Db.ExecSQL(QStringLiteral("UPDATE BuildAdd SET %1 = ? WHERE Add_BldNo = 12").arg(field), {blob});
+    std::unique_ptr<TMovingLoad> vehicle = MakeVehicle();
+    TBridgePassageForm form;
+    form.Vehicle = vehicle.get();
+    form.CalcWithLog = true;
+    form.BridgeHeading = QStringLiteral("МОСТ 1");
+    const TPassageResult result = CalcBridgePassage(1, form);
+    QCOMPARE(result.State, 1);
+    QCOMPARE(result.RiskyFactor, 0.0);
+    QCOMPARE(result.AxisFactor, 0.0);
+    QVERIFY(m_messages.isEmpty());
+    const QStringList lines = LogLines(TCalcLog::CalcLogPath());
+    const qsizetype at = lines.indexOf(line);
+    QVERIFY2(at > 0, qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.at(at - 1), QStringLiteral("\t\tПРОЛЕТНОЕ СТРОЕНИЕ 2:"));
+}
+
+// Beams that all lost their stiffness leave the grillage without a solution: the error names the span, the
+// variant and why, and the log holds the same line.
+void TestSpan::beamsWithoutStiffnessNameTheSpan()
+{
+    QTemporaryDir dir;
+    TCalcLog::SetCalcLogFolder(dir.filePath(QStringLiteral("log")));
+    const auto restore = qScopeGuard([] { TCalcLog::SetCalcLogFolder(QString()); });
+    TFixtureDb fixture;
+    fixture.Db.ExecSQL(
+        QStringLiteral("UPDATE BuildAdd SET Coeffiicients = ? WHERE Add_BldNo = 12"),
+        {WriteCoefficientVariants({{{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}}, 6)});
+    std::unique_ptr<TMovingLoad> vehicle = MakeVehicle();
+    TBridgePassageForm form;
+    form.Vehicle = vehicle.get();
+    form.CalcWithLog = true;
+    const QString why = QStringLiteral("Расчет не выполнен, вариант коэффициентов 2: система уравнений ростверка "
+                                       "вырождена (член ряда 1): коэффициенты жесткости всех балок равны 0.");
+    try {
+        CalcBridgePassage(1, form);
+        QFAIL("a grillage without stiffness was solved");
+    } catch (const ESingularGrillage &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Пролетное строение 2. ") + why);
+    }
+    QVERIFY(LogLines(TCalcLog::CalcLogPath()).contains(why));
+}
+
 void TestSpan::calcLogMatchesReviewedText()
 {
     QTemporaryDir dir;
@@ -780,6 +874,7 @@ enum TToolDatabase
     FixtureDatabase,
     DemoDatabase,
     DemoWithAdditionalData,
+    DemoWithoutBeamStiffness,
 };
 
 void TestSpan::spancalcTool_data()
@@ -795,6 +890,8 @@ void TestSpan::spancalcTool_data()
     QTest::newRow("a demonstration bridge without them") << int(DemoDatabase) << 4 << QStringLiteral("state 5");
     QTest::newRow("a demonstration bridge with the demonstration's own data")
         << int(DemoDatabase) << 6 << QStringLiteral("state 0");
+    QTest::newRow("the demonstration's own data with no beam stiffness")
+        << int(DemoWithoutBeamStiffness) << 6 << QStringLiteral("state 1");
 }
 
 void TestSpan::spancalcTool()
@@ -815,7 +912,7 @@ void TestSpan::spancalcTool()
         for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
             QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, folder + u'/' + name));
     }
-    if (database == DemoDatabase && state == QStringLiteral("state 0")) {
+    if (database == DemoWithoutBeamStiffness || (database == DemoDatabase && state == QStringLiteral("state 0"))) {
         TDatabase db(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
         db.Open(folder);
         const QVariant count = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM BuildAdd JOIN Building ON "
@@ -824,6 +921,11 @@ void TestSpan::spancalcTool()
         db.Close();
         if (count.toInt() == 0)
             QSKIP("the demonstration database has no additional data for this bridge");
+        if (database == DemoWithoutBeamStiffness) {
+            db.Open(folder);
+            db.ExecSQL(QStringLiteral("UPDATE BuildAdd SET Add_Jz = 0"));
+            db.Close();
+        }
     }
     if (database == DemoWithAdditionalData) {
         // The demonstration's span structure of bridge 4: six beams over 11 m, 18 m span, design loads Н-30.
@@ -867,6 +969,26 @@ void TestSpan::spancalcTool()
     QVERIFY(QFileInfo::exists(log));
     if (state == QStringLiteral("state 0"))
         QVERIFY(LogLines(log).filter(QStringLiteral("\t\tПРОЛЕТНОЕ СТРОЕНИЕ ")).size() >= 1);
+    if (database == DemoWithoutBeamStiffness)
+        QVERIFY(LogLines(log).contains(QStringLiteral("Расчет не выполнен: нулевое или неверное значение Jy.")));
+}
+
+// A bridge number the database does not hold is a usage error, not a calculation.
+void TestSpan::spancalcUnknownBridge()
+{
+    TFixtureDb fixture;
+    fixture.Db.Close();
+    QProcess tool;
+    tool.start(QStringLiteral(SPANCALC_EXE),
+               {QStringLiteral("--db"), fixture.Dir.path(), QStringLiteral("--bridge"), QStringLiteral("99"),
+                QStringLiteral("--axes"), QStringLiteral("2"), QStringLiteral("--distances"), QStringLiteral("4"),
+                QStringLiteral("--loads"), QStringLiteral("8+12"), QStringLiteral("--tracks"), QStringLiteral("1.9*2"),
+                QStringLiteral("--width"), QStringLiteral("2.5")});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 2);
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QStringLiteral("spancalc: no bridge 99\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSpan)
