@@ -1,6 +1,7 @@
 #include "documents/print/form_print_brd.h"
 
 #include "framework/settings/config.h"
+#include "platform/office/private_output.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 
@@ -252,9 +253,8 @@ void TFormPrintBrd::BuildDocuments()
         word->HideWord();
         CloseDocuments();
         const TVelmarodConfig *config = GetConfig();
-        const QString folder = QFileInfo(DocumentPath(0)).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw Exception(QStringLiteral("Не могу создать папку документов \"%1\".").arg(folder));
+        // The default folder is the user's own; a link in the place of any folder is refused.
+        EnsureDocumentFolder(QFileInfo(DocumentPath(0)).absolutePath());
         m_totalPages = 0;
         const QList<int> forms = ListedForms();
         const int limit = PassportNumberingLimit(forms, !config || config->NumPages());

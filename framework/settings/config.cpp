@@ -3,6 +3,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/s_reg.h"
 #include "platform/db/database.h"
+#include "platform/office/private_output.h"
 
 #include <QDir>
 #include <cmath>
@@ -254,12 +255,13 @@ TVelmarodConfig::TVelmarodConfig(QObject *parent)
     , m_curObjectInfo(ObjectInfoSize, '\0')
 {
     const QString root = GetAppRootFolder();
-    // Generated documents go to the system's temporary folder (no trailing separator).
+    // HTML lists go to the system's temporary folder (no trailing separator); passport documents to a folder of
+    // the user's own, where no other user can plant a link in a document's place.
     const QString temp = QDir::tempPath();
     m_folderSystemDB = root + QStringLiteral("SystemDB");
     m_folderFormDB = root + QStringLiteral("FormDB");
     m_folderDot = root + QStringLiteral("Template");
-    m_folderDoc = temp;
+    m_folderDoc = DefaultDocumentFolder();
     m_regionList = QStringLiteral("Районы");
     m_regionBridges = QStringLiteral("Мосты из района");
     m_ownerList = SOwnerListCaption();

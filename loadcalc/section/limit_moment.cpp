@@ -2,8 +2,8 @@
 
 #include "framework/routines/utils.h"
 #include "loadcalc/section/polygon.h"
-#include "loadcalc/section/private_output.h"
 #include "platform/base/exceptions.h"
+#include "platform/office/private_output.h"
 #include "platform/shell/shell_open.h"
 #include "platform/text/format.h"
 

@@ -1,6 +1,6 @@
 #include "calc_log.h"
 
-#include "loadcalc/section/private_output.h"
+#include "platform/office/private_output.h"
 
 #include "platform/base/exceptions.h"
 

@@ -1,8 +1,9 @@
 #include "platform/office/docx_document.h"
 
+#include "platform/office/private_output.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -948,9 +949,13 @@ QString TDocxDocument::FileName() const
 void TDocxDocument::SaveAs(const QString &fileName)
 {
     const QByteArray bytes = WriteZip(d->Serialised(), fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EOfficeError(QStringLiteral("Не могу записать документ %1: %2.").arg(fileName, file.errorString()));
+    try {
+        ReplaceDocumentFile(fileName, bytes);
+    } catch (const EOfficeError &) {
+        throw;
+    } catch (const Exception &e) {
+        throw EOfficeError(e.Message());
+    }
     d->FileName = QFileInfo(fileName).absoluteFilePath();
     d->Modified = false;
 }

@@ -32,7 +32,8 @@ public:
     // Where the document was last saved or opened; empty for a new one.
     QString FileName() const;
     // Writes the package to a temporary file beside fileName and renames it over fileName, so a failure never
-    // leaves half a file. Throws EOfficeError naming fileName.
+    // leaves half a file. A link in the place of the document or of its folder is refused, never followed. Throws
+    // EOfficeError naming fileName (or the folder).
     void SaveAs(const QString &fileName);
     void Save();
     // Changed since it was last saved.

@@ -174,6 +174,8 @@ private Q_SLOTS:
         QTest::newRow("not a zip") << QStringLiteral("text") << false;
         QTest::newRow("malformed main part") << QStringLiteral("malformed") << false;
         QTest::newRow("unwritable documents folder") << QStringLiteral("folder") << false;
+        QTest::newRow("a link named like a document") << QStringLiteral("link") << false;
+        QTest::newRow("a link in the documents folder's place") << QStringLiteral("folder link") << false;
         QTest::newRow("bookmarks missing") << QStringLiteral("bookmarks") << true;
     }
     void badInputs()
@@ -219,6 +221,24 @@ private Q_SLOTS:
             named = m_home->filePath(QStringLiteral("file/docs"));
             config->SetFolderDoc(named);
         }
+        // Another user's link in a shared folder, pointing at a file of the printing user.
+        const QString victim = m_home->filePath(QStringLiteral("victim"));
+        if (kind == u"link" || kind == u"folder link") {
+            QVERIFY(QDir().mkpath(victim));
+            QFile keep(victim + QStringLiteral("/Титул.docx"));
+            QVERIFY(keep.open(QIODevice::WriteOnly));
+            keep.write("keep");
+        }
+        if (kind == u"link") {
+            QVERIFY(QDir().mkpath(DocFolder()));
+            named = DocFolder() + QStringLiteral("/Титул.docx");
+            QVERIFY(QFile::link(victim + QStringLiteral("/Титул.docx"), named));
+        }
+        if (kind == u"folder link") {
+            named = m_home->filePath(QStringLiteral("shared-docs"));
+            QVERIFY(QFile::link(victim, named));
+            config->SetFolderDoc(named);
+        }
         bool done = false;
         PrintAll([&](TFormPrintBrd *dialog) { done = dialog->RunState() == TFormWordPrint::rsDone; });
         QCOMPARE(done, completes);
@@ -230,6 +250,32 @@ private Q_SLOTS:
         } else {
             QVERIFY2(message.contains(named) || message.contains(QDir::toNativeSeparators(named)), qPrintable(message));
         }
+        if (kind == u"link" || kind == u"folder link") {
+            QFile keep(victim + QStringLiteral("/Титул.docx"));
+            QVERIFY(keep.open(QIODevice::ReadOnly));
+            QCOMPARE(keep.readAll(), QByteArray("keep"));
+            QCOMPARE(QDir(victim).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    // By default the documents go to a folder of the user's own that no other user can enter, so nobody can
+    // plant a link there, and two users printing at once do not overwrite each other's documents.
+    void defaultFolderIsPrivate()
+    {
+        TOfficeRenderer::SetOfficeProgram(m_home->filePath(QStringLiteral("no-such-soffice")));
+        const QString folder = m_home->filePath(QStringLiteral("doc"));
+        TVelmarodConfig *config = GetConfig();
+        config->SetFolderDoc(TVelmarodConfig().FolderDoc());
+        QCOMPARE(config->FolderDoc(), folder);
+        QVERIFY(!QFileInfo::exists(folder));
+        const TRunResult run = PrintAll();
+        QCOMPARE(run.Forms.size(), PassportFormCount);
+        for (const QString &path : run.Paths)
+            QCOMPARE(QFileInfo(path).absolutePath(), folder);
+        QCOMPARE(QFileInfo(folder).permissions()
+                     & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                         | QFile::ExeUser),
+                 QFile::Permissions());
     }
 #else
     // With the office the documents convert, the title page holds each form's page count as the PDFs have

@@ -96,7 +96,8 @@ QList<TDefault> Defaults()
         {QStringLiteral("NumPages"), true},
         {QStringLiteral("DefectSheetStyle"), 0},
         {QStringLiteral("FolderDot"), root + QStringLiteral("Template")},
-        {QStringLiteral("FolderDoc"), temp},
+        // The user's own folder under the settings home, never the shared temporary one.
+        {QStringLiteral("FolderDoc"), QStringLiteral("<home>/doc")},
         {QStringLiteral("BrdForm0"), S("Титул")},
         {QStringLiteral("BrdForm1"), S("Общие сведения")},
         {QStringLiteral("BrdForm2"), S("Пролетные строения")},
@@ -412,6 +413,9 @@ void TestConfig::defaults()
     }
     if (actual.metaType() != expected.metaType())
         QVERIFY2(actual.convert(expected.metaType()), qPrintable(actual.toString()));
+    // The data rows are made before init() points VELMAROD_HOME at the test's home.
+    if (expected.metaType() == QMetaType::fromType<QString>())
+        expected = expected.toString().replace(QStringLiteral("<home>"), qEnvironmentVariable("VELMAROD_HOME"));
     QCOMPARE(actual, expected);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/office/docx_document.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void BadInputsNamePath();
     void DeeplyNestedWrappers();
     void HostilePackageStaysInMemory();
+    void SaveRefusesLinks_data();
+    void SaveRefusesLinks();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -563,6 +566,59 @@ void TestDocxDocument::HostilePackageStaysInMemory()
     } catch (const EOfficeError &e) {
         QVERIFY2(e.Message().contains(huge), qPrintable(e.Message()));
     }
+}
+
+void TestDocxDocument::SaveRefusesLinks_data()
+{
+    QTest::addColumn<bool>("folderIsLink");
+    QTest::newRow("a link in the document's place") << false;
+    QTest::newRow("a link in the folder's place") << true;
+}
+
+// A link another user planted in a shared folder, named like the document or like its folder, must not make the
+// save overwrite the file it points at: the save is refused, naming the link.
+void TestDocxDocument::SaveRefusesLinks()
+{
+    QFETCH(bool, folderIsLink);
+    auto doc = Make("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    QVERIFY(doc);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("victim")));
+    const QString victim = Path(QStringLiteral("victim/Титул.docx"));
+    QFile keep(victim);
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    QString link;
+    QString target;
+    if (folderIsLink) {
+        link = Path(QStringLiteral("docs"));
+        QVERIFY(QFile::link(Path(QStringLiteral("victim")), link));
+        target = link + QStringLiteral("/Титул.docx");
+    } else {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("docs")));
+        link = Path(QStringLiteral("docs/Титул.docx"));
+        QVERIFY(QFile::link(victim, link));
+        target = link;
+    }
+    try {
+        doc->SaveAs(target);
+        QFAIL("the save followed a link");
+    } catch (const EOfficeError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("\"%1\" лежит ссылка").arg(link))
+                     || e.Message().contains(QStringLiteral("\"%1\" не записан: на его месте лежит ссылка").arg(link)),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("keep"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(Path(QStringLiteral("victim"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // In a plain folder the document is saved, and saved again over itself.
+    const QString plain = Path(QStringLiteral("Титул.docx"));
+    doc->SaveAs(plain);
+    doc->Save();
+    QVERIFY(TDocxDocument::Open(plain)->PartNames().contains(QStringLiteral("word/document.xml")));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDocxDocument)

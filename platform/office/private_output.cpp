@@ -1,4 +1,4 @@
-#include "loadcalc/section/private_output.h"
+#include "platform/office/private_output.h"
 
 #include "platform/base/exceptions.h"
 
@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,18 @@ namespace {
                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
+bool IsLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+[[noreturn]] void RefuseFolder(const QString &folder, const QString &why)
+{
+    throw Exception(QStringLiteral("Папка \"%1\" не может использоваться для вывода: %2.")
+                        .arg(QDir::toNativeSeparators(folder), why));
+}
+
 } // namespace
 
 QString PrivateOutputRoot(const QString &name)
@@ -34,8 +47,7 @@ QString PrivateOutputRoot(const QString &name)
 void EnsurePrivateFolder(const QString &folder)
 {
     const auto refuse = [&folder](const QString &why) {
-        throw Exception(QStringLiteral("Папка \"%1\" не может использоваться для вывода: %2.")
-                            .arg(QDir::toNativeSeparators(folder), why));
+        RefuseFolder(folder, why);
     };
     const QByteArray path = QFile::encodeName(folder);
     struct stat info;
@@ -93,4 +105,47 @@ void WritePrivateFile(const QString &folder, const QString &fileName, const QByt
     }
     if (::close(fd) != 0)
         RaiseFileError(path, errno);
+}
+
+QString DefaultDocumentFolder()
+{
+    return PrivateOutputRoot(QStringLiteral("doc"));
+}
+
+void EnsureDocumentFolder(const QString &folder)
+{
+    if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDocumentFolder())) {
+        EnsurePrivateFolder(folder);
+        return;
+    }
+    if (IsLink(folder))
+        RefuseFolder(folder, QStringLiteral("на месте папки лежит ссылка"));
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        RefuseFolder(folder, QStringLiteral("на месте папки лежит файл"));
+    if (!info.exists() && !QDir().mkpath(folder))
+        RefuseFolder(folder, QStringLiteral("папка не создается"));
+}
+
+void ReplaceDocumentFile(const QString &path, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(path).path();
+    const auto refuse = [&path](const QString &why) {
+        throw Exception(QStringLiteral("Документ \"%1\" не записан: %2.").arg(QDir::toNativeSeparators(path), why));
+    };
+    if (IsLink(path))
+        refuse(QStringLiteral("на его месте лежит ссылка"));
+    if (IsLink(folder))
+        refuse(QStringLiteral("на месте папки \"%1\" лежит ссылка").arg(QDir::toNativeSeparators(folder)));
+    // The temporary file is made anew (never an existing name), and rename(2) replaces the name it is given, link
+    // or not, without following it.
+    QTemporaryFile temporary(folder + QStringLiteral("/.~XXXXXX.tmp"));
+    if (!temporary.open())
+        refuse(temporary.errorString());
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+        refuse(temporary.errorString());
+    const QByteArray from = QFile::encodeName(temporary.fileName());
+    if (::rename(from.constData(), QFile::encodeName(path).constData()) != 0)
+        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    temporary.setAutoRemove(false);
 }
