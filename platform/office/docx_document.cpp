@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -354,8 +355,32 @@ void AppendTextRuns(pugi::xml_node paragraph, pugi::xml_node before, pugi::xml_n
     flush();
 }
 
-// Reads every entry of a zip held in memory. Throws with `what` naming the file.
-std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes, const QString &path)
+// Why an entry name cannot be a part of the package, or nothing. Every part is written again into each document
+// made from the package, so a name that climbs out of it ("../x"), starts at a root ("/x", "C:x", "\\x") or is
+// not one plain path is damage, whatever reads the document later.
+QString BadEntryName(const std::string &name)
+{
+    const QString text = QString::fromUtf8(name);
+    if (text.isEmpty())
+        return QStringLiteral("часть без имени");
+    if (text.startsWith(u'/') || text.contains(u'\\') || (text.size() >= 2 && text.at(1) == u':'))
+        return QStringLiteral("абсолютное имя части \"%1\"").arg(text);
+    QStringList segments = text.split(u'/');
+    if (segments.size() > 1 && segments.last().isEmpty())
+        segments.removeLast(); // a folder entry
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String(".."))
+            return QStringLiteral("имя части \"%1\" выходит за пределы пакета").arg(text);
+        if (segment.isEmpty() || segment == QLatin1String(".")
+            || std::any_of(segment.begin(), segment.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            return QStringLiteral("недопустимое имя части \"%1\"").arg(text);
+    }
+    return {};
+}
+
+// Reads every entry of a zip held in memory. Throws naming the file (`kind`: what it is to the user).
+std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes, const QString &path,
+                                                        const QString &kind)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -378,6 +403,23 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
             zip_close(archive);
             throw EOfficeError(QStringLiteral("Пакет %1 повреждён.").arg(path));
         }
+        const auto refuse = [&](const QString &why) {
+            zip_close(archive);
+            throw EOfficeError(QStringLiteral("%1 %2 повреждён: %3.").arg(kind, path, why));
+        };
+        if (const QString bad = BadEntryName(stat.name); !bad.isEmpty())
+            refuse(bad);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes) == 0
+            && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+            refuse(QStringLiteral("часть \"%1\" является ссылкой").arg(QString::fromUtf8(stat.name)));
+        // Parts are found by name, and part names are equal regardless of case: with two of one name the edits
+        // would go to one and the other be saved.
+        for (const auto &entry : entries) {
+            if (QString::fromUtf8(entry.first).compare(QString::fromUtf8(stat.name), Qt::CaseInsensitive) == 0)
+                refuse(QStringLiteral("часть %1 в нём дважды").arg(QString::fromUtf8(stat.name)));
+        }
         QByteArray data;
         data.resize(qsizetype(stat.size));
         zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
@@ -388,14 +430,6 @@ std::vector<std::pair<std::string, QByteArray>> ReadZip(const QByteArray &bytes,
             zip_close(archive);
             throw EOfficeError(
                 QStringLiteral("Пакет %1 повреждён: не читается часть %2.").arg(path, QString::fromUtf8(stat.name)));
-        }
-        // Parts are found by name: with two of one name the edits would go to one and the other be saved.
-        for (const auto &[name, bytes] : entries) {
-            if (name == stat.name) {
-                const QString part = QString::fromUtf8(stat.name);
-                zip_close(archive);
-                throw EOfficeError(QStringLiteral("Пакет %1 повреждён: часть %2 в нём дважды.").arg(path, part));
-            }
         }
         entries.emplace_back(stat.name, data);
     }
@@ -603,7 +637,7 @@ void TDocxDocument::TData::Load(const QString &path, bool fromTemplate)
     if (zip_uint64_t(file.size()) > MaxPackageSize)
         throw EOfficeError(QStringLiteral("Файл %1 слишком велик для документа.").arg(path));
     const QByteArray bytes = file.readAll();
-    for (auto &[name, data] : ReadZip(bytes, path))
+    for (auto &[name, data] : ReadZip(bytes, path, fromTemplate ? QStringLiteral("Шаблон") : QStringLiteral("Пакет")))
         Parts.push_back(TPart{name, data, nullptr});
 
     pugi::xml_document &rels = Xml("_rels/.rels");

@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <zip.h>
+
 namespace {
 
 // The made documents and what the dialog knew of them at the end of its run.
@@ -176,6 +178,7 @@ private Q_SLOTS:
         QTest::newRow("unwritable documents folder") << QStringLiteral("folder") << false;
         QTest::newRow("a link named like a document") << QStringLiteral("link") << false;
         QTest::newRow("a link in the documents folder's place") << QStringLiteral("folder link") << false;
+        QTest::newRow("a template entry climbing out") << QStringLiteral("climbing") << false;
         QTest::newRow("bookmarks missing") << QStringLiteral("bookmarks") << true;
     }
     void badInputs()
@@ -238,6 +241,16 @@ private Q_SLOTS:
             named = m_home->filePath(QStringLiteral("shared-docs"));
             QVERIFY(QFile::link(victim, named));
             config->SetFolderDoc(named);
+        }
+        if (kind == u"climbing") {
+            QVERIFY(QFile::copy(dot + QStringLiteral("/Form0.dotx"), form1));
+            int error = 0;
+            zip_t *archive = zip_open(QFile::encodeName(form1).constData(), 0, &error);
+            QVERIFY(archive);
+            static const char part[] = "<x/>";
+            zip_source_t *source = zip_source_buffer(archive, part, sizeof part - 1, 0);
+            QVERIFY(zip_file_add(archive, "../../escaped.xml", source, ZIP_FL_ENC_UTF_8) >= 0);
+            QCOMPARE(zip_close(archive), 0);
         }
         bool done = false;
         PrintAll([&](TFormPrintBrd *dialog) { done = dialog->RunState() == TFormWordPrint::rsDone; });

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <pugixml.hpp>
+#include <zip.h>
 
 using namespace OfficeFixture;
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void BadInputsNamePath();
     void DeeplyNestedWrappers();
     void HostilePackageStaysInMemory();
+    void DamagedEntryNamesRefused_data();
+    void DamagedEntryNamesRefused();
     void SaveRefusesLinks_data();
     void SaveRefusesLinks();
 
@@ -528,14 +531,12 @@ void TestDocxDocument::HostilePackageStaysInMemory()
     parts.emplace_back("/absolute.xml", "<x/>");
     const QString climbing = folder + QStringLiteral("/climbing.dotx");
     QVERIFY(WriteZip(climbing, parts));
-    auto doc = TDocxDocument::FromTemplate(climbing);
-    const QString out = folder + QStringLiteral("/out.docx");
-    doc->SaveAs(out);
+    // Such names would pass into every document made from the template: it is refused as damaged.
+    QVERIFY_THROWS_EXCEPTION(EOfficeError, TDocxDocument::FromTemplate(climbing));
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("escaped.xml"))));
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("in/escaped.xml"))));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/absolute.xml")));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
-    QVERIFY(TDocxDocument::Open(out)->PartNames().contains(QStringLiteral("../../escaped.xml")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
 
     // A stored part whose central directory claims almost 4 GiB.
     auto small = TemplateParts("<w:p/>");
@@ -566,6 +567,62 @@ void TestDocxDocument::HostilePackageStaysInMemory()
     } catch (const EOfficeError &e) {
         QVERIFY2(e.Message().contains(huge), qPrintable(e.Message()));
     }
+}
+
+void TestDocxDocument::DamagedEntryNamesRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("climbing out") << QByteArray("../../x.xml") << false
+                                  << QStringLiteral("имя части \"../../x.xml\" выходит за пределы пакета");
+    QTest::newRow("climbing out inside") << QByteArray("word/../../x.xml") << false
+                                         << QStringLiteral("имя части \"word/../../x.xml\" выходит за пределы пакета");
+    QTest::newRow("absolute") << QByteArray("/etc/x.xml") << false
+                              << QStringLiteral("абсолютное имя части \"/etc/x.xml\"");
+    QTest::newRow("a drive") << QByteArray("C:/x.xml") << false << QStringLiteral("абсолютное имя части \"C:/x.xml\"");
+    QTest::newRow("backslashes") << QByteArray("word\\..\\x.xml") << false
+                                 << QStringLiteral("абсолютное имя части \"word\\..\\x.xml\"");
+    QTest::newRow("an empty segment") << QByteArray("word//x.xml") << false
+                                      << QStringLiteral("недопустимое имя части \"word//x.xml\"");
+    QTest::newRow("a dot segment") << QByteArray("word/./x.xml") << false
+                                   << QStringLiteral("недопустимое имя части \"word/./x.xml\"");
+    QTest::newRow("a link") << QByteArray("word/media/image1.png") << true
+                            << QStringLiteral("часть \"word/media/image1.png\" является ссылкой");
+    QTest::newRow("a name repeated in another case")
+        << QByteArray("Word/Document.xml") << false << QStringLiteral("часть Word/Document.xml в нём дважды");
+}
+
+// A template whose entries are no plain parts of it is refused as damaged, naming the template and the entry.
+void TestDocxDocument::DamagedEntryNamesRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, link);
+    QFETCH(QString, why);
+    const QString path = Path(QStringLiteral("Form0.dotx"));
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    auto parts = TemplateParts("<w:p/>");
+    parts.emplace_back(name, link ? QByteArray("/home/someone/.ssh/id_rsa") : QByteArray("<x/>"));
+    for (const auto &[part, data] : parts) {
+        zip_source_t *source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, part.constData(), source, ZIP_FL_ENC_UTF_8);
+        QVERIFY(index >= 0);
+        if (link && part == name)
+            QCOMPARE(zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                      zip_uint32_t(0120777) << 16),
+                     0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+    try {
+        TDocxDocument::FromTemplate(path);
+        QFAIL("the template was taken");
+    } catch (const EOfficeError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Шаблон %1 повреждён: %2.").arg(path, why));
+    }
+    // A document read back is refused alike.
+    QVERIFY_THROWS_EXCEPTION(EOfficeError, TDocxDocument::Open(path));
 }
 
 void TestDocxDocument::SaveRefusesLinks_data()
