@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -44,6 +45,38 @@ bool BridgeExists(qint32 bridgeNo)
     return !WorkingDatabase()
                 ->SelectValue(QStringLiteral("SELECT 1 FROM Bridge WHERE Brd_No = ?"), {bridgeNo})
                 .isNull();
+}
+
+// The bridge numbers as one bound value: a JSON list of integers for json_each, never text of the SQL.
+QString NumbersParam(const QList<qint32> &ids)
+{
+    QString list;
+    list.reserve(ids.size() * 8 + 2);
+    list += u'[';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += u',';
+        list += QString::number(ids.at(i));
+    }
+    list += u']';
+    return list;
+}
+
+// Those of the bridges that are in the working database (on the road given, unless -1), in one statement.
+QSet<qint32> BridgesFound(const QList<qint32> &ids, qint32 road = -1)
+{
+    QSet<qint32> found;
+    if (ids.isEmpty())
+        return found;
+    QString sql = QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No IN (SELECT value FROM json_each(?))");
+    QVariantList params{NumbersParam(ids)};
+    if (road != -1) {
+        sql += QStringLiteral(" AND Brd_WayNo = ?");
+        params << road;
+    }
+    for (const QVariantList &row : WorkingDatabase()->SelectRows(sql, params))
+        found.insert(row.value(0).toInt());
+    return found;
 }
 
 bool IsKeyViolation(const EDatabaseError &error)
@@ -406,8 +439,23 @@ int TFormBridge::MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, 
         const TField *way = bridges.FieldByName(QStringLiteral("Brd_WayNo"));
         return !bridges.IsEmpty() && !way->IsNull() && way->AsInteger() == sourceRoad;
     };
+    // Each bridge once, and those still on the source road found in one statement: only they are visited.
+    QList<qint32> given;
+    given.reserve(ids.size());
+    {
+        QSet<qint32> seen;
+        seen.reserve(ids.size());
+        for (qint32 id : ids)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                given << id;
+            }
+    }
+    const QSet<qint32> onRoad = BridgesFound(given, sourceRoad);
     int moved = 0;
-    for (qint32 id : ids) {
+    for (qint32 id : std::as_const(given)) {
+        if (!onRoad.contains(id))
+            continue;
         bridges.SetRange({id}, {id});
         if (!onSourceRoad())
             continue;
@@ -441,7 +489,7 @@ int TFormBridge::MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, 
         if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder)))
             level->DeleteChild(id);
     }
-    if (moved < ids.size())
+    if (moved < given.size())
         ShowMessageBox(Format(QStringLiteral("Перенесено в другую дорогу %d моста(ов)"), {moved}),
                        QStringLiteral("Вставка моста"), MB_OK | MB_ICONINFORMATION);
     return moved;
@@ -459,6 +507,14 @@ void TFormBridge::PasteBridgesToRoad()
     if (!clip || clip->SourceRoad < 0 || road < 0)
         return;
     const QString text = ClipboardBridge()->Text();
+    if (clip->TooLarge()) {
+        static_assert(MaxBridgeBlockCount == 100000, "the message names the limit");
+        ShowMessageBox(Format(QStringLiteral("В буфере обмена слишком много мостов (%d).\r\n\r\nЗа один раз можно "
+                                             "вставить не более 100 000 мостов."),
+                              {clip->Count}),
+                       QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
+        return;
+    }
     const QString sameRoad = QStringLiteral("Не удается переместить %s.\r\n\r\nИсходная и конечная дороги совпадают.");
     switch (clip->Kind) {
     case bckCutOne:
@@ -505,9 +561,19 @@ void TFormBridge::PasteBridgesToRoad()
             ShowMessageBox(Format(sameRoad, {text}), caption, MB_OK | MB_ICONWARNING);
             return;
         }
-        if (ShowMessageBox(Format(QStringLiteral("Переместить %s в текущую дорогу?"), {text}), caption,
-                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-            != IDYES)
+        // The question counts the bridges there are; the text's own count stands beside it when it differs.
+        const int existing = int(BridgesFound(clip->Bridges).size());
+        if (existing == 0) {
+            ShowMessageBox(QStringLiteral("Скопированные в буфер ") + text + QStringLiteral(" были удалены") + u'.',
+                           caption, MB_OK | MB_ICONWARNING);
+            ClipboardBridge()->ClearBridges();
+            return;
+        }
+        const QString question = existing == clip->Count
+                                     ? Format(QStringLiteral("Переместить %s в текущую дорогу?"), {text})
+                                     : Format(QStringLiteral("Переместить %d %s (в буфере: %s) в текущую дорогу?"),
+                                              {existing, PluralNoun(QStringLiteral("мост"), existing), text});
+        if (ShowMessageBox(question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return;
         TMyTreeView *tree = GetTreeView();
         if (tree)

@@ -652,6 +652,7 @@ void TDatabase::Rollback()
     if (m_transactionLevel == 0)
         DatabaseError(QStringLiteral("Нет начатой транзакции."));
     --m_transactionLevel;
+    ++m_rollbacks;
     if (m_transactionLevel == 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     else

@@ -157,6 +157,8 @@ public:
     void Rollback();
     bool InTransaction() const noexcept { return m_transactionLevel > 0; }
     int TransactionLevel() const noexcept { return m_transactionLevel; }
+    // Rollbacks so far: a rollback changes the data without counting as a change of SQLite's.
+    quint64 RollbackCount() const noexcept { return m_rollbacks; }
 
     // The table-wide lock between program instances. Raises FileLocked when
     // another program holds the table or edits one of its records.
@@ -197,6 +199,7 @@ private:
     sqlite3 *m_db = nullptr;
     int m_lockFd = -1;
     int m_transactionLevel = 0;
+    quint64 m_rollbacks = 0;
     bool m_readOnly = false;
     QStringList m_attachAliases;
     QStringList m_attached;

@@ -1338,7 +1338,9 @@ void TDataSet::Refresh()
     CheckBrowseMode();
     if (BeforeRefresh)
         BeforeRefresh(this);
-    if (Unchanged()) {
+    // A filter's condition may have changed since the rows were read, and the rows it dropped are not
+    // held: a filtered table reads them again even from a file nothing was written to.
+    if (Unchanged() && !(m_filtered && OnFilterRecord)) {
         // Nothing was written since the rows were read; the calculations may follow other data.
         CalcAll();
     } else {
@@ -1373,6 +1375,9 @@ int TDataSet::ReadAgain(int from)
         old.insert(key, serials.back());
     }
     InternalRefresh();
+    // An in-memory table holds every row it ever had: its filter chooses among them again.
+    if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
+        FilterHeldRows();
     CalcAll();
     if (!old.isEmpty()) {
         for (int r = 0; r < RecordCount(); ++r) {
@@ -1421,36 +1426,43 @@ void TDataSet::SetFiltered(bool on)
     }
 }
 
+void TDataSet::FilterHeldRows()
+{
+    // An in-memory table has no source to read again: the filter chooses from every row in
+    // its order. The filter judges every row before any row moves, so one that throws loses nothing.
+    const std::vector<quint32> all = m_fullOrder.empty() ? m_store.Order() : m_fullOrder;
+    const bool filtering = m_filtered && OnFilterRecord;
+    std::vector<quint32> shown;
+    if (filtering) {
+        shown.reserve(all.size());
+        QVariant *saved = m_calcCells;
+        try {
+            for (const quint32 slot : all) {
+                std::vector<QVariant> cells = SlotBuffer(slot);
+                // The filter may read calculated fields: a hidden row's are made for it here.
+                CalcRecord(cells.data());
+                m_calcCells = cells.data();
+                if (OnFilterRecord(this))
+                    shown.push_back(slot);
+            }
+        } catch (...) {
+            m_calcCells = saved;
+            throw;
+        }
+        m_calcCells = saved;
+    } else {
+        shown = all;
+    }
+    m_store.SetOrder(std::move(shown));
+    m_fullOrder = filtering ? all : std::vector<quint32>();
+    ++m_version;
+}
+
 void TDataSet::Refilter()
 {
     CheckBrowseMode();
     if (qobject_cast<TMemTable *>(this)) {
-        // An in-memory table has no source to read again: the filter chooses from every row in
-        // its order. The filter judges every row before any row moves, so one that throws loses nothing.
-        const std::vector<quint32> all = m_fullOrder.empty() ? m_store.Order() : m_fullOrder;
-        const bool filtering = m_filtered && OnFilterRecord;
-        std::vector<quint32> shown;
-        if (filtering) {
-            shown.reserve(all.size());
-            QVariant *saved = m_calcCells;
-            try {
-                for (const quint32 slot : all) {
-                    std::vector<QVariant> cells = SlotBuffer(slot);
-                    m_calcCells = cells.data();
-                    if (OnFilterRecord(this))
-                        shown.push_back(slot);
-                }
-            } catch (...) {
-                m_calcCells = saved;
-                throw;
-            }
-            m_calcCells = saved;
-        } else {
-            shown = all;
-        }
-        m_store.SetOrder(std::move(shown));
-        m_fullOrder = filtering ? all : std::vector<quint32>();
-        ++m_version;
+        FilterHeldRows();
     } else {
         ReadAgain(0); // the same records, so marks and bookmarks stay with them
     }

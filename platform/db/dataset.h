@@ -473,6 +473,8 @@ private:
     mutable std::vector<std::unique_ptr<TLookupCache>> m_lookupCaches;
     bool m_calcBusy = false;
     void Refilter();
+    // An in-memory table's filter over every row it holds, in their order.
+    void FilterHeldRows();
     void RemoveDefaultFields();
 };
 

@@ -103,7 +103,8 @@ QVariantList DatabaseStamp(TDatabase *db)
     QVariantList stamp;
     if (!db || !db->Connected())
         return stamp;
-    stamp << qint64(sqlite3_total_changes64(db->Handle()));
+    // Rows read inside a transaction that was rolled back are not what the file holds.
+    stamp << qint64(sqlite3_total_changes64(db->Handle())) << db->RollbackCount();
     for (const QVariantList &schema : db->SelectRows(QStringLiteral("PRAGMA database_list"))) {
         const QString name = QuoteIdentifier(schema.value(1).toString());
         stamp << db->SelectValue(QStringLiteral("PRAGMA %1.data_version").arg(name))

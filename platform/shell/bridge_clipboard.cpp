@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSet>
 #include <QtEndian>
 
 namespace {
@@ -89,9 +90,18 @@ std::optional<TBridgeClipRec> DecodeBridgeBlock(const QByteArray &block)
     default:
         return std::nullopt;
     }
-    rec.Bridges.reserve(count);
-    for (qint32 i = 0; i < count; ++i)
-        rec.Bridges << ReadInt(block, HeaderSize + 4 * qsizetype(i));
+    rec.Count = count;
+    if (rec.TooLarge())
+        return rec;
+    QSet<qint32> seen;
+    seen.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 bridge = ReadInt(block, HeaderSize + 4 * qsizetype(i));
+        if (!seen.contains(bridge)) {
+            seen.insert(bridge);
+            rec.Bridges << bridge;
+        }
+    }
     return rec;
 }
 

@@ -25,15 +25,21 @@ enum TBridgeClipKind : quint8
     bckCopySeveral = 4,
 };
 
+// The most numbers a block read from the clipboard may hold; a larger one is refused.
+inline constexpr qint32 MaxBridgeBlockCount = 100000;
+
 struct TBridgeClipRec
 {
     quint8 Kind = 0;
     qint32 Single = -1;     // the bridge when there is exactly one, else -1
     qint32 SourceList = -1; // the bridge list they came from, -1 for none
     qint32 SourceRoad = -1; // the road they came from, -1 for none
-    QList<qint32> Bridges;  // in the order given
+    QList<qint32> Bridges;  // in the order given; read from a block, each number once
+    qint32 Count = 0;       // read from a block: the numbers it holds, repeats included
 
     bool IsCut() const noexcept { return Kind == bckCutOne || Kind == bckCutSeveral; }
+    // A block of more than MaxBridgeBlockCount numbers: its numbers are not read.
+    bool TooLarge() const noexcept { return Count > MaxBridgeBlockCount; }
 };
 
 // The formats "Velmarod Bridge" (exactly one bridge) and "Velmarod Bridges" (any other number).
@@ -47,6 +53,8 @@ QByteArray EncodeBridgeBlock(const TBridgeClipRec &rec);
 // The record of a block, or none when the block is not one: kinds 1 and 2 need
 // at least 24 bytes, count 1 and single equal to the first number; kinds 3 and
 // 4 a count of at least 1 and 20 + 4·count bytes. Bytes past the block are ignored.
+// A number given again is dropped; above MaxBridgeBlockCount numbers none is read
+// (TooLarge), so that a huge block from another program costs nothing to look at.
 std::optional<TBridgeClipRec> DecodeBridgeBlock(const QByteArray &block);
 
 class TClipboardBridge

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -53,6 +54,34 @@ QVariant NullIfEmpty(const std::optional<double> &value)
 {
     return value ? QVariant(*value) : QVariant();
 }
+
+// The wear rows. Writing a row opens the transaction that the form's after-post handling commits together
+// with what it recalculates from the row.
+class TDmgDataTable : public TTable
+{
+public:
+    TDmgDataTable(QObject *parent, std::function<void()> begin, std::function<void()> failed)
+        : TTable(parent)
+        , m_begin(std::move(begin))
+        , m_failed(std::move(failed))
+    {}
+
+protected:
+    void InternalPost(std::vector<QVariant> &buffer, const QVariant *old) override
+    {
+        m_begin();
+        try {
+            TTable::InternalPost(buffer, old);
+        } catch (...) {
+            m_failed();
+            throw;
+        }
+    }
+
+private:
+    std::function<void()> m_begin;
+    std::function<void()> m_failed;
+};
 
 std::optional<int> OptInt(const TField *field)
 {
@@ -197,7 +226,11 @@ void TFormDamage::CreateDataSets()
     TblDmgNorm->SetIndexFieldNames(QStringLiteral("Elem;WayCategory"));
     TblDmgNorm->ReadOnly = true;
 
-    TblDmgData = table("TblDmgData", MainDatabaseName(), QStringLiteral("DmgData"));
+    TblDmgData = new TDmgDataTable(
+        this, [this] { BeginPostTransaction(); }, [this] { PostWriteFailed(); });
+    TblDmgData->setObjectName(QStringLiteral("TblDmgData"));
+    TblDmgData->SetDatabaseName(MainDatabaseName());
+    TblDmgData->SetTableName(QStringLiteral("DmgData"));
     TblDmgData->SetIndexFieldNames(DmgKeyFields);
     TDataSet *d = TblDmgData;
     d->AddField(std::make_unique<TIntegerField>(QStringLiteral("DD_Bridge")));

@@ -14,6 +14,7 @@
 #include "framework/fields/inp_titles.h"
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/form_bridge.h"
+#include "platform/db/database.h"
 #include "wear/forms/wear_services.h"
 #include "wear/model/damage_any.h"
 #include "wear/model/wear_data.h"
@@ -23,7 +24,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -278,6 +281,15 @@ private:
     void ReadBridgeCommon(QVariant &category, double &width) const;
     void PostDmgDataWithoutPrompt();
     void RefreshDmgDataWithoutPrompt();
+    // A row's post and what its after-post handling stores from it form one transaction: the write of
+    // the row opens it, the end of the after-post handling commits it, a failure of either rolls it back.
+    void BeginPostTransaction();
+    void PostWriteFailed();
+    // The after-post handling; true when the category message is to follow.
+    bool StoreAfterPost(TDataSet *dataSet);
+    void RollBackPostFrom(std::size_t level);
+    // Commits the transactions of posts whose after-post handling never began (an error on the way).
+    void CommitLeftPostTransactions();
     void ShowCategoryMessage();
 
     // Input-form events.
@@ -345,6 +357,13 @@ private:
     double m_editCurrentYearWear = 0;
     bool m_changeFromBrowse = false;
     bool m_wasExpanded = false;
+    // The transactions of the posts under way, outermost first (a post's handling posts rows itself).
+    struct TPostTransaction
+    {
+        std::unique_ptr<TTransaction> Transaction;
+        bool Storing = false; // its after-post handling has begun
+    };
+    std::vector<TPostTransaction> m_postTransactions;
 };
 
 // The program's wear page; none before it is made.

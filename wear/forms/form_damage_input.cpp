@@ -7,10 +7,13 @@
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
 #include "framework/settings/setting_override.h"
+#include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 #include "wear/forms/wear_services.h"
 
 #include <QDialog>
@@ -18,6 +21,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -680,11 +684,107 @@ void TFormDamage::CheckUserPost()
                               year < limits.InputYearMin ? limits.InputYearMin : limits.InputYearMax));
 }
 
+void TFormDamage::BeginPostTransaction()
+{
+    CommitLeftPostTransactions();
+    // A database that takes no writes refuses the row's write by itself.
+    TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    m_postTransactions.push_back({db->ReadOnly() ? nullptr : std::make_unique<TTransaction>(db), false});
+    // Should an error come between the write and the after-post handling, the write still stands as the
+    // dataset shows it, committed once control is back in the event loop.
+    QTimer::singleShot(0, this, [this] { Guard(this, [this] { CommitLeftPostTransactions(); }); });
+}
+
+void TFormDamage::PostWriteFailed()
+{
+    // Nothing was written and the row stays in edit: only the transaction goes.
+    if (!m_postTransactions.empty())
+        m_postTransactions.pop_back();
+}
+
+void TFormDamage::CommitLeftPostTransactions()
+{
+    while (!m_postTransactions.empty() && !m_postTransactions.back().Storing) {
+        std::unique_ptr<TTransaction> left = std::move(m_postTransactions.back().Transaction);
+        m_postTransactions.pop_back();
+        if (left)
+            left->Commit();
+    }
+}
+
+void TFormDamage::RollBackPostFrom(std::size_t level)
+{
+    while (m_postTransactions.size() > level)
+        m_postTransactions.pop_back(); // each rolls back as it goes, the innermost first
+    if (!m_postTransactions.empty())
+        return;
+    // The rows read back as the rollback left them: the row's edit is over and its values are not stored.
+    if (TblDmgData->Editing()) {
+        TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
+        const QScopedValueRollback internal(m_internalPost, true);
+        TblDmgData->Cancel();
+    }
+    TblDmgData->Refresh();
+    TblDmgExtra->Refresh();
+    if (TblDmgParam->Active())
+        TblDmgParam->Refresh();
+    if (TFormBridge *bridgeForm = FormBridge())
+        if (bridgeForm->Module && bridgeForm->Module->TblState->Active()) {
+            if (bridgeForm->Module->TblState->Editing())
+                bridgeForm->Module->TblState->Cancel();
+            bridgeForm->Module->TblState->Refresh();
+        }
+    if (TDamageCalculator *node = NodeOfCurrentRow()) {
+        const QScopedValueRollback internal(m_internalPost, true);
+        node->LoadData();
+        node->Calculate();
+    }
+    m_rememberedMethod = 0;
+    m_rememberedWear = 0;
+    if (m_updateLevel == 0)
+        UnlockStructure();
+    UpdateToolButtons();
+}
+
 void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
+{
+    if (m_postTransactions.empty() || m_postTransactions.back().Storing) {
+        if (StoreAfterPost(dataSet))
+            ShowCategoryMessage();
+        return;
+    }
+    // The row was written inside the transaction its write opened; what is stored from it joins it.
+    const std::size_t level = m_postTransactions.size() - 1;
+    m_postTransactions[level].Storing = true;
+    bool categoryMessage = false;
+    try {
+        categoryMessage = StoreAfterPost(dataSet);
+        // Posts inside it whose handling never began go with this one.
+        while (m_postTransactions.size() > level + 1) {
+            std::unique_ptr<TTransaction> inner = std::move(m_postTransactions.back().Transaction);
+            m_postTransactions.pop_back();
+            if (inner)
+                inner->Commit();
+        }
+        std::unique_ptr<TTransaction> transaction = std::move(m_postTransactions[level].Transaction);
+        m_postTransactions.pop_back();
+        if (transaction)
+            transaction->Commit();
+    } catch (...) {
+        RollBackPostFrom(level);
+        throw;
+    }
+    // Told once the data are stored: a message must not hold the database for other users.
+    if (categoryMessage)
+        ShowCategoryMessage();
+}
+
+bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
 {
     Commit(dataSet);
     if (m_internalPost || m_busy || m_batch)
-        return;
+        return false;
+    bool categoryMessage = false;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (node) {
         bool nestedRemoved = false;
@@ -728,12 +828,12 @@ void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
             if (nestedRemoved || changed)
                 RecalcSelected(node->Node());
         }
-        if (m_roadCategoryClass == -1 && node->NormsByCategory)
-            ShowCategoryMessage();
+        categoryMessage = m_roadCategoryClass == -1 && node->NormsByCategory;
     }
     if (m_updateLevel == 0)
         UnlockStructure();
     UpdateToolButtons();
+    return categoryMessage;
 }
 
 void TFormDamage::TblDmgDataAfterCancel(TDataSet *)

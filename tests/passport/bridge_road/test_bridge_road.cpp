@@ -512,6 +512,63 @@ private Q_SLOTS:
             }
     }
 
+    // A block of several bridges from any program: repeats count once, the question counts the bridges there
+    // are, and a block of more numbers than a paste takes is refused.
+    void pasteLargeBlock_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("repeats of an unknown number")
+            << 20000 << true << "20003 мостов"
+            << QStringList{QStringLiteral("Переместить 2 моста (в буфере: 20003 мостов) в текущую дорогу?|Вставка "
+                                          "мостов|124"),
+                           QStringLiteral("Перенесено в другую дорогу 2 моста(ов)|Вставка моста|40")}
+            << true << true;
+        QTest::newRow("more than a paste takes")
+            << 99999 << true << "100002 моста"
+            << QStringList{QStringLiteral("В буфере обмена слишком много мостов (100002).\r\n\r\nЗа один раз можно "
+                                          "вставить не более 100 000 мостов.|Вставка мостов|30")}
+            << false << false;
+        QTest::newRow("none there any more")
+            << 2 << false << "2 моста"
+            << QStringList{QStringLiteral("Скопированные в буфер 2 моста были удалены.|Вставка мостов|30")} << false
+            << true;
+    }
+    void pasteLargeBlock()
+    {
+        QFETCH(int, repeats);
+        QFETCH(bool, known);
+        QFETCH(QString, text);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, moved);
+        QFETCH(bool, cleared);
+        TAnswerer answerer;
+        const qint32 unknown = Value(QStringLiteral("SELECT MAX(Brd_No) + 1000 FROM Bridge")).toInt();
+        QList<qint32> block;
+        if (known)
+            block << m_fx.Bridges[0].at(0) << m_fx.Bridges[0].at(1);
+        for (int i = 0; i < repeats; ++i)
+            block << unknown;
+        if (known)
+            block << m_fx.Bridges[0].at(0);
+        ClipboardBridge()->CutBridges(block, -1, m_fx.Ways[0], text);
+        const std::optional<TBridgeClipRec> clip = ClipboardBridge()->GetBridges();
+        QVERIFY(clip);
+        QCOMPARE(clip->Count, int(block.size()));
+        QVERIFY(ShowRoad(1));
+        answerer.Answers = {IDYES};
+        Form()->PasteBridgesToRoad();
+        QCOMPARE(answerer.Asked, asked);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(WayOf(m_fx.Bridges[0].at(i)), m_fx.Ways[moved ? 1 : 0]);
+        QCOMPARE(WayOf(m_fx.Bridges[0].at(2)), m_fx.Ways[0]);
+        QCOMPARE(!ClipboardBridge()->GetBridges(), cleared);
+    }
+
     // Bridges that went, moved elsewhere or are edited by another user meanwhile are skipped and counted.
     void moveSkips_data()
     {

@@ -142,6 +142,30 @@ private Q_SLOTS:
         QVERIFY(m_clip.Text().isEmpty());
     }
 
+    // A number given again is read once, in its first place; past the largest block a paste takes, none is read.
+    void repeatsAndLimit_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<QList<qint32>>("bridges");
+        QTest::newRow("repeats") << 5 << QList<qint32>({7, 3, 9});
+        QTest::newRow("at the limit") << MaxBridgeBlockCount - 4 << QList<qint32>({7, 3, 9});
+        QTest::newRow("above the limit") << MaxBridgeBlockCount - 3 << QList<qint32>();
+    }
+    void repeatsAndLimit()
+    {
+        QFETCH(int, repeats);
+        QFETCH(QList<qint32>, bridges);
+        QList<qint32> numbers{7, 3};
+        for (int i = 0; i < repeats; ++i)
+            numbers << 9;
+        numbers << 3 << 7;
+        const std::optional<TBridgeClipRec> rec = DecodeBridgeBlock(RawBlock(3, -1, qint32(numbers.size()), numbers));
+        QVERIFY(rec);
+        QCOMPARE(rec->Count, qint32(numbers.size()));
+        QCOMPARE(rec->TooLarge(), bridges.isEmpty());
+        QCOMPARE(rec->Bridges, bridges);
+    }
+
     // Bridge numbers belong to one database: a block of any other is none, and the clipboard keeps it.
     void otherDatabase_data()
     {

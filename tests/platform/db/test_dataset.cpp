@@ -56,6 +56,9 @@ private Q_SLOTS:
     void postedRecordTakesItsPlace_data();
     void postedRecordTakesItsPlace();
     void memTableFilterKeepsOrder();
+    void refreshAppliesChangedFilter_data();
+    void refreshAppliesChangedFilter();
+    void refreshAfterRollback();
 };
 
 void TestDataSet::identityAcrossRefresh_data()
@@ -367,6 +370,95 @@ void TestDataSet::memTableFilterKeepsOrder()
     QCOMPARE(Column(mem, S("No")), L({"1", "2", "7", "3", "4"}));
     const TBookmark four = mem.RowBookmark(4), two = mem.RowBookmark(1);
     QVERIFY(mem.CompareBookmarks(two, four) < 0);
+}
+
+void TestDataSet::refreshAppliesChangedFilter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("table") << S("table");
+    QTest::newRow("live query") << S("live");
+    QTest::newRow("read-only query") << S("readonly");
+    QTest::newRow("memory table") << S("memory");
+}
+
+// A filter on a value the form keeps, changed while nothing is written: Refresh shows what it chooses now,
+// with calculated fields that follow the same value.
+void TestDataSet::refreshAppliesChangedFilter()
+{
+    QFETCH(QString, kind);
+    TFixture fx;
+    fx.Db.ExecSQL(S("INSERT INTO Bridge (Brd_No, Brd_Name, Brd_WayNo) VALUES (5, 'Новый', 2)"));
+    TTable table;
+    TQuery query;
+    TMemTable mem;
+    TDataSet *ds = &table;
+    if (kind == u"table") {
+        table.SetDatabaseName(Alias);
+        table.SetTableName(S("Bridge"));
+        table.SetIndexFieldNames(S("Brd_No"));
+    } else if (kind == u"memory") {
+        mem.AddFieldDef(S("Brd_No"), ftInteger);
+        mem.AddFieldDef(S("Brd_WayNo"), ftInteger);
+        ds = &mem;
+    } else {
+        query.SetDatabaseName(Alias);
+        query.SQL() << S("SELECT Brd_No, Brd_WayNo FROM Bridge ORDER BY Brd_No");
+        query.RequestLive = kind == u"live";
+        ds = &query;
+    }
+    if (kind != u"memory") {
+        ds->AddField(std::make_unique<TIntegerField>(S("Brd_No")));
+        ds->AddField(std::make_unique<TIntegerField>(S("Brd_WayNo")));
+    }
+    TField *mark = ds->AddField(std::make_unique<TStringField>(S("Mark"), 20, fkCalculated));
+    int road = 2;
+    ds->OnCalcFields.Set(ds, [&road, mark](TDataSet *d) {
+        mark->SetAsString(QStringLiteral("%1/%2").arg(road).arg(d->FieldByName(S("Brd_No"))->AsInteger()));
+    });
+    ds->OnFilterRecord.Set(ds, [&road](TDataSet *d) { return d->FieldByName(S("Brd_WayNo"))->AsInteger() == road; });
+    ds->Open();
+    if (kind == u"memory")
+        for (const QVariantList &row : fx.Db.SelectRows(S("SELECT Brd_No, Brd_WayNo FROM Bridge ORDER BY Brd_No"))) {
+            mem.Append();
+            mem.FieldByName(S("Brd_No"))->SetValue(row.at(0));
+            mem.FieldByName(S("Brd_WayNo"))->SetValue(row.at(1));
+            mem.Post();
+        }
+    ds->SetFiltered(true);
+    QCOMPARE(Column(*ds, S("Brd_No")), L({"3", "4", "5"}));
+    ds->Locate(S("Brd_No"), 4);
+
+    road = 1;
+    ds->Refresh();
+    QCOMPARE(Column(*ds, S("Brd_No")), L({"1", "2"}));
+    QCOMPARE(Column(*ds, S("Mark")), L({"1/1", "1/2"}));
+    QVERIFY(!ds->IsEmpty());
+    // And back: the rows the filter left out come again.
+    road = 2;
+    ds->Refresh();
+    QCOMPARE(Column(*ds, S("Brd_No")), L({"3", "4", "5"}));
+    QCOMPARE(Column(*ds, S("Mark")), L({"2/3", "2/4", "2/5"}));
+    // Without the filter every row is there.
+    ds->SetFiltered(false);
+    ds->Refresh();
+    QCOMPARE(Column(*ds, S("Brd_No")), L({"1", "2", "3", "4", "5"}));
+}
+
+// Rows read inside a transaction that was then rolled back are not the file's: the next refresh reads again.
+void TestDataSet::refreshAfterRollback()
+{
+    TFixture fx;
+    TTable table;
+    OpenBridges(table);
+    fx.Db.StartTransaction();
+    fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Name = 'Временный' WHERE Brd_No = 2"));
+    table.Refresh();
+    QVERIFY(table.Locate(S("Brd_No"), 2));
+    QCOMPARE(table.FieldByName(S("Brd_Name"))->AsString(), S("Временный"));
+    fx.Db.Rollback();
+    table.Refresh();
+    QCOMPARE(table.FieldByName(S("Brd_No"))->AsInteger(), 2);
+    QCOMPARE(table.FieldByName(S("Brd_Name"))->AsString(), S("Пески"));
 }
 
 int main(int argc, char **argv)

@@ -918,6 +918,43 @@ private Q_SLOTS:
         QVERIFY(!Form()->StructureLocked());
     }
 
+    // The user's change of a year and the recalculation it causes are stored together: when the state record
+    // refuses the new wear, the row keeps its old year as well, and nothing is left open.
+    void postStoredWithRecalculation()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(Select(100));
+        const QString stateSql = QStringLiteral("SELECT St_Damage, St_ActionNo FROM State WHERE St_Bridge = ?");
+        const QVariantList state = Db()->SelectRows(stateSql, {Bridge}).value(0);
+        const QList<QVariantList> before = WearRows();
+        Db()->ExecScript(QStringLiteral("CREATE TRIGGER StateRefused BEFORE UPDATE ON State BEGIN SELECT "
+                                        "RAISE(ABORT, 'refused'); END;"));
+        Form()->TblDmgData->Edit();
+        Field("DD_StartYear")->SetAsInteger(1985);
+        const QString refused = UserPost();
+        QVERIFY(!refused.isEmpty() && refused != u"abort");
+        QCOMPARE(WearRows(), before);
+        QCOMPARE(Db()->SelectRows(stateSql, {Bridge}).value(0), state);
+        QVERIFY(!Db()->InTransaction());
+        QVERIFY(!Form()->TblDmgData->Editing());
+        QCOMPARE(Field("DD_StartYear")->AsInteger(), 1980);
+        QVERIFY(!Form()->StructureLocked());
+
+        // Once the state record takes writes again, the same change is stored with its new wear.
+        Db()->ExecScript(QStringLiteral("DROP TRIGGER StateRefused;"));
+        Form()->TblDmgData->Edit();
+        Field("DD_StartYear")->SetAsInteger(1985);
+        QCOMPARE(UserPost(), QString());
+        QVERIFY(!Db()->InTransaction());
+        QCOMPARE(Value(QStringLiteral("SELECT DD_StartYear FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = -1 AND "
+                                      "DD_Element = 100"),
+                       {Bridge})
+                     .toInt(),
+                 1985);
+        QVERIFY(Db()->SelectRows(stateSql, {Bridge}).value(0) != state);
+    }
+
     // The page's tool buttons keep their pictures once the menus' pictures are applied: captions would not fit.
     void toolButtonsShowPictures()
     {
