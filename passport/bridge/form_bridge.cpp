@@ -11,6 +11,7 @@
 #include "framework/settings/config.h"
 #include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_any_open.h"
+#include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/dataset.h"
@@ -538,6 +539,8 @@ void TFormBridge::DatabaseOpened()
 {
     // The passport tables and the lists wait for their first use: the start shows neither.
     m_databaseOpen = true;
+    // The pictures stored relative to the database are found beside it, wherever it was copied to.
+    ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
     ApplyGridOrder(DBGridBridge, QueryBridge);
     ApplyGridOrder(DBGridListBridges, QueryListBridges);
     ApplyGridOrder(DBGridListList, QueryBrdLst);
