@@ -386,7 +386,7 @@ void TScrollImage::ChangeFileName(const QString &fileName)
             horizontalScrollBar()->setValue(0);
             verticalScrollBar()->setValue(0);
             m_fileName = fileName;
-            m_softFileName = FindFileOnDrives(fileName);
+            m_softFileName = FindFileOnDrives(ResolveStoredPath(fileName, m_baseFolder));
             ReadPicture();
         } else if (!m_fileName.isEmpty() || !m_picture.isNull()) {
             m_fileName.clear();

@@ -86,6 +86,10 @@ public:
     // to the caller with the picture cleared.
     void SetFileName(const QString &fileName);
     const QString &SoftFileName() const noexcept { return m_softFileName; }
+    // The folder a relative FileName is found under (the working database's); set
+    // before the name, it takes effect with the next one.
+    const QString &BaseFolder() const noexcept { return m_baseFolder; }
+    void SetBaseFolder(const QString &folder) { m_baseFolder = folder; }
     TScale Scale() const noexcept { return m_scale; }
     void SetScale(TScale scale);
 
@@ -155,6 +159,7 @@ private:
     QPointer<QWidget> m_statusBar;
     QString m_fileName;
     QString m_softFileName;
+    QString m_baseFolder;
     QImage m_picture;
     TScale m_scale = sc100;
     int m_updateCount = 0; // nested suspensions of redraws

@@ -1526,8 +1526,9 @@ void TInpListBox::resizeEvent(QResizeEvent *event)
         return;
     Guard(this, [this] {
         const int width = ClientWidth();
-        const int moved = DividerAfterResize(m_dividePos, width, m_linesSource->NumberWidth(), m_widthLeftPartMin,
-                                             m_widthRightPartMin);
+        const int moved = m_loading ? -1
+                                    : DividerAfterResize(m_dividePos, width, m_linesSource->NumberWidth(),
+                                                         m_widthLeftPartMin, m_widthRightPartMin);
         const bool widthChanged = width != m_clientWidth;
         m_clientWidth = width;
         m_linesSource->SetClientWidth(width);
@@ -1543,6 +1544,28 @@ void TInpListBox::resizeEvent(QResizeEvent *event)
     });
 }
 
+void TInpListBox::ApplyDividerRule()
+{
+    if (!m_linesSource)
+        return;
+    const int moved = DividerAfterResize(m_dividePos, ClientWidth(), m_linesSource->NumberWidth(), m_widthLeftPartMin,
+                                         m_widthRightPartMin);
+    if (moved >= 0 && moved != m_dividePos)
+        SetDividePos(moved);
+}
+
+void TInpListBox::EndLoadingLater()
+{
+    if (!m_loading || m_endOfLoadingQueued)
+        return;
+    m_endOfLoadingQueued = true;
+    // Not from inside the paint: the rule may lay the lines out anew.
+    QTimer::singleShot(0, this, [this] {
+        m_loading = false;
+        Guard(this, [this] { ApplyDividerRule(); });
+    });
+}
+
 void TInpListBox::scrollContentsBy(int, int)
 {
     UpdateEditorFrame();
@@ -1553,6 +1576,7 @@ void TInpListBox::scrollContentsBy(int, int)
 
 void TInpListBox::paintEvent(QPaintEvent *)
 {
+    EndLoadingLater();
     QPainter painter(viewport());
     painter.setFont(m_editor->font());
     const int height = ClientHeight();

@@ -429,6 +429,10 @@ private:
     void AutoScrollTick();
     void MouseSelectLine(int y);
     bool OnDivider(int x) const;
+    // The divider rule of a resize, on the current client width.
+    void ApplyDividerRule();
+    // Loading ends once the list box has been painted at the size its window gave it.
+    void EndLoadingLater();
     void DrawLine(QPainter &painter, int line, int top);
     void FocusEditorOrList();
     void ReportStatus();
@@ -448,6 +452,10 @@ private:
     bool m_loadingEditor = false;
     bool m_fittingFont = false;
     bool m_fontFitted = false;
+    // While its form is loading (built, laid out and shown, not yet painted) the list box passes
+    // through sizes nobody sees; the divider rule waits for the first real one.
+    bool m_loading = true;
+    bool m_endOfLoadingQueued = false;
     TInpListBoxColors m_colors;
     int m_clientWidth = 0;
     TCustomInpTitles *m_inpTitles = nullptr;

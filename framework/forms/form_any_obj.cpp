@@ -596,6 +596,9 @@ void TFormAnyObj::SetupGrid(TDBGridEh *grid)
         return;
     const int pictureIndex = grid->Column(0)->FieldName() == QStringLiteral("No") ? 0 : 1;
     TColumnEh *picture = grid->Column(pictureIndex);
+    // Only a column that draws pictures is one: a grid without any keeps its text column's width.
+    if (!picture->ImageList)
+        return;
     const bool show = GetConfig() && GetConfig()->ShowPicture();
     picture->SetWidth(show ? 28 : 1);
     grid->MoveColumn(pictureIndex, show ? 0 : 1);

@@ -598,6 +598,15 @@ QString FindFileOnDrives(const QString &fileName)
     }
 }
 
+QString ResolveStoredPath(const QString &fileName, const QString &baseFolder)
+{
+    if (fileName.isEmpty() || baseFolder.isEmpty() || IsDrivePath(fileName) || QDir::isAbsolutePath(fileName))
+        return fileName;
+    QString relative = fileName;
+    relative.replace(u'\\', u'/');
+    return QDir::cleanPath(QDir(baseFolder).filePath(relative));
+}
+
 QString GetAppRootFolder()
 {
     return GetAppRootFolderOf(QCoreApplication::applicationDirPath());

@@ -174,6 +174,11 @@ QString GetDriveLetters(const QList<int> &types);
 // "X:\dir\file" under the root of drive X, then under each fixed, remote,
 // CD-ROM and RAM drive in turn. Returns the local path found, or "".
 QString FindFileOnDrives(const QString &fileName);
+// A stored file name relative to nothing in particular ("Pictures/b1.png") stands for
+// the file under `baseFolder` (the working database's folder, so that a copied
+// database finds its own files); absolute and drive paths, and any name without a
+// base folder, are returned as they are.
+QString ResolveStoredPath(const QString &fileName, const QString &baseFolder);
 
 // The folder above the program's folder, with a trailing "/".
 QString GetAppRootFolder();

@@ -11,6 +11,7 @@
 #include "framework/settings/config.h"
 #include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_any_open.h"
+#include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/dataset.h"
@@ -86,20 +87,21 @@ void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
     TFormWithEditForm::AddRecNoFields(query);
 }
 
+// The columns take the widths of their titles and data (a width the user gives one stays).
 void AddBridgeColumns(TDBGridEh *grid, bool withWay)
 {
-    grid->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    grid->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"), 140);
+    grid->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    grid->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
     if (withWay)
-        grid->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"), 160);
-    grid->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 220);
-    grid->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"), 80);
-    TColumnEh *length = grid->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"), 70);
+        grid->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"));
+    grid->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
+    grid->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
+    TColumnEh *length = grid->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"));
     length->Alignment = taRightJustify;
-    grid->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 70)->Alignment = taCenter;
-    grid->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"), 90);
-    grid->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"), 70)->Alignment = taRightJustify;
-    grid->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"), 130);
+    grid->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"))->Alignment = taCenter;
+    grid->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"));
+    grid->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"))->Alignment = taRightJustify;
+    grid->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"));
     grid->SetMultiSelect(true);
     grid->SetFooterRowCount(1);
 }
@@ -352,6 +354,10 @@ void TFormBridge::CreateGrids()
     AddBridgeColumns(DBGridListBridges, true);
     BindGrid(DBGridListBridges);
     PanelDBGridListBridges = MakeToolPanel("PanelDBGridListBridges", SourceListBridges);
+
+    // The footers of the bridge grids count their marked rows.
+    for (TDBGridEh *grid : {DBGridBridge, DBGridRunQuery, DBGridListBridges})
+        grid->OnMarksChanged.Set(this, [this](TDBGridEh *g) { GetFooterParamsSelectCount(g); });
 }
 
 void TFormBridge::CreateViewPanels()
@@ -538,6 +544,8 @@ void TFormBridge::DatabaseOpened()
 {
     // The passport tables and the lists wait for their first use: the start shows neither.
     m_databaseOpen = true;
+    // The pictures stored relative to the database are found beside it, wherever it was copied to.
+    ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
     ApplyGridOrder(DBGridBridge, QueryBridge);
     ApplyGridOrder(DBGridListBridges, QueryListBridges);
     ApplyGridOrder(DBGridListList, QueryBrdLst);

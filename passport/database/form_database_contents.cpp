@@ -379,7 +379,12 @@ void TFormDatabaseContents::PopItemDatabaseOpenClick()
     const TVelmarodConfig *config = GetConfig();
     if (!browser)
         return;
-    QString folder = IsWorkingDatabaseOpen() && config ? config->FolderDatabase() : QDir::currentPath();
+    // The open database's folder, else the last one opened (the top of the reopen list).
+    QString folder = IsWorkingDatabaseOpen() && config ? config->FolderDatabase() : QString();
+    if (folder.isEmpty() && config && config->Reopen()->Count() > 0 && QFileInfo(config->Reopen()->At(0)).isDir())
+        folder = config->Reopen()->At(0);
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
     if (!BrowseForFolder(QStringLiteral("Выберите папку с базой данных"), folder) || folder.isEmpty())
         return;
     try {

@@ -26,6 +26,10 @@ namespace {
 
 constexpr int CellPadding = 2;
 constexpr int MaxRowLines = 5;
+// A column without a width of its own fits its title and the texts of this many first rows,
+// but no text makes it wider than this many average characters.
+constexpr int MaxFitRows = 200;
+constexpr int MaxFitChars = 40;
 
 QString UpperTitle(const QString &caption)
 {
@@ -888,6 +892,8 @@ void TDBGridEh::MarksChanged()
     viewport()->update();
     if (OnMarksChanged)
         OnMarksChanged(this);
+    // A footer may count the marks.
+    m_footer->update();
 }
 
 void TDBGridEh::PruneMarks()
@@ -907,8 +913,10 @@ void TDBGridEh::PruneMarks()
             return true;
         });
     }
-    if (m_markOrder.size() != before && OnMarksChanged)
+    if (m_markOrder.size() != before && OnMarksChanged) {
         OnMarksChanged(this);
+        m_footer->update();
+    }
 }
 
 void TDBGridEh::FootersChanged()
@@ -1317,20 +1325,37 @@ int TDBGridEh::CurrentColumnToShow() const
 int TDBGridEh::DefaultWidth(const TColumnEh *column) const
 {
     const QFontMetrics metrics(font());
+    // The title with room for its sort marker; of a two-level title the lower part, the upper one
+    // spanning its run.
+    const QString caption = column->Title.Caption;
+    const QString shown = caption.contains(u'|') ? LowerTitle(caption) : caption;
+    const QFontMetrics titleMetrics(m_header ? m_header->font() : font());
+    const int titleWidth = titleMetrics.horizontalAdvance(shown) + 2 * CellPadding + 12;
+    const int cellExtra = 2 * CellPadding + 2;
+    // No data (yet): the field's size tells.
+    TField *field = column->Field();
     int chars = 10;
-    if (TField *field = column->Field()) {
+    if (field) {
         if (field->DisplayWidth() > 0)
             chars = field->DisplayWidth();
         else if (field->DataType() == ftString)
-            chars = std::clamp(field->Size(), 4, 40);
+            chars = std::clamp(field->Size(), 4, MaxFitChars);
         else if (field->DataType() == ftMemo)
             chars = 30;
     }
-    int titleWidth = 0;
-    const QString caption = column->Title.Caption;
-    const QString shown = caption.contains(u'|') ? LowerTitle(caption) : caption;
-    titleWidth = metrics.horizontalAdvance(shown) + 16;
-    return std::max(metrics.averageCharWidth() * chars + 2 * CellPadding + 2, titleWidth);
+    int dataWidth = metrics.averageCharWidth() * chars + cellExtra;
+    // Data at hand: the widest of the first rows' texts, a long text held at a sensible width.
+    TDataSet *dataSet = field ? DataSet() : nullptr;
+    if (dataSet && dataSet->Active() && !dataSet->ControlsDisabled()) {
+        const int rows = std::min(dataSet->DisplayRowCount(), MaxFitRows);
+        if (rows > 0) {
+            int widest = 0;
+            for (int row = 0; row < rows; ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(column->DisplayText(row)));
+            dataWidth = std::min(widest, metrics.averageCharWidth() * MaxFitChars) + cellExtra;
+        }
+    }
+    return std::max(dataWidth, titleWidth);
 }
 
 void TDBGridEh::ApplyWidths()

@@ -22,6 +22,29 @@ struct TButtonSpec
     int Id;
 };
 
+// The buttons speak the program's language whatever translation Qt found.
+QString ButtonText(int id)
+{
+    switch (id) {
+    case IDOK:
+        return QStringLiteral("ОК");
+    case IDCANCEL:
+        return QStringLiteral("Отмена");
+    case IDABORT:
+        return QStringLiteral("&Прервать");
+    case IDRETRY:
+        return QStringLiteral("П&овторить");
+    case IDIGNORE:
+        return QStringLiteral("Пропу&стить");
+    case IDYES:
+        return QStringLiteral("&Да");
+    case IDNO:
+        return QStringLiteral("&Нет");
+    default:
+        return {};
+    }
+}
+
 QList<TButtonSpec> ButtonsOf(unsigned flags)
 {
     switch (flags & 0x0F) {
@@ -117,8 +140,11 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
     box.setTextFormat(Qt::PlainText);
     const QList<TButtonSpec> buttons = ButtonsOf(flags);
     QList<QAbstractButton *> made;
-    for (const TButtonSpec &b : buttons)
-        made.append(box.addButton(b.Button));
+    for (const TButtonSpec &b : buttons) {
+        QAbstractButton *button = box.addButton(b.Button);
+        button->setText(ButtonText(b.Id));
+        made.append(button);
+    }
     const int defIndex = int((flags & 0x0F00) >> 8);
     box.setDefaultButton(static_cast<QPushButton *>(made.value(defIndex < made.size() ? defIndex : 0)));
     const int escape = MessageBoxEscapeResult(flags);

@@ -105,9 +105,11 @@ void TestDemoObjects::picturesLoadFromBesideTheDatabase()
     QSet<QByteArray> formats;
     for (const QVariantList &row : rows) {
         const QString where = QStringLiteral("object %1").arg(row[0].toLongLong());
-        const QString source = row[1].toString();
-        QVERIFY2(QFileInfo(source).isAbsolute(), qPrintable(where + u' ' + source));
-        QVERIFY2(source.size() <= 128, qPrintable(where + u' ' + source));
+        const QString stored = row[1].toString();
+        // Stored relative to the database's folder, found under it.
+        QVERIFY2(QFileInfo(stored).isRelative(), qPrintable(where + u' ' + stored));
+        QVERIFY2(stored.size() <= 128, qPrintable(where + u' ' + stored));
+        const QString source = QFileInfo(QStringLiteral(VELMAROD_DEMO_DB)).absoluteDir().filePath(stored);
         QCOMPARE(QFileInfo(source).absolutePath(), pictureFolder);
         QImageReader reader(source);
         const QByteArray format = reader.format();

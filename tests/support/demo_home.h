@@ -1,7 +1,7 @@
 #pragma once
 
 // A settings home in a temporary folder that opens a copy of the built
-// demonstration database with the built system database. The test that
+// demonstration database (with its pictures) with the built system database. The test that
 // includes it defines VELMAROD_DEMO_DIR and VELMAROD_SYSTEM_DB.
 
 #include "framework/settings/config.h"
@@ -27,6 +27,15 @@ inline QString MakeDemoHome(const QString &homePath)
     for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
         if (!QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, demo + u'/' + name))
             return QString();
+    // The pictures too: the rows name them relative to the database's folder.
+    const QDir pictures(QStringLiteral(VELMAROD_DEMO_DIR "/Pictures"));
+    if (pictures.exists()) {
+        if (!home.mkpath(QStringLiteral("Demo/Pictures")))
+            return QString();
+        for (const QString &name : pictures.entryList(QDir::Files))
+            if (!QFile::copy(pictures.filePath(name), demo + QStringLiteral("/Pictures/") + name))
+                return QString();
+    }
     TVelmarodConfig *config = CreateConfig();
     config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
     config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));

@@ -1,6 +1,5 @@
 // The database builder's demonstration database in a folder of the test's own: its pictures land beside
-// the database and the rows name them there; a folder whose picture paths would not fit the column is
-// refused before anything is written.
+// the database and the rows name them relative to its folder, however long the folder's own path.
 
 #include <QDir>
 #include <QFile>
@@ -69,16 +68,15 @@ private Q_SLOTS:
 void TestDbbuildDemo::picturesBesideTheDatabase_data()
 {
     QTest::addColumn<int>("folderNameSize");
-    QTest::addColumn<bool>("fits");
-    QTest::newRow("short folder") << 4 << true;
-    // With "/Pictures/b001_facade.png" and the temporary folder in front, beyond 128 characters.
-    QTest::newRow("path longer than the column") << 110 << false;
+    QTest::newRow("short folder") << 4;
+    // The temporary folder in front and "/Pictures/b001_facade.png" behind: beyond the column's 128
+    // characters as a whole path, which the rows do not store.
+    QTest::newRow("long folder") << 110;
 }
 
 void TestDbbuildDemo::picturesBesideTheDatabase()
 {
     QFETCH(int, folderNameSize);
-    QFETCH(bool, fits);
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const QString folder = out.filePath(QString(folderNameSize, u'd'));
@@ -86,12 +84,6 @@ void TestDbbuildDemo::picturesBesideTheDatabase()
     const TRun run =
         RunBuilder({QStringLiteral("--data"), QStringLiteral(VELMAROD_DATA_DIR), QStringLiteral("demo"), database});
 
-    if (!fits) {
-        QCOMPARE(run.ExitCode, 3);
-        QVERIFY2(run.Errors.contains(QStringLiteral("длиннее 128 знаков")), qPrintable(run.Errors));
-        QCOMPARE(FolderEntries(folder), QStringList());
-        return;
-    }
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("DATABASE.ID"), QStringLiteral("Pictures"),
                                                  QStringLiteral("velmarod.sqlite")}));
@@ -100,7 +92,9 @@ void TestDbbuildDemo::picturesBesideTheDatabase()
     const QString pictures = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/Pictures");
     QStringList expectedFiles;
     for (const QString &source : sources) {
-        QCOMPARE(QFileInfo(source).absolutePath(), pictures);
+        // Relative to the database's folder, so that a copy of the folder names its own pictures.
+        QVERIFY2(QFileInfo(source).isRelative(), qPrintable(source));
+        QCOMPARE(QFileInfo(QDir(folder).filePath(source)).absolutePath(), pictures);
         expectedFiles << QFileInfo(source).fileName();
     }
     expectedFiles.sort();

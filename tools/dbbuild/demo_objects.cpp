@@ -608,18 +608,18 @@ QString DemoPictureFolder(const QString &databaseFolder)
     return QDir(QFileInfo(databaseFolder).absoluteFilePath()).filePath(QStringLiteral("Pictures"));
 }
 
-void AddDemoObjects(TDatabase &database, const QString &pictureFolder)
+void AddDemoObjects(TDatabase &database, const QString &databaseFolder)
 {
-    const QDir folder(QFileInfo(pictureFolder).absoluteFilePath());
-    // Every path first, so that a refusal leaves no picture behind.
+    const QDir base(QFileInfo(databaseFolder).absoluteFilePath());
+    const QDir folder(DemoPictureFolder(databaseFolder));
+    // Every stored name first, so that a refusal leaves no picture behind.
     for (const TDemoObject &object : DemoObjects) {
         if (!IsPicture(object.Kind))
             continue;
-        const QString path = folder.filePath(RowOf(object.Bridge, object.Kind, {}).FileName);
-        if (path.size() > SourceSize)
-            throw Exception(QStringLiteral("путь к рисунку %1 длиннее %2 знаков, допустимых для файла рисунка; "
-                                           "соберите демонстрационную базу в папке с более коротким путем")
-                                .arg(path)
+        const QString source = base.relativeFilePath(folder.filePath(RowOf(object.Bridge, object.Kind, {}).FileName));
+        if (source.size() > SourceSize)
+            throw Exception(QStringLiteral("путь к рисунку %1 длиннее %2 знаков, допустимых для файла рисунка")
+                                .arg(source)
                                 .arg(SourceSize));
     }
     if (!QDir().mkpath(folder.path()))
@@ -651,9 +651,10 @@ void AddDemoObjects(TDatabase &database, const QString &pictureFolder)
             else
                 image = DrawView(object.Bridge, facts, row.Caption);
             WritePicture(image, path, row.Type.toLatin1().constData());
+            // Relative to the database, so that a copy of its folder shows its own pictures.
             database.ExecSQL(insert, {objectNo, object.Bridge, ++pictureNumber, row.Name, row.Caption,
                                       QStringLiteral("Рисунок демонстрационной базы"), date, QStringLiteral("G"),
-                                      row.Type, path, created + QStringLiteral(" 10:00:00")});
+                                      row.Type, base.relativeFilePath(path), created + QStringLiteral(" 10:00:00")});
         } else {
             QByteArray content;
             if (object.Kind == TObjectKind::Note)

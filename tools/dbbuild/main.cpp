@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         TDatabaseFinish finish;
         if (demo)
             finish = [&](TDatabase &database) {
-                AddDemoObjects(database, DemoPictureFolder(outputFolder));
+                AddDemoObjects(database, outputFolder);
             };
         CreateDatabaseFile(output, scripts, TExistingTarget::Replace, finish);
         if (demo)

@@ -5,6 +5,7 @@
 #include "framework/settings/grids_columns.h"
 #include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
+#include "platform/ui/image_list.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -189,6 +190,50 @@ private Q_SLOTS:
         QTEST(SelectCountFooterText(marked), "footer");
         QCOMPARE(ObjGridRowHeight(25), 26);
         QCOMPARE(ObjGridRowHeight(30), 0);
+    }
+
+    // The picture column is one whose cells are pictures; a grid without one keeps its second column as
+    // it was made, with either setting.
+    void pictureColumnOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<bool>("showPicture");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("pictures shown") << true << true << QStringList{u"No"_qs, u"Name"_qs} << QList<int>{28, 120};
+        QTest::newRow("pictures hidden") << true << false << QStringList{u"Name"_qs, u"No"_qs} << QList<int>{120, 1};
+        for (bool show : {true, false})
+            QTest::addRow("no picture column, pictures %s", show ? "shown" : "hidden")
+                << false << show << QStringList{u"RecNo"_qs, u"Reg_Name"_qs, u"Cm_Name"_qs} << QList<int>{50, 140, 220};
+    }
+    void pictureColumnOnlyWhereThereIsOne()
+    {
+        QFETCH(bool, pictures);
+        QFETCH(bool, showPicture);
+        CreateConfig();
+        const auto free = qScopeGuard([] { FreeConfig(); });
+        GetConfig()->SetShowPicture(showPicture);
+        TFakeBrowser<> browser;
+        auto *form = new TFakeObjForm(&browser);
+        TImageList images(24, 24);
+        if (pictures) {
+            form->Grid->AddColumn(u"No"_qs, QString(), 28)->ImageList = &images;
+            form->Grid->AddColumn(u"Name"_qs, u"Название"_qs, 120);
+        } else {
+            form->Grid->AddColumn(u"RecNo"_qs, u"№ п/п"_qs, 50);
+            form->Grid->AddColumn(u"Reg_Name"_qs, u"Район"_qs, 140);
+            form->Grid->AddColumn(u"Cm_Name"_qs, u"Сооружение"_qs, 220);
+        }
+        form->SetupGrid(form->Grid);
+        QStringList fields;
+        QList<int> widths;
+        for (int i = 0; i < form->Grid->ColumnCount(); ++i) {
+            fields << form->Grid->Column(i)->FieldName();
+            widths << form->Grid->Column(i)->Width();
+        }
+        QTEST(fields, "fields");
+        QTEST(widths, "widths");
+        delete form;
     }
 
     void treeNodesOwnTheirObjects()

@@ -528,6 +528,61 @@ private Q_SLOTS:
         QCOMPARE(DividerAfterResize(divider, width, 20, 25, 25), expected);
     }
 
+    // The divider rule waits while the form is loading: sizes the list box passes through before it is first
+    // painted leave the divider where the form put it; the first size seen, and every later one, apply it.
+    void dividerRuleWaitsForTheLoadedSize_data()
+    {
+        QTest::addColumn<int>("shownWidth");
+        QTest::addColumn<int>("laidOutWidth");
+        QTest::addColumn<int>("laterWidth");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("laid out narrow while loading") << 380 << 900 << 0 << false;
+        QTest::newRow("narrow when first seen") << 380 << 0 << 0 << true;
+        QTest::newRow("made narrow after loading") << 900 << 0 << 380 << true;
+        QTest::newRow("wide throughout") << 900 << 0 << 0 << false;
+    }
+    void dividerRuleWaitsForTheLoadedSize()
+    {
+        QFETCH(int, shownWidth);
+        QFETCH(int, laidOutWidth);
+        QFETCH(int, laterWidth);
+        QFETCH(bool, moved);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *box = new TTestBox(&window);
+        layout->addWidget(box);
+        QFont font = box->font();
+        font.setPointSize(10);
+        box->setFont(font);
+        TStringsInpTitles titles;
+        for (int i = 0; i < 3; ++i) {
+            titles.AddTitle(QStringLiteral("F%1").arg(i), QString::number(i + 1), {}, {}, 0, 0, 0, 0,
+                            FieldTypeCode(ftString), 0, 0, QStringLiteral("Поле %1").arg(i));
+            box->LinesSource()->AddInpObject(std::make_unique<TStringInpObject>(QStringLiteral("v"), false, false));
+            box->Fields.push_back(std::make_unique<TField>(QStringLiteral("F%1").arg(i), ftString));
+        }
+        box->SetInpTitles(&titles);
+        box->SetDividePos(300);
+        window.resize(shownWidth, 200);
+        window.show();
+        if (laidOutWidth > 0)
+            window.resize(laidOutWidth, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Loaded once painted.
+        QTest::qWait(50);
+        if (laterWidth > 0) {
+            window.resize(laterWidth, 200);
+            QTRY_COMPARE(box->width(), laterWidth);
+        }
+        const int expected = moved ? DividerAfterResize(300, box->ClientWidth(), box->LinesSource()->NumberWidth(),
+                                                        box->WidthLeftPartMin(), box->WidthRightPartMin())
+                                   : 300;
+        QVERIFY(expected > 0);
+        QTRY_COMPARE(box->DividePos(), expected);
+        QCOMPARE(box->LinesSource()->DividePos(), expected);
+    }
+
     void dividerDragWithTheMouse()
     {
         TFixture f(PlainLines(3));

@@ -2,6 +2,7 @@
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
+#include "framework/controls/scroll_image.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -671,6 +673,39 @@ private Q_SLOTS:
         QCOMPARE(block->SourceRoad, m_fx.Way);
         QCOMPARE(block->Bridges, bridges);
         QCOMPARE(ClipboardBridge()->Text(), text);
+    }
+
+    // A picture stored relative is the one beside the working database, not one of the same name where the
+    // program happens to run; showing it writes nothing.
+    void relativePictureBesideTheDatabase()
+    {
+        TAnswerer answerer;
+        const QString relative = QStringLiteral("Pictures/facade.png");
+        QVERIFY(QDir(m_demo).mkpath(QStringLiteral("Pictures")));
+        QImage own(6, 3, QImage::Format_RGB32);
+        own.fill(Qt::blue);
+        QVERIFY(own.save(QDir(m_demo).filePath(relative)));
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("Pictures")));
+        QImage stranger(2, 2, QImage::Format_RGB32);
+        stranger.fill(Qt::red);
+        QVERIFY(stranger.save(QDir(m_home->path()).filePath(relative)));
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_home->path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(working); });
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        db->ExecSQL(QStringLiteral("UPDATE BrdObj SET Obj_Source = ? WHERE Obj_No = ?"), {relative, m_fx.Object});
+
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcBridgeObject);
+        QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
+        TFormBridge *form = Bridges(*m_run);
+        QCOMPARE(form->ScrollImage->FileName(), relative);
+        QCOMPARE(form->ScrollImage->SoftFileName(), QDir(m_demo).filePath(relative));
+        QCOMPARE(form->ScrollImage->Picture().size(), QSize(6, 3));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(
+            db->SelectValue(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {m_fx.Object}).toString(),
+            relative);
     }
 };
 

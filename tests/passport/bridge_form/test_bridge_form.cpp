@@ -119,6 +119,21 @@ private Q_SLOTS:
         QCOMPARE(Form()->DBTextRecNoBuilding->text(), QStringLiteral("Тип пролетного строения № 1"));
     }
 
+    // Every page's editor stands at its divider of 300, the title page shown first too.
+    void pagesOpenAtTheirDivider()
+    {
+        TAnswerer answerer;
+        Main()->resize(1280, 800);
+        QVERIFY(OpenPassport(OneSpanBridge()));
+        for (int page = 0; page < 8; ++page) {
+            QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(page)));
+            TDBInpListBox *editor = Form()->PageEditor(page);
+            QTest::qWait(20);
+            QVERIFY(editor->width() > 400);
+            QCOMPARE(editor->DividePos(), 300);
+        }
+    }
+
     // Every page opens on its first line that takes a value, never on a heading.
     void pagesOpenOnAValueLine()
     {

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -438,6 +439,48 @@ private Q_SLOTS:
         QCOMPARE(GridBridge(), stay < 0 ? -1 : bridges.at(stay));
         for (int i : marked)
             QVERIFY(!BridgeNode(way, bridges.at(i)));
+    }
+
+    // The road's bridge grid opens with every title and text whole, "Район" too (it is no picture column);
+    // its footer counts the marked rows.
+    void roadGridColumnsAndFooter()
+    {
+        TAnswerer answerer;
+        const qint32 way =
+            Value(QStringLiteral("SELECT Brd_WayNo FROM Bridge GROUP BY Brd_WayNo ORDER BY COUNT(*) DESC LIMIT 1"))
+                .toInt();
+        QVERIFY(Main()->GotoWay(way));
+        Main()->NextLevel();
+        Main()->NextLevel();
+        QCOMPARE(Main()->GetViewKind(), quint8(lcWayBridges));
+        TDBGridEh *grid = Form()->DBGridBridge;
+        QVERIFY(grid->isVisible());
+        TDataSet *rows = grid->DataSet();
+        QVERIFY(rows->DisplayRowCount() >= 3);
+        const QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics titles(header->font());
+        const QFontMetrics data(grid->font());
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            const TColumnEh *column = grid->Column(i);
+            if (!column->Visible())
+                continue;
+            const int width = header->sectionSize(i);
+            const QString where = column->FieldName() + u' ' + QString::number(width);
+            QVERIFY2(width >= titles.horizontalAdvance(column->Title.Caption) + 4, qPrintable(where));
+            for (int row = 0; row < rows->DisplayRowCount(); ++row) {
+                const QString text = column->DisplayText(row);
+                if (text.size() <= 40)
+                    QVERIFY2(width >= data.horizontalAdvance(text) + 4, qPrintable(where + u' ' + text));
+            }
+        }
+        TColumnEh *counter = grid->FindColumn(QStringLiteral("Reg_Name"));
+        QVERIFY(counter);
+        QCOMPARE(counter->FooterText(), QString());
+        grid->MarkRow(0, true);
+        grid->MarkRow(2, true);
+        QCOMPARE(counter->FooterText(), QStringLiteral("Помечено: 2"));
+        grid->ClearMarks();
+        QCOMPARE(counter->FooterText(), QString());
     }
 
     // Pasting the clipboard's bridges into the road shown.

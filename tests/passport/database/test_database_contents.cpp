@@ -412,6 +412,40 @@ private Q_SLOTS:
             QCOMPARE(f.Browser.Number, 0xC0FFEEu);
     }
 
+    // The folder choice starts at the open database, else at the last one opened while it is still there.
+    void openCommandStartsAtTheDatabase_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QStringList>("recent");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("open") << true << QStringList{u"/elsewhere"_qs} << u"db"_qs;
+        QTest::newRow("closed, the last one") << false << QStringList{u"db"_qs, u"empty"_qs} << u"db"_qs;
+        QTest::newRow("closed, the last one gone") << false << QStringList{u"gone"_qs} << QString();
+    }
+    void openCommandStartsAtTheDatabase()
+    {
+        QFETCH(bool, open);
+        QFETCH(QStringList, recent);
+        QFETCH(QString, start);
+        TFixture f;
+        for (QString &folder : recent)
+            if (!folder.startsWith(u'/'))
+                folder = f.Folder(folder.toLatin1().constData());
+        if (open) {
+            TAnswerer opening;
+            QVERIFY(f.Browser.OpenDatabase(true, f.Folder("db")));
+            GetConfig()->SetFolderDatabase(f.Folder("db"));
+        }
+        f.SetRecent(recent);
+        QString offered;
+        SetFolderChooser([&](const QString &, QString &chosen) {
+            offered = chosen;
+            return false;
+        });
+        f.Form->PopItemDatabaseOpen->trigger();
+        QCOMPARE(offered, start.isEmpty() ? QDir::currentPath() : f.Folder(start.toLatin1().constData()));
+    }
+
     void closeCommand_data()
     {
         QTest::addColumn<int>("answer");

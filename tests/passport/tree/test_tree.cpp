@@ -329,7 +329,8 @@ private Q_SLOTS:
         open(picture[0].toInt());
         QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
         QCOMPARE(form->ScrollImage->FileName(), picture[1].toString());
-        QCOMPARE(form->ScrollImage->SoftFileName(), picture[1].toString());
+        QCOMPARE(form->ScrollImage->SoftFileName(),
+                 QDir(ModuleDatabase()->GetDataPath()).filePath(picture[1].toString()));
         QVERIFY(form->ScrollImage->isVisible());
 
         main->PrevLevel();

@@ -320,6 +320,50 @@ private Q_SLOTS:
         QCOMPARE(column->FooterText().isEmpty(), type != fvtStaticText);
     }
 
+    // A column without a width of its own fits its title and its texts, a very long text held at 40 average
+    // characters; a column given a width keeps it.
+    void defaultWidthsFitTitleAndData()
+    {
+        TMemTable table;
+        table.AddFieldDef(QStringLiteral("Reg_Name"), ftString, 100);
+        table.AddFieldDef(QStringLiteral("Cm_Name"), ftString, 200);
+        table.AddFieldDef(QStringLiteral("St_Estimation"), ftString, 1);
+        table.Open();
+        const QStringList names{QStringLiteral("Ок"), QStringLiteral("Центральный")};
+        for (const QString &name : names) {
+            table.Append();
+            table.FieldByName(QStringLiteral("Reg_Name"))->SetAsString(name);
+            table.FieldByName(QStringLiteral("Cm_Name"))->SetAsString(QString(120, u'Ш'));
+            table.FieldByName(QStringLiteral("St_Estimation"))->SetAsString(QStringLiteral("4"));
+            table.Post();
+        }
+        TDataSource source;
+        source.SetDataSet(&table);
+        TDBGridEh grid;
+        grid.AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
+        grid.AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
+        grid.AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"));
+        grid.AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Оценка"), 33);
+        grid.SetDataSource(&source);
+        grid.resize(600, 300);
+        grid.show();
+        const QHeaderView *header = grid.horizontalHeader();
+        const QFontMetrics data(grid.font());
+        const QFontMetrics titles(header->font());
+        // The region fits its longest name, not the hundred characters its field could hold.
+        const int region = std::max(data.horizontalAdvance(names.last()), titles.horizontalAdvance(u"Район"_qs));
+        QVERIFY2(header->sectionSize(0) >= region + 4, qPrintable(QString::number(header->sectionSize(0))));
+        QVERIFY2(header->sectionSize(0) <= region + 20, qPrintable(QString::number(header->sectionSize(0))));
+        QCOMPARE(header->sectionSize(1), 40 * data.averageCharWidth() + 6);
+        // One character under a long title: the title decides.
+        QVERIFY(header->sectionSize(2) >= titles.horizontalAdvance(u"Состояние"_qs) + 4);
+        QCOMPARE(header->sectionSize(3), 33);
+        // A width the user drags stays when the data change.
+        grid.horizontalHeader()->resizeSection(0, 250);
+        table.Refresh();
+        QCOMPARE(header->sectionSize(0), 250);
+    }
+
     // A paint reads the footer values computed at the last change of the data, columns or footer.
     void footerComputedOncePerChange_data()
     {

@@ -8,8 +8,10 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -233,6 +235,55 @@ private Q_SLOTS:
         QCOMPARE(shownText, QStringLiteral("Первая\nВторая"));
         QCOMPARE(icon, QMessageBox::Question);
         QVERIFY(defaultIsNo);
+    }
+
+    // Every set of buttons reads in Russian, in the order of the set.
+    void boxButtonsAreRussian_data()
+    {
+        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("OK") << unsigned(MB_OK) << QStringList{QStringLiteral("ОК")};
+        QTest::newRow("OK, Cancel") << unsigned(MB_OKCANCEL)
+                                    << QStringList{QStringLiteral("ОК"), QStringLiteral("Отмена")};
+        QTest::newRow("Abort, Retry, Ignore")
+            << unsigned(MB_ABORTRETRYIGNORE)
+            << QStringList{QStringLiteral("&Прервать"), QStringLiteral("П&овторить"), QStringLiteral("Пропу&стить")};
+        QTest::newRow("Yes, No, Cancel") << unsigned(
+            MB_YESNOCANCEL) << QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет"), QStringLiteral("Отмена")};
+        QTest::newRow("Yes, No") << unsigned(MB_YESNO) << QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")};
+        QTest::newRow("Retry, Cancel") << unsigned(MB_RETRYCANCEL)
+                                       << QStringList{QStringLiteral("П&овторить"), QStringLiteral("Отмена")};
+    }
+    void boxButtonsAreRussian()
+    {
+        QFETCH(unsigned, flags);
+        QFETCH(QStringList, texts);
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *button : buttons)
+                shown << button->text();
+            buttons.first()->click();
+        });
+        ShowMessageBox(QStringLiteral("Текст"), QStringLiteral("Вопрос"), flags | MB_ICONQUESTION);
+        // The box lays its buttons out in the platform's order.
+        shown.sort();
+        texts.sort();
+        QCOMPARE(shown, texts);
+    }
+
+    // Qt's own dialogs speak Russian too: its translation is installed by the application object.
+    void qtDialogsAreRussian()
+    {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_ru.qm")))
+            QSKIP("Qt's Russian translation (qt6-translations-l10n) is not installed");
+        QVERIFY(static_cast<TApplication *>(QCoreApplication::instance())->QtTranslationLoaded());
+        // The folder choice and the standard buttons of Qt's dialogs.
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Перейти к:"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     }
 
     // One call gives a named child of the parent, built with the constructor's own arguments.
