@@ -35,6 +35,7 @@ test-sanitize: deps
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	cmake --build $(BUILD) --target velmarod_scale_database
 	@for b in $(BUILD)/bench/bench_*; do case "$$b" in *_autogen|*bench_bare_window) continue;; esac; if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 clean:

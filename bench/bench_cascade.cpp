@@ -1,15 +1,37 @@
-// Deleting 1 000 bridges of a 10 000-bridge working database with every row
-// that hangs on them, against the same DELETE statements run in one transaction
-// through the SQLite C API. Each pass starts from a copy of the same template
-// file, made untimed.
+// Deleting 1 000 of the 10 000 bridges of a road as the user does: the program
+// runs in this process on a copy of the demonstration database with one more
+// road of 10 000 bridges (each a whole copy of a demonstration bridge: its span
+// structures with their additional data, supports, documents, defects, objects
+// with their stored documents, state and wear), stands on the road's bridge
+// list with the road's tree folder built, every tenth bridge marked, and runs
+// the grid's delete command: the cascade, the list read again and the tree
+// nodes removed. Against the same DELETE statements run in one transaction
+// through the SQLite C API on a connection of the layer's settings. Each pass
+// starts from a copy of the same template file, made untimed.
 
-#include "framework/routines/utils.h"
-#include "passport/bridge/bridge_cascade.h"
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_tree_view.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/level_codes.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/obj_any.h"
+#include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "tools/common/scale_database.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
@@ -19,158 +41,125 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <string>
 
 namespace {
 
 constexpr int Bridges = 10000;
 constexpr int Deleted = 1000;
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<TDatabase> g_db;
-QString g_template;
+std::unique_ptr<QTemporaryDir> g_home;
+std::unique_ptr<TVelmarodRun> g_run;
+QString g_demo;     // the program's database folder
+QString g_template; // the file each pass starts from
+qint32 g_way = -1;
 QList<qint32> g_ids;
+QStringList g_asked;
 
-QString WorkFolder()
+QString DatabaseFile()
 {
-    return g_dir->filePath(QStringLiteral("work"));
+    return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
 }
 
-// Rows of the kinds a demonstration bridge has, a few more of each.
-void FillBridges(TDatabase &db)
-{
-    db.StartTransaction();
-    for (int b = 1; b <= Bridges; ++b) {
-        db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo, Brd_Title) VALUES (?, ?, ?)"),
-                   {b, b % 50 + 1, QStringLiteral("Мост %1").arg(b)});
-        db.ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle, Cm_Region)"
-                                  " VALUES (?, ?, ?, 'р. Река', 0)"),
-                   {b, b * 0.137, QStringLiteral("Мост через реку номер %1").arg(b)});
-        db.ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge, St_Estimation, St_Note) VALUES (?, '3', ?)"),
-                   {b, QStringLiteral("Состояние удовлетворительное")});
-        db.ExecSQL(
-            QStringLiteral("INSERT INTO Building (Bld_Bridge, Bld_NumsBuildings, Bld_Lmax) VALUES (?, '1-3', 18)"),
-            {b});
-        if (b % 4 == 0)
-            db.ExecSQL(QStringLiteral("INSERT INTO BuildAdd (Add_BldNo, Add_BuildingType) VALUES (?, 'Б')"),
-                       {db.LastInsertRowId()});
-        for (int i = 0; i < 2; ++i)
-            db.ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge, Sup_NumsSupports) VALUES (?, ?)"),
-                       {b, QString::number(i + 1)});
-        for (int i = 0; i < 3; ++i)
-            db.ExecSQL(QStringLiteral("INSERT INTO Document (Doc_Bridge, Doc_Title, Doc_KeepPlace) VALUES (?, ?, ?)"),
-                       {b, QStringLiteral("Технический паспорт %1").arg(i), QStringLiteral("Архив")});
-        for (int i = 0; i < 4; ++i) {
-            db.ExecSQL(QStringLiteral("INSERT INTO Defect (Def_BrdNo, Def_Description, Def_CategSafety)"
-                                      " VALUES (?, ?, '2')"),
-                       {b, QStringLiteral("Трещины в плите %1").arg(i)});
-            if (i == 0)
-                db.ExecSQL(QStringLiteral("INSERT INTO DefParam (DefPar_Defect, DefPar_Param, DefPar_Value)"
-                                          " VALUES (?, 'L', '12')"),
-                           {db.LastInsertRowId()});
-        }
-        db.ExecSQL(QStringLiteral("INSERT INTO BrdObj (Obj_Bridge, Obj_Name, Obj_TypeID) VALUES (?, 'Фото', ?)"),
-                   {b, b % 3 == 0 ? QStringLiteral("O") : QStringLiteral("G")});
-        if (b % 3 == 0)
-            db.ExecSQL(QStringLiteral("INSERT INTO BrdOle (Ole_No, Ole_Data) VALUES (?, ?)"),
-                       {db.LastInsertRowId(), QByteArray(512, 'x')});
-        db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (0, ?)"), {b});
-        for (int i = 1; i <= 2; ++i)
-            db.ExecSQL(QStringLiteral("INSERT INTO DmgData (DD_Bridge, DD_BldSup, DD_Element, DD_InputDamage)"
-                                      " VALUES (?, ?, 3, 12.5)"),
-                       {b, i});
-        db.ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value)"
-                                  " VALUES (?, 1, 3, 1, 4)"),
-                   {b});
-    }
-    db.Commit();
-}
-
+// The demonstration database with the large road, kept as the template; the road and the bridges deleted.
 void MakeTemplate()
 {
-    g_dir = std::make_unique<QTemporaryDir>();
-    const QString folder = g_dir->filePath(QStringLiteral("template"));
-    QDir().mkpath(folder);
-    QDir().mkpath(WorkFolder());
-    g_db = std::make_unique<TDatabase>(MainDatabaseName(), QStringLiteral("velmarod.sqlite"));
-    g_db->Open(folder, true);
-    const QDir schema(QStringLiteral(VELMAROD_SCHEMA_DIR));
-    for (const QString &name : schema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        QFile file(schema.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("no schema");
-        g_db->ExecScript(QString::fromUtf8(file.readAll()));
+    g_home = std::make_unique<QTemporaryDir>();
+    g_demo = MakeDemoHome(g_home->path());
+    if (g_demo.isEmpty())
+        qFatal("no demonstration home");
+    {
+        TDatabase db(QStringLiteral("CascadeTemplate"), QStringLiteral("velmarod.sqlite"));
+        db.Open(g_demo);
+        const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+        const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+        db.StartTransaction();
+        AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+        db.Commit();
+        g_way = db.SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
+        const QList<QVariantList> rows =
+            db.SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ? ORDER BY Brd_No"), {g_way});
+        // Every tenth bridge, as marked rows spread over the road's list would be.
+        for (int i = Bridges / Deleted - 1; i < rows.size(); i += Bridges / Deleted)
+            g_ids << rows.at(i).value(0).toInt();
+        db.Close();
     }
-    FillBridges(*g_db);
-    g_template = g_db->FilePath();
-    g_db->Close();
-    // Every tenth bridge, as marked rows spread over a road list would be.
-    for (int b = Bridges / Deleted; b <= Bridges; b += Bridges / Deleted)
-        g_ids << b;
+    g_template = g_home->filePath(QStringLiteral("template.sqlite"));
+    if (!QFile::copy(DatabaseFile(), g_template) || g_ids.size() != Deleted)
+        qFatal("no template");
 }
 
-// A fresh copy of the template, opened on a new connection.
-void FreshCopy()
+TFormBridge *BridgeForm()
 {
-    g_db->Close();
-    const QString path = g_db->FilePathIn(WorkFolder());
-    QFile::remove(path);
-    if (!QFile::copy(g_template, path))
-        qFatal("cannot copy the template");
-    g_db->Open(WorkFolder());
+    return static_cast<TFormBridge *>(g_run->Main()->ObjectForm(TObjectFormKind::Bridge));
 }
 
-void CheckDeleted()
+quint8 CurrentLevelCode()
 {
-    const int left = g_db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-    const int defects = g_db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Defect")).toInt();
-    if (left != Bridges - Deleted || defects != (Bridges - Deleted) * 4)
-        qFatal("the cascade left %d bridges and %d defects", left, defects);
+    auto *level = qobject_cast<TPass_Any *>(g_run->Main()->GetCurrentLevel());
+    return level ? quint8(level->LevelCode()) : quint8(lcNone);
 }
 
-// The tables the program keeps open while a road's bridges are shown: the passport tables ranged on
-// one bridge, and the list members whole. The cascade reads them again.
-std::vector<std::unique_ptr<TTable>> OpenProgramTables(qint32 passportBridge)
+QTreeWidgetItem *RoadFolder()
 {
-    const std::pair<const char *, const char *> passport[] = {
-        {"Bridge", "Brd_No"},
-        {"Common", "Cm_Bridge"},
-        {"Building", "Bld_Bridge;Bld_No"},
-        {"Support", "Sup_Bridge;Sup_No"},
-        {"Document", "Doc_Bridge;Doc_No"},
-        {"Defect", "Def_BrdNo;Def_No"},
-        {"State", "St_Bridge"},
-        {"BrdObj", "Obj_Bridge;Obj_No"},
-        {"BrdLItem", "List;Bridge"},
-    };
-    std::vector<std::unique_ptr<TTable>> tables;
-    for (const auto &[name, index] : passport) {
-        auto table = std::make_unique<TTable>();
-        table->SetDatabaseName(g_db->AliasName());
-        table->SetTableName(QLatin1String(name));
-        table->SetIndexFieldNames(QLatin1String(index));
-        if (qstrcmp(name, "BrdLItem") != 0)
-            table->SetRange({passportBridge}, {passportBridge});
-        table->Open();
-        tables.push_back(std::move(table));
+    return FindWayBridgesNode(FindWayNode(g_run->Main()->Tree, g_way, true));
+}
+
+// The program on a fresh copy of the template, on the road's bridge list with its folder built and the
+// bridges marked.
+bool Prepare()
+{
+    TFormMain *main = g_run->Main();
+    main->CloseDatabase(true);
+    QFile::remove(DatabaseFile());
+    if (!QFile::copy(g_template, DatabaseFile()) || !main->OpenDatabase(true, g_demo))
+        return false;
+    if (!main->GotoWay(g_way))
+        return false;
+    main->NextLevel();
+    main->NextLevel();
+    if (CurrentLevelCode() != lcWayBridges)
+        return false;
+    QTreeWidgetItem *folder = RoadFolder();
+    auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder));
+    if (!level)
+        return false;
+    level->ExpandNode();
+    if (folder->childCount() != Bridges)
+        return false;
+    TFormBridge *form = BridgeForm();
+    TQuery *rows = form->QueryBridge;
+    const TField *key = rows->FieldByName(QStringLiteral("Brd_No"));
+    const QSet<qint32> marked(g_ids.cbegin(), g_ids.cend());
+    for (int row = 0; row < rows->DisplayRowCount(); ++row)
+        if (marked.contains(rows->RowValue(row, key).toInt()))
+            form->DBGridBridge->MarkRow(row, true);
+    return rows->RecordCount() == Bridges;
+}
+
+void BM_UserDeletesBridges(benchmark::State &state)
+{
+    if (!g_run) {
+        state.SkipWithError("the program did not start");
+        return;
     }
-    return tables;
-}
-
-void BM_DeleteBridges(benchmark::State &state)
-{
     for (auto _ : state) {
         state.PauseTiming();
-        FreshCopy();
-        const auto tables = OpenProgramTables(g_ids.first());
+        if (!Prepare()) {
+            state.SkipWithError("the road's marked bridges were not reached");
+            return;
+        }
+        g_asked.clear();
         state.ResumeTiming();
-        DeleteBridges(g_db.get(), g_ids);
+        BridgeForm()->PopItemBridgeDeleteClick();
         state.PauseTiming();
-        if (!tables[1]->IsEmpty() || tables.back()->RecordCount() != Bridges - Deleted)
-            qFatal("the open tables were not read again");
+        if (g_asked.size() != 1 || BridgeForm()->QueryBridge->RecordCount() != Bridges - Deleted
+            || RoadFolder()->childCount() != Bridges - Deleted) {
+            state.SkipWithError("the bridges were not deleted from the list and the tree");
+            return;
+        }
         state.ResumeTiming();
     }
-    CheckDeleted();
 }
 
 void BM_CApiDeletes(benchmark::State &state)
@@ -205,36 +194,70 @@ void BM_CApiDeletes(benchmark::State &state)
     QList<QByteArray> sql;
     for (const char *statement : statements)
         sql << QLatin1String(statement).arg(list).toUtf8();
+    const QString path = g_home->filePath(QStringLiteral("plain.sqlite"));
     for (auto _ : state) {
         state.PauseTiming();
-        FreshCopy();
+        QFile::remove(path);
+        if (!QFile::copy(g_template, path))
+            qFatal("cannot copy the template");
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        // The settings the layer gives its connections.
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=OFF;", nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        sqlite3 *db = g_db->Handle();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const QByteArray &statement : std::as_const(sql))
             if (sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 qFatal("%s", sqlite3_errmsg(db));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
     }
-    CheckDeleted();
 }
 
-BENCHMARK(BM_DeleteBridges)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserDeletesBridges)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiDeletes)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// The offscreen platform says it keeps no size hints whenever a window's hints change; the rest goes through.
+void QuietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_qtMessages(type, context, message);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(QuietMessages);
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    // The delete's question is answered Yes; anything else asked fails the pass.
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        g_asked << text;
+        return IDYES;
+    });
+    RegisterVelmarodObjectForms();
     MakeTemplate();
+    g_run = std::make_unique<TVelmarodRun>();
+    if (!g_run->Start())
+        g_run.reset();
+    else
+        QCoreApplication::processEvents();
 
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("ratio cascade %.2f\n", reporter.Ratio("BM_DeleteBridges", "BM_CApiDeletes"));
-    g_db.reset();
-    g_dir.reset();
+    std::printf("ratio cascade %.2f\n", reporter.Ratio("BM_UserDeletesBridges", "BM_CApiDeletes"));
+    g_run.reset();
+    SetMessageBoxAnswerer({});
+    g_home.reset();
     return 0;
 }

@@ -153,19 +153,37 @@ void BM_DataSetRefresh200k(benchmark::State &state)
     }
 }
 
-// For the figures: a refresh after another writer changed one row re-reads everything.
+// A refresh after another connection (another copy of the program) changed one row: the change is seen
+// and the rows read again; the change itself goes untimed.
 void BM_DataSetRefreshChanged200k(benchmark::State &state)
 {
     TQuery query;
     query.SetDatabaseName(Alias);
     query.SQL() << WideSql;
     query.Open();
+    sqlite3 *other = nullptr;
+    if (sqlite3_open(g_db->FilePath().toUtf8().constData(), &other) != SQLITE_OK) {
+        state.SkipWithError("no second connection");
+        return;
+    }
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(other, "UPDATE Wide SET C1 = ? WHERE C0 = 1", -1, &update, nullptr);
     int round = 0;
     for (auto _ : state) {
-        g_db->ExecSQL(QStringLiteral("UPDATE Wide SET C1 = ? WHERE C0 = 1"), {++round});
+        state.PauseTiming();
+        sqlite3_bind_int(update, 1, ++round);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            qFatal("%s", sqlite3_errmsg(other));
+        sqlite3_reset(update);
+        state.ResumeTiming();
         query.Refresh();
         benchmark::DoNotOptimize(query.RecordCount());
     }
+    sqlite3_finalize(update);
+    sqlite3_close(other);
+    if (round > 0
+        && (!query.Locate(QStringLiteral("C0"), 1) || query.FieldByName(QStringLiteral("C1"))->AsInteger() != round))
+        state.SkipWithError("the refresh did not see the other connection's change");
 }
 
 std::size_t HeapInUse()
@@ -268,6 +286,8 @@ void BM_DataSetPost(benchmark::State &state)
     }
 }
 
+// The same edits, each its own statement, on the layer's own connection: both sides write with the same
+// journal and sync settings (those TDatabase gives every connection).
 void BM_CApiPost(benchmark::State &state)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -313,6 +333,8 @@ int main(int argc, char **argv)
     std::printf("ratio open200k %.2f\n", reporter.Ratio("BM_DataSetOpen200k", "BM_StepOpen200k"));
     std::printf("ratio mem200k %.2f\n", MemoryRatio());
     std::printf("ratio refresh200k %.2f\n", reporter.Ratio("BM_DataSetRefresh200k", "BM_DataSetOpen200k"));
+    std::printf("ratio refresh200k_changed %.2f\n",
+                reporter.Ratio("BM_DataSetRefreshChanged200k", "BM_DataSetOpen200k"));
     g_db.reset();
     g_dir.reset();
     return 0;

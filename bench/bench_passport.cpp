@@ -2,7 +2,8 @@
 // runs in this process on a copy of the demonstration database, stands on the
 // road's "Мосты" node, puts the grid on a bridge and goes down as Enter does,
 // until the passport is shown and every one of its pages is laid out. The
-// same on a copy with one more road of 10 000 bridges.
+// same on a copy with one more road of 10 000 bridges, each a whole copy of a
+// demonstration bridge with every row that hangs on it.
 //
 // Each run opens another bridge: the passport tables skip their range when
 // they stand on the bridge already, so the same bridge would measure a
@@ -22,14 +23,17 @@
 #include "passport/navigator/level_codes.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
+#include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
+#include "tools/common/scale_database.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
@@ -38,10 +42,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -65,117 +67,20 @@ std::unique_ptr<TVelmarodRun> g_run;
 int g_runFixture = -1;
 QStringList g_asked;
 
-bool Exec(sqlite3 *db, const char *sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-QStringList Columns(sqlite3 *db, const QString &table)
-{
-    QStringList columns;
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8().constData(), -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
-    sqlite3_finalize(stmt);
-    return columns;
-}
-
-// Copies the rows of `table` of bridge ?1 to bridge ?2; `own` is the table's own counter, left to SQLite,
-// `set` gives columns their new values (parameters ?2 and up).
-sqlite3_stmt *PrepareCopy(sqlite3 *db, const QString &table, const QString &bridgeColumn, const QString &own,
-                          const std::map<QString, QString> &set)
-{
-    QStringList targets;
-    QStringList values;
-    for (const QString &column : Columns(db, table)) {
-        if (column == own)
-            continue;
-        targets << column;
-        const auto value = set.find(column);
-        values << (value != set.end() ? value->second : column);
-    }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4 = ?1")
-                            .arg(table, targets.join(u','), values.join(u','), bridgeColumn);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
-    return stmt;
-}
-
-// A road of 10 000 bridges, each a copy of a demonstration bridge with all its passport rows
-// (general data, state, span structures, supports, documents, defects), at kilometres of its own.
+// A road of 10 000 bridges, each a whole copy of a demonstration bridge (general data, state, span structures
+// with their additional data, supports, documents, defects, objects with their stored documents, wear), at
+// kilometres of its own; its number.
 qint32 AddLargeRoad(const QString &database)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK)
-        qFatal("no database %s", qPrintable(database));
-    Exec(db, "BEGIN");
-    const auto single = [db](const char *sql) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        const qint64 value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-        sqlite3_finalize(stmt);
-        return value;
-    };
-    const qint32 way = qint32(single("SELECT MAX(Way_No) + 1 FROM Way"));
-    const qint64 firstBridge = single("SELECT MAX(Brd_No) + 1 FROM Bridge");
-    QList<qint64> sources;
-    {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT B.Brd_No FROM Bridge B JOIN Common C ON (C.Cm_Bridge = B.Brd_No) "
-                           "JOIN State S ON (S.St_Bridge = B.Brd_No) ORDER BY B.Brd_No",
-                           -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            sources << sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    if (sources.isEmpty())
-        qFatal("no demonstration bridges");
-    sqlite3_stmt *road = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Way (Way_No, Way_Code, Way_Name) VALUES (?, 'Т-1', 'Т-1 «Испытательная»')", -1,
-                       &road, nullptr);
-    sqlite3_bind_int(road, 1, way);
-    sqlite3_step(road);
-    sqlite3_finalize(road);
-
-    const QString bridge = QStringLiteral("?2");
-    std::vector<sqlite3_stmt *> copies{
-        PrepareCopy(db, QStringLiteral("Bridge"), QStringLiteral("Brd_No"), QString(),
-                    {{QStringLiteral("Brd_No"), bridge}, {QStringLiteral("Brd_WayNo"), QStringLiteral("?3")}}),
-        PrepareCopy(db, QStringLiteral("Common"), QStringLiteral("Cm_Bridge"), QString(),
-                    {{QStringLiteral("Cm_Bridge"), bridge}, {QStringLiteral("Cm_Kilometer"), QStringLiteral("?4")}}),
-        PrepareCopy(db, QStringLiteral("State"), QStringLiteral("St_Bridge"), QString(),
-                    {{QStringLiteral("St_Bridge"), bridge}}),
-        PrepareCopy(db, QStringLiteral("Building"), QStringLiteral("Bld_Bridge"), QStringLiteral("Bld_No"),
-                    {{QStringLiteral("Bld_Bridge"), bridge}}),
-        PrepareCopy(db, QStringLiteral("Support"), QStringLiteral("Sup_Bridge"), QStringLiteral("Sup_No"),
-                    {{QStringLiteral("Sup_Bridge"), bridge}}),
-        PrepareCopy(db, QStringLiteral("Document"), QStringLiteral("Doc_Bridge"), QStringLiteral("Doc_No"),
-                    {{QStringLiteral("Doc_Bridge"), bridge}}),
-        PrepareCopy(db, QStringLiteral("Defect"), QStringLiteral("Def_BrdNo"), QStringLiteral("Def_No"),
-                    {{QStringLiteral("Def_BrdNo"), bridge}}),
-    };
-    for (int i = 0; i < Bridges; ++i) {
-        for (sqlite3_stmt *copy : copies) {
-            const int count = sqlite3_bind_parameter_count(copy);
-            sqlite3_bind_int64(copy, 1, sources[i % sources.size()]);
-            sqlite3_bind_int64(copy, 2, firstBridge + i);
-            if (count >= 3)
-                sqlite3_bind_int(copy, 3, way);
-            if (count >= 4)
-                sqlite3_bind_double(copy, 4, 0.125 * (i + 1));
-            if (sqlite3_step(copy) != SQLITE_DONE)
-                qFatal("copy: %s", sqlite3_errmsg(db));
-            sqlite3_reset(copy);
-        }
-    }
-    for (sqlite3_stmt *copy : copies)
-        sqlite3_finalize(copy);
-    if (!Exec(db, "COMMIT"))
-        qFatal("commit: %s", sqlite3_errmsg(db));
-    sqlite3_close(db);
+    TDatabase db(QStringLiteral("PassportTemplate"), QFileInfo(database).fileName());
+    db.Open(QFileInfo(database).absolutePath());
+    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+    db.StartTransaction();
+    AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+    db.Commit();
+    const qint32 way = db.SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
+    db.Close();
     return way;
 }
 

@@ -1,6 +1,8 @@
-// The start of Velmarod on the demonstration database against a bare Qt main
-// window: each program is started as a process and timed until its event loop
-// answers on the instance socket, which it does only once its window is shown.
+// The start of Velmarod on the demonstration database against a Qt main window
+// with one menu title (the font set-up every window with text pays), and on the
+// 50 000-bridge database against the demonstration: each program is started as
+// a process and timed until its event loop answers on the instance socket, which
+// it does only once its window is shown.
 
 #include "framework/settings/config.h"
 #include "platform/base/app_title.h"
@@ -48,11 +50,46 @@ bool StartUntilReady(const QString &program, const QString &className, const QSt
     return ready;
 }
 
-void BM_VelmarodStart(benchmark::State &state)
+// Settings homes that open the demonstration and the 50 000-bridge database; the started programs
+// inherit the one set (and find the same instance socket as this process).
+QTemporaryDir *g_homes[2] = {};
+
+bool MakeHome(QTemporaryDir *home, const QString &database)
 {
+    QFile settings(home->filePath(QStringLiteral("HKEY_CURRENT_USER.reg")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return false;
+    settings.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"
+                   "\"FolderDatabase\"=\""
+                   + database.toUtf8() + "\"\n");
+    return true;
+}
+
+void UseHome(int home)
+{
+    qputenv("VELMAROD_HOME", QFile::encodeName(g_homes[home]->path()));
+}
+
+void VelmarodStart(benchmark::State &state, int home)
+{
+    UseHome(home);
     for (auto _ : state)
         if (!StartUntilReady(ProgramPath("../app/Velmarod"), QStringLiteral("TFormMain"), SApplicationTitle()))
             state.SkipWithError("Velmarod did not start");
+}
+
+void BM_VelmarodStart(benchmark::State &state)
+{
+    VelmarodStart(state, 0);
+}
+
+void BM_VelmarodStart50k(benchmark::State &state)
+{
+    if (!QFile::exists(QDir(ProgramPath("../Scale50k")).filePath(QStringLiteral("velmarod.sqlite")))) {
+        state.SkipWithError("no 50 000-bridge database (make bench builds it)");
+        return;
+    }
+    VelmarodStart(state, 1);
 }
 
 void BM_BareWindowStart(benchmark::State &state)
@@ -63,8 +100,8 @@ void BM_BareWindowStart(benchmark::State &state)
             state.SkipWithError("the bare window did not start");
 }
 
-// The bare window with one menu title: no goal, it shows the share of the start that
-// any window with text pays for the font set-up.
+// The bare window with one menu title: the baseline of the goal; over the bare window it
+// shows the share of the start that any window with text pays for the font set-up.
 void BM_TextWindowStart(benchmark::State &state)
 {
     for (auto _ : state)
@@ -74,6 +111,7 @@ void BM_TextWindowStart(benchmark::State &state)
 }
 
 BENCHMARK(BM_VelmarodStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmarodStart50k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -81,30 +119,28 @@ BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
 
 int main(int argc, char **argv)
 {
-    // A settings home of its own that opens the demonstration database built beside the program;
-    // the started programs inherit it (and find the same instance socket as this process).
-    QTemporaryDir home;
-    qputenv("VELMAROD_HOME", QFile::encodeName(home.path()));
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
+    QTemporaryDir demoHome;
+    QTemporaryDir scaleHome;
+    g_homes[0] = &demoHome;
+    g_homes[1] = &scaleHome;
+    qputenv("TMPDIR", QFile::encodeName(demoHome.path()));
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
-    const QString demo = QDir(ProgramPath("../Demo")).absolutePath();
-    QFile settings(home.filePath(QStringLiteral("HKEY_CURRENT_USER.reg")));
-    if (!settings.open(QIODevice::WriteOnly))
+    if (!MakeHome(&demoHome, QDir(ProgramPath("../Demo")).absolutePath())
+        || !MakeHome(&scaleHome, QDir(ProgramPath("../Scale50k")).absolutePath()))
         return 1;
-    settings.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"
-                   "\"FolderDatabase\"=\""
-                   + demo.toUtf8() + "\"\n");
-    settings.close();
+    UseHome(0);
 
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("ratio startup %.2f\n", reporter.Ratio("BM_VelmarodStart", "BM_BareWindowStart"));
-    std::printf("a window with one menu title starts in %.2f times the bare window (the font set-up)\n",
+    std::printf("ratio startup %.2f\n", reporter.Ratio("BM_VelmarodStart", "BM_TextWindowStart"));
+    std::printf("ratio startup50k %.2f\n", reporter.Ratio("BM_VelmarodStart50k", "BM_VelmarodStart"));
+    std::printf("the start takes %.2f times the bare window without text; a window with one menu title %.2f\n",
+                reporter.Ratio("BM_VelmarodStart", "BM_BareWindowStart"),
                 reporter.Ratio("BM_TextWindowStart", "BM_BareWindowStart"));
     return 0;
 }

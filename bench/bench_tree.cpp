@@ -1,6 +1,7 @@
-// Building the bridges folder of one road with 10 000 bridges (the tree query
-// read row by row into bridge nodes with their level objects, as the folder's
-// rebuild does) against the same SELECT stepped with the SQLite C API.
+// Building the bridges folder of one road with 10 000 bridges, and of one with
+// 50 000 (the tree query read row by row into bridge nodes with their level
+// objects, as the folder's rebuild does) against the same SELECT stepped with
+// the SQLite C API. The folder must grow as its query does: both ratios alike.
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/levels_bridge.h"
@@ -23,8 +24,16 @@
 
 namespace {
 
-constexpr int Bridges = 10000;
+// The two roads and their bridges.
 constexpr int Road = 7;
+constexpr int Bridges = 10000;
+constexpr int LargeRoad = 8;
+constexpr int LargeBridges = 50000;
+
+int RoadBridges(int road)
+{
+    return road == LargeRoad ? LargeBridges : Bridges;
+}
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<TDatabase> g_db;
@@ -40,12 +49,17 @@ void MakeDatabase()
         qFatal("no schema");
     g_db->ExecScript(QString::fromUtf8(schema.readAll()));
     g_db->StartTransaction();
-    for (int i = 1; i <= Bridges; ++i) {
-        g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo) VALUES (?, ?)"), {i, Road});
-        g_db->ExecSQL(
-            QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle) VALUES (?, ?, ?, ?)"),
-            {i, (i * 7919 % Bridges) * 0.137, QStringLiteral("Мост через реку номер %1").arg(i),
-             QStringLiteral("р. Река %1").arg(i % 500)});
+    int number = 0;
+    for (const int road : {Road, LargeRoad}) {
+        const int count = RoadBridges(road);
+        for (int i = 1; i <= count; ++i) {
+            ++number;
+            g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo) VALUES (?, ?)"), {number, road});
+            g_db->ExecSQL(QStringLiteral(
+                              "INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle) VALUES (?, ?, ?, ?)"),
+                          {number, (i * 7919 % count) * 0.137, QStringLiteral("Мост через реку номер %1").arg(i),
+                           QStringLiteral("р. Река %1").arg(i % 500)});
+        }
     }
     g_db->Commit();
     g_module = std::make_unique<TModuleTree>();
@@ -54,6 +68,7 @@ void MakeDatabase()
 
 void BM_TreeFolder(benchmark::State &state)
 {
+    const int road = int(state.range(0));
     QTreeWidget tree;
     auto *node = new TObjectNode(QStringLiteral("Мосты"));
     tree.addTopLevelItem(node);
@@ -66,16 +81,17 @@ void BM_TreeFolder(benchmark::State &state)
         AddPlaceholder(node);
         state.ResumeTiming();
         DeleteChildNodes(node);
-        query->ParamByName(QStringLiteral("Way_No"))->SetAsInteger(Road);
+        query->ParamByName(QStringLiteral("Way_No"))->SetAsInteger(road);
         query->Open();
         // The folder's own rebuild from here on, without the progress window.
-        folder->AddBridgeRows(query, nullptr, Bridges + 1);
+        folder->AddBridgeRows(query, nullptr, RoadBridges(road) + 1);
         benchmark::DoNotOptimize(node->childCount());
     }
 }
 
 void BM_CApiTreeSelect(benchmark::State &state)
 {
+    const int road = int(state.range(0));
     const QByteArray sql = std::as_const(*g_module->QueryBridgeTree)
                                .SQL()
                                .join(u'\n')
@@ -84,7 +100,7 @@ void BM_CApiTreeSelect(benchmark::State &state)
     for (auto _ : state) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, Road);
+        sqlite3_bind_int(stmt, 1, road);
         qint64 sum = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             sum += sqlite3_column_int(stmt, 0);
@@ -96,8 +112,10 @@ void BM_CApiTreeSelect(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_TreeFolder)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CApiTreeSelect)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFolder)->Arg(Road)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CApiTreeSelect)->Arg(Road)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFolder)->Arg(LargeRoad)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CApiTreeSelect)->Arg(LargeRoad)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -112,7 +130,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("ratio tree %.2f\n", reporter.Ratio("BM_TreeFolder", "BM_CApiTreeSelect"));
+    std::printf("ratio tree %.2f\n", reporter.Ratio("BM_TreeFolder/7", "BM_CApiTreeSelect/7"));
+    std::printf("ratio tree50k %.2f\n", reporter.Ratio("BM_TreeFolder/8", "BM_CApiTreeSelect/8"));
     g_module.reset();
     g_db.reset();
     g_dir.reset();

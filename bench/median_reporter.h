@@ -1,7 +1,8 @@
 #pragma once
 
-// A console reporter that keeps the median of each benchmark, so a program can
-// print its ratios against the baseline measured in the same run.
+// A console reporter that keeps the median of each benchmark (by its name and
+// its arguments, "BM_Name/8"), so a program can print its ratios against the
+// baseline measured in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,8 @@ public:
     {
         for (const Run &run : runs)
             if (run.aggregate_name == "median")
-                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                Medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 

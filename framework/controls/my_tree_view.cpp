@@ -5,9 +5,11 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTreeWidgetItemIterator>
 
 QString TreeNodeCountHint(int count)
@@ -22,8 +24,19 @@ TMyTreeView::TMyTreeView(QWidget *parent)
     setHeaderHidden(true);
     setColumnCount(1);
     setAutoScroll(false);
+    // The count follows the nodes built even while the tree is not painted (held, hidden): once per burst.
     const auto countChanged = [this] {
         m_countDirty = true;
+        if (m_countQueued)
+            return;
+        m_countQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_countQueued = false;
+                Guard(this, [this] { UpdateCountHint(); });
+            },
+            Qt::QueuedConnection);
     };
     m_modelConnections = {
         connect(model(), &QAbstractItemModel::rowsInserted, this, countChanged),
@@ -121,7 +134,13 @@ void TMyTreeView::UpdateCountHint()
         return;
     m_lastCount = count;
     m_hint = TreeNodeCountHint(count);
+    const QString shown = statusTip();
     setStatusTip(m_hint.mid(m_hint.indexOf(u'|') + 1));
+    // A status bar that shows the old count (the pointer is over the tree) shows the new one.
+    const auto *main = qobject_cast<QMainWindow *>(window());
+    QStatusBar *bar = main ? main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (bar && !shown.isEmpty() && bar->currentMessage() == shown)
+        bar->showMessage(statusTip());
 }
 
 void TMyTreeView::paintEvent(QPaintEvent *event)

@@ -29,7 +29,8 @@ public:
     QTreeWidgetItem *Selected() const;
     // Every node of the tree, collapsed branches included.
     int NodeCount() const;
-    // Set when painting finds a new node count; its long part is the status tip.
+    // Set when painting, or the nodes' change once it is handled, finds a new node count; its long part is
+    // the status tip, which a status bar showing the old count shows at once.
     const QString &Hint() const noexcept { return m_hint; }
 
 protected:
@@ -47,6 +48,7 @@ private:
     int m_lastCount = -1;
     mutable int m_count = 0;
     mutable bool m_countDirty = true;
+    bool m_countQueued = false;
     QString m_hint;
     QList<QMetaObject::Connection> m_modelConnections;
 };

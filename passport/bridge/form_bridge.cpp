@@ -171,11 +171,13 @@ void TFormBridge::CreateQueries()
     SourceBridge = MakeSource(this, "SourceBridge", QueryBridge);
 
     QueryListBridges = MakeQuery(this, "QueryListBridges", {
-        QStringLiteral("SELECT DISTINCT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeColumns,
-        QStringLiteral("FROM Bridge B LEFT JOIN BrdLItem L ON (B.Brd_No = L.Bridge) JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
+        // List 0 is every bridge: its rows are the plain join, the members are looked up only for another
+        // list (a bridge is in a list once, so no row comes twice).
+        QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeColumns,
+        QStringLiteral("FROM Bridge B JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
                        "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + StateJoins,
         QStringLiteral("WHERE"),
-        QStringLiteral("(:List = 0 OR (L.List = :List AND L.Bridge = B.Brd_No))"),
+        QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List))"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")});
     AddBridgeFields(QueryListBridges, QStringLiteral("Brd_No"), true);

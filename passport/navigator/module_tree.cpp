@@ -81,11 +81,12 @@ TModuleTree::TModuleTree(QObject *parent)
         QStringLiteral("ORDER BY"),
         QStringLiteral("Obj_TypeID, Obj_Name")});
     QueryListBridgesTree = MakeTreeQuery(this, "QueryListBridgesTree", {
-        QStringLiteral("SELECT DISTINCT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, "
+        // As the list grid: list 0 reads the plain join, another list looks its members up.
+        QStringLiteral("SELECT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, "
                        "C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
-        QStringLiteral("FROM Bridge B LEFT JOIN BrdLItem L ON (B.Brd_No = L.Bridge), Way W, Common C"),
+        QStringLiteral("FROM Bridge B, Way W, Common C"),
         QStringLiteral("WHERE"),
-        QStringLiteral("(:List = 0 OR (L.List = :List AND L.Bridge = B.Brd_No)) AND"),
+        QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List)) AND"),
         QStringLiteral("B.Brd_No <> 0 AND"),
         QStringLiteral("B.Brd_WayNo = W.Way_No AND"),
         QStringLiteral("B.Brd_No = C.Cm_Bridge"),

@@ -55,8 +55,9 @@ void TFormWay::CreateQueries()
     QueryWay = new TQuery(this);
     QueryWay->setObjectName(QStringLiteral("QueryWay"));
     QueryWay->SetDatabaseName(MainDatabaseName());
+    // The lengths are summed as binary fractions: the sum is rounded to the column's two digits.
     QueryWay->SetSQL({QStringLiteral("SELECT Way_No, Way_Code, Way_Name, COUNT(B.Brd_No) Brd_Count, "
-                                     "SUM(C.Cm_BridgeLength) Brds_Length"),
+                                     "ROUND(SUM(C.Cm_BridgeLength), 2) Brds_Length"),
                       QStringLiteral("FROM Way W LEFT JOIN Bridge B ON (W.Way_No = B.Brd_WayNo) "
                                      "LEFT JOIN Common C ON (B.Brd_No = C.Cm_Bridge)"),
                       QStringLiteral("GROUP BY Way_No, Way_Code, Way_Name"), QStringLiteral("ORDER BY"),
@@ -258,14 +259,17 @@ void TFormWay::DatabaseOpened()
     // Without sort markers the list keeps the order it was designed with.
     const QString order = BuildOrderByList(DBGridWay->Columns());
     ReplaceOrderBy(QueryWay, order.isEmpty() ? DesignWayOrder : order);
-    QueryWay->Open();
     TblWay->Open();
-    m_wayListStale = false;
+    // The list counts and sums every bridge of its roads: it is read when first needed (shown, its tree
+    // folder built, a road located), not with the database.
+    m_databaseOpen = true;
+    m_wayListStale = true;
     UpdateCounter();
 }
 
 void TFormWay::DatabaseClosed()
 {
+    m_databaseOpen = false;
     QueryWay->Close();
     TblWay->Close();
     m_wayListStale = true;
@@ -309,7 +313,7 @@ void TFormWay::ReopenLevelQuery()
 
 void TFormWay::ReopenWayListIfStale()
 {
-    if (!m_wayListStale)
+    if (!m_wayListStale || !m_databaseOpen)
         return;
     const qint32 way = CurrentWayNo();
     QueryWay->Close();
@@ -371,6 +375,7 @@ QString TFormWay::CurrentWayName() const
 
 bool TFormWay::LocateWay(qint32 wayNo)
 {
+    ReopenWayListIfStale();
     return QueryWay->Active() && QueryWay->Locate(QStringLiteral("Way_No"), wayNo);
 }
 

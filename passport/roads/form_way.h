@@ -54,11 +54,13 @@ public:
     // ---- The roads list ----
     bool WayListStale() const noexcept { return m_wayListStale; }
     void MarkWayListStale() { m_wayListStale = true; }
-    // Reopens the roads list on its current road when it is marked stale.
+    // Reopens the roads list on its current road when it is marked stale (it is, until first needed after
+    // the database opened); nothing while no database is open.
     void ReopenWayListIfStale();
     // The current road of the list; -1 and empty when there is none.
     qint32 CurrentWayNo() const;
     QString CurrentWayName() const;
+    // Reads the list first when it is stale.
     bool LocateWay(qint32 wayNo);
     // The row No of the road's content list (1: the bridges folder).
     qint32 CurrentContentRow() const;
@@ -95,5 +97,6 @@ private:
     QMenu *ViewPopup(quint8 viewKind) const;
 
     bool m_wayListStale = true;
+    bool m_databaseOpen = false;
     int m_printKind = 0;
 };

@@ -1,6 +1,8 @@
 // dbbuild: makes the system database or the demonstration working database from the text under data/.
 //   dbbuild [--data <folder>] system <out.sqlite>   schema/system/*.sql, then system/*.sql
 //   dbbuild [--data <folder>] demo <out.sqlite>     schema/working/*.sql, then demo/*.sql
+//   dbbuild [--data <folder>] scale <out.sqlite>    the demonstration database with its bridges copied
+//                                                   to 50 000 on 100 roads (one of 10 000), for the benchmarks
 // The output is replaced in one rename when everything succeeded and left as it was otherwise. The
 // demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already, and
 // its picture files in "Pictures" beside it, drawn anew before the rename.
@@ -9,6 +11,7 @@
 #include "demo_objects.h"
 #include "platform/text/database_number.h"
 #include "tools/common/new_database.h"
+#include "tools/common/scale_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +30,7 @@ void Say(const QString &text)
 
 int Usage()
 {
-    Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo <файл базы данных>"));
+    Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo|scale <файл базы данных>"));
     return 2;
 }
 
@@ -61,14 +64,15 @@ int main(int argc, char **argv)
     if (positional[0] == QLatin1String("system")) {
         schemaFolder = QStringLiteral("schema/system");
         seedFolder = QStringLiteral("system");
-    } else if (positional[0] == QLatin1String("demo")) {
+    } else if (positional[0] == QLatin1String("demo") || positional[0] == QLatin1String("scale")) {
         schemaFolder = QStringLiteral("schema/working");
         seedFolder = QStringLiteral("demo");
     } else {
         return Usage();
     }
     const QString output = positional[1];
-    const bool demo = positional[0] == QLatin1String("demo");
+    const bool scale = positional[0] == QLatin1String("scale");
+    const bool demo = scale || positional[0] == QLatin1String("demo");
     // The demo's pictures have captions, and fonts need a GUI application; no screen is wanted for that.
     std::unique_ptr<QGuiApplication> application;
     if (demo) {
@@ -87,6 +91,8 @@ int main(int argc, char **argv)
         if (demo)
             finish = [&](TDatabase &database) {
                 AddDemoObjects(database, outputFolder);
+                if (scale)
+                    AddScaleBridges(database, TScaleShape());
             };
         CreateDatabaseFile(output, scripts, TExistingTarget::Replace, finish);
         if (demo)

@@ -494,9 +494,10 @@ void TFormDamage::DatabaseOpened()
     for (TQuery *q : {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryDmgParam,
                       QryTestBuildingSum, QryCalc_CalcYear})
         q->Prepare();
-    TblDmgData->SetRange({-2}, {-2});
+    // The wear tables hold rows of every bridge: they are read ranged on the bridge shown, none until then.
+    // DmgParam is written and read through its queries only.
+    RangeBridgeTables(-2);
     TblDmgData->Open();
-    TblDmgParam->Open();
     TblDmgExtra->Open();
     TblDmgLock->Open();
     if (!DBInpElementDamage->InpTitles())
@@ -817,9 +818,23 @@ void TFormDamage::SetBridge(qint32 bridge)
     QryDmgTree->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
     QryCalc_CalcYear->Close();
     QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    // The table holds the rows of the current bridge only; rows are still found by their three keys.
-    TblDmgData->SetRange({bridge}, {bridge});
+    // The tables hold the rows of the current bridge only; rows are still found by their keys.
+    RangeBridgeTables(bridge);
     ReloadTree();
+}
+
+void TFormDamage::RangeBridgeTables(qint32 bridge)
+{
+    TblDmgData->SetRange({bridge}, {bridge});
+    RangeExtraTable(bridge);
+}
+
+void TFormDamage::RangeExtraTable(qint32 bridge)
+{
+    if (m_extraBridge == bridge && TblDmgExtra->Active())
+        return;
+    m_extraBridge = bridge;
+    TblDmgExtra->SetRange({bridge}, {bridge});
 }
 
 void TFormDamage::ResetBridge()
@@ -832,7 +847,7 @@ void TFormDamage::PrepareBridge(qint32 bridge, const QVariant &roadCategory)
     m_bridge = bridge;
     QryCalc_CalcYear->Close();
     QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    TblDmgData->SetRange({bridge}, {bridge});
+    RangeBridgeTables(bridge);
     m_calcYear = -1;
     UpdateCalcYear(false, false);
     m_roadCategoryClass = RoadCategoryClassOf(roadCategory);
@@ -850,7 +865,7 @@ void TFormDamage::BeginBridgeLoop()
 quint8 TFormDamage::EndBridgeLoop()
 {
     m_bridge = m_loopBridge;
-    TblDmgData->SetRange({m_bridge}, {m_bridge});
+    RangeBridgeTables(m_bridge);
     QryCalc_CalcYear->Close();
     QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
     if (TblDmgData->BookmarkValid(m_loopBookmark))
@@ -1004,6 +1019,7 @@ QString TFormDamage::GetElementFullName(qint16 topElement, qint16 element)
 
 double TFormDamage::ReadExtraValue(qint32 bridge, qint16 bldSup, qint16 element, int valueNo)
 {
+    RangeExtraTable(bridge);
     const QVariant value =
         TblDmgExtra->Lookup(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),
                             QVariantList{bridge, bldSup, element, valueNo}, QStringLiteral("DE_Value"));
@@ -1023,6 +1039,7 @@ double TFormDamage::ReadPartExtraValue(qint16 element, int valueNo)
 
 void TFormDamage::WriteExtraValue(qint32 bridge, qint16 element, double value, int valueNo)
 {
+    RangeExtraTable(bridge);
     const QScopedValueRollback internal(m_internalPost, true);
     try {
         if (TblDmgExtra->Locate(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),

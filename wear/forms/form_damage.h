@@ -109,6 +109,10 @@ public:
 
     // ---- Operations other parts of the wear module call ----
     void SetBridge(qint32 bridge);
+    // DmgData and DmgExtra hold the bridge's rows only (-2: none).
+    void RangeBridgeTables(qint32 bridge);
+    // DmgExtra alone on the bridge, read again only when it stood on another.
+    void RangeExtraTable(qint32 bridge);
     void ResetBridge();
     void PrepareBridge(qint32 bridge, const QVariant &roadCategory);
     void BeginBridgeLoop();
@@ -319,6 +323,7 @@ private:
     TDamageCalculator *NodeOfCurrentRow() const;
 
     qint32 m_bridge = 0;
+    qint32 m_extraBridge = -2; // the bridge DmgExtra is ranged on
     qint32 m_loopBridge = 0;
     int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;

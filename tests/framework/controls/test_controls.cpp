@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -139,6 +141,7 @@ private Q_SLOTS:
     void treePopupNotifications_data();
     void treePopupNotifications();
     void treeNodeCountHint();
+    void treeNodeCountFollowsBuiltNodes();
 
     void comboItemLayout_data();
     void comboItemLayout();
@@ -318,6 +321,39 @@ void TestControls::treeNodeCountHint()
     delete roads->takeChild(0);
     tree->grab();
     QCOMPARE(tree->Hint(), QStringLiteral("|Узлов в дереве: 4"));
+}
+
+// Nodes built while the tree is held (no painting) still reach the hint, and a status bar that shows the
+// count (the pointer over the tree) shows the new one.
+void TestControls::treeNodeCountFollowsBuiltNodes()
+{
+    QMainWindow window;
+    auto *tree = new TMyTreeView(&window);
+    window.setCentralWidget(tree);
+    window.statusBar();
+    auto *roads = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Дороги")});
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitFor([tree] { return tree->Hint() == QStringLiteral("|Узлов в дереве: 1"); }, 2000));
+    // What the pointer entering the tree sends up to the window.
+    QStatusTipEvent hover(tree->statusTip());
+    QCoreApplication::sendEvent(&window, &hover);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Узлов в дереве: 1"));
+
+    tree->setUpdatesEnabled(false);
+    for (int i = 0; i < 3; ++i)
+        new QTreeWidgetItem(roads, QStringList{QStringLiteral("Дорога %1").arg(i)});
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->Hint(), QStringLiteral("|Узлов в дереве: 4"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Узлов в дереве: 4"));
+    tree->setUpdatesEnabled(true);
+
+    // Another message in the status bar (a menu's hint) stays.
+    window.statusBar()->showMessage(QStringLiteral("Другая подсказка"));
+    delete roads->takeChild(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(tree->Hint(), QStringLiteral("|Узлов в дереве: 3"));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Другая подсказка"));
 }
 
 // ---- Level combo ----

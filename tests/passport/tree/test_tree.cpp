@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -438,6 +439,73 @@ private Q_SLOTS:
         }
         QCOMPARE(folder->Node()->childCount(), 2);
         QVERIFY(!folder->FindChild(gone));
+    }
+
+    // The roads list counts and sums every bridge of the database: opening it does not read the list, the roads
+    // folder does. A road's length is its bridges' sum rounded to the column's two digits, without the noise
+    // of adding binary fractions.
+    void roadsListReadWhenNeeded()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        auto *form = static_cast<TFormWay *>(run.Main()->ObjectForm(TObjectFormKind::Way));
+        QVERIFY(!form->QueryWay->Active());
+        const qint32 way = AddRoad(QStringLiteral("Дорога ста мостов"), 100);
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_BridgeLength = 0.1 "
+                                     "WHERE Cm_Bridge IN (SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ?)"),
+                      {way});
+        LevelAt(FindTopNode(run.Main()->Tree, 1))->ExpandNode();
+        QVERIFY(form->QueryWay->Active());
+        QVERIFY(form->LocateWay(way));
+        QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brd_Count"))->AsInteger(), 100);
+        QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brds_Length"))->DisplayText(), QStringLiteral("10"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // List 0 is every bridge once, a bridge in two lists included; another list its members only, in the tree
+    // and in the list's grid alike.
+    void listBridgesOnce_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("all bridges") << true;
+        QTest::newRow("one list") << false;
+    }
+    void listBridgesOnce()
+    {
+        QFETCH(bool, all);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Name) VALUES (-1, 'Второй список')"));
+        const qint32 second = Db()->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        const QList<QVariantList> members =
+            Db()->SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge ORDER BY Brd_No LIMIT 3"));
+        QCOMPARE(members.size(), 3);
+        for (const QVariantList &member : members)
+            for (const qint32 list : {0, second})
+                Db()->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO BrdLItem (List, Bridge) VALUES (?, ?)"),
+                              {list, member.value(0)});
+        const qint32 listNo = all ? 0 : second;
+        const int expected =
+            all ? Db()->SelectValue(
+                          QStringLiteral("SELECT COUNT(*) FROM Bridge B JOIN Way W ON (W.Way_No = B.Brd_WayNo) "
+                                         "JOIN Common C ON (C.Cm_Bridge = B.Brd_No) WHERE B.Brd_No <> 0"))
+                      .toInt()
+                : 3;
+        QTreeWidgetItem *list = FindListNode(run.Main()->Tree, listNo, true);
+        QVERIFY(list);
+        LevelAt(list)->ExpandNode();
+        QCOMPARE(list->childCount(), expected);
+        QSet<qint32> seen;
+        for (int i = 0; i < list->childCount(); ++i)
+            seen.insert(LevelAt(list->child(i))->Id());
+        QCOMPARE(seen.size(), expected);
+
+        TFormBridge *form = Bridges(run);
+        form->ShowListBridges(listNo);
+        QCOMPARE(form->QueryListBridges->RecordCount(), expected);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // 51 saved queries are built under the progress window, whose bar reaches its end.

@@ -261,6 +261,26 @@ private Q_SLOTS:
         delete m_home;
     }
 
+    // The wear tables hold rows of every bridge: opening the database reads none of them, and the page
+    // reads those of the bridge it shows only.
+    void databaseOpenReadsNoWearRows()
+    {
+        TAnswerer answerer;
+        QVERIFY(!Form()->TblDmgParam->Active());
+        QVERIFY(!Form()->TblDmgExtra->Active() || Form()->TblDmgExtra->RecordCount() == 0);
+        QVERIFY(!Form()->TblDmgData->Active() || Form()->TblDmgData->RecordCount() == 0);
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value) "
+                                     "VALUES (?, 1, 185, 1, 7)"),
+                      {EmptyBridge});
+        QVERIFY(OpenWear(Bridge));
+        QCOMPARE(Form()->TblDmgExtra->RecordCount(),
+                 Value(QStringLiteral("SELECT COUNT(*) FROM DmgExtra WHERE DE_Bridge = ?"), {Bridge}).toInt());
+        QCOMPARE(Form()->ReadExtraValue(Bridge, 2, 185, 1), 18.0);
+        // Another bridge's value is read from its own rows.
+        QCOMPARE(Form()->ReadExtraValue(EmptyBridge, 1, 185, 1), 7.0);
+        QVERIFY(!Form()->TblDmgParam->Active());
+    }
+
     // A bridge without wear rows: the page says so, the tree hides, the wear of the state is cleared and
     // only the create command is on.
     void noWearRows()
