@@ -98,6 +98,8 @@ private Q_SLOTS:
     void splitNames();
     void splitTableName_data();
     void splitTableName();
+    void declTypeOf_data();
+    void declTypeOf();
 };
 
 void TestDb::eventOrder_data()
@@ -1059,6 +1061,46 @@ void TestDb::lockFileBesideDatabase()
     QVERIFY(QFileInfo::exists(lock));
     fx.Db.Close();
     QVERIFY(QFileInfo::exists(lock));
+}
+
+void TestDb::declTypeOf_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("decl");
+    QTest::addColumn<int>("readBack");
+    QTest::addColumn<int>("readSize");
+    QTest::newRow("a string keeps its size") << int(ftString) << 25 << S("VARCHAR(25)") << int(ftString) << 25;
+    QTest::newRow("a string without a size") << int(ftString) << 0 << S("VARCHAR(255)") << int(ftString) << 255;
+    QTest::newRow("smallint") << int(ftSmallint) << 0 << S("SMALLINT") << int(ftSmallint) << 0;
+    QTest::newRow("integer") << int(ftInteger) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("word as an integer") << int(ftWord) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("autoinc as an integer") << int(ftAutoInc) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("boolean") << int(ftBoolean) << 0 << S("BOOLEAN") << int(ftBoolean) << 0;
+    QTest::newRow("float") << int(ftFloat) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("currency as a float") << int(ftCurrency) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("bcd as a float") << int(ftBCD) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("date") << int(ftDate) << 0 << S("DATE") << int(ftDate) << 0;
+    QTest::newRow("date and time") << int(ftDateTime) << 0 << S("TIMESTAMP") << int(ftDateTime) << 0;
+    QTest::newRow("time as a date and time") << int(ftTime) << 0 << S("TIMESTAMP") << int(ftDateTime) << 0;
+    QTest::newRow("bytes as a blob") << int(ftBytes) << 8 << S("BLOB") << int(ftBlob) << 0;
+    QTest::newRow("blob") << int(ftBlob) << 0 << S("BLOB") << int(ftBlob) << 0;
+    QTest::newRow("memo as text") << int(ftMemo) << 0 << S("TEXT") << int(ftMemo) << 0;
+    QTest::newRow("unknown as text") << int(ftUnknown) << 0 << S("TEXT") << int(ftMemo) << 0;
+}
+
+// The declared type a copy gives a column, and what reading that column's type gives back.
+void TestDb::declTypeOf()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(QString, decl);
+    QFETCH(int, readBack);
+    QFETCH(int, readSize);
+    QCOMPARE(DeclTypeOf(TFieldType(type), size), decl);
+    int read = -1;
+    QCOMPARE(int(FieldTypeOfDeclType(decl, &read)), readBack);
+    QCOMPARE(read, readSize);
 }
 
 void TestDb::splitNames()
