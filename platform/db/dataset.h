@@ -82,6 +82,9 @@ using TLocateOptions = int;
 
 // The field type and size a declared column type gives ("VARCHAR(25)" -> string of 25).
 TFieldType FieldTypeOfDeclType(const QString &declType, int *size = nullptr);
+// The declared type of a column made for a field of the type and size ("VARCHAR(255)" for a string without a size);
+// FieldTypeOfDeclType reads it back as the same type, or the nearest one (a currency as a float, bytes as a blob).
+QString DeclTypeOf(TFieldType type, int size = 0);
 
 // One column of a dataset. Values are read from and written to the dataset's
 // current record; in browse state the fields can be read only.

@@ -1184,43 +1184,7 @@ void TBatchMove::Execute()
             sets << QuoteIdentifier(m.Dest) + QStringLiteral(" = ?");
         if (Mode != batCopy)
             continue;
-        QString decl;
-        switch (m.Src->DataType()) {
-        case ftString:
-            decl = QStringLiteral("VARCHAR(%1)").arg(m.Src->Size() > 0 ? m.Src->Size() : 255);
-            break;
-        case ftSmallint:
-            decl = QStringLiteral("SMALLINT");
-            break;
-        case ftInteger:
-        case ftWord:
-        case ftAutoInc:
-            decl = QStringLiteral("INTEGER");
-            break;
-        case ftBoolean:
-            decl = QStringLiteral("BOOLEAN");
-            break;
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-            decl = QStringLiteral("DOUBLE");
-            break;
-        case ftDate:
-            decl = QStringLiteral("DATE");
-            break;
-        case ftDateTime:
-        case ftTime:
-            decl = QStringLiteral("TIMESTAMP");
-            break;
-        case ftBytes:
-        case ftBlob:
-            decl = QStringLiteral("BLOB");
-            break;
-        default:
-            decl = QStringLiteral("TEXT");
-            break;
-        }
-        decls << QuoteIdentifier(m.Dest) + u' ' + decl;
+        decls << QuoteIdentifier(m.Dest) + u' ' + DeclTypeOf(m.Src->DataType(), m.Src->Size());
     }
     for (const QString &k : keys)
         conds << QuoteIdentifier(k) + QStringLiteral(" = ?");

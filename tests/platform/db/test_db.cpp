@@ -88,6 +88,8 @@ private Q_SLOTS:
     void liveQueryWrites();
     void batchMoveModes_data();
     void batchMoveModes();
+    void batchMoveRows_data();
+    void batchMoveRows();
     void readOnlyQueryRefuses_data();
     void readOnlyQueryRefuses();
     void scriptErrorLine_data();
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void splitNames();
     void splitTableName_data();
     void splitTableName();
+    void declTypeOf_data();
+    void declTypeOf();
 };
 
 void TestDb::eventOrder_data()
@@ -873,6 +877,99 @@ void TestDb::batchMoveModes()
     QCOMPARE(dest.Field(1)->Size(), nameSize);
 }
 
+void TestDb::batchMoveRows_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("mappings");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("error");
+    const QStringList columns = L({"C_No INTEGER", "C_Name VARCHAR(30)", "Brd_Km DOUBLE"});
+    const QStringList before = L({"1|старое|1", "3|Пески|3"});
+    const QStringList both = L({"C_No=Brd_No", "C_Name=Brd_Name"});
+    const int missing = int(TDbErrorKind::FieldMissing);
+    QTest::newRow("append without mappings takes the fields of the destination's names")
+        << int(batAppend) << QStringList() << QString() << 2 << columns
+        << L({"1|старое|1", "3|Пески|3", "4||12.5", "5||20"}) << -1;
+    QTest::newRow("append by a \"Dest=Source\" mapping and a plain name, blanks trimmed")
+        << int(batAppend) << L({" C_Name = Brd_Name ", "Brd_Km"}) << QString() << 2 << columns
+        << L({"1|старое|1", "3|Пески|3", "4|Ёлкино|12.5", "5|Пески|20"}) << -1;
+    QTest::newRow("update by the primary key changes the rows that exist")
+        << int(batUpdate) << both << QString() << 1 << columns << L({"1|Ёлкино|1", "3|Пески|3"}) << -1;
+    QTest::newRow("update with only the key mapped counts the rows that exist")
+        << int(batUpdate) << L({"C_No=Brd_No"}) << QString() << 1 << columns << before << -1;
+    QTest::newRow("append-update changes the rows that exist and adds the others")
+        << int(batAppendUpdate) << L({"C_No=Brd_No", "C_Name=Brd_Name", "Brd_Km"}) << QString() << 2 << columns
+        << L({"1|Ёлкино|12.5", "2|Пески|20", "3|Пески|3"}) << -1;
+    QTest::newRow("append-update with only the key mapped adds the missing rows")
+        << int(batAppendUpdate) << L({"C_No=Brd_No"}) << QString() << 2 << columns
+        << L({"1|старое|1", "2||", "3|Пески|3"}) << -1;
+    QTest::newRow("delete by the primary key removes the rows that exist")
+        << int(batDelete) << L({"C_No=Brd_No"}) << QString() << 1 << columns << L({"3|Пески|3"}) << -1;
+    QTest::newRow("delete by named key fields")
+        << int(batDelete) << L({"C_Name=Brd_Name"}) << S("C_Name") << 1 << columns << L({"1|старое|1"}) << -1;
+    QTest::newRow("copy makes the columns of the mappings, typed as the source fields")
+        << int(batCopy) << L({"No=Brd_No", "Brd_Name", "Day=Brd_Date"}) << QString() << 2
+        << L({"No INTEGER", "Brd_Name VARCHAR(10)", "Day DATE"}) << L({"1|Ёлкино|2001-02-03", "2|Пески|"}) << -1;
+    QTest::newRow("copy without mappings takes every data field")
+        << int(batCopy) << QStringList() << QString() << 2
+        << L({"Brd_No INTEGER", "Brd_Name VARCHAR(10)", "Brd_Km DOUBLE", "Brd_Date DATE", "Brd_Note TEXT"})
+        << L({"1|Ёлкино|12.5|2001-02-03|", "2|Пески|20||"}) << -1;
+    QTest::newRow("a mapping to a missing source field")
+        << int(batAppend) << L({"C_Name=Brd_Nope"}) << QString() << 0 << columns << before << missing;
+    QTest::newRow("a mapping to a missing destination column")
+        << int(batAppend) << L({"Nope=Brd_Name"}) << QString() << 0 << columns << before << missing;
+    QTest::newRow("an update without its key mapped")
+        << int(batUpdate) << L({"C_Name=Brd_Name"}) << QString() << 0 << columns << before << missing;
+    QTest::newRow("a delete by a key field that is not mapped")
+        << int(batDelete) << both << S("Brd_Km") << 0 << columns << before << missing;
+}
+
+// Every mode and kind of mapping over one destination, so that what a move writes stays as it is.
+void TestDb::batchMoveRows()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, mappings);
+    QFETCH(QString, keys);
+    QFETCH(int, moved);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rows);
+    QFETCH(int, error);
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TABLE Copy (C_No INTEGER PRIMARY KEY, C_Name VARCHAR(30), Brd_Km DOUBLE);"
+                                    "INSERT INTO Copy VALUES (1, 'старое', 1), (3, 'Пески', 3);"));
+    TQuery source;
+    source.SetDatabaseName(Alias);
+    source.SQL() << QStringLiteral(
+        "SELECT Brd_No, Brd_Name, Brd_Km, Brd_Date, Brd_Note FROM Bridge WHERE Brd_No <= 2 ORDER BY Brd_No");
+    TTable dest;
+    dest.SetDatabaseName(Alias);
+    dest.SetTableName(QStringLiteral("Copy"));
+    TBatchMove move;
+    move.Source = &source;
+    move.Destination = &dest;
+    move.Mode = TBatchMode(mode);
+    move.Mappings = mappings;
+    move.KeyFieldNames = keys;
+    QCOMPARE(int(KindOf([&] { move.Execute(); })), error);
+    QCOMPARE(move.MovedCount(), moved);
+    QVERIFY(!fx.Db.InTransaction());
+    QStringList stored;
+    for (const QVariantList &col : fx.Db.SelectRows(QStringLiteral("PRAGMA table_info(Copy)")))
+        stored << col.at(1).toString() + u' ' + col.at(2).toString();
+    QCOMPARE(stored, columns);
+    stored.clear();
+    for (const QVariantList &row : fx.Db.SelectRows(QStringLiteral("SELECT * FROM Copy ORDER BY 1"))) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << v.toString();
+        stored << cells.join(u'|');
+    }
+    QCOMPARE(stored, rows);
+}
+
 void TestDb::readOnlyQueryRefuses_data()
 {
     QTest::addColumn<QString>("action");
@@ -964,6 +1061,46 @@ void TestDb::lockFileBesideDatabase()
     QVERIFY(QFileInfo::exists(lock));
     fx.Db.Close();
     QVERIFY(QFileInfo::exists(lock));
+}
+
+void TestDb::declTypeOf_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("decl");
+    QTest::addColumn<int>("readBack");
+    QTest::addColumn<int>("readSize");
+    QTest::newRow("a string keeps its size") << int(ftString) << 25 << S("VARCHAR(25)") << int(ftString) << 25;
+    QTest::newRow("a string without a size") << int(ftString) << 0 << S("VARCHAR(255)") << int(ftString) << 255;
+    QTest::newRow("smallint") << int(ftSmallint) << 0 << S("SMALLINT") << int(ftSmallint) << 0;
+    QTest::newRow("integer") << int(ftInteger) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("word as an integer") << int(ftWord) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("autoinc as an integer") << int(ftAutoInc) << 0 << S("INTEGER") << int(ftInteger) << 0;
+    QTest::newRow("boolean") << int(ftBoolean) << 0 << S("BOOLEAN") << int(ftBoolean) << 0;
+    QTest::newRow("float") << int(ftFloat) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("currency as a float") << int(ftCurrency) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("bcd as a float") << int(ftBCD) << 0 << S("DOUBLE") << int(ftFloat) << 0;
+    QTest::newRow("date") << int(ftDate) << 0 << S("DATE") << int(ftDate) << 0;
+    QTest::newRow("date and time") << int(ftDateTime) << 0 << S("TIMESTAMP") << int(ftDateTime) << 0;
+    QTest::newRow("time as a date and time") << int(ftTime) << 0 << S("TIMESTAMP") << int(ftDateTime) << 0;
+    QTest::newRow("bytes as a blob") << int(ftBytes) << 8 << S("BLOB") << int(ftBlob) << 0;
+    QTest::newRow("blob") << int(ftBlob) << 0 << S("BLOB") << int(ftBlob) << 0;
+    QTest::newRow("memo as text") << int(ftMemo) << 0 << S("TEXT") << int(ftMemo) << 0;
+    QTest::newRow("unknown as text") << int(ftUnknown) << 0 << S("TEXT") << int(ftMemo) << 0;
+}
+
+// The declared type a copy gives a column, and what reading that column's type gives back.
+void TestDb::declTypeOf()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(QString, decl);
+    QFETCH(int, readBack);
+    QFETCH(int, readSize);
+    QCOMPARE(DeclTypeOf(TFieldType(type), size), decl);
+    int read = -1;
+    QCOMPARE(int(FieldTypeOfDeclType(decl, &read)), readBack);
+    QCOMPARE(read, readSize);
 }
 
 void TestDb::splitNames()
