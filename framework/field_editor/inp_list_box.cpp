@@ -380,6 +380,13 @@ bool TInpEdit::WouldExceedMaxLength(const QString &text) const
 
 void TInpEdit::keyPressEvent(QKeyEvent *event)
 {
+    // A tab is never typed into a value. Tab and Shift+Tab have moved the focus before the key
+    // gets here, unless there was nothing to move to; with Ctrl the key goes on to the window,
+    // whose page control turns its pages.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->ignore();
+        return;
+    }
     bool consumed = false;
     Guard(this, [&] { consumed = m_listBox->EditorKeyDown(event); });
     if (!consumed && !isReadOnly()) {

@@ -1,6 +1,7 @@
 #include "passport/bridge/module_bridge.h"
 
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/fields/my_fields.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
@@ -375,6 +376,9 @@ TModuleBridge::TModuleBridge(TFormAnyObj *owner, IBridgeModuleHost *host)
     const QString working = MainDatabaseName();
     TblBridge = NewTable("TblBridge", working, QStringLiteral("Bridge"), QStringLiteral("Brd_No"));
     TblCommon = NewTable("TblCommon", working, QStringLiteral("Common"), QStringLiteral("Cm_Bridge"));
+    // The position on the road is shown and typed as kilometre text (8+440), as in the bridge lists.
+    TblCommon->SetFieldClass(QStringLiteral("Cm_Kilometer"),
+                             [](const QString &name) { return std::make_unique<TKmField>(name); });
     TblBuilding = NewTable("TblBuilding", working, QStringLiteral("Building"), QStringLiteral("Bld_Bridge;Bld_No"));
     TblSupport = NewTable("TblSupport", working, QStringLiteral("Support"), QStringLiteral("Sup_Bridge;Sup_No"));
     TblDocument = NewTable("TblDocument", working, QStringLiteral("Document"), QStringLiteral("Doc_Bridge;Doc_No"));

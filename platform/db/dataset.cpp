@@ -532,6 +532,14 @@ void TDataSet::ClearFields()
     m_persistent = false;
 }
 
+void TDataSet::SetFieldClass(const QString &fieldName, TFieldMaker make)
+{
+    CheckInactive();
+    m_fieldClasses.insert(fieldName.toLower(), std::move(make));
+    // Fields made at an earlier opening are made anew with this class.
+    RemoveDefaultFields();
+}
+
 void TDataSet::RemoveDefaultFields()
 {
     if (m_defaultFields.empty())
@@ -568,7 +576,10 @@ void TDataSet::BindFields()
         for (const TFieldDef &def : m_defs) {
             if (def.Hidden)
                 continue;
-            auto field = CreateField(def.Name, def.DataType == ftUnknown ? ftString : def.DataType, def.Size);
+            const auto maker = m_fieldClasses.constFind(def.Name.toLower());
+            auto field = maker != m_fieldClasses.cend()
+                             ? (*maker)(def.Name)
+                             : CreateField(def.Name, def.DataType == ftUnknown ? ftString : def.DataType, def.Size);
             field->m_dataSet = this;
             field->SetRequired(def.Required);
             ordered << field.get();

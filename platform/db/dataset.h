@@ -318,6 +318,10 @@ public:
     }
     // Removes the persistent fields (inactive dataset only).
     void ClearFields();
+    // Without persistent fields, the field of the named column is made by `make`
+    // (a field class of the same data type) instead of the class of its type.
+    using TFieldMaker = std::function<std::unique_ptr<TField>(const QString &fieldName)>;
+    void SetFieldClass(const QString &fieldName, TFieldMaker make);
     const std::vector<TFieldDef> &FieldDefs() const noexcept { return m_defs; }
 
     TBookmark GetBookmark() const;
@@ -441,6 +445,8 @@ private:
     QString m_databaseName;
     TDatabase *m_database = nullptr;
     TDataSetState m_state = dsInactive;
+    // The field classes of SetFieldClass, by lower-case column name.
+    QHash<QString, TFieldMaker> m_fieldClasses;
     std::vector<std::unique_ptr<TField>> m_ownedFields;
     QList<TField *> m_fieldList;
     bool m_persistent = false; // data fields were defined before Open

@@ -15,6 +15,7 @@
 #include "platform/office/office_renderer.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_open.h"
+#include "platform/text/kilometre.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
@@ -164,6 +165,11 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QVERIFY(Text(run.Paths.at(1)).contains(m_bridgeName));
         QCOMPARE(BookmarkText(run.Paths.first(), QStringLiteral("PagesF1")), QString());
+        // The kilometre is printed as the passport and the bridge lists show it.
+        const QVariant km = ModuleDatabase()->DbVelmarod()->SelectValue(
+            QStringLiteral("SELECT Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"), {m_bridge});
+        QVERIFY(!km.isNull());
+        QCOMPARE(BookmarkText(run.Paths.at(1), QStringLiteral("Cm_Kilometer")), FormatKilometre(km.toDouble()));
     }
 
     // A bad template or documents folder ends the run with one message naming the path; a template that

@@ -6,6 +6,7 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -410,6 +411,53 @@ private Q_SLOTS:
         QCOMPARE(f.Box->LinesSource()->GetInpObject(0)->GetOriginalText(), QStringLiteral("v0 new"));
         QCOMPARE(posted, QList<int>{0});
         QCOMPARE(f.Editor()->LineText(), QStringLiteral("v1"));
+    }
+
+    // Tab, with Shift or Ctrl or alone, never becomes part of a value: plain Tab moves the focus on
+    // when there is a control to move to, and stays otherwise.
+    void tabIsNeverTyped_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("otherControl");
+        QTest::addColumn<bool>("focusMoves");
+        QTest::newRow("Tab to the next control") << int(Qt::NoModifier) << true << true;
+        QTest::newRow("Shift+Tab to the previous control") << int(Qt::ShiftModifier) << true << true;
+        QTest::newRow("Tab with no other control") << int(Qt::NoModifier) << false << false;
+        QTest::newRow("Ctrl+Tab") << int(Qt::ControlModifier) << true << false;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::ControlModifier | Qt::ShiftModifier) << true << false;
+    }
+    void tabIsNeverTyped()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, otherControl);
+        QFETCH(bool, focusMoves);
+        TFixture f(PlainLines(2));
+        QLineEdit *other = nullptr;
+        if (otherControl) {
+            other = new QLineEdit(f.Window.get());
+            f.Window->layout()->addWidget(other);
+            other->show();
+        }
+        f.Box->SetWantReturns(false);
+        f.Window->activateWindow();
+        f.Editor()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return f.Editor()->hasFocus(); }));
+        f.Editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(f.Editor(), QStringLiteral(" pos."));
+        const int key = modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab;
+        QTest::keyClick(f.Editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!focusMoves)
+            QTest::keyClicks(f.Editor(), QStringLiteral(" Lesnoy"));
+        QVERIFY(!f.Editor()->LineText().contains(u'\t'));
+        QVERIFY(!f.Box->LinesSource()->GetLineText(0).contains(u'\t'));
+        QCOMPARE(other && other->hasFocus(), focusMoves);
+        if (focusMoves) {
+            // Leaving the editor posted the line.
+            QCOMPARE(f.Box->LinesSource()->GetInpObject(0)->GetOriginalText(), QStringLiteral("v0 pos."));
+            QVERIFY(!other->text().contains(u'\t'));
+        } else {
+            QCOMPARE(f.Editor()->LineText(), QStringLiteral("v0 pos. Lesnoy"));
+        }
     }
 
     void readOnlyLineRefusesTyping()

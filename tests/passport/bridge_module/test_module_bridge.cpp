@@ -1,4 +1,5 @@
 #include "fake_browser.h"
+#include "framework/fields/my_fields.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_move1to2.h"
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void defPosition();
 
     void displayFieldsOfDescriptions();
+    void kilometreFields();
     void demoDerivedValues_data();
     void demoDerivedValues();
 
@@ -307,6 +309,25 @@ void TestModuleBridge::displayFieldsOfDescriptions()
             missing << row[0].toString() + u'.' + row[1].toString() + u' ' + type;
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+// Every kilometre line of the passport descriptions edits a kilometre field, shown and typed as kilometre text.
+void TestModuleBridge::kilometreFields()
+{
+    TWorkspace ws(true);
+    TModuleBridge *module = ws.Open();
+    const QList<QVariantList> rows = ws.System->SelectRows(
+        QStringLiteral("SELECT TableName, Fld_Name FROM \"$FIELDS\", \"$TABLES\" WHERE Fld_TableNo = TableNo"
+                       " AND TableNo BETWEEN 1 AND 8 AND Fld_Type = 'KILOMETER' ORDER BY TableNo, Fld_Order"));
+    QVERIFY(!rows.isEmpty());
+    for (const QVariantList &row : rows) {
+        const TTable *table = module->findChild<TTable *>(QStringLiteral("Tbl") + row[0].toString());
+        QVERIFY2(table && dynamic_cast<TKmField *>(table->FindField(row[1].toString())), qPrintable(row[1].toString()));
+    }
+    TField *km = module->TblCommon->FieldByName(QStringLiteral("Cm_Kilometer"));
+    QVERIFY(module->TblCommon->Locate(QStringLiteral("Cm_Bridge"), 1));
+    QCOMPARE(km->AsString(), QStringLiteral("8+440"));
+    QCOMPARE(km->DisplayText(), QStringLiteral("8+440"));
 }
 
 void TestModuleBridge::demoDerivedValues_data()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void editOfDeletedRecord();
     void editOverEmptyText();
     void otherProcessChangeSurvives();
+    void fieldClassOfAColumn();
     void calculatedFieldsSeeFinalNumbers();
     void lookupOpensItsDictionary();
     void postedRecordRecalculated();
@@ -224,6 +225,44 @@ void TestDataSet::otherProcessChangeSurvives()
     a.Post();
     QCOMPARE(Cell(fx.Db, "Brd_Name", 2), S("Другая"));
     QCOMPARE(Cell(fx.Db, "Brd_Km", 2), S("7"));
+}
+
+namespace {
+
+class TMarkedField : public TFloatField
+{
+public:
+    explicit TMarkedField(const QString &name)
+        : TFloatField(name)
+    {}
+    QString GetText(bool) const override { return IsNull() ? QString() : S("км %1").arg(AsFloat()); }
+};
+
+} // namespace
+
+// A column given a field class gets it at every opening; the other columns keep the classes of their types.
+void TestDataSet::fieldClassOfAColumn()
+{
+    TFixture fx;
+    TTable a;
+    a.SetDatabaseName(Alias);
+    a.SetTableName(S("Bridge"));
+    a.SetFieldClass(S("brd_km"), [](const QString &name) { return std::make_unique<TMarkedField>(name); });
+    for (int opening = 0; opening < 2; ++opening) {
+        a.Open();
+        QVERIFY(a.Locate(S("Brd_No"), 1));
+        QVERIFY(dynamic_cast<TMarkedField *>(a.FieldByName(S("Brd_Km"))));
+        QCOMPARE(a.FieldByName(S("Brd_Km"))->Text(), S("км 12.5"));
+        QCOMPARE(a.FieldByName(S("Brd_Km"))->FieldName(), S("Brd_Km"));
+        QCOMPARE(a.FieldByName(S("Brd_Name"))->AsString(), S("Ёлкино"));
+        QCOMPARE(a.FieldCount(), 6);
+        a.Edit();
+        a.FieldByName(S("Brd_Km"))->SetAsFloat(13.25);
+        a.Post();
+        QCOMPARE(Cell(fx.Db, "Brd_Km", 1), S("13.25"));
+        a.Close();
+        fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Km = 12.5 WHERE Brd_No = 1"));
+    }
 }
 
 void TestDataSet::calculatedFieldsSeeFinalNumbers()
