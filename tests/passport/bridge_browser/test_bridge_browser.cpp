@@ -1,7 +1,9 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -561,6 +564,45 @@ private Q_SLOTS:
             QVERIFY(!current->FindChild(m_fx.Bridges[0]));
         if (level == lcBridge)
             QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+    }
+
+    // A click on another road's node shows that road: the view, the info line and the level box follow the
+    // node at once without a delay, and after it with one.
+    void clickOnNodeShowsIt_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("no delay") << 0;
+        QTest::newRow("one second") << 1;
+    }
+    void clickOnNodeShowsIt()
+    {
+        QFETCH(int, delay);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GetConfig()->SetDelayTime(delay);
+        main->ApplySettings();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTreeWidgetItem *shown = FindWayNode(main->Tree, m_fx.Way, true);
+        QVERIFY(shown);
+        Select(main, shown);
+        QTreeWidgetItem *roads = shown->parent();
+        QTreeWidgetItem *other = roads->child(roads->indexOfChild(shown) == 0 ? 1 : 0);
+        QVERIFY(other && other != shown);
+        main->Tree->scrollToItem(other);
+        const QRect rect = main->Tree->visualItemRect(other);
+        QVERIFY(rect.isValid());
+
+        QTest::mouseClick(main->Tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(main->Tree->currentItem(), other);
+        QVERIFY(other->isSelected());
+        QVERIFY(QTest::qWaitFor([&] { return CurrentLevel(main) && CurrentLevel(main)->Node() == other; }, 3000));
+        QCOMPARE(int(main->GetViewKind()), int(lcWay));
+        QCOMPARE(main->LevelCombo()->currentText(), other->text(0));
+        QCOMPARE(main->PanelInfo->text(), QStringLiteral("  ") + CurrentLevel(main)->GetLevelCaption());
+        QVERIFY(main->PanelInfo->text().endsWith(other->text(0)));
+        QVERIFY(!main->HasPendingChange());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // Which bridge clipboard commands a view offers, by its marks, what the clipboard holds and where from.
