@@ -176,6 +176,16 @@ public:
     // ---- The passport pages (view 4) ----
     // The Tag of the active page (0..7, 10 the wear page); -1 without a page.
     int GetPageTag() const;
+    // The page with the tag becomes the active one (the pages built first) and the page-change handling
+    // runs, also when it was active already; false when there is no such page.
+    bool ActivatePage(int tag);
+    // The objects page's tag.
+    static constexpr int ObjectsPageTag = 7;
+    // The key of the current row of page `tag` among the pages with rows (2 to 5, 7); 0 for any other page
+    // and for an empty one.
+    qint32 PageRowKey(int tag) const;
+    // Page `tag`'s rows stand on the key; false when the page has no rows or the key is not among them.
+    bool LocatePageRow(int tag, qint32 key);
     // The wear page joins the pages built after it is set; none leaves the passport without it.
     static void SetWearPage(IBridgeWearPage *page);
     static IBridgeWearPage *WearPage();

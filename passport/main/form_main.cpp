@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -267,6 +268,8 @@ TLevelPosition TFormMain::CollectPosition() const
 
 bool TFormMain::GotoPosition(const TLevelPosition &position)
 {
+    // Each step of the walk is applied at once: the deepest level finds its rows only in a view it shows.
+    const QScopedValueRollback walking(m_gotoBridgeRunning, true);
     // Stop depth 0: the root was selected; only the row of its list comes back.
     if (position.StopDepth() == 0) {
         TPass_Any *root = RootLevel();

@@ -605,6 +605,150 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // The next start opens where this one ended: the passport on its page, row and editor line; the grids of
+    // the bridge levels on their row and column.
+    void positionSurvivesRestart_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("passport, supports page") << int(lcBridge) << 3 << 0;
+        QTest::newRow("passport, general data") << int(lcBridge) << 1 << 0;
+        QTest::newRow("passport, supports page, a delay") << int(lcBridge) << 3 << 1;
+        QTest::newRow("road's bridges") << int(lcWayBridges) << -1 << 0;
+        QTest::newRow("road's bridges, a delay") << int(lcWayBridges) << -1 << 1;
+        QTest::newRow("saved queries") << int(lcQueries) << -1 << 0;
+        QTest::newRow("lists") << int(lcLists) << -1 << 0;
+        QTest::newRow("bridges of a list") << int(lcList) << -1 << 0;
+    }
+    void positionSurvivesRestart()
+    {
+        QFETCH(int, view);
+        QFETCH(int, page);
+        QFETCH(int, delay);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        qint32 support = -1;
+        if (view == lcBridge && page == 3) {
+            // A second support, which the position must name.
+            TDatabase *db = ModuleDatabase()->DbVelmarod();
+            db->ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge) VALUES (?)"), {m_fx.Bridges[0]});
+            support = db->SelectValue(QStringLiteral("SELECT MAX(Sup_No) FROM Support")).toInt();
+        }
+        GoToView(main, view);
+        int line = -1;
+        qint32 row = -1;
+        TDBGridEh *grid = nullptr;
+        if (view == lcBridge) {
+            if (support != -1)
+                form->ReopenSupports(support);
+            QVERIFY(ShowPage(form, page));
+            if (support != -1)
+                QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
+            TDBInpListBox *editor = form->GetActiveEditor();
+            QVERIFY(editor);
+            for (int i = editor->LineCount() - 1; i > 0 && line < 0; --i)
+                if (!editor->IsLineDisabled(i))
+                    line = i;
+            QVERIFY(line > 0);
+            editor->SetCurrentLine(line);
+        } else {
+            grid = view == lcWayBridges ? form->DBGridBridge
+                   : view == lcQueries  ? form->DBGridQueryList
+                   : view == lcLists    ? form->DBGridListList
+                                        : form->DBGridListBridges;
+            TDataSet *rows = grid->DataSet();
+            const QString key = rows->Fields().at(0)->FieldName();
+            row = view == lcQueries ? m_fx.Query : view == lcLists ? m_fx.List : m_fx.Bridges[1];
+            QVERIFY(rows->Locate(key, row));
+            grid->SetSelectedIndex(2);
+            QCOMPARE(grid->SelectedIndex(), 2);
+        }
+        QTreeWidgetItem *node = main->Tree->currentItem();
+        const QString nodeText = node->text(0);
+        // The next start with the selection delay of the settings.
+        GetConfig()->SetDelayTime(delay);
+        m_run->Finish();
+        delete m_run;
+        m_run = new TVelmarodRun;
+        QVERIFY(StartRun(*m_run));
+
+        main = m_run->Main();
+        form = Bridges(*m_run);
+        QCOMPARE(int(main->GetViewKind()), view);
+        QCOMPARE(main->Tree->currentItem()->text(0), nodeText);
+        if (view == lcBridge) {
+            QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+            QCOMPARE(form->GetPageTag(), page);
+            if (support != -1)
+                QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
+            QCOMPARE(form->GetActiveEditor()->CurrentLine(), line);
+        } else {
+            grid = view == lcWayBridges ? form->DBGridBridge
+                   : view == lcQueries  ? form->DBGridQueryList
+                   : view == lcLists    ? form->DBGridListList
+                                        : form->DBGridListBridges;
+            TDataSet *rows = grid->DataSet();
+            QCOMPARE(rows->Fields().at(0)->AsInteger(), row);
+            QCOMPARE(grid->SelectedIndex(), 2);
+        }
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Going up from an object to its bridge shows the passport's objects page, whatever page it showed before.
+    void upFromObjectShowsObjectsPage()
+    {
+        const int ObjectsPage = 7;
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        main->GotoBridge(m_fx.Bridges[0]);
+        QVERIFY(ShowPage(form, 2));
+        GoToView(main, lcBridgeObject);
+        main->PrevLevel();
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+        QCOMPARE(form->GetPageTag(), int(ObjectsPage));
+        // The page-change handling ran: the objects page's tools are the ones shown.
+        QCOMPARE(form->GetPageToolPanel(), form->PageToolPanel(ObjectsPage));
+        QVERIFY(form->GetPageToolPanel()->isVisible());
+        for (int other = 0; other < ObjectsPage; ++other)
+            if (QWidget *panel = form->PageToolPanel(other))
+                QVERIFY(!panel->isVisible());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // An object's caption is its stored name (or "Объект без имени"), a dash and the bridge's caption: not
+    // the node's text, which is cut and carries the type.
+    void objectCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QString longName = QStringLiteral("Фасад со стороны реки ").repeated(6).trimmed();
+        QTest::newRow("with a type") << QStringLiteral("Фасад") << QStringLiteral("Фасад");
+        QTest::newRow("no name") << QString() << QStringLiteral("Объект без имени");
+        QTest::newRow("long name") << longName << longName;
+    }
+    void objectCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        ModuleDatabase()->DbVelmarod()->ExecSQL(
+            QStringLiteral("UPDATE BrdObj SET Obj_Name = ?, Obj_Type = 'Рисунок' WHERE Obj_No = ?"),
+            {name.isEmpty() ? QVariant() : QVariant(name), m_fx.Object});
+        GoToView(main, lcBridgeObject);
+        TPass_Any *object = CurrentLevel(main);
+        QVERIFY(object->Node()->text(0).endsWith(QStringLiteral(" (Рисунок)")));
+        const QString bridge = object->ParentPass()->GetLevelCaption();
+        QVERIFY(!bridge.isEmpty());
+        QCOMPARE(object->GetLevelCaption(), caption + u'-' + bridge);
+        QCOMPARE(main->PanelInfo->text(), QStringLiteral("  ") + caption + u'-' + bridge);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // Which bridge clipboard commands a view offers, by its marks, what the clipboard holds and where from.
     void clipboardOps_data()
     {
