@@ -99,6 +99,9 @@ public:
     quint8 ModuleViewKind() override { return GetViewKind(); }
     void RefreshLevelTitles() override;
     void ReloadPicture(const QString &source) override;
+    // A bridge the tree shows under another road than the one the row now holds: once the save is over,
+    // its node goes to that road (the passport stays current on the node there).
+    void BridgePosted(qint32 bridgeNo, qint32 road) override;
 
     // The list owned by (kind, id), or with kind -1 the list numbered id (kind and id then become its owner):
     // its number and name. Id -1 or no such list aborts silently.
@@ -270,6 +273,8 @@ private:
     qint32 RoadShown() const;
     // A node for the bridge under the selected tree node, which is expanded.
     void AddBridgeNodeToSelected(qint32 bridgeNo);
+    // The bridge's node under the old road's "Мосты" goes; the one under the new road takes its place.
+    void MoveBridgeNode(qint32 bridgeNo, qint32 oldRoad, qint32 road);
 
 public:
     TDBInpListBox *GetActiveEditor() override;

@@ -749,6 +749,72 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // A request to go to a bridge the walk cannot reach leaves the browser where it is, without a word.
+    void unreachableBridgeRequest_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("no such bridge") << QString();
+        QTest::newRow("its road is gone") << QStringLiteral("UPDATE Bridge SET Brd_WayNo = 987654 WHERE Brd_No = ?");
+        QTest::newRow("no general data") << QStringLiteral("DELETE FROM Common WHERE Cm_Bridge = ?");
+    }
+    void unreachableBridgeRequest()
+    {
+        QFETCH(QString, change);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        const qint32 bridge = change.isEmpty() ? 987654 : m_fx.Bridges[1];
+        if (!change.isEmpty())
+            ModuleDatabase()->DbVelmarod()->ExecSQL(change, {bridge});
+        GoToView(main, lcLists);
+        QTreeWidgetItem *node = main->Tree->currentItem();
+        main->RequestGotoBridge(bridge);
+        main->GotoBridge(bridge);
+        QCOMPARE(main->Tree->currentItem(), node);
+        QCOMPARE(CurrentLevel(main)->Node(), node);
+        QCOMPARE(int(main->GetViewKind()), int(lcLists));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Another copy moved the passport's bridge to another road: the save that reads the move puts the
+    // bridge's node under the new road, and the passport stays shown there.
+    void bridgeMovedByAnotherCopy()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const qint32 road =
+            db->SelectValue(QStringLiteral("SELECT MIN(Way_No) FROM Way WHERE Way_No <> ?"), {m_fx.Way}).toInt();
+        main->GotoBridge(m_fx.Bridges[0]);
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+        QVERIFY(ShowPage(form, 0));
+        TPass_Any *oldBridges = CurrentLevel(main)->ParentPass();
+        QCOMPARE(oldBridges->ParentPass()->Id(), m_fx.Way);
+        {
+            TDatabase other(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+            other.Open(m_demo);
+            other.ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = ? WHERE Brd_No = ?"), {road, m_fx.Bridges[0]});
+        }
+        GetConfig()->SetAutoPost(true);
+        TTable *bridges = form->Module->TblBridge;
+        bridges->Edit();
+        QCOMPARE(bridges->FieldByName(QStringLiteral("Brd_WayNo"))->AsInteger(), road);
+        main->CommitCurrentForm();
+        QVERIFY(!bridges->Editing());
+
+        QTRY_VERIFY(CurrentLevel(main)->ParentPass() != oldBridges);
+        TPass_Any *bridge = CurrentLevel(main);
+        QCOMPARE(int(bridge->LevelCode()), int(lcBridge));
+        QCOMPARE(bridge->Id(), m_fx.Bridges[0]);
+        QCOMPARE(bridge->ParentPass()->ParentPass()->Id(), road);
+        QCOMPARE(main->Tree->currentItem(), bridge->Node());
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        QVERIFY(!oldBridges->FindChild(m_fx.Bridges[0]));
+        QVERIFY(oldBridges->FindChild(m_fx.Bridges[1]));
+        QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // Which bridge clipboard commands a view offers, by its marks, what the clipboard holds and where from.
     void clipboardOps_data()
     {
