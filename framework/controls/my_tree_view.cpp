@@ -4,6 +4,7 @@
 #include "framework/controls/paint_error.h"
 #include "platform/ui/slot_guard.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -60,6 +61,13 @@ QTreeWidgetItem *TMyTreeView::Selected() const
     return item && item->isSelected() ? item : nullptr;
 }
 
+void TMyTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTreeWidget::currentChanged(current, previous);
+    if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 int TMyTreeView::NodeCount() const
 {
     if (m_countDirty) {
@@ -108,6 +116,10 @@ void TMyTreeView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::RightButton) {
         QTreeWidget::mousePressEvent(event);
+        // A change the handlers refused put the old node back as current; the
+        // press must not leave the clicked one selected beside it.
+        if (QTreeWidgetItem *item = currentItem(); item && !item->isSelected())
+            setCurrentItem(item);
         return;
     }
     // The right button selects the node for its popup menu and nothing else.

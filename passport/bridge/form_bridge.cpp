@@ -471,6 +471,23 @@ int TFormBridge::GetPageTag() const
     return page ? page->property("Tag").toInt() : -1;
 }
 
+bool TFormBridge::ActivatePage(int tag)
+{
+    if (!m_pagesBuilt)
+        BuildPages();
+    for (int i = 0; i < PagesBridge->count(); ++i) {
+        if (PagesBridge->widget(i)->property("Tag").toInt() != tag)
+            continue;
+        if (PagesBridge->currentIndex() != i)
+            PagesBridge->setCurrentIndex(i);
+        if (PagesBridge->currentIndex() != i)
+            return false;
+        PagesBridgeChange();
+        return true;
+    }
+    return false;
+}
+
 int TFormBridge::GetPictureIndex(bool selected, int no)
 {
     int picture;

@@ -99,6 +99,9 @@ public:
     quint8 ModuleViewKind() override { return GetViewKind(); }
     void RefreshLevelTitles() override;
     void ReloadPicture(const QString &source) override;
+    // A bridge the tree shows under another road than the one the row now holds: once the save is over,
+    // its node goes to that road (the passport stays current on the node there).
+    void BridgePosted(qint32 bridgeNo, qint32 road) override;
 
     // The list owned by (kind, id), or with kind -1 the list numbered id (kind and id then become its owner):
     // its number and name. Id -1 or no such list aborts silently.
@@ -176,6 +179,16 @@ public:
     // ---- The passport pages (view 4) ----
     // The Tag of the active page (0..7, 10 the wear page); -1 without a page.
     int GetPageTag() const;
+    // The page with the tag becomes the active one (the pages built first) and the page-change handling
+    // runs, also when it was active already; false when there is no such page.
+    bool ActivatePage(int tag);
+    // The objects page's tag.
+    static constexpr int ObjectsPageTag = 7;
+    // The key of the current row of page `tag` among the pages with rows (2 to 5, 7); 0 for any other page
+    // and for an empty one.
+    qint32 PageRowKey(int tag) const;
+    // Page `tag`'s rows stand on the key; false when the page has no rows or the key is not among them.
+    bool LocatePageRow(int tag, qint32 key);
     // The wear page joins the pages built after it is set; none leaves the passport without it.
     static void SetWearPage(IBridgeWearPage *page);
     static IBridgeWearPage *WearPage();
@@ -260,6 +273,8 @@ private:
     qint32 RoadShown() const;
     // A node for the bridge under the selected tree node, which is expanded.
     void AddBridgeNodeToSelected(qint32 bridgeNo);
+    // The bridge's node under the old road's "Мосты" goes; the one under the new road takes its place.
+    void MoveBridgeNode(qint32 bridgeNo, qint32 oldRoad, qint32 road);
 
 public:
     TDBInpListBox *GetActiveEditor() override;

@@ -503,6 +503,25 @@ void TFormBridge::UpdateNavigationItems(int page)
     }
 }
 
+qint32 TFormBridge::PageRowKey(int tag) const
+{
+    if (tag < 0 || tag >= PageCount)
+        return 0;
+    const TPassportPage &p = m_pages[size_t(tag)];
+    if (!p.Navigation || !p.Navigation->Active() || p.Navigation->IsEmpty())
+        return 0;
+    const TField *key = p.Navigation->FieldByName(p.KeyField);
+    return key->IsNull() ? 0 : key->AsInteger();
+}
+
+bool TFormBridge::LocatePageRow(int tag, qint32 key)
+{
+    if (tag < 0 || tag >= PageCount)
+        return false;
+    const TPassportPage &p = m_pages[size_t(tag)];
+    return p.Navigation && p.Navigation->Active() && p.Navigation->Locate(p.KeyField, key);
+}
+
 void TFormBridge::NavigationBeforeMove(int page)
 {
     if (m_locatingPage[size_t(page)])

@@ -11,6 +11,7 @@
 #include "framework/settings/config.h"
 #include "framework/settings/setting_override.h"
 #include "passport/dialogs/double_bridge.h"
+#include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/exceptions.h"
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -286,6 +288,58 @@ void TFormBridge::AddBridgeNodeToSelected(qint32 bridgeNo)
     else
         level->AddBridgeNode(bridgeNo, row.at(0).toString(), row.at(1).toDouble(), QString());
     level->ExpandNode();
+}
+
+// ---- A bridge another copy moved ----
+
+void TFormBridge::BridgePosted(qint32 bridgeNo, qint32 road)
+{
+    // The road the tree shows the passport's bridge under; only the road's "Мосты" folders depend on it.
+    const auto *browser = dynamic_cast<const ILevelBrowser *>(Browser());
+    TPass_Any *level = browser && browser->Navigator() ? browser->Navigator()->Current() : nullptr;
+    while (level && !(level->LevelCode() == lcBridge && level->Id() == bridgeNo))
+        level = level->ParentPass();
+    const TPass_Any *folder = level ? level->ParentPass() : nullptr;
+    const TPass_Any *way = folder && folder->LevelCode() == lcWayBridges ? folder->ParentPass() : nullptr;
+    if (!way || way->Id() == road)
+        return;
+    const qint32 oldRoad = way->Id();
+    MarkBridgeViewsStale();
+    // The save may run while the tree changes its selection: the nodes move once it is over.
+    QTimer::singleShot(
+        0, this, [this, bridgeNo, oldRoad, road] { Guard(this, [&] { MoveBridgeNode(bridgeNo, oldRoad, road); }); });
+}
+
+void TFormBridge::MoveBridgeNode(qint32 bridgeNo, qint32 oldRoad, qint32 road)
+{
+    TMyTreeView *tree = GetTreeView();
+    if (!tree)
+        return;
+    auto *oldFolder = qobject_cast<TPass_Any *>(LevelOfNode(FindWayBridgesNode(FindWayNode(tree, oldRoad, false))));
+    QTreeWidgetItem *oldNode = oldFolder ? oldFolder->FindChild(bridgeNo) : nullptr;
+    if (!oldNode)
+        return;
+    // Is the user on the bridge (its passport or one of its objects)?
+    bool onBridge = false;
+    for (QTreeWidgetItem *node = tree->currentItem(); node; node = node->parent())
+        onBridge = onBridge || node == oldNode;
+    const auto *browser = dynamic_cast<const ILevelBrowser *>(Browser());
+    TLevels *navigator = browser ? browser->Navigator() : nullptr;
+    bool navigatorOnBridge = false;
+    for (TPass_Any *level = navigator ? navigator->Current() : nullptr; level; level = level->ParentPass())
+        navigatorOnBridge = navigatorOnBridge || level->Node() == oldNode;
+    if (navigatorOnBridge && !onBridge)
+        return; // a change of the selection waits; the next rebuild puts the node right
+    TPass_Any *moved = nullptr;
+    if (auto *newFolder = qobject_cast<TPass_Any *>(LevelOfNode(FindWayBridgesNode(FindWayNode(tree, road, true))))) {
+        if (!newFolder->HasOnlyPlaceholder() || onBridge)
+            moved = qobject_cast<TPass_Any *>(LevelOfNode(newFolder->FindOrBuildChild(bridgeNo)));
+    }
+    if (onBridge && moved)
+        moved->MakeCurrent();
+    else if (onBridge)
+        return; // nowhere to go: the node stays until the road's bridges are rebuilt
+    oldFolder->DeleteChild(bridgeNo);
 }
 
 // ---- Deleting the road's bridges ----

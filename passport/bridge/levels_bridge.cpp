@@ -1,5 +1,6 @@
 #include "passport/bridge/levels_bridge.h"
 
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/module_database.h"
@@ -7,10 +8,12 @@
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/message_box.h"
 
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -90,7 +93,21 @@ TFormBridge *TPass_BridgeLevel::BridgeForm() const
 
 void TPass_BridgeLevel::SavePosition(TLevelPosition &position)
 {
-    position.WriteRow(Depth(), CurrentChildKey(), 0);
+    const TDBGridEh *grid = PositionGrid();
+    position.WriteRow(Depth(), CurrentChildKey(), grid ? grid->SelectedIndex() : 0);
+}
+
+void TPass_BridgeLevel::RestorePosition(const TLevelPosition &position)
+{
+    const int word = Depth() + 1;
+    if (word < 1 || word >= TLevelPosition::WordCount)
+        return;
+    const qint32 key = position.Words[std::size_t(word)];
+    // A stored row that is gone leaves the rest as it is.
+    if (key != -1 && !LocateChildKey(key))
+        return;
+    if (TDBGridEh *grid = PositionGrid())
+        grid->SetSelectedIndex(position.Words[8]);
 }
 
 void TPass_BridgeFolder::AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName)
@@ -178,6 +195,18 @@ qint32 TPass__Ways_Way_Bridges::CurrentChildKey() const
 {
     const TFormBridge *form = BridgeForm();
     return form ? CurrentKey(form->QueryBridge, QStringLiteral("Brd_No")) : -1;
+}
+
+bool TPass__Ways_Way_Bridges::LocateChildKey(qint32 key)
+{
+    TFormBridge *form = BridgeForm();
+    return form && form->QueryBridge->Active() && form->QueryBridge->Locate(QStringLiteral("Brd_No"), key);
+}
+
+TDBGridEh *TPass__Ways_Way_Bridges::PositionGrid() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->DBGridBridge : nullptr;
 }
 
 void TPass__Ways_Way_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
@@ -281,6 +310,41 @@ QString TPass_Bridge::GetObjectTitle()
                          TreeNodeSize());
 }
 
+void TPass_Bridge::AfterGoUp()
+{
+    if (TFormBridge *form = BridgeForm(); form && form->GetPageTag() != TFormBridge::ObjectsPageTag)
+        form->ActivatePage(TFormBridge::ObjectsPageTag);
+}
+
+void TPass_Bridge::SavePosition(TLevelPosition &position)
+{
+    TFormBridge *form = BridgeForm();
+    if (!position.IsEmpty() || !form) {
+        TPass_BridgeLevel::SavePosition(position);
+        return;
+    }
+    // The passport selected: its page, the page's row and the editor's line.
+    const TInpListBox *editor = form->GetActiveEditor();
+    const int tag = form->GetPageTag();
+    position.WriteRow(Depth(), CurrentChildKey(), editor ? editor->CurrentLine() : 0);
+    position.Words[6] = tag < 0 ? 0 : tag;
+    position.Words[7] = form->PageRowKey(tag);
+}
+
+void TPass_Bridge::RestorePosition(const TLevelPosition &position)
+{
+    TFormBridge *form = BridgeForm();
+    if (!form || !form->ActivatePage(position.Words[6]))
+        return;
+    const qint32 row = position.Words[7];
+    if (row != 0 && !form->LocatePageRow(position.Words[6], row))
+        return;
+    TInpListBox *editor = form->GetActiveEditor();
+    const int line = position.Words[8];
+    if (editor && editor->isVisible() && line >= 0 && line < editor->LineCount() && !editor->IsLineDisabled(line))
+        editor->SetCurrentLine(line);
+}
+
 qint32 TPass_Bridge::CurrentChildKey() const
 {
     const TFormBridge *form = BridgeForm();
@@ -331,9 +395,20 @@ void TPass__Bridge_Object::SetObjectKind(int kind)
         AttachNode(node);
 }
 
+QString TPass__Bridge_Object::ObjectName() const
+{
+    // The navigation row stands on the object while it is shown; a row elsewhere leaves the stored name.
+    if (const TFormBridge *form = BridgeForm();
+        form && CurrentKey(form->QueryNavBrdObj, QStringLiteral("Obj_No")) == Id())
+        return form->QueryNavBrdObj->FieldByName(QStringLiteral("Obj_Name"))->AsString();
+    const QVariant name = OpenDatabaseByAlias(MainDatabaseName())
+                              ->SelectValue(QStringLiteral("SELECT Obj_Name FROM BrdObj WHERE Obj_No = ?"), {Id()});
+    return name.isNull() ? QString() : name.toString();
+}
+
 QString TPass__Bridge_Object::GetLevelCaption()
 {
-    const QString name = Node() ? Node()->text(0) : QString();
+    const QString name = ObjectName();
     auto *bridge = qobject_cast<TPass_Bridge *>(ParentPass());
     return (name.isEmpty() ? QStringLiteral("Объект без имени") : name) + u'-'
            + (bridge ? bridge->GetLevelCaption() : QString());
@@ -414,6 +489,12 @@ qint32 TPass_Bridges::CurrentChildKey() const
     return form ? form->CurrentFolderRow() : -1;
 }
 
+bool TPass_Bridges::LocateChildKey(qint32 key)
+{
+    TFormBridge *form = BridgeForm();
+    return form && form->LocateFolderRow(key);
+}
+
 void TPass_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &)
 {
     const bool locate = childCode != lcNone;
@@ -482,6 +563,18 @@ qint32 TPass__Bridges_Queries::CurrentChildKey() const
     return form ? CurrentKey(form->QueryBrdQry, QStringLiteral("Qry_No")) : -1;
 }
 
+bool TPass__Bridges_Queries::LocateChildKey(qint32 key)
+{
+    TFormBridge *form = BridgeForm();
+    return form && form->QueryBrdQry->Active() && form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), key);
+}
+
+TDBGridEh *TPass__Bridges_Queries::PositionGrid() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->DBGridQueryList : nullptr;
+}
+
 void TPass__Bridges_Queries::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
 {
     const bool locate = childCode != lcNone;
@@ -510,6 +603,33 @@ TPass__Bridges_Queries_Query::TPass__Bridges_Queries_Query(TFormAnyObj *form, qi
 int TPass__Bridges_Queries_Query::GetImageIndex(int selected)
 {
     return selected ? 15 : 14;
+}
+
+void TPass__Bridges_Queries_Query::SavePosition(TLevelPosition &position)
+{
+    const TFormBridge *form = BridgeForm();
+    if (!position.IsEmpty() || !form)
+        return;
+    // Word 4, the next depth's, holds the result grid's column here: a query has no children.
+    position.Words[0] = Depth();
+    position.Words[4] = form->DBGridRunQuery->SelectedIndex();
+    position.Words[6] = form->PagesBrdQuery->count() > 0 ? form->PagesBrdQuery->currentIndex() : 0;
+    position.Words[7] = CurrentKey(form->QueryQryBridgesList, QStringLiteral("Bridge"));
+}
+
+void TPass__Bridges_Queries_Query::RestorePosition(const TLevelPosition &position)
+{
+    TFormBridge *form = BridgeForm();
+    if (!form || position.Words[6] == TFormBridge::WearPageTag)
+        return;
+    if (position.Words[6] >= 0 && position.Words[6] < form->PagesBrdQuery->count())
+        form->PagesBrdQuery->setCurrentIndex(position.Words[6]);
+    const qint32 bridge = position.Words[7];
+    if (bridge != -1
+        && (!form->QueryQryBridgesList->Active()
+            || !form->QueryQryBridgesList->Locate(QStringLiteral("Bridge"), bridge)))
+        return;
+    form->DBGridRunQuery->SetSelectedIndex(position.Words[4]);
 }
 
 QString TPass__Bridges_Queries_Query::GetLevelCaption()
@@ -569,6 +689,18 @@ qint32 TPass__Bridges_Lists::CurrentChildKey() const
 {
     const TFormBridge *form = BridgeForm();
     return form ? CurrentKey(form->QueryBrdLst, QStringLiteral("Lst_No")) : -1;
+}
+
+bool TPass__Bridges_Lists::LocateChildKey(qint32 key)
+{
+    TFormBridge *form = BridgeForm();
+    return form && form->QueryBrdLst->Active() && form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), key);
+}
+
+TDBGridEh *TPass__Bridges_Lists::PositionGrid() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->DBGridListList : nullptr;
 }
 
 void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
@@ -645,6 +777,18 @@ qint32 TPass__Bridges_Lists_List::CurrentChildKey() const
 {
     const TFormBridge *form = BridgeForm();
     return form ? CurrentKey(form->QueryListBridges, QStringLiteral("Brd_No")) : -1;
+}
+
+bool TPass__Bridges_Lists_List::LocateChildKey(qint32 key)
+{
+    TFormBridge *form = BridgeForm();
+    return form && form->QueryListBridges->Active() && form->QueryListBridges->Locate(QStringLiteral("Brd_No"), key);
+}
+
+TDBGridEh *TPass__Bridges_Lists_List::PositionGrid() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->DBGridListBridges : nullptr;
 }
 
 void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)

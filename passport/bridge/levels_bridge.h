@@ -6,6 +6,7 @@
 
 #include "passport/navigator/levels_database.h"
 
+class TDBGridEh;
 class TFormBridge;
 class TQuery;
 class QWidget;
@@ -20,13 +21,19 @@ class TPass_BridgeLevel : public TPass_Any
 public:
     using TPass_Any::TPass_Any;
     void CreateFixedChildren() override {}
+    // The key of the current row and, from the selected level, the grid column.
     void SavePosition(TLevelPosition &position) override;
-    void RestorePosition(const TLevelPosition &) override {}
+    // The stored row located (unless -1) and the grid column set.
+    void RestorePosition(const TLevelPosition &position) override;
 
 protected:
     TFormBridge *BridgeForm() const;
     // The key of the form's current row for this level's child; -1 when none.
     virtual qint32 CurrentChildKey() const { return -1; }
+    // The form's rows of this level stand on the child's key; false when it is not there.
+    virtual bool LocateChildKey(qint32) { return false; }
+    // The grid of the level's view whose column the position keeps; none without one.
+    virtual TDBGridEh *PositionGrid() const { return nullptr; }
 };
 
 // A folder whose children are bridges: a bridge node per row.
@@ -64,6 +71,8 @@ public:
 
 protected:
     qint32 CurrentChildKey() const override;
+    bool LocateChildKey(qint32 key) override;
+    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass_Bridge : public TPass_BridgeLevel
@@ -80,6 +89,11 @@ public:
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcBridge; }
     void AddObjectNode(qint32 objNo, int kind, const QString &caption) override;
+    // Back from an object: the passport shows its objects page.
+    void AfterGoUp() override;
+    // The page, its current row and the editor's line when the passport is selected; the child key else.
+    void SavePosition(TLevelPosition &position) override;
+    void RestorePosition(const TLevelPosition &position) override;
     // The bridge caption with its road.
     QString BridgeCaption();
 
@@ -101,6 +115,8 @@ public:
     void AfterActivate() override;
 
     int ObjectKind() const noexcept { return m_objectKind; }
+    // The object's Obj_Name, as the record holds it.
+    QString ObjectName() const;
     // The kind, and the node's images after it.
     void SetObjectKind(int kind);
 
@@ -123,6 +139,7 @@ public:
 
 protected:
     qint32 CurrentChildKey() const override;
+    bool LocateChildKey(qint32 key) override;
 };
 
 class TPass__Bridges_Queries : public TPass_BridgeLevel
@@ -141,6 +158,8 @@ public:
 
 protected:
     qint32 CurrentChildKey() const override;
+    bool LocateChildKey(qint32 key) override;
+    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass__Bridges_Queries_Query : public TPass_BridgeLevel
@@ -153,6 +172,9 @@ public:
     QString GetLevelCaption() override;
     void GetNextLevel(TLevelCode &childCode, qint32 &, const QString &) override { childCode = lcNone; }
     TLevelCode LevelCode() const override { return lcQuery; }
+    // The bridge of the result's current row and the result grid's column.
+    void SavePosition(TLevelPosition &position) override;
+    void RestorePosition(const TLevelPosition &position) override;
 };
 
 class TPass__Bridges_Lists : public TPass_BridgeLevel
@@ -171,6 +193,8 @@ public:
 
 protected:
     qint32 CurrentChildKey() const override;
+    bool LocateChildKey(qint32 key) override;
+    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass__Bridges_Lists_List : public TPass_BridgeFolder
@@ -187,6 +211,8 @@ public:
 
 protected:
     qint32 CurrentChildKey() const override;
+    bool LocateChildKey(qint32 key) override;
+    TDBGridEh *PositionGrid() const override;
 };
 
 // The progress window thresholds of the rebuilds.

@@ -520,8 +520,9 @@ void TModuleBridge::BindEvents()
     }
     for (TTable *table : {TblBridge, TblCommon, TblDocument, TblDefect})
         table->BeforePost.Set(this, [this](TDataSet *ds) { BeforePostCommon(ds); });
-    for (TTable *table : {TblBridge, TblBuilding, TblSupport, TblDocument})
+    for (TTable *table : {TblBuilding, TblSupport, TblDocument})
         table->AfterPost.Set(this, [this](TDataSet *ds) { AnyTableCommit(ds); });
+    TblBridge->AfterPost.Set(this, [this](TDataSet *ds) { TblBridgeAfterPost(ds); });
     TblBuilding->BeforePost.Set(this, [this](TDataSet *ds) { TblBuildingBeforePost(ds); });
     TblSupport->BeforePost.Set(this, [this](TDataSet *ds) { TblSupportBeforePost(ds); });
     TblState->BeforePost.Set(this, [this](TDataSet *ds) { TblStateBeforePost(ds); });
@@ -885,6 +886,16 @@ void TModuleBridge::CaptureCommonForState()
     m_wayCategory = OptInt(TblCommon, "Cm_WayCategory");
     m_carriagewayWidth =
         OptDouble(TblCommon, "Cm_Width_G").value_or(0) + OptDouble(TblCommon, "Cm_Width_G2").value_or(0);
+}
+
+void TModuleBridge::TblBridgeAfterPost(TDataSet *dataSet)
+{
+    AnyTableCommit(dataSet);
+    // The edit read the row again: another copy may have moved the bridge to another road meanwhile.
+    const TField *bridge = dataSet->FieldByName(QStringLiteral("Brd_No"));
+    const TField *road = dataSet->FieldByName(QStringLiteral("Brd_WayNo"));
+    if (!bridge->IsNull() && !road->IsNull())
+        m_host->BridgePosted(bridge->AsInteger(), road->AsInteger());
 }
 
 void TModuleBridge::TblCommonAfterPost(TDataSet *dataSet)

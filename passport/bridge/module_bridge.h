@@ -57,6 +57,8 @@ public:
     virtual void RefreshObjects(qint32 objectNo, const QString &caption) {}
     // After a picture link was cancelled: the viewer loads the file again.
     virtual void ReloadPicture(const QString &source) {}
+    // The bridge row was posted; `road` is its road as the file holds it now.
+    virtual void BridgePosted(qint32 bridgeNo, qint32 road) {}
 };
 
 class TModuleBridge;
@@ -224,6 +226,7 @@ private:
     void TblBrdObjAfterPost(TDataSet *dataSet);
     void TblCommonAfterEdit(TDataSet *dataSet);
     void TblCommonAfterScroll(TDataSet *dataSet);
+    void TblBridgeAfterPost(TDataSet *dataSet);
     void TblCommonAfterPost(TDataSet *dataSet);
     void TblStateAfterEdit(TDataSet *dataSet);
     void TblStateAfterPost(TDataSet *dataSet);

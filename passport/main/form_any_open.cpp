@@ -646,8 +646,11 @@ void TFormAnyOpen::CommitCurrentForm()
 void TFormAnyOpen::PrevLevel()
 {
     CommitCurrentForm();
-    if (m_navigator && m_navigator->GoUp())
+    if (m_navigator && m_navigator->GoUp()) {
         m_navigator->Activate();
+        if (TPass_Any *current = m_navigator->Current())
+            current->AfterGoUp();
+    }
 }
 
 void TFormAnyOpen::NextLevel()

@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -219,7 +220,8 @@ void TFormMain::FormShow(const QStringList &arguments)
             int bridgeNo = 0;
             if (!ParseStartBridgeArgument(arguments.at(0), bridgeNo))
                 throw EConvertError(arguments.at(0));
-            GotoBridge(bridgeNo);
+            if (!GotoBridge(bridgeNo))
+                Abort();
         } catch (...) {
             ShowMessageBox(QStringLiteral("Ошибка в параметрах запуска."), QStringLiteral("Запуск Velmarod"), MB_OK);
         }
@@ -267,6 +269,8 @@ TLevelPosition TFormMain::CollectPosition() const
 
 bool TFormMain::GotoPosition(const TLevelPosition &position)
 {
+    // Each step of the walk is applied at once: the deepest level finds its rows only in a view it shows.
+    const QScopedValueRollback walking(m_gotoBridgeRunning, true);
     // Stop depth 0: the root was selected; only the row of its list comes back.
     if (position.StopDepth() == 0) {
         TPass_Any *root = RootLevel();
@@ -309,16 +313,19 @@ qint32 TFormMain::BridgeWayNo(qint32 bridgeNo)
 {
     if (!IsDatabaseOpen())
         return -1;
+    // Only a bridge the walk can reach: its road and its general data are there too.
     const QVariant way = ModuleDatabase()->DbVelmarod()->SelectValue(
-        QStringLiteral("SELECT Brd_WayNo FROM Bridge WHERE Brd_No = ?"), {bridgeNo});
+        QStringLiteral("SELECT B.Brd_WayNo FROM Bridge B JOIN Way W ON (W.Way_No = B.Brd_WayNo) "
+                       "JOIN Common C ON (C.Cm_Bridge = B.Brd_No) WHERE B.Brd_No = ?"),
+        {bridgeNo});
     return way.isNull() ? -1 : way.toInt();
 }
 
-void TFormMain::GotoBridge(qint32 bridgeNo)
+bool TFormMain::GotoBridge(qint32 bridgeNo)
 {
     const qint32 wayNo = BridgeWayNo(bridgeNo);
     if (wayNo < 0)
-        return;
+        return false;
     m_gotoBridgeRunning = true;
     SetRedraw(Tree, false);
     const auto done = qScopeGuard([this] {
@@ -326,12 +333,15 @@ void TFormMain::GotoBridge(qint32 bridgeNo)
         SetRedraw(Tree, true);
     });
     if (!GotoWay(wayNo))
-        return;
+        return false;
     // The road, then its "Мосты" folder, then the passport when the bridge is there.
     NextLevel();
     NextLevel();
-    if (LocateChild(lcBridge, bridgeNo))
-        NextLevel();
+    if (!LocateChild(lcBridge, bridgeNo))
+        return false;
+    NextLevel();
+    const auto *current = qobject_cast<TPass_Any *>(GetCurrentLevel());
+    return current && current->LevelCode() == lcBridge && current->Id() == bridgeNo;
 }
 
 void TFormMain::RequestGotoBridge(qint32 bridgeNo)

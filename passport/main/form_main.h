@@ -69,8 +69,9 @@ public:
     // False when nothing could be restored.
     bool GotoPosition(const TLevelPosition &position);
     bool GotoWay(qint32 wayNo);
-    // To the passport of the bridge; a bridge that does not exist changes nothing.
-    void GotoBridge(qint32 bridgeNo);
+    // To the passport of the bridge. True when the bridge's passport is shown; a bridge the walk cannot reach changes
+    // nothing.
+    bool GotoBridge(qint32 bridgeNo);
     // GotoBridge once no modal dialog is open (a request from another program).
     void RequestGotoBridge(qint32 bridgeNo);
 

@@ -105,6 +105,8 @@ public:
     virtual QString GetChildBridgeSuffix();
     // Run last when the level becomes current.
     virtual void AfterActivate();
+    // Run after the browser went up to this level from one of its children and activated it.
+    virtual void AfterGoUp() {}
     // The node builders of the levels that hold such children; the others add nothing.
     virtual void AddBridgeNode(qint32, const QString &, double, const QString &) {}
     virtual void AddObjectNode(qint32, int, const QString &) {}

@@ -1,8 +1,10 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
 #include "framework/controls/scroll_image.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -563,6 +566,255 @@ private Q_SLOTS:
             QVERIFY(!current->FindChild(m_fx.Bridges[0]));
         if (level == lcBridge)
             QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+    }
+
+    // A click on another road's node shows that road: the view, the info line and the level box follow the
+    // node at once without a delay, and after it with one.
+    void clickOnNodeShowsIt_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::newRow("no delay") << 0;
+        QTest::newRow("one second") << 1;
+    }
+    void clickOnNodeShowsIt()
+    {
+        QFETCH(int, delay);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GetConfig()->SetDelayTime(delay);
+        main->ApplySettings();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTreeWidgetItem *shown = FindWayNode(main->Tree, m_fx.Way, true);
+        QVERIFY(shown);
+        Select(main, shown);
+        QTreeWidgetItem *roads = shown->parent();
+        QTreeWidgetItem *other = roads->child(roads->indexOfChild(shown) == 0 ? 1 : 0);
+        QVERIFY(other && other != shown);
+        main->Tree->scrollToItem(other);
+        const QRect rect = main->Tree->visualItemRect(other);
+        QVERIFY(rect.isValid());
+
+        QTest::mouseClick(main->Tree->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(main->Tree->currentItem(), other);
+        QVERIFY(other->isSelected());
+        QVERIFY(QTest::qWaitFor([&] { return CurrentLevel(main) && CurrentLevel(main)->Node() == other; }, 3000));
+        QCOMPARE(int(main->GetViewKind()), int(lcWay));
+        QCOMPARE(main->LevelCombo()->currentText(), other->text(0));
+        QCOMPARE(main->PanelInfo->text(), QStringLiteral("  ") + CurrentLevel(main)->GetLevelCaption());
+        QVERIFY(main->PanelInfo->text().endsWith(other->text(0)));
+        QVERIFY(!main->HasPendingChange());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The next start opens where this one ended: the passport on its page, row and editor line; the grids of
+    // the bridge levels on their row and column.
+    void positionSurvivesRestart_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("passport, supports page") << int(lcBridge) << 3 << 0;
+        QTest::newRow("passport, general data") << int(lcBridge) << 1 << 0;
+        QTest::newRow("passport, supports page, a delay") << int(lcBridge) << 3 << 1;
+        QTest::newRow("road's bridges") << int(lcWayBridges) << -1 << 0;
+        QTest::newRow("road's bridges, a delay") << int(lcWayBridges) << -1 << 1;
+        QTest::newRow("saved queries") << int(lcQueries) << -1 << 0;
+        QTest::newRow("lists") << int(lcLists) << -1 << 0;
+        QTest::newRow("bridges of a list") << int(lcList) << -1 << 0;
+    }
+    void positionSurvivesRestart()
+    {
+        QFETCH(int, view);
+        QFETCH(int, page);
+        QFETCH(int, delay);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        qint32 support = -1;
+        if (view == lcBridge && page == 3) {
+            // A second support, which the position must name.
+            TDatabase *db = ModuleDatabase()->DbVelmarod();
+            db->ExecSQL(QStringLiteral("INSERT INTO Support (Sup_Bridge) VALUES (?)"), {m_fx.Bridges[0]});
+            support = db->SelectValue(QStringLiteral("SELECT MAX(Sup_No) FROM Support")).toInt();
+        }
+        GoToView(main, view);
+        int line = -1;
+        qint32 row = -1;
+        TDBGridEh *grid = nullptr;
+        if (view == lcBridge) {
+            if (support != -1)
+                form->ReopenSupports(support);
+            QVERIFY(ShowPage(form, page));
+            if (support != -1)
+                QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
+            TDBInpListBox *editor = form->GetActiveEditor();
+            QVERIFY(editor);
+            for (int i = editor->LineCount() - 1; i > 0 && line < 0; --i)
+                if (!editor->IsLineDisabled(i))
+                    line = i;
+            QVERIFY(line > 0);
+            editor->SetCurrentLine(line);
+        } else {
+            grid = view == lcWayBridges ? form->DBGridBridge
+                   : view == lcQueries  ? form->DBGridQueryList
+                   : view == lcLists    ? form->DBGridListList
+                                        : form->DBGridListBridges;
+            TDataSet *rows = grid->DataSet();
+            const QString key = rows->Fields().at(0)->FieldName();
+            row = view == lcQueries ? m_fx.Query : view == lcLists ? m_fx.List : m_fx.Bridges[1];
+            QVERIFY(rows->Locate(key, row));
+            grid->SetSelectedIndex(2);
+            QCOMPARE(grid->SelectedIndex(), 2);
+        }
+        QTreeWidgetItem *node = main->Tree->currentItem();
+        const QString nodeText = node->text(0);
+        // The next start with the selection delay of the settings.
+        GetConfig()->SetDelayTime(delay);
+        m_run->Finish();
+        delete m_run;
+        m_run = new TVelmarodRun;
+        QVERIFY(StartRun(*m_run));
+
+        main = m_run->Main();
+        form = Bridges(*m_run);
+        QCOMPARE(int(main->GetViewKind()), view);
+        QCOMPARE(main->Tree->currentItem()->text(0), nodeText);
+        if (view == lcBridge) {
+            QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+            QCOMPARE(form->GetPageTag(), page);
+            if (support != -1)
+                QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
+            QCOMPARE(form->GetActiveEditor()->CurrentLine(), line);
+        } else {
+            grid = view == lcWayBridges ? form->DBGridBridge
+                   : view == lcQueries  ? form->DBGridQueryList
+                   : view == lcLists    ? form->DBGridListList
+                                        : form->DBGridListBridges;
+            TDataSet *rows = grid->DataSet();
+            QCOMPARE(rows->Fields().at(0)->AsInteger(), row);
+            QCOMPARE(grid->SelectedIndex(), 2);
+        }
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Going up from an object to its bridge shows the passport's objects page, whatever page it showed before.
+    void upFromObjectShowsObjectsPage()
+    {
+        const int ObjectsPage = 7;
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        main->GotoBridge(m_fx.Bridges[0]);
+        QVERIFY(ShowPage(form, 2));
+        GoToView(main, lcBridgeObject);
+        main->PrevLevel();
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+        QCOMPARE(form->GetPageTag(), int(ObjectsPage));
+        // The page-change handling ran: the objects page's tools are the ones shown.
+        QCOMPARE(form->GetPageToolPanel(), form->PageToolPanel(ObjectsPage));
+        QVERIFY(form->GetPageToolPanel()->isVisible());
+        for (int other = 0; other < ObjectsPage; ++other)
+            if (QWidget *panel = form->PageToolPanel(other))
+                QVERIFY(!panel->isVisible());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // An object's caption is its stored name (or "Объект без имени"), a dash and the bridge's caption: not
+    // the node's text, which is cut and carries the type.
+    void objectCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QString longName = QStringLiteral("Фасад со стороны реки ").repeated(6).trimmed();
+        QTest::newRow("with a type") << QStringLiteral("Фасад") << QStringLiteral("Фасад");
+        QTest::newRow("no name") << QString() << QStringLiteral("Объект без имени");
+        QTest::newRow("long name") << longName << longName;
+    }
+    void objectCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        ModuleDatabase()->DbVelmarod()->ExecSQL(
+            QStringLiteral("UPDATE BrdObj SET Obj_Name = ?, Obj_Type = 'Рисунок' WHERE Obj_No = ?"),
+            {name.isEmpty() ? QVariant() : QVariant(name), m_fx.Object});
+        GoToView(main, lcBridgeObject);
+        TPass_Any *object = CurrentLevel(main);
+        QVERIFY(object->Node()->text(0).endsWith(QStringLiteral(" (Рисунок)")));
+        const QString bridge = object->ParentPass()->GetLevelCaption();
+        QVERIFY(!bridge.isEmpty());
+        QCOMPARE(object->GetLevelCaption(), caption + u'-' + bridge);
+        QCOMPARE(main->PanelInfo->text(), QStringLiteral("  ") + caption + u'-' + bridge);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A request to go to a bridge the walk cannot reach leaves the browser where it is, without a word.
+    void unreachableBridgeRequest_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("no such bridge") << QString();
+        QTest::newRow("its road is gone") << QStringLiteral("UPDATE Bridge SET Brd_WayNo = 987654 WHERE Brd_No = ?");
+        QTest::newRow("no general data") << QStringLiteral("DELETE FROM Common WHERE Cm_Bridge = ?");
+    }
+    void unreachableBridgeRequest()
+    {
+        QFETCH(QString, change);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        const qint32 bridge = change.isEmpty() ? 987654 : m_fx.Bridges[1];
+        if (!change.isEmpty())
+            ModuleDatabase()->DbVelmarod()->ExecSQL(change, {bridge});
+        GoToView(main, lcLists);
+        QTreeWidgetItem *node = main->Tree->currentItem();
+        main->RequestGotoBridge(bridge);
+        main->GotoBridge(bridge);
+        QCOMPARE(main->Tree->currentItem(), node);
+        QCOMPARE(CurrentLevel(main)->Node(), node);
+        QCOMPARE(int(main->GetViewKind()), int(lcLists));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Another copy moved the passport's bridge to another road: the save that reads the move puts the
+    // bridge's node under the new road, and the passport stays shown there.
+    void bridgeMovedByAnotherCopy()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const qint32 road =
+            db->SelectValue(QStringLiteral("SELECT MIN(Way_No) FROM Way WHERE Way_No <> ?"), {m_fx.Way}).toInt();
+        main->GotoBridge(m_fx.Bridges[0]);
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Bridges[0]);
+        QVERIFY(ShowPage(form, 0));
+        TPass_Any *oldBridges = CurrentLevel(main)->ParentPass();
+        QCOMPARE(oldBridges->ParentPass()->Id(), m_fx.Way);
+        {
+            TDatabase other(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+            other.Open(m_demo);
+            other.ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = ? WHERE Brd_No = ?"), {road, m_fx.Bridges[0]});
+        }
+        GetConfig()->SetAutoPost(true);
+        TTable *bridges = form->Module->TblBridge;
+        bridges->Edit();
+        QCOMPARE(bridges->FieldByName(QStringLiteral("Brd_WayNo"))->AsInteger(), road);
+        main->CommitCurrentForm();
+        QVERIFY(!bridges->Editing());
+
+        QTRY_VERIFY(CurrentLevel(main)->ParentPass() != oldBridges);
+        TPass_Any *bridge = CurrentLevel(main);
+        QCOMPARE(int(bridge->LevelCode()), int(lcBridge));
+        QCOMPARE(bridge->Id(), m_fx.Bridges[0]);
+        QCOMPARE(bridge->ParentPass()->ParentPass()->Id(), road);
+        QCOMPARE(main->Tree->currentItem(), bridge->Node());
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        QVERIFY(!oldBridges->FindChild(m_fx.Bridges[0]));
+        QVERIFY(oldBridges->FindChild(m_fx.Bridges[1]));
+        QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // Which bridge clipboard commands a view offers, by its marks, what the clipboard holds and where from.

@@ -261,6 +261,43 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // A start with a bridge the program cannot show says so: a number without a bridge, or any number while no
+    // working database is open.
+    void unreachableStartBridgeIsReported_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("no such bridge") << true << false;
+        QTest::newRow("no working database") << false << true;
+    }
+    void unreachableStartBridgeIsReported()
+    {
+        QFETCH(bool, database);
+        QFETCH(bool, existing);
+        qint32 bridge = 987654;
+        if (existing) {
+            TDatabase db(QStringLiteral("Seed"), QStringLiteral("velmarod.sqlite"));
+            db.Open(m_demo);
+            bridge = db.SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge")).toInt();
+        }
+        if (!database) {
+            const QDir home(m_home->path());
+            TVelmarodConfig *config = CreateConfig();
+            config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
+            config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
+            config->SetFolderDatabase(QString());
+            config->Save();
+            FreeConfig();
+            ResetRegistryCache();
+        }
+        TAnswerer answerer;
+        TVelmarodRun run;
+        const bool started = StartRun(run, {QString::number(bridge)});
+        QVERIFY2(started, qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Ошибка в параметрах запуска.|Запуск Velmarod|0")});
+        QCOMPARE(run.Main()->IsDatabaseOpen(), database);
+    }
+
     // A start argument that is not a bridge number says so and nothing else.
     void badArgumentIsReported()
     {
