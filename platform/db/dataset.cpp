@@ -1167,7 +1167,7 @@ void TDataSet::Edit()
     m_modified = false;
     SetState(dsEdit);
     if (changed)
-        DataEvent(deRecordChange);
+        DataEvent(deRecordRefresh);
     if (AfterEdit)
         AfterEdit(this);
 }
@@ -1798,6 +1798,7 @@ void TDataSource::Notify(TDataEvent event, TField *field)
     switch (event) {
     case deFieldChange:
     case deRecordChange:
+    case deRecordRefresh:
         if (OnDataChange)
             OnDataChange(this, field);
         break;
@@ -1887,6 +1888,9 @@ void TDataLink::Notify(TDataEvent event, TField *field)
     case deFieldChange:
     case deRecordChange:
         RecordChanged(field);
+        break;
+    case deRecordRefresh:
+        RecordRefreshed();
         break;
     case deDataSetChange:
         DataSetChanged();
