@@ -2,8 +2,10 @@
 
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
+#include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/message_box.h"
 
 #include <QScopeGuard>
 
@@ -526,10 +528,21 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
                 return true;
         return false;
     };
+    ReloadFieldLines([&](const TField *line) { return line == field || keyedBy(line); });
+}
+
+void TCustomInpLinesSource::RefreshRecordLines()
+{
+    if (ReloadFieldLines([](const TField *line) { return line != nullptr; }))
+        ++m_editorReloads;
+}
+
+bool TCustomInpLinesSource::ReloadFieldLines(const std::function<bool(const TField *)> &takes)
+{
     bool currentChanged = false;
     for (int i = 0; i < InpObjectCount(); ++i) {
         const TField *lineField = LineField(i);
-        if (lineField != field && !keyedBy(lineField))
+        if (!lineField || !takes(lineField))
             continue;
         TInpObject *object = GetInpObject(i);
         const QString text = lineField->AsString();
@@ -546,6 +559,7 @@ void TCustomInpLinesSource::RefreshFieldLine(const TField *field)
     // The editor shows the new value at once, not when its line is entered again.
     if (currentChanged)
         m_listBox->ReloadEditor();
+    return currentChanged;
 }
 
 // ---- TInpDataLink ----
@@ -579,6 +593,16 @@ void TInpDataLink::RecordChanged(TField *field)
         m_source->RefreshFieldLine(field);
     else
         m_source->RefreshCalcLines();
+}
+
+void TInpDataLink::RecordRefreshed()
+{
+    m_recordRefreshed = true;
+    if (!m_source || m_inRecordChange)
+        return;
+    m_inRecordChange = true;
+    const auto done = qScopeGuard([this] { m_inRecordChange = false; });
+    m_source->RefreshRecordLines();
 }
 
 void TInpDataLink::UpdateData()
@@ -665,11 +689,19 @@ void TDBInpLinesSource::BuildLines()
 void TDBInpLinesSource::BeginEdit()
 {
     m_dataLink.SetModified(true);
+    m_dataLink.m_recordRefreshed = false;
     try {
         m_dataLink.Edit();
     } catch (...) {
         m_dataLink.DataSetChanged();
         throw;
+    }
+    // The lines of every editor on the record show the new values by now; told once, by the
+    // editor whose keystroke asked for the edit.
+    if (m_dataLink.m_recordRefreshed) {
+        m_dataLink.m_recordRefreshed = false;
+        ShowMessageBox(QStringLiteral("Запись изменена другим пользователем. Показаны новые данные."),
+                       ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
     }
 }
 

@@ -189,6 +189,11 @@ public:
     // its text and raises with the instruction to fix the value appended.
     void PostLine(int line);
     void RefreshFieldLine(const TField *field);
+    // The record was read anew: every line whose field's text differs from the line's
+    // takes the field's text; the editor is reloaded when its line was one of them.
+    void RefreshRecordLines();
+    // How often RefreshRecordLines reloaded the editor's line.
+    int EditorReloads() const noexcept { return m_editorReloads; }
     int FailedPosts() const noexcept { return m_failedPosts; }
 
 protected:
@@ -206,6 +211,8 @@ private:
     TLayoutRows WrapValue(int line) const;
     const LineLayout *Layout(int line) const;
     TCharWidthFunc WidthFunc() const;
+    // True when the editor's line was reloaded.
+    bool ReloadFieldLines(const std::function<bool(const TField *)> &takes);
 
     std::vector<std::unique_ptr<TInpObject>> m_inpObjects;
     TInpLinesOwner *m_listBox = nullptr;
@@ -219,6 +226,7 @@ private:
     int m_failedPosts = 0;
     bool m_posting = false;
     bool m_refreshing = false;
+    int m_editorReloads = 0;
 };
 
 class TDBInpLinesSource;
@@ -239,6 +247,7 @@ protected:
     void ActiveChanged() override;
     void DataSetChanged() override;
     void RecordChanged(TField *field) override;
+    void RecordRefreshed() override;
     void EditingChanged() override {}
     void UpdateData() override;
 
@@ -247,6 +256,7 @@ private:
     bool m_modified = false;
     bool m_updating = false;
     bool m_inRecordChange = false;
+    bool m_recordRefreshed = false; // since BeginEdit asked for the edit
 };
 
 // Lines over the fields of a dataset, one per description, by field name.
@@ -265,6 +275,8 @@ public:
     // disabled line without a field; found fields take the title as their label.
     void BuildLines() override;
     // Puts the record in edit; on failure the lines are resynchronised and the error passes on.
+    // When the edit found the record changed by another user, every line bound to it shows the
+    // new values and the user is told.
     void BeginEdit() override;
     void Relayout(bool valuesOnly) override;
     // Raises "Добавить еще тип..." for a field type without a limit.

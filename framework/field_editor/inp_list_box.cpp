@@ -1058,7 +1058,12 @@ void TInpListBox::EditorTextChanged()
         m_editor->setTextCursor(cursor);
     }
     const int rowsBefore = m_editor->RowCount();
+    const int reloads = source->EditorReloads();
     source->BeginEdit();
+    // The edit found the value changed by another user and the editor shows it now:
+    // the keystroke was made on a text that is gone, so it is not applied.
+    if (source->EditorReloads() != reloads)
+        return;
     source->SetLineText(line, text);
     RewrapLineValue(line);
     if (std::min(m_editor->RowCount(), MaxLayoutRows) != std::min(rowsBefore, MaxLayoutRows))

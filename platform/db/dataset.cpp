@@ -1094,7 +1094,7 @@ void TDataSet::Edit()
     m_modified = false;
     SetState(dsEdit);
     if (changed)
-        DataEvent(deRecordChange);
+        DataEvent(deRecordRefresh);
     if (AfterEdit)
         AfterEdit(this);
 }
@@ -1737,6 +1737,7 @@ void TDataSource::Notify(TDataEvent event, TField *field)
     switch (event) {
     case deFieldChange:
     case deRecordChange:
+    case deRecordRefresh:
         if (OnDataChange)
             OnDataChange(this, field);
         break;
@@ -1826,6 +1827,9 @@ void TDataLink::Notify(TDataEvent event, TField *field)
     case deFieldChange:
     case deRecordChange:
         RecordChanged(field);
+        break;
+    case deRecordRefresh:
+        RecordRefreshed();
         break;
     case deDataSetChange:
         DataSetChanged();

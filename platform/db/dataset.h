@@ -241,6 +241,7 @@ enum TDataEvent
     deUpdateRecord,
     deUpdateState,
     deActiveChanged,
+    deRecordRefresh, // Edit re-read the current record and found another writer's values
 };
 
 class TDataSet : public QObject
@@ -762,6 +763,9 @@ protected:
     virtual void DataSetChanged() {}
     virtual void DataSetScrolled(int distance) { DataSetChanged(); }
     virtual void RecordChanged(TField *field) {}
+    // Edit found the current record changed in the file and took the file's
+    // values: a control shows them in place of the ones it held.
+    virtual void RecordRefreshed() { RecordChanged(nullptr); }
     virtual void EditingChanged() {}
     virtual void UpdateData() {}
     virtual void LayoutChanged() { DataSetChanged(); }

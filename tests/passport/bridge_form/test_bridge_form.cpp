@@ -22,10 +22,36 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// The other copy of the program in the two-copies test: writes one value of the general data of a bridge
+// through its own dataset, with the record lock, as the passport page does.
+int RunOtherCopy(const QString &folder, const QString &file)
+{
+    TDatabase db(QStringLiteral("Other"), file);
+    db.Open(folder);
+    TTable common;
+    common.SetDatabaseName(QStringLiteral("Other"));
+    common.SetTableName(QStringLiteral("Common"));
+    common.Open();
+    if (!common.Locate(QStringLiteral("Cm_Bridge"), qEnvironmentVariableIntValue("VELMAROD_TEST_OTHER_BRIDGE")))
+        return 2;
+    common.Edit();
+    common.FieldByName(qEnvironmentVariable("VELMAROD_TEST_OTHER_FIELD"))
+        ->SetAsString(qEnvironmentVariable("VELMAROD_TEST_OTHER_VALUE"));
+    common.Post();
+    return 0;
+}
+
+} // namespace
 
 class TestBridgeForm : public QObject
 {
@@ -53,6 +79,29 @@ class TestBridgeForm : public QObject
         return -1;
     }
     static QVariant Value(const QString &sql, const QVariantList &params) { return Db()->SelectValue(sql, params); }
+    static QString CommonText(const char *field, qint32 bridge)
+    {
+        return Value(QStringLiteral("SELECT %1 FROM Common WHERE Cm_Bridge = ?").arg(QLatin1String(field)), {bridge})
+            .toString();
+    }
+    // Another copy of the program stores the value; true when it did.
+    static bool OtherCopyWrites(qint32 bridge, const QString &field, const QString &value)
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAROD_TEST_OTHER_COPY"), Db()->Folder());
+        env.insert(QStringLiteral("VELMAROD_TEST_OTHER_FILE"), Db()->FileName());
+        env.insert(QStringLiteral("VELMAROD_TEST_OTHER_BRIDGE"), QString::number(bridge));
+        env.insert(QStringLiteral("VELMAROD_TEST_OTHER_FIELD"), field);
+        env.insert(QStringLiteral("VELMAROD_TEST_OTHER_VALUE"), value);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        if (!other.waitForFinished(60000))
+            return false;
+        if (other.exitCode() != 0)
+            qWarning("%s", other.readAllStandardError().constData());
+        return other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+    }
     // A demonstration bridge with exactly one span structure.
     static qint32 OneSpanBridge()
     {
@@ -132,6 +181,93 @@ private Q_SLOTS:
             QVERIFY(editor->width() > 400);
             QCOMPARE(editor->DividePos(), 300);
         }
+    }
+
+    // Two copies on one record. When this copy starts editing a record the other copy changed since it was read,
+    // every line shows the stored values before the keystroke is taken and the user is told once; a keystroke in
+    // a line the other copy changed is not applied to the text that is gone. What is saved keeps the other
+    // copy's change.
+    void twoCopiesOneRecord_data()
+    {
+        QTest::addColumn<QString>("otherField");
+        QTest::newRow("the line being typed in") << QStringLiteral("Cm_NearestPoint");
+        QTest::newRow("another line") << QStringLiteral("Cm_Obstacle");
+    }
+    void twoCopiesOneRecord()
+    {
+        QFETCH(QString, otherField);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = 1;
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_NearestPoint = ?, Cm_Obstacle = ? WHERE Cm_Bridge = ?"),
+                      {QStringLiteral("с. Медведково TEST"), QStringLiteral("р. Вязьма"), bridge});
+        QVERIFY(OpenPassport(bridge, bpCommon));
+        TDBInpListBox *editor = Form()->PageEditor(bpCommon);
+        TTable *common = Form()->GetFormTable(bpCommon);
+        const int obstacleLine = editor->IndexOfField(common->FieldByName(QStringLiteral("Cm_Obstacle")));
+        const int line = FocusLine(bpCommon, QStringLiteral("Cm_NearestPoint"));
+        QCOMPARE(editor->Editor()->LineText(), QStringLiteral("с. Медведково TEST"));
+
+        const QString otherValue =
+            otherField == u"Cm_Obstacle" ? QStringLiteral("р. Вязьма B") : QStringLiteral("с. Медведково TEST B");
+        QVERIFY(OtherCopyWrites(bridge, otherField, otherValue));
+        QCOMPARE(CommonText(otherField.toLatin1().constData(), bridge), otherValue);
+        QCOMPARE(editor->Editor()->LineText(), QStringLiteral("с. Медведково TEST")); // not looked at yet
+
+        editor->Editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->Editor(), QStringLiteral(" "));
+        const QString told = QStringLiteral("Запись изменена другим пользователем. Показаны новые данные.");
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().startsWith(told), qPrintable(answerer.Asked.first()));
+        QCOMPARE(editor->LinesSource()->GetLineText(obstacleLine),
+                 common->FieldByName(QStringLiteral("Cm_Obstacle"))->AsString());
+        QCOMPARE(common->FieldByName(otherField)->AsString(), otherValue);
+        QCOMPARE(editor->CurrentLine(), line);
+        const bool sameLine = otherField == u"Cm_NearestPoint";
+        QCOMPARE(editor->Editor()->LineText(), sameLine ? otherValue : QStringLiteral("с. Медведково TEST "));
+        QCOMPARE(editor->LinesSource()->GetLineText(otherField == u"Cm_Obstacle" ? obstacleLine : line), otherValue);
+
+        editor->Editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->Editor(), sameLine ? QStringLiteral(" A") : QStringLiteral("A"));
+        Form()->CommitChanges();
+        QVERIFY(!Form()->HasPendingChanges());
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(CommonText("Cm_NearestPoint", bridge),
+                 sameLine ? QStringLiteral("с. Медведково TEST B A") : QStringLiteral("с. Медведково TEST A"));
+        QCOMPARE(CommonText("Cm_Obstacle", bridge), sameLine ? QStringLiteral("р. Вязьма") : otherValue);
+    }
+
+    // The position on the road is kilometre text in the passport as in the bridge lists: shown as 8+440, typed
+    // as 8+450 and stored as 8.45; Down and Enter leave the line as on any other.
+    void kilometreLine_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void kilometreLine()
+    {
+        QFETCH(int, key);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = 1;
+        QCOMPARE(Value(QStringLiteral("SELECT Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"), {bridge}).toDouble(),
+                 8.44);
+        QVERIFY(OpenPassport(bridge, bpCommon));
+        TDBInpListBox *editor = Form()->PageEditor(bpCommon);
+        const int line = FocusLine(bpCommon, QStringLiteral("Cm_Kilometer"));
+        QCOMPARE(editor->LinesSource()->GetLineText(line), QStringLiteral("8+440"));
+        QCOMPARE(editor->Editor()->LineText(), QStringLiteral("8+440"));
+        editor->Editor()->selectAll();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("8+450"));
+        QTest::keyClick(editor->Editor(), Qt::Key(key));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(editor->CurrentLine() > line);
+        QCOMPARE(editor->LinesSource()->GetLineText(line), QStringLiteral("8+450"));
+        Form()->CommitChanges();
+        QCOMPARE(Value(QStringLiteral("SELECT Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"), {bridge}).toDouble(),
+                 8.45);
+        QCOMPARE(editor->LinesSource()->GetLineText(line), QStringLiteral("8+450"));
     }
 
     // Every page opens on its first line that takes a value, never on a heading.
@@ -505,5 +641,20 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBridgeForm)
+int main(int argc, char **argv)
+{
+    const QString otherCopy = qEnvironmentVariable("VELMAROD_TEST_OTHER_COPY");
+    if (!otherCopy.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        try {
+            return RunOtherCopy(otherCopy, qEnvironmentVariable("VELMAROD_TEST_OTHER_FILE"));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    TestBridgeForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_bridge_form.moc"

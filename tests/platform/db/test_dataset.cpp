@@ -50,6 +50,8 @@ private Q_SLOTS:
     void editOfDeletedRecord();
     void editOverEmptyText();
     void otherProcessChangeSurvives();
+    void editTellsLinksOfNewValues_data();
+    void editTellsLinksOfNewValues();
     void fieldClassOfAColumn();
     void calculatedFieldsSeeFinalNumbers();
     void lookupOpensItsDictionary();
@@ -225,6 +227,89 @@ void TestDataSet::otherProcessChangeSurvives()
     a.Post();
     QCOMPARE(Cell(fx.Db, "Brd_Name", 2), S("Другая"));
     QCOMPARE(Cell(fx.Db, "Brd_Km", 2), S("7"));
+}
+
+namespace {
+
+// Counts the notifications; the name and state as the link saw them at the last one.
+class TWatchLink : public TDataLink
+{
+public:
+    explicit TWatchLink(bool ownRefresh)
+        : m_ownRefresh(ownRefresh)
+    {}
+    int Refreshed = 0, Changed = 0;
+    QString Name;
+    TDataSetState State = dsInactive;
+
+protected:
+    void RecordChanged(TField *field) override
+    {
+        ++Changed;
+        Seen(field);
+    }
+    void RecordRefreshed() override
+    {
+        if (!m_ownRefresh) {
+            TDataLink::RecordRefreshed();
+            return;
+        }
+        ++Refreshed;
+        Seen(nullptr);
+    }
+
+private:
+    void Seen(TField *field)
+    {
+        QVERIFY(!field);
+        Name = DataSet()->FieldByName(S("Brd_Name"))->AsString();
+        State = DataSet()->State();
+    }
+    bool m_ownRefresh;
+};
+
+} // namespace
+
+void TestDataSet::editTellsLinksOfNewValues_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("changed by another writer") << true;
+    QTest::newRow("as it was read") << false;
+}
+
+// Edit that finds the record changed tells every link once, with the file's values in the fields; a
+// link without its own reaction sees a change of the whole record.
+void TestDataSet::editTellsLinksOfNewValues()
+{
+    QFETCH(bool, changed);
+    TFixture fx;
+    TTable a;
+    OpenBridges(a);
+    TDataSource source;
+    source.SetDataSet(&a);
+    int dataChanges = 0;
+    source.OnDataChange.Set(&source, [&](TDataSource *, TField *) { ++dataChanges; });
+    TWatchLink own(true), plain(false);
+    own.SetDataSource(&source);
+    plain.SetDataSource(&source);
+    QVERIFY(a.Locate(S("Brd_No"), 2));
+    dataChanges = 0;
+    if (changed) {
+        TDatabase other(S("Other"), S("velmarod.sqlite"));
+        other.Open(fx.Dir.path());
+        other.ExecSQL(S("UPDATE Bridge SET Brd_Name = 'Новое' WHERE Brd_No = 2"));
+    }
+    a.Edit();
+    QCOMPARE(own.Refreshed, changed ? 1 : 0);
+    QCOMPARE(own.Changed, 0);
+    QCOMPARE(plain.Changed, changed ? 1 : 0);
+    QCOMPARE(dataChanges, changed ? 1 : 0);
+    if (changed) {
+        QCOMPARE(own.Name, S("Новое"));
+        QCOMPARE(plain.Name, S("Новое"));
+        QCOMPARE(own.State, dsEdit);
+    }
+    a.Cancel();
 }
 
 namespace {
