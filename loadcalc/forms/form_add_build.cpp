@@ -287,6 +287,8 @@ TFormAddBuild::TFormAddBuild(QWidget *parent)
         });
     });
     BuildPages();
+    // The window is never narrower than its page captions.
+    resize(std::max(width(), minimumSizeHint().width()), height());
 
     // "Сохранить" and "Удалить..." take the place of the dialog's own buttons.
     BtnOK->hide();
@@ -511,6 +513,9 @@ void TFormAddBuild::BuildPages()
 {
     PagesAddBuild = new TMyPageControl(this);
     PagesAddBuild->setObjectName(QStringLiteral("PagesAddBuild"));
+    // Every caption whole: the tab strip neither cuts nor scrolls them, the window is made wide enough.
+    PagesAddBuild->setElideMode(Qt::ElideNone);
+    PagesAddBuild->setUsesScrollButtons(false);
 
     // The general editor of the dialog becomes the first page.
     auto *mainPage = new QWidget;
@@ -603,8 +608,10 @@ void TFormAddBuild::BuildFixedPage(QWidget *page)
     GridFixedData = new TDBGridEh(side);
     GridFixedData->setObjectName(QStringLiteral("GridFixedData"));
     GridFixedData->SetDataSource(m_sourceFixedData);
-    GridFixedData->AddColumn(QStringLiteral("Num"), QStringLiteral("Балка"), 60)->ReadOnly = true;
-    GridFixedData->AddColumn(QStringLiteral("Moment"), moment->DisplayLabel(), 250)->Alignment = taRightJustify;
+    // Both columns whole with their titles, numbers and sums: the page gives the grid its width.
+    GridFixedData->AddColumn(QStringLiteral("Num"), QStringLiteral("Балка"))->ReadOnly = true;
+    GridFixedData->AddColumn(QStringLiteral("Moment"), moment->DisplayLabel())->Alignment = taRightJustify;
+    GridFixedData->SetWholeColumns(true);
     GridFixedData->AllowedOperations = alopUpdateEh;
     GridFixedData->SetEditing(true);
     GridFixedData->SetFooterRowCount(1);

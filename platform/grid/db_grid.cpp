@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -1391,6 +1392,23 @@ void TDBGridEh::ApplyWidths()
     }
     m_syncing = false;
     m_footer->update();
+    if (m_wholeColumns)
+        updateGeometry();
+}
+
+void TDBGridEh::SetWholeColumns(bool on)
+{
+    m_wholeColumns = on;
+    updateGeometry();
+}
+
+QSize TDBGridEh::minimumSizeHint() const
+{
+    QSize size = QTableView::minimumSizeHint();
+    if (m_wholeColumns && !m_autoFit)
+        size.setWidth(std::max(size.width(), m_header->length() + 2 * frameWidth()
+                                                 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)));
+    return size;
 }
 
 void TDBGridEh::ApplyRowHeight()

@@ -224,6 +224,11 @@ public:
 
     // True when any visible column has a two-level title.
     bool HasTwoLevelTitles() const;
+    // A grid of a few columns that must all show (a dialog's grid): its layout never makes it narrower
+    // than its columns; off, it scrolls them like any list.
+    bool WholeColumns() const noexcept { return m_wholeColumns; }
+    void SetWholeColumns(bool on);
+    QSize minimumSizeHint() const override;
 
     // ---- Marked rows, in the order they were marked ----
     // A mark is the record's serial (TDataSet::RowSerial), so it stays with the
@@ -356,6 +361,7 @@ private:
     int m_footerRowCount = 0;
     bool m_sumListActive = true;
     bool m_autoFit = false;
+    bool m_wholeColumns = false;
     int m_rowLines = 1;
     bool m_syncing = false;
     bool m_modelAttached = false;

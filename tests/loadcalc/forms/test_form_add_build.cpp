@@ -23,9 +23,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -733,6 +736,47 @@ private Q_SLOTS:
     }
 
     // The coefficient pick list follows the decimal separator of the settings.
+    // At its opening size, which fits a 1024 x 768 screen, and at its smallest, the dialog shows every page
+    // caption whole, and the dead-load grid its titles, moments and sum without scrolling.
+    void textsWholeAtCommonSizes_data()
+    {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("opening size") << false;
+        QTest::newRow("smallest size") << true;
+    }
+    void textsWholeAtCommonSizes()
+    {
+        QFETCH(bool, smallest);
+        TAnswerer answerer;
+        RunDialog(SpanWithData, [smallest](TFormAddBuild *form) {
+            QVERIFY(form->width() <= 1024 && form->height() <= 768);
+            if (smallest)
+                form->resize(form->minimumSizeHint());
+            form->PagesAddBuild->setCurrentIndex(5);
+            QTest::qWait(50);
+            const QTabBar *tabs = form->PagesAddBuild->tabBar();
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect tab = tabs->tabRect(i);
+                QVERIFY2(tab.right() < tabs->width(), qPrintable(tabs->tabText(i)));
+                QVERIFY2(tab.width() > tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)),
+                         qPrintable(tabs->tabText(i)));
+            }
+            TDBGridEh *grid = form->GridFixedData;
+            QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+            const QHeaderView *header = grid->horizontalHeader();
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                const TColumnEh *column = grid->Column(i);
+                const int width = header->sectionSize(i);
+                QStringList texts{column->Title.Caption, column->FooterText()};
+                for (int row = 0; row < grid->DataSet()->DisplayRowCount(); ++row)
+                    texts << column->DisplayText(row);
+                for (const QString &text : texts)
+                    QVERIFY2(width >= grid->fontMetrics().horizontalAdvance(text) + 4,
+                             qPrintable(QStringLiteral("%1: %2").arg(width).arg(text)));
+            }
+        });
+    }
+
     void pickListUsesTheSeparator()
     {
         const QStringList picks = TFormAddBuild::CoefficientPickList().split(u'\n');
