@@ -578,34 +578,41 @@ private Q_SLOTS:
             QStringLiteral("\r\rУсилия от постоянной нагрузки будут пересчитаны автоматически.");
         QTest::newRow("variants one byte short")
             << "Coeffiicients" << -1 << 0.0
-            << "Данные о дефектах (поле Coeffiicients) повреждены: длина поля не соответствует количеству балок."
+            << QStringLiteral(
+                   "Данные о дефектах (поле Coeffiicients) повреждены: длина поля не соответствует количеству балок.")
                    + variantsTail
             << 0;
         QTest::newRow("a negative beam coefficient")
             << "Coeffiicients" << 8 << -0.5
-            << "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-1 варианта 1 отрицателен."
+            << QStringLiteral(
+                   "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-1 варианта 1 отрицателен.")
                    + variantsTail
             << 0;
         QTest::newRow("a coefficient not a number")
             << "Coeffiicients" << 16 << qQNaN()
-            << "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-2 варианта 1 не является "
-               "числом."
+            << QStringLiteral(
+                   "Данные о дефектах (поле Coeffiicients) повреждены: коэффициент балки Б-2 варианта 1 не является "
+                   "числом.")
                    + variantsTail
             << 0;
         QTest::newRow("moments one byte short")
             << "FixedData" << -1 << 0.0
-            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: длина поля не соответствует количеству "
-               "балок."
+            << QStringLiteral(
+                   "Сведения о постоянной нагрузке (поле FixedData) повреждены: длина поля не соответствует количеству "
+                   "балок.")
                    + momentsTail
             << 1;
         QTest::newRow("a moment not a number")
             << "FixedData" << 4 << qQNaN()
-            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-1 не является числом."
+            << QStringLiteral(
+                   "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-1 не является числом.")
                    + momentsTail
             << 1;
         QTest::newRow("a negative moment")
             << "FixedData" << 12 << -100.0
-            << "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-2 отрицателен." + momentsTail
+            << QStringLiteral(
+                   "Сведения о постоянной нагрузке (поле FixedData) повреждены: момент балки Б-2 отрицателен.")
+                   + momentsTail
             << 1;
     }
     void damagedBlobsOnOpening()

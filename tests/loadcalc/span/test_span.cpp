@@ -540,7 +540,9 @@ void TestSpan::spanEdgeCases()
         span.FlangeWidth = 0;
         break;
     case ZeroJy:
+        // With a limit moment the dead load alone would give factors, and the span would seem to pass.
         span.Jy = 0;
+        span.LimitMoment = 2000.0;
         break;
     case ZeroJx:
         span.Jx = 0;
