@@ -12,6 +12,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/startup.h"
@@ -105,6 +106,12 @@ QTreeWidgetItem *RoadFolder()
     return FindWayBridgesNode(FindWayNode(g_run->Main()->Tree, g_way, true));
 }
 
+bool Fail(const char *step)
+{
+    std::fprintf(stderr, "the preparation stopped at: %s\n", step);
+    return false;
+}
+
 // The program on a fresh copy of the template, on the road's bridge list with its folder built and the
 // bridges marked.
 bool Prepare()
@@ -113,20 +120,23 @@ bool Prepare()
     main->CloseDatabase(true);
     QFile::remove(DatabaseFile());
     if (!QFile::copy(g_template, DatabaseFile()) || !main->OpenDatabase(true, g_demo))
-        return false;
+        return Fail("open");
     if (!main->GotoWay(g_way))
-        return false;
+        return Fail("road");
     main->NextLevel();
     main->NextLevel();
     if (CurrentLevelCode() != lcWayBridges)
-        return false;
+        return Fail("list");
     QTreeWidgetItem *folder = RoadFolder();
     auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder));
     if (!level)
-        return false;
+        return Fail("folder");
+    // Built anew: the nodes of the last pass's copy may still stand.
+    DeleteChildNodes(folder);
+    AddPlaceholder(folder);
     level->ExpandNode();
     if (folder->childCount() != Bridges)
-        return false;
+        return Fail("nodes");
     TFormBridge *form = BridgeForm();
     TQuery *rows = form->QueryBridge;
     const TField *key = rows->FieldByName(QStringLiteral("Brd_No"));

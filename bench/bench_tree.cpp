@@ -5,6 +5,7 @@
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/levels_bridge.h"
+#include "passport/main/startup.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -122,6 +123,8 @@ BENCHMARK(BM_CApiTreeSelect)->Arg(LargeRoad)->Repetitions(5)->ReportAggregatesOn
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The heap as the program sets it.
+    ConfigureHeap();
     QApplication app(argc, argv);
     MakeDatabase();
 

@@ -387,8 +387,7 @@ void TFormBridge::PopItemBridgeDeleteClick()
         QueryBridge->First();
     QTreeWidgetItem *folder = FindWayBridgesNode(FindWayNode(GetTreeView(), road, false));
     if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder)))
-        for (qint32 id : ids)
-            level->DeleteChild(id);
+        level->DeleteChildren(ids);
 }
 
 // ---- The repeatable records of the passport ----

@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -241,8 +242,15 @@ void TVelmarodRun::Finish()
     }
 }
 
+void ConfigureHeap()
+{
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+}
+
 int RunVelmarod(int argc, char **argv)
 {
+    ConfigureHeap();
     TApplication app(argc, argv);
     BindApplicationExceptionHandler();
     QCoreApplication::setApplicationName(QStringLiteral("Velmarod"));

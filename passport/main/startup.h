@@ -16,6 +16,11 @@ class TModuleDatabase;
 // main() of the program.
 int RunVelmarod(int argc, char **argv);
 
+// The heap keeps what a large folder or list frees for the next one, instead of handing it back to the
+// system and faulting it in again page by page: the top of the heap is trimmed only beyond 256 MB, and
+// blocks up to 32 MB come from the heap. RunVelmarod sets it first thing.
+void ConfigureHeap();
+
 // What a start builds for the run: the database module, the settings and the main window.
 // Freed in this order: the window, the settings, the module; nothing is written on the way
 // (the settings are stored by Finish() alone).

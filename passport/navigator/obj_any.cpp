@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalBlocker>
 
 namespace {
@@ -235,6 +236,21 @@ QTreeWidgetItem *TPass_Any::FindOrBuildChild(qint32 id)
 void TPass_Any::DeleteChild(qint32 id)
 {
     delete FindChild(id);
+}
+
+void TPass_Any::DeleteChildren(const QList<qint32> &ids)
+{
+    QTreeWidgetItem *node = Node();
+    if (!node || ids.isEmpty())
+        return;
+    QSet<qint32> left(ids.cbegin(), ids.cend());
+    QList<QTreeWidgetItem *> doomed;
+    for (int i = 0; i < node->childCount() && !left.isEmpty(); ++i)
+        if (const TObj_Any *level = LevelOfNode(node->child(i)); level && left.remove(level->Id()))
+            doomed << node->child(i);
+    m_childRows.clear();
+    TTreeUpdate update(m_treeView);
+    qDeleteAll(doomed);
 }
 
 void TPass_Any::RenameChild(qint32 id, const QString &text)

@@ -128,6 +128,8 @@ public:
     // FindChild; when nothing is found the children are rebuilt and searched again.
     QTreeWidgetItem *FindOrBuildChild(qint32 id);
     void DeleteChild(qint32 id);
+    // The same for many ids, the children walked once (a folder of thousands loses many in one command).
+    void DeleteChildren(const QList<qint32> &ids);
     void RenameChild(qint32 id, const QString &text);
     bool HasOnlyPlaceholder() const;
     // Builds the children when only the placeholder stands, then expands one level.
