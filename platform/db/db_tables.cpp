@@ -1112,7 +1112,6 @@ void TBatchMove::Execute()
     Source->CheckBrowseMode();
     const QString destName = Destination->TableName();
     const QString table = SqlTableName(destName);
-    const auto [schema, bare] = SplitTableName(destName);
 
     struct TMap
     {
@@ -1138,12 +1137,7 @@ void TBatchMove::Execute()
         if (map.empty())
             DatabaseError(TDbErrorKind::FieldMissing, {}, destName);
     } else {
-        for (const QVariantList &col : db->SelectRows(
-                 QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
-            destColumns << col.at(1).toString();
-            if (col.at(5).toInt() > 0)
-                pk << col.at(1).toString();
-        }
+        destColumns = db->ColumnNames(destName, &pk);
         if (destColumns.isEmpty())
             DatabaseError(TDbErrorKind::TableMissing, {}, destName);
         if (Mappings.isEmpty()) {
