@@ -99,10 +99,7 @@ private:
         auto found = m_columns.find(table);
         if (found != m_columns.end())
             return found->second;
-        QStringList names;
-        for (const QVariantList &row :
-             m_db->SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table))))
-            names << row.at(1).toString();
+        const QStringList names = m_db->ColumnNames(table);
         if (names.isEmpty())
             DatabaseError(TDbErrorKind::TableMissing, {}, table);
         return m_columns.emplace(table, names).first->second;

@@ -622,6 +622,21 @@ bool TDatabase::TableExists(const QString &name) const
         .isValid();
 }
 
+QStringList TDatabase::ColumnNames(const QString &tableName, QStringList *primaryKey) const
+{
+    const auto [schema, table] = SplitTableName(tableName);
+    QStringList names;
+    if (primaryKey)
+        primaryKey->clear();
+    for (const QVariantList &col : const_cast<TDatabase *>(this)->SelectRows(
+             QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(table)))) {
+        names << col.at(1).toString();
+        if (primaryKey && col.at(5).toInt() > 0)
+            *primaryKey << col.at(1).toString();
+    }
+    return names;
+}
+
 void TDatabase::Vacuum()
 {
     ExecScript(QStringLiteral("VACUUM"));

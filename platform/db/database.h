@@ -149,6 +149,9 @@ public:
 
     QStringList TableNames() const;              // tables of the main file, in name order
     bool TableExists(const QString &name) const; // "~name" looks in the TEMP tables
+    // The columns of a table ("~name" in TEMP, "Schema.name" in an attached file) in the schema's order, empty when
+    // there is no such table; `primaryKey`, when given, gets the primary key's columns in the same order.
+    QStringList ColumnNames(const QString &tableName, QStringList *primaryKey = nullptr) const;
     void Vacuum();
 
     // Nested transactions: the outer level is BEGIN IMMEDIATE, inner levels are savepoints.

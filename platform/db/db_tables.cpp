@@ -1091,6 +1091,206 @@ void TMemTable::EmptyTable()
 // ---------------------------------------------------------------------------
 // TBatchMove
 
+namespace {
+
+// One mapping line: "Dest=Source", or "Name" for the same name on both sides.
+struct TMappingLine
+{
+    QString Dest;
+    QString Source;
+};
+
+std::vector<TMappingLine> ParseMappings(const QStringList &lines)
+{
+    std::vector<TMappingLine> out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        const QString dest = line.section(u'=', 0, 0).trimmed();
+        out.push_back({dest, line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest});
+    }
+    return out;
+}
+
+// A destination column and the source field its values come from.
+struct TMovedColumn
+{
+    QString Dest;
+    TField *Src;
+};
+
+// What a move writes: the destination's columns and the key fields its rows are matched by.
+struct TMovePlan
+{
+    std::vector<TMovedColumn> Columns;
+    QStringList Keys;
+
+    const TMovedColumn *Mapped(const QString &dest) const
+    {
+        for (const TMovedColumn &column : Columns)
+            if (column.Dest.compare(dest, Qt::CaseInsensitive) == 0)
+                return &column;
+        return nullptr;
+    }
+    bool IsKey(const QString &dest) const { return Keys.contains(dest, Qt::CaseInsensitive); }
+};
+
+bool MatchesByKey(TBatchMode mode)
+{
+    return mode == batUpdate || mode == batAppendUpdate || mode == batDelete;
+}
+
+// The map step. A copy makes its table from the source (its data fields, or the mapped ones); the other
+// modes write the destination's own columns, by the mappings or else those a source field shares a name with.
+TMovePlan MapColumns(TDatabase *db, const TBatchMove &move)
+{
+    const QString destName = move.Destination->TableName();
+    const std::vector<TMappingLine> lines = ParseMappings(move.Mappings);
+    TMovePlan plan;
+    QStringList pk;
+    if (move.Mode == batCopy) {
+        if (lines.empty())
+            for (TField *f : move.Source->Fields())
+                if (f->FieldKind() == fkData)
+                    plan.Columns.push_back({f->FieldName(), f});
+        for (const TMappingLine &line : lines)
+            plan.Columns.push_back({line.Dest, move.Source->FieldByName(line.Source)});
+        if (plan.Columns.empty())
+            DatabaseError(TDbErrorKind::FieldMissing, {}, destName);
+    } else {
+        const QStringList destColumns = db->ColumnNames(destName, &pk);
+        if (destColumns.isEmpty())
+            DatabaseError(TDbErrorKind::TableMissing, {}, destName);
+        if (lines.empty())
+            for (const QString &dest : destColumns)
+                if (TField *f = move.Source->FindField(dest))
+                    plan.Columns.push_back({dest, f});
+        for (const TMappingLine &line : lines) {
+            if (!destColumns.contains(line.Dest, Qt::CaseInsensitive))
+                DatabaseError(TDbErrorKind::FieldMissing, line.Dest, destName);
+            plan.Columns.push_back({line.Dest, move.Source->FieldByName(line.Source)});
+        }
+    }
+    plan.Keys = move.KeyFieldNames.isEmpty() ? pk : SplitNames(move.KeyFieldNames);
+    if (!MatchesByKey(move.Mode))
+        return plan;
+    if (plan.Keys.isEmpty())
+        DatabaseError(QStringLiteral("Для переноса данных с обновлением или удалением у таблицы-приемника нет "
+                                     "ключа.\nТаблица: ")
+                      + destName);
+    for (const QString &key : std::as_const(plan.Keys))
+        if (!plan.Mapped(key))
+            DatabaseError(TDbErrorKind::FieldMissing, key, destName);
+    return plan;
+}
+
+// A copy replaces the table; inside the move's transaction, so a failure leaves the old one as it was.
+void RemakeTable(TDatabase *db, const QString &destName, const TMovePlan &plan)
+{
+    QStringList decls;
+    for (const TMovedColumn &column : plan.Columns)
+        decls << QuoteIdentifier(column.Dest) + u' ' + DeclTypeOf(column.Src->DataType(), column.Src->Size());
+    const QString table = SqlTableName(destName);
+    db->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+    db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, decls.join(QStringLiteral(", "))));
+}
+
+// The statements a mode needs. Their text holds quoted names only; every value is bound.
+struct TMoveStatements
+{
+    std::unique_ptr<TSqlCursor> Insert;
+    std::unique_ptr<TSqlCursor> Update; // none when only key columns are mapped
+    std::unique_ptr<TSqlCursor> Remove;
+    QString Exists; // whether a row of the keys is there
+};
+
+// The prepare step.
+TMoveStatements PrepareStatements(TDatabase *db, TBatchMode mode, const QString &destName, const TMovePlan &plan)
+{
+    const QString table = SqlTableName(destName);
+    QStringList names, marks, sets, conds;
+    for (const TMovedColumn &column : plan.Columns) {
+        names << QuoteIdentifier(column.Dest);
+        marks << QStringLiteral("?");
+        if (!plan.IsKey(column.Dest))
+            sets << QuoteIdentifier(column.Dest) + QStringLiteral(" = ?");
+    }
+    for (const QString &key : plan.Keys)
+        conds << QuoteIdentifier(key) + QStringLiteral(" = ?");
+    const QString where = conds.join(QStringLiteral(" AND "));
+    TMoveStatements statements;
+    if (mode == batAppend || mode == batCopy || mode == batAppendUpdate)
+        statements.Insert = std::make_unique<TSqlCursor>(
+            db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            destName);
+    if ((mode == batUpdate || mode == batAppendUpdate) && !sets.isEmpty())
+        statements.Update = std::make_unique<TSqlCursor>(
+            db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
+            destName);
+    if (mode == batDelete)
+        statements.Remove =
+            std::make_unique<TSqlCursor>(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), destName);
+    statements.Exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where);
+    return statements;
+}
+
+// One step of a statement, reset for the next row whether it failed or not.
+void StepOnce(TSqlCursor &cursor)
+{
+    try {
+        cursor.Step();
+    } catch (...) {
+        cursor.Reset();
+        throw;
+    }
+    cursor.Reset();
+}
+
+// The copy step: each source row updates or deletes the destination's row of its keys, or is inserted;
+// `moved` counts the rows that did either.
+void CopyRows(TDatabase *db, TDataSet *source, TBatchMode mode, const TMovePlan &plan, TMoveStatements &statements,
+              int &moved)
+{
+    const int rows = source->RecordCount();
+    for (int r = 0; r < rows; ++r) {
+        // Stored forms: ISO dates, 0/1 booleans.
+        auto value = [&](const TMovedColumn &column) {
+            return column.Src->ToStored(source->RowValue(r, column.Src));
+        };
+        bool done = false;
+        if (statements.Update || statements.Remove) {
+            TSqlCursor &cursor = statements.Update ? *statements.Update : *statements.Remove;
+            int i = 1;
+            if (statements.Update)
+                for (const TMovedColumn &column : plan.Columns)
+                    if (!plan.IsKey(column.Dest))
+                        cursor.Bind(i++, value(column));
+            for (const QString &key : plan.Keys)
+                cursor.Bind(i++, value(*plan.Mapped(key)));
+            StepOnce(cursor);
+            done = sqlite3_changes(db->Handle()) > 0;
+        } else if (mode == batUpdate || mode == batAppendUpdate) {
+            // Only key columns mapped: the row counts as updated when it exists.
+            QVariantList keyValues;
+            for (const QString &key : plan.Keys)
+                keyValues << value(*plan.Mapped(key));
+            done = db->SelectValue(statements.Exists, keyValues).isValid();
+        }
+        if (!done && statements.Insert) {
+            int i = 1;
+            for (const TMovedColumn &column : plan.Columns)
+                statements.Insert->Bind(i++, value(column));
+            StepOnce(*statements.Insert);
+            done = true;
+        }
+        if (done)
+            ++moved;
+    }
+}
+
+} // namespace
+
 void TBatchMove::Execute()
 {
     if (!Source || !Destination)
@@ -1112,149 +1312,13 @@ void TBatchMove::Execute()
     } closeSource{sourceWasActive ? nullptr : Source};
     Source->CheckBrowseMode();
     const QString destName = Destination->TableName();
-    const QString table = SqlTableName(destName);
-    const auto [schema, bare] = SplitTableName(destName);
+    const TMovePlan plan = MapColumns(db, *this);
 
-    struct TMap
-    {
-        QString Dest;
-        TField *Src;
-    };
-    std::vector<TMap> map;
-    QStringList destColumns;
-    QStringList pk;
-    if (Mode == batCopy) {
-        // The destination is made anew from the source: its data fields, or the mapped ones.
-        if (Mappings.isEmpty()) {
-            for (TField *f : Source->Fields())
-                if (f->FieldKind() == fkData)
-                    map.push_back({f->FieldName(), f});
-        } else {
-            for (const QString &line : Mappings) {
-                const QString dest = line.section(u'=', 0, 0).trimmed();
-                const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
-                map.push_back({dest, Source->FieldByName(src)});
-            }
-        }
-        if (map.empty())
-            DatabaseError(TDbErrorKind::FieldMissing, {}, destName);
-    } else {
-        for (const QVariantList &col : db->SelectRows(
-                 QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteIdentifier(schema), QuoteIdentifier(bare)))) {
-            destColumns << col.at(1).toString();
-            if (col.at(5).toInt() > 0)
-                pk << col.at(1).toString();
-        }
-        if (destColumns.isEmpty())
-            DatabaseError(TDbErrorKind::TableMissing, {}, destName);
-        if (Mappings.isEmpty()) {
-            for (const QString &dest : std::as_const(destColumns))
-                if (TField *f = Source->FindField(dest))
-                    map.push_back({dest, f});
-        } else {
-            for (const QString &line : Mappings) {
-                const QString dest = line.section(u'=', 0, 0).trimmed();
-                const QString src = line.contains(u'=') ? line.section(u'=', 1).trimmed() : dest;
-                if (!destColumns.contains(dest, Qt::CaseInsensitive))
-                    DatabaseError(TDbErrorKind::FieldMissing, dest, destName);
-                map.push_back({dest, Source->FieldByName(src)});
-            }
-        }
-    }
-    const QStringList keys = KeyFieldNames.isEmpty() ? pk : SplitNames(KeyFieldNames);
-    if ((Mode == batUpdate || Mode == batAppendUpdate || Mode == batDelete) && keys.isEmpty())
-        DatabaseError(QStringLiteral("Для переноса данных с обновлением или удалением у таблицы-приемника нет "
-                                     "ключа.\nТаблица: ")
-                      + destName);
-    auto mapped = [&](const QString &dest) -> const TMap * {
-        for (const TMap &m : map)
-            if (m.Dest.compare(dest, Qt::CaseInsensitive) == 0)
-                return &m;
-        return nullptr;
-    };
-    for (const QString &k : keys)
-        if (Mode != batAppend && Mode != batCopy && !mapped(k))
-            DatabaseError(TDbErrorKind::FieldMissing, k, destName);
-
-    QStringList names, marks, sets, conds, decls;
-    for (const TMap &m : map) {
-        names << QuoteIdentifier(m.Dest);
-        marks << QStringLiteral("?");
-        if (!keys.contains(m.Dest, Qt::CaseInsensitive))
-            sets << QuoteIdentifier(m.Dest) + QStringLiteral(" = ?");
-        if (Mode != batCopy)
-            continue;
-        decls << QuoteIdentifier(m.Dest) + u' ' + DeclTypeOf(m.Src->DataType(), m.Src->Size());
-    }
-    for (const QString &k : keys)
-        conds << QuoteIdentifier(k) + QStringLiteral(" = ?");
-    const QString where = conds.join(QStringLiteral(" AND "));
-
-    // A copy replaces the table inside the transaction: a failure leaves the old one as it was.
     TTransaction transaction(db);
-    if (Mode == batCopy) {
-        db->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ") + table);
-        db->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, decls.join(QStringLiteral(", "))));
-    }
-    std::unique_ptr<TSqlCursor> insert, update, remove;
-    if (Mode == batAppend || Mode == batCopy || Mode == batAppendUpdate)
-        insert = std::make_unique<TSqlCursor>(
-            db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            destName);
-    if ((Mode == batUpdate || Mode == batAppendUpdate) && !sets.isEmpty())
-        update = std::make_unique<TSqlCursor>(
-            db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
-            destName);
-    if (Mode == batDelete)
-        remove =
-            std::make_unique<TSqlCursor>(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), destName);
-    auto run = [](TSqlCursor &cursor) {
-        try {
-            cursor.Step();
-        } catch (...) {
-            cursor.Reset();
-            throw;
-        }
-        cursor.Reset();
-    };
-    const int rows = Source->RecordCount();
-    for (int r = 0; r < rows; ++r) {
-        auto value = [&](const TMap &m) {
-            const QVariant v = Source->RowValue(r, m.Src);
-            // Stored forms: ISO dates, 0/1 booleans.
-            return m.Src->ToStored(v);
-        };
-        bool done = false;
-        if (update || remove) {
-            TSqlCursor &cursor = update ? *update : *remove;
-            int i = 1;
-            if (update)
-                for (const TMap &m : map)
-                    if (!keys.contains(m.Dest, Qt::CaseInsensitive))
-                        cursor.Bind(i++, value(m));
-            for (const QString &k : keys)
-                cursor.Bind(i++, value(*mapped(k)));
-            run(cursor);
-            done = sqlite3_changes(db->Handle()) > 0;
-        } else if (Mode == batUpdate || Mode == batAppendUpdate) {
-            // Only key columns mapped: the row counts as updated when it exists.
-            QVariantList keyValues;
-            for (const QString &k : keys)
-                keyValues << value(*mapped(k));
-            done = db->SelectValue(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where), keyValues).isValid();
-        }
-        if (!done && insert) {
-            int i = 1;
-            for (const TMap &m : map)
-                insert->Bind(i++, value(m));
-            run(*insert);
-            done = true;
-        }
-        if (done)
-            ++m_movedCount;
-    }
+    if (Mode == batCopy)
+        RemakeTable(db, destName, plan);
+    TMoveStatements statements = PrepareStatements(db, Mode, destName, plan);
+    CopyRows(db, Source, Mode, plan, statements, m_movedCount);
     transaction.Commit();
     if (closeSource.DataSet) {
         closeSource.DataSet = nullptr;

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void splitTableName();
     void declTypeOf_data();
     void declTypeOf();
+    void columnNames_data();
+    void columnNames();
 };
 
 void TestDb::eventOrder_data()
@@ -1101,6 +1103,34 @@ void TestDb::declTypeOf()
     int read = -1;
     QCOMPARE(int(FieldTypeOfDeclType(decl, &read)), readBack);
     QCOMPARE(read, readSize);
+}
+
+void TestDb::columnNames_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("key");
+    QTest::newRow("a table of the main file") << S("Way") << L({"Way_No", "Way_Name"}) << L({"Way_No"});
+    QTest::newRow("a key of two columns, in the columns' order")
+        << S("Item") << L({"It_Bridge", "It_Note", "It_List"}) << L({"It_Bridge", "It_List"});
+    QTest::newRow("a TEMP table") << S("~Scratch") << L({"S_Text"}) << QStringList();
+    QTest::newRow("a schema named") << S("main.Way") << L({"Way_No", "Way_Name"}) << L({"Way_No"});
+    QTest::newRow("no such table") << S("Nope") << QStringList() << QStringList();
+}
+
+void TestDb::columnNames()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, key);
+    TFixture fx;
+    fx.Db.ExecScript(QStringLiteral("CREATE TABLE Item (It_Bridge INTEGER, It_Note TEXT, It_List INTEGER,"
+                                    " PRIMARY KEY (It_List, It_Bridge));"
+                                    "CREATE TEMP TABLE Scratch (S_Text TEXT);"));
+    QCOMPARE(fx.Db.ColumnNames(table), columns);
+    QStringList primaryKey{S("stale")};
+    QCOMPARE(fx.Db.ColumnNames(table, &primaryKey), columns);
+    QCOMPARE(primaryKey, key);
 }
 
 void TestDb::splitNames()
