@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
+#include "offscreen_messages.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -229,22 +230,11 @@ void BM_CApiDeletes(benchmark::State &state)
 BENCHMARK(BM_UserDeletesBridges)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiDeletes)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-QtMessageHandler g_qtMessages = nullptr;
-
-// The offscreen platform says it keeps no size hints whenever a window's hints change; the rest goes through.
-void QuietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    g_qtMessages(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_qtMessages = qInstallMessageHandler(QuietMessages);
+    UseQuietOffscreenPlatform();
     TApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
     // The delete's question is answered Yes; anything else asked fails the pass.
