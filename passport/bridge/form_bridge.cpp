@@ -293,6 +293,8 @@ QWidget *TFormBridge::MakeToolPanel(const char *name, TDataSource *navigation)
     panel->setObjectName(QLatin1String(name));
     auto *layout = new QHBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
+    // Flat buttons side by side, as on a tool bar: the panel has to fit beside the level combo.
+    layout->setSpacing(0);
     QList<QAction *> actions{ActObjectPrevLevel, ActObjectNextLevel};
     if (navigation)
         actions << DataSetFirst << DataSetPrior << DataSetNext << DataSetLast;

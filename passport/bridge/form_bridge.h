@@ -473,6 +473,7 @@ private:
     void BuildPageToolPanel(int page);
     void BuildPagesPopup();
     void PagesBridgeChange();
+    void FitToolPanel();
     void MergeFormMenu();
     // The navigation row of a page with records moved (or its query opened).
     void NavigationRowChanged(int page);

@@ -449,11 +449,22 @@ void TFormBridge::PagesBridgeChange()
             active->setGeometry(parent->rect());
         active->show();
         active->raise();
+        FitToolPanel();
     }
     if (shown) {
         MergeFormMenu();
         UpdateMinimumSize();
     }
+}
+
+void TFormBridge::FitToolPanel()
+{
+    QWidget *panel = GetPageToolPanel();
+    if (!panel || GetViewKind() != lcBridge || panel->parentWidget() != GetRightToolsPanel())
+        return;
+    // The browser places the panel over its tool area without a layout; the area is held as wide as the
+    // panel's buttons and record label need, so that the label is never cut.
+    panel->parentWidget()->setMinimumWidth(panel->minimumSizeHint().width());
 }
 
 void TFormBridge::MergeFormMenu()
@@ -485,6 +496,8 @@ void TFormBridge::UpdateNavigationItems(int page)
     if (p.RecNo) {
         p.RecNo->setVisible(rows);
         p.RecNo->setText(p.RecNoText + QString::number(recNo));
+        if (p.ToolPanel == GetPageToolPanel())
+            FitToolPanel();
     }
     p.HelpOnField->setEnabled(rows);
     p.Print->setEnabled(rows);

@@ -246,6 +246,8 @@ void TFormAnyMain::CreateComponents()
     ToolBarStandard->addWidget(ToolBtnLevelUp);
     ToolBarStandard->addWidget(ToolBtnLevelDown);
     ToolBarStandard->addSeparator();
+    // The tool bar keeps its buttons in sight when the tool panel beside it needs its whole width.
+    ToolBarStandard->setSizePolicy(QSizePolicy::Fixed, ToolBarStandard->sizePolicy().verticalPolicy());
     toolsRightLayout->addWidget(ToolBarStandard);
     PanelToolsRightWidget = NewChild<QWidget>(toolsRight, "PanelToolsRight");
     PanelToolsRightWidget->setProperty("HelpContext", HelpContextUnderMouse);

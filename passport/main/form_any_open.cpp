@@ -487,6 +487,8 @@ void TFormAnyOpen::SetViewKind(quint8 kind)
     if (kind != m_viewKind || component != oldComponent || tools != oldTools) {
         const bool open = IsDatabaseOpen();
         component->setGeometry(PanelRightWidget->rect());
+        // The tool area keeps the room its panel needs; the level combo beside it gives way.
+        PanelToolsRightWidget->setMinimumWidth(tools->minimumSizeHint().width());
         tools->setGeometry(PanelToolsRightWidget->rect());
         component->raise();
         tools->raise();

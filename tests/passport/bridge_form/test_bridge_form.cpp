@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <cstdio>
@@ -180,6 +181,50 @@ private Q_SLOTS:
             QTest::qWait(20);
             QVERIFY(editor->width() > 400);
             QCOMPARE(editor->DividePos(), 300);
+        }
+    }
+
+    // The running-number label at the right end of a page's tool panel shows its whole text, down to the
+    // window's smallest size.
+    void recordLabelsShowWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800 x 600 or the minimum") << QSize(800, 600);
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+    }
+    void recordLabelsShowWhole()
+    {
+        QFETCH(QSize, size);
+        TAnswerer answerer;
+        const qint32 bridge = OneSpanBridge();
+        QVERIFY(OpenPassport(bridge));
+        Main()->resize(size.expandedTo(Main()->minimumSize()));
+        QTest::qWait(20);
+        for (int page : {bpBuilding, bpSupport, bpDocument, bpObject}) {
+            QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(page)));
+            QTest::qWait(20);
+            QLabel *label = page == bpBuilding   ? Form()->DBTextRecNoBuilding
+                            : page == bpSupport  ? Form()->DBTextRecNoSupport
+                            : page == bpDocument ? Form()->DBTextRecNoDocument
+                                                 : Form()->DBTextRecNoBrdObj;
+            QVERIFY(label);
+            if (page == bpBuilding || page == bpSupport)
+                QVERIFY(label->isVisible()); // a bridge keeps one of each
+            if (!label->isVisible())
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->contentsRect().width(), qPrintable(QStringLiteral("%1: %2 > %3 at %4 x %5")
+                                                                             .arg(label->text())
+                                                                             .arg(needed)
+                                                                             .arg(label->contentsRect().width())
+                                                                             .arg(Main()->width())
+                                                                             .arg(Main()->height())));
+            // The label stays inside its panel, and the browser's tool bar beside it keeps its buttons.
+            QVERIFY(label->geometry().right() < label->parentWidget()->width());
+            auto *toolBar = Main()->findChild<QToolBar *>(QStringLiteral("ToolBarStandard"));
+            QVERIFY(toolBar);
+            QVERIFY(toolBar->width() >= toolBar->sizeHint().width());
         }
     }
 
