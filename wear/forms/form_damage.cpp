@@ -20,6 +20,7 @@
 #include "wear/model/wear_function.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -97,6 +98,9 @@ std::optional<double> OptDouble(const TField *field)
 
 TFormDamage *FormDamage()
 {
+    // Whoever reaches the wear form needs its tables: the first caller builds it.
+    if (TheForm)
+        TheForm->EnsureBuilt();
     return TheForm;
 }
 
@@ -180,13 +184,38 @@ TFormDamage::TFormDamage(IObjectBrowser *browser)
 {
     setObjectName(QStringLiteral("FormDamage"));
     TheForm = this;
+    CreateShells();
+    TFormBridge::SetWearPage(this);
+}
+
+void TFormDamage::CreateShells()
+{
+    // The passport hosts the sheet and the tool panel from its first showing; their content comes later.
+    TabDamage = new QWidget(ContainerForPanels);
+    TabDamage->setObjectName(QStringLiteral("TabDamage"));
+    new QVBoxLayout(TabDamage);
+    PanelBrdDmg = new QWidget(ContainerForPanels);
+    PanelBrdDmg->setObjectName(QStringLiteral("PanelBrdDmg"));
+    new QHBoxLayout(PanelBrdDmg);
+}
+
+void TFormDamage::EnsureBuilt()
+{
+    if (m_built || m_building)
+        return;
+    const QScopedValueRollback building(m_building, true);
     CreateDataSets();
     CreateQueries();
     CreateGrids();
     CreatePage();
     CreateTree();
     CreateCommands();
-    TFormBridge::SetWearPage(this);
+    m_built = true;
+    ApplyWearSettings();
+    if (m_attached)
+        PlaceTreeInBrowser();
+    if (m_databaseOpen)
+        OpenWearTables();
 }
 
 TFormDamage::~TFormDamage()
@@ -385,9 +414,7 @@ void TFormDamage::CreateQueries()
 
 void TFormDamage::CreatePage()
 {
-    TabDamage = new QWidget(ContainerForPanels);
-    TabDamage->setObjectName(QStringLiteral("TabDamage"));
-    auto *layout = new QVBoxLayout(TabDamage);
+    auto *layout = static_cast<QVBoxLayout *>(TabDamage->layout());
     layout->setContentsMargins(0, 0, 0, 0);
     StackDamage = new QStackedWidget(TabDamage);
     StackDamage->setObjectName(QStringLiteral("StackDamage"));
@@ -448,6 +475,23 @@ void TFormDamage::GetBridgesText(int, QString &text)
 
 void TFormDamage::AttachToBrowser()
 {
+    m_attached = true;
+    if (m_built)
+        PlaceTreeInBrowser();
+    if (QWidget *tools = GetRightToolsPanel())
+        MoveToBrowser(PanelBrdDmg, tools);
+    PanelBrdDmg->hide();
+    // The general data of a bridge were posted: its wear follows the road category and the carriageway. A
+    // page not built yet has shown no bridge.
+    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
+        bridgeForm->Module->Hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
+            if (TheForm && TheForm->m_built)
+                TheForm->ApplyBridgeDataChange();
+        };
+}
+
+void TFormDamage::PlaceTreeInBrowser()
+{
     // The element tree stands under the navigation tree, hidden until a bridge's wear page shows.
     if (TMyTreeView *navigation = GetTreeView()) {
         if (QWidget *left = navigation->parentWidget()) {
@@ -457,15 +501,6 @@ void TFormDamage::AttachToBrowser()
         }
     }
     SplitterTree->hide();
-    if (QWidget *tools = GetRightToolsPanel())
-        MoveToBrowser(PanelBrdDmg, tools);
-    PanelBrdDmg->hide();
-    // The general data of a bridge were posted: its wear follows the road category and the carriageway.
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
-        bridgeForm->Module->Hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
-            if (TFormDamage *form = FormDamage())
-                form->ApplyBridgeDataChange();
-        };
 }
 
 void TFormDamage::DetachFromBrowser()
@@ -473,6 +508,9 @@ void TFormDamage::DetachFromBrowser()
     if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
         bridgeForm->Module->Hooks.ApplyBridgeDataChange = {};
     MoveFromBrowser(PanelBrdDmg, ContainerForPanels);
+    m_attached = false;
+    if (!m_built)
+        return;
     {
         const QScopedValueRollback batch(m_batch, true);
         const QSignalBlocker quiet(TreeDmgElements);
@@ -484,6 +522,12 @@ void TFormDamage::DetachFromBrowser()
 void TFormDamage::DatabaseOpened()
 {
     m_databaseOpen = true;
+    if (m_built)
+        OpenWearTables();
+}
+
+void TFormDamage::OpenWearTables()
+{
     for (TTable *t : {TblDmgElem, TblDmgInp, TblYesOrNo, TblDmgNorm})
         t->Open();
     m_manualElements.clear();
@@ -514,6 +558,10 @@ void TFormDamage::DatabaseOpened()
 
 void TFormDamage::DatabaseClosed()
 {
+    if (!m_built) {
+        m_databaseOpen = false;
+        return;
+    }
     SetCalcFieldsActive(false);
     if (TblDmgLock->Active() && TblDmgLock->Editing())
         TblDmgLock->Cancel();
@@ -542,6 +590,12 @@ void TFormDamage::DatabaseClosed()
 void TFormDamage::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
+    if (m_built)
+        ApplyWearSettings();
+}
+
+void TFormDamage::ApplyWearSettings()
+{
     ApplyEditorSettings(DBInpElementDamage);
     for (TDBGridEh *grid : {DBGridSubElement, DBGridBuild, DBGridSup, DBGridSupportPart})
         ApplyTreeFontToGrid(grid);
@@ -559,6 +613,7 @@ void TFormDamage::ApplySettings()
 
 TDBInpListBox *TFormDamage::GetActiveEditor()
 {
+    EnsureBuilt();
     return DBInpElementDamage;
 }
 
@@ -576,6 +631,7 @@ QWidget *TFormDamage::WearToolPanel()
 
 TDBInpListBox *TFormDamage::WearEditor()
 {
+    EnsureBuilt();
     return DBInpElementDamage;
 }
 
@@ -583,6 +639,8 @@ void TFormDamage::WearBridgeShown(qint32 bridge)
 {
     if (!m_databaseOpen)
         return;
+    // Showing a bridge reads and stores its wear: the page is needed from here on.
+    EnsureBuilt();
     // The passport opens whatever the wear data say; their failure is told and the page stays empty.
     try {
         SetBridge(bridge);
@@ -595,6 +653,10 @@ void TFormDamage::WearBridgeShown(qint32 bridge)
 void TFormDamage::WearPageActivated(bool active)
 {
     m_tabActive = active;
+    if (active)
+        EnsureBuilt();
+    if (!m_built)
+        return;
     ShowTreeIfWanted();
     if (active)
         UpdateToolButtons();
@@ -602,17 +664,19 @@ void TFormDamage::WearPageActivated(bool active)
 
 bool TFormDamage::WearEditing()
 {
-    return TblDmgData->Active() && TblDmgData->Editing() && !m_refreshing;
+    return m_built && TblDmgData->Active() && TblDmgData->Editing() && !m_refreshing;
 }
 
 void TFormDamage::PostWear()
 {
-    SaveClick();
+    if (m_built)
+        SaveClick();
 }
 
 void TFormDamage::CancelWear()
 {
-    CancelClick();
+    if (m_built)
+        CancelClick();
 }
 
 void TFormDamage::ShowTreeIfWanted()

@@ -67,6 +67,11 @@ public:
     explicit TFormDamage(IObjectBrowser *browser);
     ~TFormDamage() override;
 
+    // The page's widgets and its tables are made and opened on first need (the tab or a bridge shown, a wear
+    // routine reaching the form); until then only the empty sheet and tool panel the passport hosts exist.
+    void EnsureBuilt();
+    bool Built() const noexcept { return m_built; }
+
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
     void AttachToBrowser() override;
@@ -249,6 +254,10 @@ public:
     const QList<qint16> &ManualClassElements() const noexcept { return m_manualElements; }
 
 private:
+    void CreateShells();
+    void PlaceTreeInBrowser();
+    void ApplyWearSettings();
+    void OpenWearTables();
     void CreateDataSets();
     void CreateQueries();
     void CreateGrids();
@@ -322,6 +331,9 @@ private:
     bool IsCurrentRowSelected() const;
     TDamageCalculator *NodeOfCurrentRow() const;
 
+    bool m_built = false;
+    bool m_building = false;
+    bool m_attached = false;
     qint32 m_bridge = 0;
     qint32 m_extraBridge = -2; // the bridge DmgExtra is ranged on
     qint32 m_loopBridge = 0;

@@ -271,9 +271,7 @@ void TFormDamage::CreateCommands()
     for (QAction *a : {ActSave, ActCancel})
         a->setEnabled(false);
 
-    PanelBrdDmg = new QWidget(ContainerForPanels);
-    PanelBrdDmg->setObjectName(QStringLiteral("PanelBrdDmg"));
-    auto *tools = new QHBoxLayout(PanelBrdDmg);
+    auto *tools = static_cast<QHBoxLayout *>(PanelBrdDmg->layout());
     tools->setContentsMargins(2, 2, 2, 2);
     tools->setSpacing(2);
     // Pictures keep the panel as narrow as the passport pages' own; the captions are the hints. They are the
@@ -1085,6 +1083,7 @@ qint16 TFormDamage::GetGridSubElement() const
 
 void TFormDamage::PrevLevel()
 {
+    EnsureBuilt();
     QTreeWidgetItem *item = TreeDmgElements->currentItem();
     if (!item || !item->parent() || !PostBeforeLeaving(false))
         return;
@@ -1093,6 +1092,7 @@ void TFormDamage::PrevLevel()
 
 void TFormDamage::NextLevel()
 {
+    EnsureBuilt();
     TDamage_Any *node = SelectedObject();
     if (!node || !m_shownGrid || !PostBeforeLeaving(false))
         return;

@@ -24,6 +24,7 @@
 #include "wear/forms/wear_services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QProcess>
@@ -33,6 +34,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -259,6 +261,46 @@ private Q_SLOTS:
         m_run.reset();
         ResetRegistryCache();
         delete m_home;
+    }
+
+    // The page makes its widgets and opens its tables on first need, not at start with the database.
+    void pageBuiltOnFirstShow()
+    {
+        TAnswerer answerer;
+        const auto exists = [](const char *name) {
+            const QWidgetList widgets = QApplication::allWidgets();
+            return std::any_of(widgets.begin(), widgets.end(),
+                               [name](const QWidget *w) { return w->objectName() == QLatin1String(name); });
+        };
+        auto *form = dynamic_cast<TFormDamage *>(TFormBridge::WearPage());
+        QVERIFY(form);
+        QVERIFY(ModuleDatabase()->DbVelmarod());
+        QVERIFY(!form->Built());
+        for (const char *name : {"TreeDmgElements", "DBGridSubElement", "DBGridBuild", "DBInpElementDamage"})
+            QVERIFY2(!exists(name), name);
+        QVERIFY(!form->TblDmgElem);
+        QVERIFY(!form->TblDmgData);
+        // Showing a bridge reads and stores its wear, which needs the page.
+        Main()->GotoBridge(Bridge);
+        TFormBridge *bridgeForm = FormBridge();
+        QCOMPARE(Main()->GetViewKind(), lcBridge);
+        QVERIFY(bridgeForm->PagesBuilt());
+        const int index = bridgeForm->PagesBridge->indexOf(form->WearSheet());
+        QCOMPARE(index, TFormBridge::WearPagePosition);
+        QVERIFY(bridgeForm->PagesBridge->SetActivePageIndex(index));
+        QVERIFY(form->Built());
+        for (const char *name : {"TreeDmgElements", "DBGridSubElement", "DBGridBuild", "DBInpElementDamage"})
+            QVERIFY2(exists(name), name);
+        for (TTable *table : {form->TblDmgElem, form->TblDmgInp, form->TblYesOrNo, form->TblDmgNorm, form->TblDmgData,
+                              form->TblDmgExtra, form->TblDmgLock})
+            QVERIFY(table->Active());
+        QCOMPARE(form->CurrentBridge(), Bridge);
+        QCOMPARE(form->StackDamage->currentWidget(), form->PanelDamage);
+        QVERIFY(form->SplitterTree->isVisible());
+        QVERIFY(Select(180));
+        QCOMPARE(form->ShownGrid(), form->DBGridBuild);
+        QCOMPARE(form->ShownGrid()->DataSource()->DataSet()->RecordCount(), 2);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // The wear tables hold rows of every bridge: opening the database reads none of them, and the page
