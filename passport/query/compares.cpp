@@ -194,7 +194,6 @@ struct TConditionContext
     quint8 FieldKind = 0;
     QString FieldText;
     bool CaseSensitive = false;
-    bool Validated = false;
 
     void SetTokenKind(TTokenKind kind);
     void SetError(int code, const QString &detail = {});
@@ -817,7 +816,6 @@ bool TConditionParser::ParseCondition(quint8 kind, const QString &text)
     TConditionContext &context = *m_context;
     m_expression.reset();
     context.SetError(ConditionError::None);
-    context.Validated = false;
     context.Input = text.left(MaxInputLength);
     context.FieldKind = kind;
     context.TokenText.clear();
@@ -835,8 +833,7 @@ bool TConditionParser::ValidateCondition()
 {
     if (!m_expression)
         return false;
-    m_context->Validated = m_expression->IsValid(*m_context);
-    return m_context->Validated;
+    return m_expression->IsValid(*m_context);
 }
 
 QString TConditionParser::GetConditionSql(const QString &fieldText)
