@@ -66,15 +66,15 @@ TFormPrintBrd::TFormPrintBrd(QWidget *parent, IPassportPrintData *data)
         box->setChecked(true);
         CheckBoxes[n] = box;
         grid->addWidget(box, 1 + n % 4, n / 4);
-        connect(box, &QCheckBox::clicked, this, [this, box] { Guard(this, [this, box] { CheckBox0Click(box); }); });
+        ConnectGuarded(box, &QCheckBox::clicked, this, [this, box] { CheckBox0Click(box); });
     }
     PanelBeginPrint->layout()->addWidget(GroupBoxForms);
     // Kept for its place in the layout of the start panel; nothing reads it.
     CheckForms = new QListWidget(PanelBeginPrint);
     CheckForms->setObjectName(QStringLiteral("CheckForms"));
     CheckForms->hide();
-    connect(RadioCurrentForm, &QRadioButton::clicked, this, [this] { Guard(this, [this] { RadioAllFormsClick(); }); });
-    connect(RadioAllForms, &QRadioButton::clicked, this, [this] { Guard(this, [this] { RadioAllFormsClick(); }); });
+    ConnectGuarded(RadioCurrentForm, &QRadioButton::clicked, this, [this] { RadioAllFormsClick(); });
+    ConnectGuarded(RadioAllForms, &QRadioButton::clicked, this, [this] { RadioAllFormsClick(); });
 
     auto *endLayout = static_cast<QVBoxLayout *>(PanelEndPrint->layout());
     LabelFormCase = new QLabel(PanelEndPrint);

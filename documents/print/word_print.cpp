@@ -76,9 +76,9 @@ TFormWordPrint::TFormWordPrint(QWidget *parent)
     WorkArea()->layout()->addWidget(PanelBeginPrint);
     WorkArea()->layout()->addWidget(PanelEndPrint);
 
-    connect(m_printModes, &QButtonGroup::idClicked, this, [this] { Guard(this, [this] { RadioPrintModeClick(); }); });
+    ConnectGuarded(m_printModes, &QButtonGroup::idClicked, this, &TFormWordPrint::RadioPrintModeClick);
     connect(BtnStart, &QPushButton::clicked, this, [this] { BtnStartClick(); });
-    connect(BtnOptions, &QPushButton::clicked, this, [this] { Guard(this, [this] { BtnOptionsClick(); }); });
+    ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormWordPrint::BtnOptionsClick);
 
     const TVelmarodConfig *config = GetConfig();
     if (!config || !config->PrintStandard())

@@ -119,15 +119,12 @@ TDBOleContainer::TDBOleContainer(QWidget *parent)
     layout->addWidget(m_iconLabel);
     layout->addWidget(m_textLabel, 1);
     m_tempFolder = QDir::tempPath();
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
-            [this](const QString &) { Guard(this, [this] { TakeBack(); }); });
+    ConnectGuarded(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TDBOleContainer::TakeBack);
     // Editors save by writing a new file and renaming it over the old one; the file's watch ends there.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &) {
-        Guard(this, [this] {
-            if (Running() && QFileInfo::exists(m_checkoutFile) && !m_watcher.files().contains(m_checkoutFile))
-                m_watcher.addPath(m_checkoutFile);
-            TakeBack();
-        });
+    ConnectGuarded(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (Running() && QFileInfo::exists(m_checkoutFile) && !m_watcher.files().contains(m_checkoutFile))
+            m_watcher.addPath(m_checkoutFile);
+        TakeBack();
     });
     UpdateView();
 }

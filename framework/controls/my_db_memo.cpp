@@ -53,7 +53,7 @@ TMyDBMemo::TMyDBMemo(QWidget *parent)
 {
     setObjectName(QStringLiteral("TMyDBMemo"));
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { Guard(this, [this] { TextEdited(); }); });
+    ConnectGuarded(this, &QPlainTextEdit::textChanged, this, &TMyDBMemo::TextEdited);
     UpdateReadOnly();
 }
 

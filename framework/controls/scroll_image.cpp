@@ -327,11 +327,9 @@ void TScrollImage::SetScaleComboBox(QComboBox *combo)
     combo->setMaxVisibleItems(10);
     combo->setToolTip(QStringLiteral("Масштаб"));
     combo->setStatusTip(QStringLiteral("Масштаб отображения графического файла"));
-    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Guard(this, [this, index] {
-            if (index >= 0 && index < ScaleCount)
-                SetScale(TScale(index));
-        });
+    ConnectGuarded(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < ScaleCount)
+            SetScale(TScale(index));
     });
     UpdateScaleCombo();
 }

@@ -79,7 +79,7 @@ TFormEditLookupField::TFormEditLookupField(QWidget *parent)
     buttons->addWidget(BtnCancel);
     layout->addLayout(buttons);
 
-    connect(DBLookupListBox, &QListWidget::currentRowChanged, this, [this] { Guard(this, [this] { ListChoice(); }); });
+    ConnectGuarded(DBLookupListBox, &QListWidget::currentRowChanged, this, [this] { ListChoice(); });
     connect(DBLookupListBox, &QListWidget::itemDoubleClicked, this, [this] { ListConfirm(); });
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -199,7 +199,7 @@ TFormFieldHelp::TFormFieldHelp(QWidget *parent)
 
     connect(BtnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(DBMemoHelp, &QTextEdit::textChanged, this, [this] { Guard(this, [this] { HelpTextEdited(); }); });
+    ConnectGuarded(DBMemoHelp, &QTextEdit::textChanged, this, [this] { HelpTextEdited(); });
 
     BuildSetupTitles();
     DBInpListBoxSetup->SetInpTitles(&SetupTitles);

@@ -144,8 +144,8 @@ TFormGridProperty::TFormGridProperty(QWidget *parent)
     client->addWidget(DBGridColumns, 1);
     client->addWidget(PnlProperties);
 
-    connect(ToolBtnUp, &QToolButton::clicked, this, [this] { Guard(this, [this] { ToolBtnUpClick(); }); });
-    connect(ToolBtnDown, &QToolButton::clicked, this, [this] { Guard(this, [this] { ToolBtnDownClick(); }); });
+    ConnectGuarded(ToolBtnUp, &QToolButton::clicked, this, [this] { ToolBtnUpClick(); });
+    ConnectGuarded(ToolBtnDown, &QToolButton::clicked, this, [this] { ToolBtnDownClick(); });
     MemTblColumns->AfterScroll.Set(this, &TFormGridProperty::MemTblColumnsAfterScroll);
     MemTblColumnsAfterScroll(MemTblColumns);
 }

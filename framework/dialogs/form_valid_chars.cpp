@@ -192,11 +192,9 @@ TFormValidChars::TFormValidChars(QWidget *parent)
         action->setStatusTip(item.Hint);
         action->setToolTip(item.Hint);
         auto text = item.Text;
-        connect(action, &QAction::triggered, this, [this, text] {
-            Guard(this, [&] {
-                Memo1->InsertText(text());
-                Memo1->setFocus();
-            });
+        ConnectGuarded(action, &QAction::triggered, this, [this, text] {
+            Memo1->InsertText(text());
+            Memo1->setFocus();
         });
         *item.Action = action;
     }

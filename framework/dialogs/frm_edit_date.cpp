@@ -128,13 +128,13 @@ TFrmEditDate::TFrmEditDate(QWidget *parent)
     side->addWidget(BtnCancel);
     layout->addLayout(side);
 
-    connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] { Guard(this, [this] { CalendarChange(); }); });
+    ConnectGuarded(Calendar, &QCalendarWidget::selectionChanged, this, [this] { CalendarChange(); });
     connect(Calendar, &QCalendarWidget::activated, this, [this] {
         if (BtnOK->isEnabled())
             done(mrOk);
     });
-    connect(ComboBoxMonth, &QComboBox::activated, this, [this] { Guard(this, [this] { ComboBoxMonthChange(); }); });
-    connect(EditYear, &QLineEdit::textChanged, this, [this] { Guard(this, [this] { EditYearChange(); }); });
+    ConnectGuarded(ComboBoxMonth, &QComboBox::activated, this, [this] { ComboBoxMonthChange(); });
+    ConnectGuarded(EditYear, &QLineEdit::textChanged, this, [this] { EditYearChange(); });
     connect(UpDownYear, &TUpDown::NextClicked, this, [this] { UpDownYearClick(true); });
     connect(UpDownYear, &TUpDown::PrevClicked, this, [this] { UpDownYearClick(false); });
     connect(UpDownOneDay, &TUpDown::NextClicked, this, [this] { UpDownOneDayClick(true); });

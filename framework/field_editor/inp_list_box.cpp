@@ -575,11 +575,11 @@ TInpListBox::TInpListBox(QWidget *parent)
     m_selection->hide();
     m_editor->setFont(own);
     m_splitControl = std::make_unique<TSplitControl>(this);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { Guard(this, [this] { EditorTextChanged(); }); });
+    ConnectGuarded(m_editor, &QPlainTextEdit::textChanged, this, &TInpListBox::EditorTextChanged);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { ReportStatus(); });
 
     m_autoScrollTimer.setInterval(1);
-    connect(&m_autoScrollTimer, &QTimer::timeout, this, [this] { Guard(this, [this] { AutoScrollTick(); }); });
+    ConnectGuarded(&m_autoScrollTimer, &QTimer::timeout, this, &TInpListBox::AutoScrollTick);
     ApplyEditorColors();
 }
 

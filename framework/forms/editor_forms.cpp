@@ -171,12 +171,9 @@ TFormWithEditForm::TEditFormMenu TFormWithEditForm::CreateEditFormMenu(TInpListB
         action->setShortcutContext(context);
         shortcutHost->addAction(action);
     }
-    connect(menu.CaseTable, &QAction::triggered, this,
-            [this, listBox] { Guard(this, [listBox] { listBox->CallFieldTools(); }); });
-    connect(menu.HelpOnField, &QAction::triggered, this,
-            [this, listBox] { Guard(this, [listBox] { listBox->HelpOnField(); }); });
-    connect(menu.Property, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemPopEditFormPropertyClick(); }); });
+    ConnectGuarded(menu.CaseTable, &QAction::triggered, this, [listBox] { listBox->CallFieldTools(); });
+    ConnectGuarded(menu.HelpOnField, &QAction::triggered, this, [listBox] { listBox->HelpOnField(); });
+    ConnectGuarded(menu.Property, &QAction::triggered, this, &TFormWithEditForm::ItemPopEditFormPropertyClick);
     connect(menu.Menu, &QMenu::aboutToShow, this,
             [listBox, menu] { UpdateFieldToolItem(listBox, menu.CaseTable, menu.Menu); });
     // After the menu F4 must reach the field tools again.

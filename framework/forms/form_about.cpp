@@ -119,7 +119,7 @@ TFormAbout::TFormAbout(QWidget *parent, bool asSplash)
     LabelAbout->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     LabelAbout->setFixedWidth(260);
     LabelAbout->adjustSize();
-    connect(LabelAbout, &TAboutContactLabel::Clicked, this, [this] { Guard(this, [this] { LabelAboutClick(); }); });
+    ConnectGuarded(LabelAbout, &TAboutContactLabel::Clicked, this, &TFormAbout::LabelAboutClick);
 
     if (!asSplash) {
         BtnOK = new QPushButton(QStringLiteral("OK"), this);

@@ -155,15 +155,13 @@ void TFormAnyObj::CreateActions()
     }
     ActObjectNextLevel->setStatusTip(QStringLiteral("Переход к просмотру вложенного объекта"));
     ActObjectEdit->setShortcut(QKeySequence(Qt::Key_F4));
-    connect(ActObjectPrevLevel, &QAction::triggered, this, [this] { Guard(this, [this] { PrevLevel(); }); });
-    connect(ActObjectNextLevel, &QAction::triggered, this, [this] { Guard(this, [this] { NextLevel(); }); });
-    connect(ActObjectPrint, &QAction::triggered, this, [this] { Guard(this, [this] { Print(); }); });
+    ConnectGuarded(ActObjectPrevLevel, &QAction::triggered, this, &TFormAnyObj::PrevLevel);
+    ConnectGuarded(ActObjectNextLevel, &QAction::triggered, this, &TFormAnyObj::NextLevel);
+    ConnectGuarded(ActObjectPrint, &QAction::triggered, this, &TFormAnyObj::Print);
     const auto navigate = [this](QAction *action, void (TDataSet::*step)()) {
-        connect(action, &QAction::triggered, this, [this, step] {
-            Guard(this, [this, step] {
-                if (m_navigationSource && m_navigationSource->DataSet() && m_navigationSource->DataSet()->Active())
-                    (m_navigationSource->DataSet()->*step)();
-            });
+        ConnectGuarded(action, &QAction::triggered, this, [this, step] {
+            if (m_navigationSource && m_navigationSource->DataSet() && m_navigationSource->DataSet()->Active())
+                (m_navigationSource->DataSet()->*step)();
         });
     };
     navigate(DataSetFirst, &TDataSet::First);

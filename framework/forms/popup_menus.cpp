@@ -137,7 +137,7 @@ QMenu *TModuleNavMenu::PopupWhatThis(QWidget *component, QPoint screenPoint)
     QMenu *menu = NewPopup(component, "PopupWhatThis");
     QAction *item = AddItem(menu, "ItemWhatThis", QStringLiteral("&Что это такое?"));
     item->setStatusTip(QStringLiteral("Получение справки об элементе экрана"));
-    connect(item, &QAction::triggered, this, [this] { Guard(this, [this] { ItemWhatThisClick(); }); });
+    ConnectGuarded(item, &QAction::triggered, this, &TModuleNavMenu::ItemWhatThisClick);
     return menu;
 }
 

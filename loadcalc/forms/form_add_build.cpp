@@ -277,14 +277,12 @@ TFormAddBuild::TFormAddBuild(QWidget *parent)
     ItemCheckData->setShortcut(QKeySequence(Qt::Key_F11));
     ItemCheckData->setShortcutContext(Qt::WindowShortcut);
     addAction(ItemCheckData);
-    connect(ItemCheckData, &QAction::triggered, this, [this] { Guard(this, [this] { CheckDataClick(true); }); });
+    ConnectGuarded(ItemCheckData, &QAction::triggered, this, [this] { CheckDataClick(true); });
     ItemWhatIsIt = new QAction(QStringLiteral("&Что это такое?"), this);
     ItemWhatIsIt->setObjectName(QStringLiteral("ItemWhatIsIt"));
-    connect(ItemWhatIsIt, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            if (QWidget *focus = focusWidget())
-                ShowContextHelp(focus, focus->mapToGlobal(focus->rect().center()));
-        });
+    ConnectGuarded(ItemWhatIsIt, &QAction::triggered, this, [this] {
+        if (QWidget *focus = focusWidget())
+            ShowContextHelp(focus, focus->mapToGlobal(focus->rect().center()));
     });
     BuildPages();
     // The window is never narrower than its page captions.
@@ -299,8 +297,8 @@ TFormAddBuild::TFormAddBuild(QWidget *parent)
         bottom->insertWidget(0, BtnDeleteData);
         bottom->insertWidget(0, BtnSave);
     }
-    connect(BtnSave, &QPushButton::clicked, this, [this] { Guard(this, [this] { SaveClick(); }); });
-    connect(BtnDeleteData, &QPushButton::clicked, this, [this] { Guard(this, [this] { DeleteDataClick(); }); });
+    ConnectGuarded(BtnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
+    ConnectGuarded(BtnDeleteData, &QPushButton::clicked, this, [this] { DeleteDataClick(); });
     SourceEditForm->OnStateChange.Set(this, [this](TDataSource *) { UpdateButtons(); });
 
     PopEditForm->addSeparator();
@@ -624,8 +622,8 @@ void TFormAddBuild::BuildFixedPage(QWidget *page)
     AddButtons(buttons, {BtnCalcLoad, BtnCalcMoments});
     sideLayout->addWidget(buttons);
     AddBeside(page, side);
-    connect(BtnCalcLoad, &QPushButton::clicked, this, [this] { Guard(this, [this] { CalcLoadClick(); }); });
-    connect(BtnCalcMoments, &QPushButton::clicked, this, [this] { Guard(this, [this] { CalcMoments(true); }); });
+    ConnectGuarded(BtnCalcLoad, &QPushButton::clicked, this, &TFormAddBuild::CalcLoadClick);
+    ConnectGuarded(BtnCalcMoments, &QPushButton::clicked, this, [this] { CalcMoments(true); });
 
     MemFixedData->BeforeInsert.Set(this, [this](TDataSet *) {
         if (!m_internalRows)
@@ -741,20 +739,18 @@ void TFormAddBuild::BuildDefectsPage(QWidget *page)
     });
 
     const auto move = [this](QPushButton *button, auto step) {
-        connect(button, &QPushButton::clicked, this, [this, step] {
-            Guard(this, [this, step] {
-                if (MemTblCoeffiicientsVariants->Active())
-                    step(MemTblCoeffiicientsVariants);
-                UpdateVariantControls();
-            });
+        ConnectGuarded(button, &QPushButton::clicked, this, [this, step] {
+            if (MemTblCoeffiicientsVariants->Active())
+                step(MemTblCoeffiicientsVariants);
+            UpdateVariantControls();
         });
     };
     move(BtnFirst, [](TDataSet *ds) { ds->First(); });
     move(BtnPrior, [](TDataSet *ds) { ds->Prior(); });
     move(BtnNext, [](TDataSet *ds) { ds->Next(); });
     move(BtnLast, [](TDataSet *ds) { ds->Last(); });
-    connect(BtnCreate, &QPushButton::clicked, this, [this] { Guard(this, [this] { CreateVariantClick(); }); });
-    connect(BtnDelete, &QPushButton::clicked, this, [this] { Guard(this, [this] { DeleteVariantClick(); }); });
+    ConnectGuarded(BtnCreate, &QPushButton::clicked, this, &TFormAddBuild::CreateVariantClick);
+    ConnectGuarded(BtnDelete, &QPushButton::clicked, this, &TFormAddBuild::DeleteVariantClick);
 }
 
 int TFormAddBuild::PageIndexOfTag(int tag) const

@@ -87,7 +87,7 @@ void TFormBridge::CreateBrowserActions()
 {
     ActGotoMap = new QAction(QStringLiteral("Перейти на &карту"), this);
     ActGotoMap->setObjectName(QStringLiteral("ActGotoMap"));
-    connect(ActGotoMap, &QAction::triggered, this, [this] { Guard(this, [this] { GotoMap(); }); });
+    ConnectGuarded(ActGotoMap, &QAction::triggered, this, &TFormBridge::GotoMap);
 }
 
 void TFormBridge::AddBrowserPopupItems()
@@ -98,14 +98,12 @@ void TFormBridge::AddBrowserPopupItems()
     PopItemBridgePrintExcel = PopupDBGridBridge->addAction(QStringLiteral("Документ Microsoft &Excel..."));
     PopItemBridgePrintExcel->setObjectName(QStringLiteral("PopItemBridgePrintExcel"));
     for (QAction *item : {PopItemBridgePrintHtml, PopItemBridgePrintExcel})
-        connect(item, &QAction::triggered, this, [this, item] {
-            Guard(this, [this, item] {
-                const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
-                if (item == PopItemBridgePrintExcel)
-                    PrintGridToExcel(DBGridBridge, caption);
-                else
-                    PrintGridToHtml(DBGridBridge, caption, 4);
-            });
+        ConnectGuarded(item, &QAction::triggered, this, [this, item] {
+            const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+            if (item == PopItemBridgePrintExcel)
+                PrintGridToExcel(DBGridBridge, caption);
+            else
+                PrintGridToHtml(DBGridBridge, caption, 4);
         });
     SourceBridge->OnDataChange.Set(this, [this](TDataSource *, TField *) { UpdateBridgeGridItems(); });
     UpdateBridgeGridItems();

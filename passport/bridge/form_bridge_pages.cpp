@@ -87,7 +87,7 @@ void TFormBridge::BuildPages()
         PagesBridge->setCurrentIndex(0);
     }
     BuildPagesPopup();
-    connect(PagesBridge, &QTabWidget::currentChanged, this, [this] { Guard(this, [this] { PagesBridgeChange(); }); });
+    ConnectGuarded(PagesBridge, &QTabWidget::currentChanged, this, &TFormBridge::PagesBridgeChange);
     for (int page = 0; page < PageCount; ++page) {
         TPassportPage &p = m_pages[size_t(page)];
         if (!p.Navigation)
@@ -189,7 +189,7 @@ void TFormBridge::BuildPageCommands(int page)
         auto *action = new QAction(caption, this);
         action->setObjectName(QStringLiteral("PopForm%1%2").arg(page).arg(QLatin1String(name)));
         p.Popup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { Guard(this, handler); });
+        ConnectGuarded(action, &QAction::triggered, this, handler);
         return action;
     };
     const auto editor = [this, page] {
@@ -306,8 +306,7 @@ void TFormBridge::BuildPageToolPanel(int page)
     p.EditButton->setAutoRaise(true);
     layout->insertWidget(at++, p.EditButton);
     QToolButton *edit = p.EditButton;
-    connect(edit, &QToolButton::clicked, this,
-            [this, edit] { Guard(this, [this, edit] { BtnPopupForm0EditClick(edit); }); });
+    ConnectGuarded(edit, &QToolButton::clicked, this, [this, edit] { BtnPopupForm0EditClick(edit); });
     if (p.RecNoText.isEmpty())
         return;
     p.RecNo = new QLabel(p.ToolPanel);
@@ -333,7 +332,7 @@ void TFormBridge::BuildPagesPopup()
     const auto add = [this](const char *name, const QString &caption, auto handler) {
         auto *action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { Guard(this, handler); });
+        ConnectGuarded(action, &QAction::triggered, this, handler);
         return action;
     };
     PopupBridgePost = add("PopupBridgePost", QStringLiteral("Сохр&анить"), [this] { PostAllPages(); });

@@ -126,17 +126,13 @@ void TFormBridge::AddBridgeRoadItems()
     PopItemBridgeDelete->setToolTip(QStringLiteral("Удалить"));
     PopItemBridgeDelete->setStatusTip(QStringLiteral("Удаление выделенных мостов"));
     // Only the road's bridges are made and deleted here; the other views have commands of their own.
-    connect(PopItemBridgeInsert, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            if (GetViewKind() == lcWayBridges)
-                PopItemBridgeInsertClick();
-        });
+    ConnectGuarded(PopItemBridgeInsert, &QAction::triggered, this, [this] {
+        if (GetViewKind() == lcWayBridges)
+            PopItemBridgeInsertClick();
     });
-    connect(PopItemBridgeDelete, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            if (GetViewKind() == lcWayBridges)
-                PopItemBridgeDeleteClick();
-        });
+    ConnectGuarded(PopItemBridgeDelete, &QAction::triggered, this, [this] {
+        if (GetViewKind() == lcWayBridges)
+            PopItemBridgeDeleteClick();
     });
     QAction *before = PopupDBGridBridge->actions().value(2);
     PopupDBGridBridge->insertAction(before, PopItemBridgeInsert);

@@ -167,24 +167,20 @@ void TFormDatabaseContents::CreatePopup()
     PopItemDatabaseLine2 = AddSeparator(popup, "PopItemDatabaseLine2");
     PopItemDatabaseContents = AddItem(popup, "PopItemDatabaseContents", QStringLiteral("С&остав..."), 614, QString());
 
-    const auto bind = [this](QAction *action, void (TFormDatabaseContents::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guard(this, [this, handler] { (this->*handler)(); }); });
-    };
-    bind(PopItemDatabaseCreate, &TFormDatabaseContents::PopItemDatabaseCreateClick);
-    bind(PopItemDatabaseOpen, &TFormDatabaseContents::PopItemDatabaseOpenClick);
-    bind(PopItemDatabaseClose, &TFormDatabaseContents::PopItemDatabaseCloseClick);
-    bind(PopItemDatabasePack, &TFormDatabaseContents::PopItemDatabasePackClick);
-    bind(PopItemReopenClear, &TFormDatabaseContents::PopItemReopenClearClick);
-    bind(PopItemDatabaseContents, &TFormDatabaseContents::PopItemDatabaseContentsClick);
+    ConnectGuarded(PopItemDatabaseCreate, &QAction::triggered, this,
+                   &TFormDatabaseContents::PopItemDatabaseCreateClick);
+    ConnectGuarded(PopItemDatabaseOpen, &QAction::triggered, this, &TFormDatabaseContents::PopItemDatabaseOpenClick);
+    ConnectGuarded(PopItemDatabaseClose, &QAction::triggered, this, &TFormDatabaseContents::PopItemDatabaseCloseClick);
+    ConnectGuarded(PopItemDatabasePack, &QAction::triggered, this, &TFormDatabaseContents::PopItemDatabasePackClick);
+    ConnectGuarded(PopItemReopenClear, &QAction::triggered, this, &TFormDatabaseContents::PopItemReopenClearClick);
+    ConnectGuarded(PopItemDatabaseContents, &QAction::triggered, this,
+                   &TFormDatabaseContents::PopItemDatabaseContentsClick);
     // The browser may open or close databases without telling this form in
     // time (the recent list changes after the forms heard of the opening), so
     // the numbered items are made whenever the menu is about to be seen.
-    connect(popup, &QMenu::aboutToShow, this, [this] {
-        Guard(this, [this] {
-            SetDatabaseItemsEnabled(IsWorkingDatabaseOpen());
-            RebuildReopenMenu();
-        });
+    ConnectGuarded(popup, &QMenu::aboutToShow, this, [this] {
+        SetDatabaseItemsEnabled(IsWorkingDatabaseOpen());
+        RebuildReopenMenu();
     });
 }
 

@@ -169,14 +169,13 @@ TFormAddBrdToList::TFormAddBrdToList(IObjectBrowser *browser, QWidget *parent)
             [this](const QPoint &pos) { PopupGrid->popup(DBGridBridge->viewport()->mapToGlobal(pos)); });
 
     for (QPushButton *button : {BtnAdd, BtnAddAll})
-        connect(button, &QPushButton::clicked, this,
-                [this, button] { Guard(this, [&] { BtnAddClick(button->property("Tag").toInt()); }); });
+        ConnectGuarded(button, &QPushButton::clicked, this,
+                       [this, button] { BtnAddClick(button->property("Tag").toInt()); });
     for (QAction *item : {PopItemAdd, PopItemAddAll})
-        connect(item, &QAction::triggered, this,
-                [this, item] { Guard(this, [&] { BtnAddClick(item->property("Tag").toInt()); }); });
-    connect(PopItemClose, &QAction::triggered, this, [this] { Guard(this, [this] { PopItemCloseClick(); }); });
-    connect(BtnClose, &QPushButton::clicked, this, [this] { Guard(this, [this] { PopItemCloseClick(); }); });
-    connect(DBLookupWay, &QComboBox::activated, this, [this](int index) { Guard(this, [&] { RoadPicked(index); }); });
+        ConnectGuarded(item, &QAction::triggered, this, [this, item] { BtnAddClick(item->property("Tag").toInt()); });
+    ConnectGuarded(PopItemClose, &QAction::triggered, this, [this] { PopItemCloseClick(); });
+    ConnectGuarded(BtnClose, &QPushButton::clicked, this, [this] { PopItemCloseClick(); });
+    ConnectGuarded(DBLookupWay, &QComboBox::activated, this, [this](int index) { RoadPicked(index); });
     resize(640, 420);
 }
 

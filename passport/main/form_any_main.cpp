@@ -160,9 +160,9 @@ void TFormAnyMain::CreateComponents()
     ActWhatThis->setProperty("HelpContext", 503);
     ActHelpCall = NewChild<QAction>(this, "ActHelpCall", QStringLiteral("&Вызов справки"));
     ActHelpCall->setStatusTip(QStringLiteral("Вызов справочной системы"));
-    connect(ActExit, &QAction::triggered, this, [this] { Guard(this, [this] { ActExitExecute(); }); });
-    connect(ActWhatThis, &QAction::triggered, this, [this] { Guard(this, [this] { ActWhatThisExecute(); }); });
-    connect(ActHelpCall, &QAction::triggered, this, [this] { Guard(this, [this] { ActHelpCallExecute(); }); });
+    ConnectGuarded(ActExit, &QAction::triggered, this, &TFormAnyMain::ActExitExecute);
+    ConnectGuarded(ActWhatThis, &QAction::triggered, this, &TFormAnyMain::ActWhatThisExecute);
+    ConnectGuarded(ActHelpCall, &QAction::triggered, this, &TFormAnyMain::ActHelpCallExecute);
 
     // The menus.
     QMenuBar *bar = menuBar();
@@ -205,15 +205,12 @@ void TFormAnyMain::CreateComponents()
     ItemHelpAbout = AddItem(MenuHelp, "ItemHelpAbout", QStringLiteral("&О Программе..."), 1043,
                             QStringLiteral("Вывод сведений о программе"));
 
-    const auto bind = [this](QAction *item, void (TFormAnyMain::*handler)()) {
-        connect(item, &QAction::triggered, this, [this, handler] { Guard(this, [&] { (this->*handler)(); }); });
-    };
-    bind(ItemViewPanelTools, &TFormAnyMain::ItemViewPanelToolsClick);
-    bind(ItemViewStatusBar, &TFormAnyMain::ItemViewStatusBarClick);
-    bind(ItemViewPicture, &TFormAnyMain::ItemViewPictureClick);
-    bind(ItemViewPictureMenu, &TFormAnyMain::ItemViewPictureMenuClick);
-    bind(ItemHelpOnHelp, &TFormAnyMain::ItemHelpOnHelpClick);
-    bind(ItemHelpAbout, &TFormAnyMain::ItemHelpAboutClick);
+    ConnectGuarded(ItemViewPanelTools, &QAction::triggered, this, &TFormAnyMain::ItemViewPanelToolsClick);
+    ConnectGuarded(ItemViewStatusBar, &QAction::triggered, this, &TFormAnyMain::ItemViewStatusBarClick);
+    ConnectGuarded(ItemViewPicture, &QAction::triggered, this, &TFormAnyMain::ItemViewPictureClick);
+    ConnectGuarded(ItemViewPictureMenu, &QAction::triggered, this, &TFormAnyMain::ItemViewPictureMenuClick);
+    ConnectGuarded(ItemHelpOnHelp, &QAction::triggered, this, &TFormAnyMain::ItemHelpOnHelpClick);
+    ConnectGuarded(ItemHelpAbout, &QAction::triggered, this, &TFormAnyMain::ItemHelpAboutClick);
 
     // The client: the tool panel above the body.
     PanelClient = NewChild<QWidget>(this, "PanelClient");

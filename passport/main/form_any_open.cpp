@@ -108,10 +108,10 @@ TFormAnyOpen::TFormAnyOpen(QWidget *parent)
     }
     CreateCommands();
 
-    connect(ActPrevLevel, &QAction::triggered, this, [this] { Guard(this, [this] { PrevLevel(); }); });
-    connect(ActNextLevel, &QAction::triggered, this, [this] { Guard(this, [this] { NextLevel(); }); });
-    connect(ItemViewRefresh, &QAction::triggered, this, [this] { Guard(this, [this] { ItemViewRefreshClick(); }); });
-    connect(ItemViewOptions, &QAction::triggered, this, [this] { Guard(this, [this] { ItemViewOptionsClick(); }); });
+    ConnectGuarded(ActPrevLevel, &QAction::triggered, this, [this] { PrevLevel(); });
+    ConnectGuarded(ActNextLevel, &QAction::triggered, this, [this] { NextLevel(); });
+    ConnectGuarded(ItemViewRefresh, &QAction::triggered, this, [this] { ItemViewRefreshClick(); });
+    ConnectGuarded(ItemViewOptions, &QAction::triggered, this, [this] { ItemViewOptionsClick(); });
     PanelRightWidget->installEventFilter(this);
     PanelToolsRightWidget->installEventFilter(this);
 }
@@ -150,35 +150,32 @@ void TFormAnyOpen::CreateCommands()
         item->setData(kind);
         item->setProperty("ImageIndex", entry.Image);
         *entry.Item = item;
-        connect(item, &QAction::triggered, this, [this, item] { Guard(this, [&] { ItemAnyPrintClick(item); }); });
+        ConnectGuarded(item, &QAction::triggered, this, [this, item] { ItemAnyPrintClick(item); });
     }
     ToolBtnPrint = NewChild<QToolButton>(ToolBarStandard, "ToolBtnPrint");
     ToolBtnPrint->setDefaultAction(ActPrint);
     ToolBtnPrint->setMenu(PopupMenuPrint);
     ToolBtnPrint->setPopupMode(QToolButton::MenuButtonPopup);
     ToolBarStandard->addWidget(ToolBtnPrint);
-    connect(ActPrint, &QAction::triggered, this, [this] { Guard(this, [this] { ActPrintExecute(); }); });
+    ConnectGuarded(ActPrint, &QAction::triggered, this, &TFormAnyOpen::ActPrintExecute);
     ActPrint->setEnabled(false);
 
     // Edit commands.
     for (const auto &[item, action] : m_editItems) {
         if (item <= TBrowserEditItem::InpSelectAll) {
-            connect(action, &QAction::triggered, this,
-                    [this, which = item] { Guard(this, [&] { ItemEditInpClick(which); }); });
+            ConnectGuarded(action, &QAction::triggered, this, [this, which = item] { ItemEditInpClick(which); });
         }
     }
-    connect(EditItem(TBrowserEditItem::BrdCut), &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemEditBrdCutClick(); }); });
-    connect(EditItem(TBrowserEditItem::BrdCopy), &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemEditBrdCopyClick(); }); });
-    connect(EditItem(TBrowserEditItem::BrdPaste), &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemEditBrdPasteClick(); }); });
+    ConnectGuarded(EditItem(TBrowserEditItem::BrdCut), &QAction::triggered, this, &TFormAnyOpen::ItemEditBrdCutClick);
+    ConnectGuarded(EditItem(TBrowserEditItem::BrdCopy), &QAction::triggered, this, &TFormAnyOpen::ItemEditBrdCopyClick);
+    ConnectGuarded(EditItem(TBrowserEditItem::BrdPaste), &QAction::triggered, this,
+                   &TFormAnyOpen::ItemEditBrdPasteClick);
     const TBrowserEditItem selectItems[] = {TBrowserEditItem::BrdSelectAll, TBrowserEditItem::BrdClearSelection,
                                             TBrowserEditItem::BrdInvertSelection};
     const Qt::Key selectKeys[] = {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Asterisk};
     for (int tag = 0; tag < 3; ++tag) {
-        connect(EditItem(selectItems[tag]), &QAction::triggered, this,
-                [this, tag] { Guard(this, [&] { ItemEditBrdSelectAction(tag); }); });
+        ConnectGuarded(EditItem(selectItems[tag]), &QAction::triggered, this,
+                       [this, tag] { ItemEditBrdSelectAction(tag); });
         // Hidden menu items fire no shortcuts in Qt: the keys are actions of the right panel, which holds the
         // bridge grids (no text editor there to take the keys from).
         QAction *key = NewChild<QAction>(PanelRightWidget, "ItemEditBrdSelectKey");
@@ -186,7 +183,7 @@ void TFormAnyOpen::CreateCommands()
         key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         key->setEnabled(false);
         PanelRightWidget->addAction(key);
-        connect(key, &QAction::triggered, this, [this, tag] { Guard(this, [&] { ItemEditBrdSelectAction(tag); }); });
+        ConnectGuarded(key, &QAction::triggered, this, [this, tag] { ItemEditBrdSelectAction(tag); });
         ItemEditBrdSelectKeys[tag] = key;
     }
 
@@ -209,8 +206,7 @@ void TFormAnyOpen::CreateCommands()
     for (const TFormItem &entry : formItems) {
         QAction *item = AddItem(m_popupFormEdit, entry.Name, QString::fromUtf8(entry.Caption), 0, QString());
         *entry.Item = item;
-        connect(item, &QAction::triggered, this,
-                [this, handler = entry.Handler] { Guard(this, [&] { (this->*handler)(); }); });
+        ConnectGuarded(item, &QAction::triggered, this, entry.Handler);
     }
 
     // The grid column settings of the active grid, shown only while a registered grid has the focus.
@@ -219,8 +215,7 @@ void TFormAnyOpen::CreateCommands()
                                    QStringLiteral("Настройка столбцов текущей таблицы"));
     for (QAction *item : {ItemViewGridPropertyLine, ItemViewGridProperty})
         item->setVisible(false);
-    connect(ItemViewGridProperty, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemViewGridPropertyClick(); }); });
+    ConnectGuarded(ItemViewGridProperty, &QAction::triggered, this, &TFormAnyOpen::ItemViewGridPropertyClick);
 }
 
 void TFormAnyOpen::FormCreate()

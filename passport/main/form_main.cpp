@@ -124,7 +124,7 @@ void TFormMain::CreateComponents()
     connect(TimerChangeData, &QTimer::timeout, this, [this] { Guard(Tree, [this] { TimerChangeDataTimer(); }); });
     TimerIdle = NewChild<QTimer>(this, "TimerIdle");
     TimerIdle->setInterval(IdleIntervalMs);
-    connect(TimerIdle, &QTimer::timeout, this, [this] { Guard(this, [this] { AppOnIdle(); }); });
+    ConnectGuarded(TimerIdle, &QTimer::timeout, this, &TFormMain::AppOnIdle);
     TimerIdle->start();
     m_gotoBridgeWait = NewChild<QTimer>(this, "GotoBridgeWait");
     m_gotoBridgeWait->setInterval(GotoBridgeRetryMs);
@@ -148,15 +148,13 @@ void TFormMain::CreateComponents()
         item->setChecked(true);
     }
     MenuView->insertActions(ItemViewPanelTools, {ItemViewLeftPanel, ItemViewRightPanel});
-    connect(ItemViewLeftPanel, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemViewLeftPanelClick(); }); });
-    connect(ItemViewRightPanel, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemViewRightPanelClick(); }); });
+    ConnectGuarded(ItemViewLeftPanel, &QAction::triggered, this, &TFormMain::ItemViewLeftPanelClick);
+    ConnectGuarded(ItemViewRightPanel, &QAction::triggered, this, &TFormMain::ItemViewRightPanelClick);
     ItemViewSplit = AddItem(MenuView, "ItemViewSplit", QStringLiteral("&Разделить"), 1038,
                             QStringLiteral("Перемещение линии разделения между левой и правой панелями"));
     ItemViewSplit->setShortcut(QKeySequence(Qt::Key_F3));
     MenuView->insertAction(ItemViewPanelTools, ItemViewSplit);
-    connect(ItemViewSplit, &QAction::triggered, this, [this] { Guard(this, [this] { ItemViewSplitClick(); }); });
+    ConnectGuarded(ItemViewSplit, &QAction::triggered, this, &TFormMain::ItemViewSplitClick);
     SplitterBody->handle(1)->installEventFilter(this);
 
     // The tree popup. Its shortcuts are shown only: the keys reach the tree and the window on their own.

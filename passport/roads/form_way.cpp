@@ -158,13 +158,9 @@ void TFormWay::CreatePopups()
     ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
     ActObjectPrint->setText(QStringLiteral("Печать"));
     ActObjectPrint->setStatusTip(QStringLiteral("Печать списка имеющихся дорог"));
-    const auto bind = [this](QAction *action, void (TFormWay::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guard(this, [this, handler] { (this->*handler)(); }); });
-    };
-    bind(ActObjectEdit, &TFormWay::ActObjectEditExecute);
-    bind(ActObjectInsert, &TFormWay::ActObjectInsertExecute);
-    bind(ActObjectDelete, &TFormWay::ActObjectDeleteExecute);
+    ConnectGuarded(ActObjectEdit, &QAction::triggered, this, &TFormWay::ActObjectEditExecute);
+    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormWay::ActObjectInsertExecute);
+    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormWay::ActObjectDeleteExecute);
 
     PopupDBGridWay = new QMenu(this);
     PopupDBGridWay->setObjectName(QStringLiteral("PopupDBGridWay"));
@@ -180,17 +176,13 @@ void TFormWay::CreatePopups()
     PopItemWayPrintHtml->setObjectName(QStringLiteral("PopItemWayPrintHtml"));
     PopItemWayPrintExcel = PopupDBGridWay->addAction(QStringLiteral("Документ Microsoft &Excel..."));
     PopItemWayPrintExcel->setObjectName(QStringLiteral("PopItemWayPrintExcel"));
-    connect(PopItemWayPrintHtml, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            m_printKind = 0;
-            Print();
-        });
+    ConnectGuarded(PopItemWayPrintHtml, &QAction::triggered, this, [this] {
+        m_printKind = 0;
+        Print();
     });
-    connect(PopItemWayPrintExcel, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            m_printKind = 2;
-            Print();
-        });
+    ConnectGuarded(PopItemWayPrintExcel, &QAction::triggered, this, [this] {
+        m_printKind = 2;
+        Print();
     });
 
     PopupDBGridBridgeTube = new QMenu(this);

@@ -252,7 +252,7 @@ void TFormDamage::CreateCommands()
     const auto action = [this](const char *name, const QString &caption, auto handler) {
         auto *a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, handler] { Guard(this, handler); });
+        ConnectGuarded(a, &QAction::triggered, this, handler);
         return a;
     };
     ActSave = action("ActSave", QStringLiteral("Сохр&анить"), [this] { SaveClick(); });
@@ -332,50 +332,44 @@ void TFormDamage::CreateCommands()
     PopTreePrev = PopupTree->addAction(QStringLiteral("&Предыдущий элемент"));
     PopTreePrev->setObjectName(QStringLiteral("PopTreePrev"));
     PopTreePrev->setShortcut(QKeySequence(Qt::Key_Backspace));
-    connect(PopTreePrev, &QAction::triggered, this, [this] { Guard(this, [this] { PrevLevel(); }); });
+    ConnectGuarded(PopTreePrev, &QAction::triggered, this, &TFormDamage::PrevLevel);
     PopTreeExpand = PopupTree->addAction(QStringLiteral("Развернуть"));
     PopTreeExpand->setObjectName(QStringLiteral("PopTreeExpand"));
-    connect(PopTreeExpand, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            if (QTreeWidgetItem *item = TreeDmgElements->currentItem())
-                item->setExpanded(!item->isExpanded());
-        });
+    ConnectGuarded(PopTreeExpand, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem *item = TreeDmgElements->currentItem())
+            item->setExpanded(!item->isExpanded());
     });
     PopupTree->addSeparator();
     PopTreeShowTree = PopupTree->addAction(QStringLiteral("&Дерево элементов"));
     PopTreeShowTree->setObjectName(QStringLiteral("PopTreeShowTree"));
     PopTreeShowTree->setCheckable(true);
     PopTreeShowTree->setChecked(true);
-    connect(PopTreeShowTree, &QAction::triggered, this, [this](bool on) {
-        Guard(this, [this, on] {
-            if (TDamageConfig *damage = GetConfig() ? GetConfig()->DamageConfig() : nullptr)
-                damage->SetShowDmgElemTree(on);
-            ShowTreeIfWanted();
-            if (!on)
-                if (TMyTreeView *navigation = GetTreeView())
-                    navigation->setFocus();
-        });
+    ConnectGuarded(PopTreeShowTree, &QAction::triggered, this, [this](bool on) {
+        if (TDamageConfig *damage = GetConfig() ? GetConfig()->DamageConfig() : nullptr)
+            damage->SetShowDmgElemTree(on);
+        ShowTreeIfWanted();
+        if (!on)
+            if (TMyTreeView *navigation = GetTreeView())
+                navigation->setFocus();
     });
     PopTreeShowList = PopupTree->addAction(QStringLiteral("С&писок элементов"));
     PopTreeShowList->setObjectName(QStringLiteral("PopTreeShowList"));
     PopTreeShowList->setCheckable(true);
     PopTreeShowList->setChecked(true);
-    connect(PopTreeShowList, &QAction::triggered, this, [this](bool on) {
-        Guard(this, [this, on] {
-            if (TDamageConfig *damage = GetConfig() ? GetConfig()->DamageConfig() : nullptr)
-                damage->SetShowDmgElemList(on);
-            const bool hadFocus = m_shownGrid && m_shownGrid->hasFocus();
-            PanelGrids->setVisible(on && m_shownGrid);
-            if (!on && hadFocus)
-                DBInpElementDamage->setFocus();
-            UpdateToolButtons();
-        });
+    ConnectGuarded(PopTreeShowList, &QAction::triggered, this, [this](bool on) {
+        if (TDamageConfig *damage = GetConfig() ? GetConfig()->DamageConfig() : nullptr)
+            damage->SetShowDmgElemList(on);
+        const bool hadFocus = m_shownGrid && m_shownGrid->hasFocus();
+        PanelGrids->setVisible(on && m_shownGrid);
+        if (!on && hadFocus)
+            DBInpElementDamage->setFocus();
+        UpdateToolButtons();
     });
     PopupTree->addSeparator();
     PopTreeRefresh = PopupTree->addAction(QStringLiteral("&Обновить"));
     PopTreeRefresh->setObjectName(QStringLiteral("PopTreeRefresh"));
     PopTreeRefresh->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    connect(PopTreeRefresh, &QAction::triggered, this, [this] { Guard(this, [this] { RefreshDamage(true); }); });
+    ConnectGuarded(PopTreeRefresh, &QAction::triggered, this, [this] { RefreshDamage(true); });
     PopTreePrint = PopupTree->addAction(QStringLiteral("&Печать..."));
     PopTreePrint->setObjectName(QStringLiteral("PopTreePrint"));
     PopTreePrint->setVisible(false);
@@ -391,12 +385,10 @@ void TFormDamage::CreateCommands()
     PopInputFieldTools->setShortcut(QKeySequence(Qt::Key_F4));
     PopInputFieldTools->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     DBInpElementDamage->addAction(PopInputFieldTools);
-    connect(PopInputFieldTools, &QAction::triggered, this,
-            [this] { Guard(this, [this] { DBInpElementDamage->CallFieldTools(); }); });
+    ConnectGuarded(PopInputFieldTools, &QAction::triggered, this, [this] { DBInpElementDamage->CallFieldTools(); });
     PopInputProperties = PopupInput->addAction(QStringLiteral("Сво&йства..."));
     PopInputProperties->setObjectName(QStringLiteral("PopInputProperties"));
-    connect(PopInputProperties, &QAction::triggered, this,
-            [this] { Guard(this, [this] { ItemPopEditFormPropertyClick(); }); });
+    ConnectGuarded(PopInputProperties, &QAction::triggered, this, [this] { ItemPopEditFormPropertyClick(); });
     PopupInput->addSeparator();
     PopupInput->addAction(ActRefresh);
     DBInpElementDamage->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -515,17 +507,14 @@ void TFormDamage::CreateTree()
     TreeDmgElements->setColumnCount(1);
     SplitterTree->addWidget(TreeDmgElements);
     SplitterTree->hide();
-    connect(TreeDmgElements, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-                Guard(this, [this, current, previous] { TreeSelectionChanging(current, previous); });
-            });
+    ConnectGuarded(TreeDmgElements, &QTreeWidget::currentItemChanged, this, &TFormDamage::TreeSelectionChanging);
     const auto expandGuard = [this](QTreeWidgetItem *item) {
         if (m_batch || m_revertingSelection || item == TreeDmgElements->currentItem())
             return;
-        Guard(this, [this] { PostBeforeLeaving(true); });
+        PostBeforeLeaving(true);
     };
-    connect(TreeDmgElements, &QTreeWidget::itemExpanded, this, expandGuard);
-    connect(TreeDmgElements, &QTreeWidget::itemCollapsed, this, expandGuard);
+    ConnectGuarded(TreeDmgElements, &QTreeWidget::itemExpanded, this, expandGuard);
+    ConnectGuarded(TreeDmgElements, &QTreeWidget::itemCollapsed, this, expandGuard);
     TreeDmgElements->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeDmgElements, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         UpdateExpandItem();

@@ -37,6 +37,16 @@ public:
     }
 };
 
+// A receiver of guarded connections.
+class TReceiver : public QObject
+{
+public:
+    QStringList Seen;
+    void Named(const QString &name) { Seen << name; }
+    void Plain() { Seen << QStringLiteral("plain"); }
+    void Throws() { throw Exception(QStringLiteral("Не найден мост")); }
+};
+
 // Raises an event from its destructor, as a data source does when it lets go of its dataset.
 class TRaisesWhenDestroyed : public QObject
 {
@@ -374,6 +384,61 @@ private Q_SLOTS:
         Guard(this, [] { throw Exception(QStringLiteral("Сбой")); });
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Сбой"));
+    }
+
+    // A guarded connection hands the handler's exception to the handler with the receiver as sender.
+    void connectGuardedCatches()
+    {
+        QString seen;
+        QObject *seenSender = nullptr;
+        SetApplicationExceptionHandler([&](QObject *sender, const std::exception &e) {
+            seen = ExceptionMessage(e);
+            seenSender = sender;
+        });
+        QObject sender;
+        TReceiver receiver;
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver, &TReceiver::Throws);
+        sender.setObjectName(QStringLiteral("a"));
+        QCOMPARE(seen, QStringLiteral("Не найден мост"));
+        QCOMPARE(seenSender, &receiver);
+        seen.clear();
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver,
+                       [] { throw std::runtime_error("из функтора"); });
+        sender.setObjectName(QStringLiteral("b"));
+        QCOMPARE(seen, QStringLiteral("из функтора"));
+    }
+
+    // The handler takes the leading signal arguments it wants, as a slot does.
+    void connectGuardedPassesArguments()
+    {
+        QObject sender;
+        TReceiver receiver;
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver, &TReceiver::Named);
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver, &TReceiver::Plain);
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver,
+                       [&receiver](const QString &name) { receiver.Seen << name + QStringLiteral("!"); });
+        ConnectGuarded(&sender, &QObject::objectNameChanged, &receiver,
+                       [&receiver] { receiver.Seen << QStringLiteral("extra"); });
+        sender.setObjectName(QStringLiteral("Мост"));
+        QCOMPARE(receiver.Seen, QStringList({QStringLiteral("Мост"), QStringLiteral("plain"), QStringLiteral("Мост!"),
+                                             QStringLiteral("extra")}));
+    }
+
+    // The receiver is the connection's context: once it is gone the handler is never called.
+    void connectGuardedEndsWithTheReceiver()
+    {
+        QObject sender;
+        int calls = 0;
+        auto receiver = std::make_unique<TReceiver>();
+        const QMetaObject::Connection connection =
+            ConnectGuarded(&sender, &QObject::objectNameChanged, receiver.get(), [&calls] { ++calls; });
+        QVERIFY(connection);
+        sender.setObjectName(QStringLiteral("a"));
+        QCOMPARE(calls, 1);
+        receiver.reset();
+        sender.setObjectName(QStringLiteral("b"));
+        QCOMPARE(calls, 1);
+        QVERIFY(!QObject::disconnect(connection));
     }
 
     void abortCarriesItsCode()
