@@ -6,7 +6,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
@@ -841,7 +841,7 @@ void TFormDamage::SetStateDamage(double wear)
             const auto restore = qScopeGuard([field = field, readOnly] { field->SetReadOnly(readOnly); });
             field->SetValue(value);
         }
-        bridgeForm->Module->RefreshWithoutPrompt(state);
+        RefreshWithoutPrompt(state);
         return;
     }
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
@@ -1015,7 +1015,7 @@ void TFormDamage::ApplyBridgeDataChange()
                     state->Edit();
                 stSpeed->SetValue(speed);
                 stGabarit->SetValue(gabarit);
-                bridgeForm->Module->PostWithoutPrompt(state);
+                PostWithoutPrompt(state);
             }
         }
     }
@@ -1105,28 +1105,23 @@ void TFormDamage::WriteExtraValue(qint32 bridge, qint16 element, double value, i
 {
     RangeExtraTable(bridge);
     const QScopedValueRollback internal(m_internalPost, true);
-    try {
-        if (TblDmgExtra->Locate(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),
-                                QVariantList{bridge, -1, element, valueNo})) {
-            TField *field = TblDmgExtra->FieldByName(QStringLiteral("DE_Value"));
-            if (!field->IsNull() && field->AsFloat() == value)
-                return;
-            TblDmgExtra->Edit();
-            field->SetAsFloat(value);
-        } else {
-            TblDmgExtra->Append();
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Bridge"))->SetAsInteger(bridge);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_BldSup"))->SetAsInteger(-1);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Element"))->SetAsInteger(element);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_ValueNo"))->SetAsInteger(valueNo);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Value"))->SetAsFloat(value);
-        }
-        TblDmgExtra->Post();
-    } catch (...) {
-        if (TblDmgExtra->Editing())
-            TblDmgExtra->Cancel();
-        throw;
+    const TCancelUnposted unposted(TblDmgExtra);
+    if (TblDmgExtra->Locate(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),
+                            QVariantList{bridge, -1, element, valueNo})) {
+        TField *field = TblDmgExtra->FieldByName(QStringLiteral("DE_Value"));
+        if (!field->IsNull() && field->AsFloat() == value)
+            return;
+        TblDmgExtra->Edit();
+        field->SetAsFloat(value);
+    } else {
+        TblDmgExtra->Append();
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Bridge"))->SetAsInteger(bridge);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_BldSup"))->SetAsInteger(-1);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Element"))->SetAsInteger(element);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_ValueNo"))->SetAsInteger(valueNo);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Value"))->SetAsFloat(value);
     }
+    TblDmgExtra->Post();
 }
 
 void TFormDamage::InsertExtraValue(qint16 bldSup, qint16 element, double value, int valueNo)
@@ -1280,19 +1275,18 @@ void TFormDamage::PostDmgDataWithoutPrompt()
 {
     if (!TblDmgData->Editing())
         return;
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
     const QScopedValueRollback internal(m_internalPost, true);
-    TblDmgData->Post();
+    PostWithoutPrompt(TblDmgData);
 }
 
 void TFormDamage::RefreshDmgDataWithoutPrompt()
 {
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
     const QScopedValueRollback internal(m_internalPost, true);
-    if (TblDmgData->Editing())
-        TblDmgData->Post();
-    TblDmgData->Refresh();
+    RefreshWithoutPrompt([this] {
+        if (TblDmgData->Editing())
+            TblDmgData->Post();
+        TblDmgData->Refresh();
+    });
 }
 
 void TFormDamage::SaveClick()
@@ -1355,14 +1349,11 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
     // One recalculation with storing is one transaction: a failure leaves the wear data as they were.
     TTransaction transaction(db);
     try {
+        const TCancelUnposted unposted(TblDmgData);
         calculator->RecalcWithParents(true);
         PostDmgDataWithoutPrompt();
         transaction.Commit();
     } catch (...) {
-        if (TblDmgData->Editing()) {
-            TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-            TblDmgData->Cancel();
-        }
         // The rows read back as the rollback left them, and so do the nodes.
         TblDmgData->Refresh();
         TblDmgExtra->Refresh();

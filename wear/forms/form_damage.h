@@ -347,8 +347,6 @@ private:
     bool m_batch = false;
     bool m_refreshing = false;
     bool m_internalPost = false;
-    // The program posts the row itself, without the user's checks.
-    bool m_silentPost = false;
     bool m_busy = false;
     bool m_databaseOpen = false;
     bool m_calcFieldsOn = false;

@@ -6,7 +6,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
@@ -265,11 +265,8 @@ void TFormDamage::ChangeCharacteristic()
         if (!(allowed & m_rememberedMethod)) {
             const int first = FirstAllowedInputMethod(allowed);
             if (first == 0) {
-                if (TblDmgData->Editing()) {
-                    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel,
-                                             false);
-                    TblDmgData->Cancel();
-                }
+                if (TblDmgData->Editing())
+                    CancelWithoutPrompt(TblDmgData);
                 Abort();
             }
             if (!TblDmgData->Editing())
@@ -283,16 +280,9 @@ void TFormDamage::ChangeCharacteristic()
         if (!TblDmgData->Editing())
             TblDmgData->Edit();
         TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->SetAsInteger(chosen);
-        try {
-            const QScopedValueRollback silent(m_silentPost, true);
-            TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-            TblDmgData->Post();
-        } catch (...) {
-            if (TblDmgData->Editing()) {
-                TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-                TblDmgData->Cancel();
-            }
-            throw;
+        {
+            const TCancelUnposted unposted(TblDmgData);
+            PostWithoutPrompt(TblDmgData);
         }
         PrepareInputFields();
         node->SetSubElement(chosen);
@@ -533,9 +523,7 @@ void TFormDamage::SetInputDamage(double value)
     if (!TblDmgData->Editing())
         TblDmgData->Edit();
     ForceValue(field, value);
-    const QScopedValueRollback silent(m_silentPost, true);
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TblDmgData->Post();
+    PostWithoutPrompt(TblDmgData);
 }
 
 // ---- Dataset events ----
@@ -603,7 +591,7 @@ void TFormDamage::TblDmgDataBeforePost(TDataSet *)
         return;
     }
     const bool constant = field("DD_ChangeOfDamage")->AsInteger() == 2;
-    if (m_silentPost) {
+    if (SilentPost) {
         if (constant && field("DD_InputDamage")->AsFloat() > 0 && field("DD_InputYear")->IsNull()) {
             const int inspection = GetInspectionYear();
             if (inspection > 0)
@@ -720,9 +708,8 @@ void TFormDamage::RollBackPostFrom(std::size_t level)
         return;
     // The rows read back as the rollback left them: the row's edit is over and its values are not stored.
     if (TblDmgData->Editing()) {
-        TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
         const QScopedValueRollback internal(m_internalPost, true);
-        TblDmgData->Cancel();
+        CancelWithoutPrompt(TblDmgData);
     }
     TblDmgData->Refresh();
     TblDmgExtra->Refresh();
@@ -900,16 +887,17 @@ void TFormDamage::TblDmgDataCalcFields(TDataSet *dataSet)
 
 void TFormDamage::RestorePendingMethod(bool wasEditing)
 {
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    if (!wasEditing) {
-        if (TblDmgData->Editing())
-            TblDmgData->Cancel();
-        return;
-    }
-    const QScopedValueRollback internal(m_internalPost, true);
-    TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->SetAsInteger(m_rememberedMethod);
-    if (m_rememberedMethod == 1 || m_rememberedMethod == 2)
-        ForceValue(TblDmgData->FieldByName(QStringLiteral("DD_InputDamage")), m_rememberedWear);
+    CancelWithoutPrompt([this, wasEditing] {
+        if (!wasEditing) {
+            if (TblDmgData->Editing())
+                TblDmgData->Cancel();
+            return;
+        }
+        const QScopedValueRollback internal(m_internalPost, true);
+        TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->SetAsInteger(m_rememberedMethod);
+        if (m_rememberedMethod == 1 || m_rememberedMethod == 2)
+            ForceValue(TblDmgData->FieldByName(QStringLiteral("DD_InputDamage")), m_rememberedWear);
+    });
 }
 
 void TFormDamage::InputMethodBecame4()
@@ -935,12 +923,8 @@ void TFormDamage::InputMethodBecame4()
             abandon();
             return;
         }
-        {
-            const QScopedValueRollback silent(m_silentPost, true);
-            TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-            if (TblDmgData->Editing())
-                TblDmgData->Post();
-        }
+        if (TblDmgData->Editing())
+            PostWithoutPrompt(TblDmgData);
         node->SetSubElement(qint16(TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger()));
         if (node->Element() != 4000) {
             QryDmgSubElement->Close();
