@@ -471,14 +471,10 @@ void TFormDamage::ShowClassificationDialog()
                             damage->DmgFormHeight());
     if (damage)
         dialog->SetRowLines(1, damage->DmgFormParam1());
-    QryDmgParam->Close();
-    QryDmgParam->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
-    QryDmgParam->ParamByName(QStringLiteral("BldSup"))
-        ->SetAsInteger(TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger());
-    QryDmgParam->ParamByName(QStringLiteral("Element"))->SetAsInteger(element);
-    QryDmgParam->Open();
+    // The dialog takes the stored parameters as they are when it opens.
+    m_dialogParams = ExtraStore().Params(m_bridge, CurrentPart(), element);
     const int result = ExecModal(window);
-    QryDmgParam->Close();
+    m_dialogParams.reset();
     if (result == QDialog::Accepted || result == mrOk)
         SetInputDamage(dialog->GetDamage(1));
     if (damage) {
@@ -530,14 +526,14 @@ void TFormDamage::SetInputDamage(double value)
 
 void TFormDamage::TblDmgDataBeforeEdit(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     LockStructure();
 }
 
 void TFormDamage::TblDmgDataAfterEdit(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     const int element = TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger();
     const int sub = TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger();
@@ -553,7 +549,7 @@ void TFormDamage::TblDmgDataAfterEdit(TDataSet *)
 
 void TFormDamage::TblDmgDataBeforePost(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     const auto field = [this](const char *name) {
         return TblDmgData->FieldByName(QLatin1String(name));
@@ -769,7 +765,7 @@ void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
 bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
 {
     Commit(dataSet);
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return false;
     bool categoryMessage = false;
     TDamageCalculator *node = NodeOfCurrentRow();
@@ -825,7 +821,7 @@ bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
 
 void TFormDamage::TblDmgDataAfterCancel(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     TDamageCalculator *node = GetSelectedNode();
     if (m_rememberedMethod == 4 && node) {
@@ -945,7 +941,7 @@ void TFormDamage::InputMethodBecame4()
 
 void TFormDamage::TblDmgDataDD_InputMethodChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)
@@ -996,7 +992,7 @@ void TFormDamage::TblDmgDataDD_SubElementChange(TField *field)
 
 void TFormDamage::TblDmgDataDD_ChangeOfDamageChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)
@@ -1008,7 +1004,7 @@ void TFormDamage::TblDmgDataDD_ChangeOfDamageChange(TField *field)
 
 void TFormDamage::TblDmgDataDD_InputYearChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     if (field->IsNull() || field->AsInteger() != m_calcYear)
         UpdateCalcYear(true, false);
@@ -1016,7 +1012,7 @@ void TFormDamage::TblDmgDataDD_InputYearChange(TField *field)
 
 void TFormDamage::StartDataChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch || m_inStartChange)
+    if (ProgramWritesRows() || m_inStartChange)
         return;
     const TDamageCalculator *node = NodeOfCurrentRow();
     if (!node || node->NormLevel != 2)
@@ -1031,7 +1027,7 @@ void TFormDamage::StartDataChange(TField *field)
 
 void TFormDamage::SourceDmgDataDataChange(TField *field)
 {
-    if (!TblDmgData->Editing() || m_inCalc || m_inDataChange || m_internalPost || m_busy || m_batch || !field)
+    if (!TblDmgData->Editing() || m_inCalc || m_inDataChange || ProgramWritesRows() || !field)
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)
