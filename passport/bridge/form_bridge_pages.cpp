@@ -3,8 +3,8 @@
 #include "framework/forms/menu_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "framework/settings/setting_override.h"
 #include "framework/settings/tcolor.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/form_bridge.h"
 
 #include "passport/bridge/module_any_obj.h"
@@ -585,56 +585,58 @@ void TFormBridge::RefreshPage(int page)
         return;
     m_refreshingPage = true;
     const auto done = qScopeGuard([this] { m_refreshingPage = false; });
-    const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    TTable *table = GetFormTable(page);
-    switch (page) {
-    case bpTitle:
-    case bpState:
-        if (table->Active())
-            table->Refresh();
-        break;
-    case bpCommon:
-        if (table->Active())
-            table->Refresh();
-        RefreshLevelTitles();
-        break;
-    case bpBuilding:
-    case bpSupport:
-    case bpDocument:
-    case bpDefect:
-    case bpObject: {
-        if (!m_pagesBuilt || !table->Active())
+    // A row in edit is dropped without the question: the page shows what is stored.
+    CancelWithoutPrompt([this, page] {
+        TTable *table = GetFormTable(page);
+        switch (page) {
+        case bpTitle:
+        case bpState:
+            if (table->Active())
+                table->Refresh();
             break;
-        TPassportPage &p = m_pages[size_t(page)];
-        table->Refresh();
-        TQuery *navigation = p.Navigation;
-        qint32 key = -1;
-        if (navigation->Active() && !navigation->IsEmpty())
-            key = navigation->FieldByName(p.KeyField)->AsInteger();
-        {
-            // The page table is put on the navigation row below, once.
-            m_locatingPage[size_t(page)] = true;
-            const auto located = qScopeGuard([this, page] { m_locatingPage[size_t(page)] = false; });
-            navigation->Close();
-            navigation->Open();
-            if (key != -1)
-                navigation->Locate(p.KeyField, key);
+        case bpCommon:
+            if (table->Active())
+                table->Refresh();
+            RefreshLevelTitles();
+            break;
+        case bpBuilding:
+        case bpSupport:
+        case bpDocument:
+        case bpDefect:
+        case bpObject: {
+            if (!m_pagesBuilt || !table->Active())
+                break;
+            TPassportPage &p = m_pages[size_t(page)];
+            table->Refresh();
+            TQuery *navigation = p.Navigation;
+            qint32 key = -1;
+            if (navigation->Active() && !navigation->IsEmpty())
+                key = navigation->FieldByName(p.KeyField)->AsInteger();
+            {
+                // The page table is put on the navigation row below, once.
+                m_locatingPage[size_t(page)] = true;
+                const auto located = qScopeGuard([this, page] { m_locatingPage[size_t(page)] = false; });
+                navigation->Close();
+                navigation->Open();
+                if (key != -1)
+                    navigation->Locate(p.KeyField, key);
+            }
+            UpdateNavigationItems(page);
+            if (!navigation->IsEmpty()) {
+                const qint32 row = navigation->FieldByName(p.KeyField)->AsInteger();
+                TField *tableKey = table->FieldByName(p.KeyField);
+                if (table->IsEmpty() || tableKey->IsNull() || tableKey->AsInteger() != row)
+                    table->Locate(p.KeyField, row);
+            }
+            if (page == bpObject)
+                ObjectsStale = false;
+            break;
         }
-        UpdateNavigationItems(page);
-        if (!navigation->IsEmpty()) {
-            const qint32 row = navigation->FieldByName(p.KeyField)->AsInteger();
-            TField *tableKey = table->FieldByName(p.KeyField);
-            if (table->IsEmpty() || tableKey->IsNull() || tableKey->AsInteger() != row)
-                table->Locate(p.KeyField, row);
+        default:
+            // Page 8, the wear page, refreshes with the wear form.
+            break;
         }
-        if (page == bpObject)
-            ObjectsStale = false;
-        break;
-    }
-    default:
-        // Page 8, the wear page, refreshes with the wear form.
-        break;
-    }
+    });
 }
 
 void TFormBridge::ReopenBuildings(qint32 key)
@@ -724,12 +726,13 @@ void TFormBridge::PostAllPages()
         if (answer != IDYES)
             AbortWithCode(answer);
     }
-    const TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    for (TDBInpListBox *editor : m_pageEditors)
-        if (editor)
-            editor->PostData();
-    if (WearPage() && WearPage()->WearEditing())
-        WearPage()->PostWear();
+    PostWithoutPrompt([this] {
+        for (TDBInpListBox *editor : m_pageEditors)
+            if (editor)
+                editor->PostData();
+        if (WearPage() && WearPage()->WearEditing())
+            WearPage()->PostWear();
+    });
 }
 
 void TFormBridge::CancelAllPages()
@@ -741,12 +744,13 @@ void TFormBridge::CancelAllPages()
         if (answer != IDYES)
             AbortWithCode(answer);
     }
-    const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    for (TDBInpListBox *editor : m_pageEditors)
-        if (editor)
-            editor->CancelData();
-    if (WearPage() && WearPage()->WearEditing())
-        WearPage()->CancelWear();
+    CancelWithoutPrompt([this] {
+        for (TDBInpListBox *editor : m_pageEditors)
+            if (editor)
+                editor->CancelData();
+        if (WearPage() && WearPage()->WearEditing())
+            WearPage()->CancelWear();
+    });
 }
 
 // ---- The browser's operations for the pages ----
@@ -791,8 +795,7 @@ void TFormBridge::CancelChanges()
     switch (GetViewKind()) {
     case lcBridge: {
         // The browser cancels after the user chose to discard; nothing is asked again.
-        const TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-        CancelAllPages();
+        CancelWithoutPrompt([this] { CancelAllPages(); });
         break;
     }
     case lcBridgeObject:

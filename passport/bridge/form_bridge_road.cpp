@@ -9,7 +9,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/dialogs/double_bridge.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -176,42 +176,41 @@ qint32 TFormBridge::CreateBridge(qint32 road)
 {
     // The page editors give the new rows their default values.
     BuildPages();
-    const TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TDatabase *db = WorkingDatabase();
-    const qint32 passport = m_passportBridge;
-    // Declared before the transaction, so the tables are read again after its rollback too.
-    const auto back = qScopeGuard([this, passport] { RangePassportTables(passport); });
-    TTransaction transaction(db);
-    TTable *bridge = Module->TblBridge;
-    bridge->Insert();
-    try {
-        bridge->FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(road);
-        Module->PostWithoutPrompt(bridge);
-    } catch (const EDatabaseError &error) {
-        if (bridge->Editing())
-            Module->CancelWithoutPrompt(bridge);
-        if (IsKeyViolation(error))
-            throw EDatabaseError(error.Kind(),
-                                 Format(QStringLiteral("Не могу создать новый мост.\rВозможно испорчена таблица %s"),
-                                        {bridge->TableName()}),
-                                 bridge->TableName(), error.SqliteCode(), error.SqliteMessage());
-        throw;
-    } catch (...) {
-        if (bridge->Editing())
-            Module->CancelWithoutPrompt(bridge);
-        throw;
-    }
-    const qint32 bridgeNo = bridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger();
-    RangePassportTables(bridgeNo);
-    CreateFormRecord(bpCommon, bridgeNo);
-    {
-        // The span structure takes the general data's widths, year, seams and loads without a question.
-        const QScopedValueRollback quiet(MoveAllWithoutAsking, true);
-        CreateFormRecord(bpBuilding, bridgeNo);
-    }
-    CreateFormRecord(bpSupport, bridgeNo);
-    CreateFormRecord(bpState, bridgeNo);
-    transaction.Commit();
+    // The new rows are the program's own: no save question on the way.
+    qint32 bridgeNo = 0;
+    PostWithoutPrompt([&] {
+        TDatabase *db = WorkingDatabase();
+        const qint32 passport = m_passportBridge;
+        // Declared before the transaction, so the tables are read again after its rollback too.
+        const auto back = qScopeGuard([this, passport] { RangePassportTables(passport); });
+        TTransaction transaction(db);
+        TTable *bridge = Module->TblBridge;
+        bridge->Insert();
+        try {
+            const TCancelUnposted unposted(bridge);
+            bridge->FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(road);
+            PostWithoutPrompt(bridge);
+        } catch (const EDatabaseError &error) {
+            if (IsKeyViolation(error))
+                throw EDatabaseError(
+                    error.Kind(),
+                    Format(QStringLiteral("Не могу создать новый мост.\rВозможно испорчена таблица %s"),
+                           {bridge->TableName()}),
+                    bridge->TableName(), error.SqliteCode(), error.SqliteMessage());
+            throw;
+        }
+        bridgeNo = bridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger();
+        RangePassportTables(bridgeNo);
+        CreateFormRecord(bpCommon, bridgeNo);
+        {
+            // The span structure takes the general data's widths, year, seams and loads without a question.
+            const QScopedValueRollback quiet(MoveAllWithoutAsking, true);
+            CreateFormRecord(bpBuilding, bridgeNo);
+        }
+        CreateFormRecord(bpSupport, bridgeNo);
+        CreateFormRecord(bpState, bridgeNo);
+        transaction.Commit();
+    });
     return bridgeNo;
 }
 
@@ -229,6 +228,7 @@ void TFormBridge::CreateFormRecord(int form, qint32 brdNo)
         Abort();
     table->Insert();
     try {
+        const TCancelUnposted unposted(table);
         // The bridge link and the object's kind are read-only in the editors, not here.
         AssignFieldValue(table->FieldByName(BridgeField(form)), brdNo);
         if (form == bpState) {
@@ -241,20 +241,14 @@ void TFormBridge::CreateFormRecord(int form, qint32 brdNo)
             AssignFieldValue(table->FieldByName(QStringLiteral("Obj_Type")),
                              ole ? QStringLiteral("OLE-объект") : QStringLiteral("Рисунок"));
         }
-        Module->PostWithoutPrompt(table);
+        PostWithoutPrompt(table);
     } catch (const EDatabaseError &error) {
-        if (table->Editing())
-            Module->CancelWithoutPrompt(table);
         if (IsKeyViolation(error))
             throw EDatabaseError(
                 error.Kind(),
                 QStringLiteral("Не могу создать запись для Формы №")
                     + Format(QStringLiteral("%d.\rВозможно испорчена таблица %s"), {form, table->TableName()}),
                 table->TableName(), error.SqliteCode(), error.SqliteMessage());
-        throw;
-    } catch (...) {
-        if (table->Editing())
-            Module->CancelWithoutPrompt(table);
         throw;
     }
 }
@@ -456,15 +450,10 @@ void TFormBridge::DeletePageRecord(int page)
         // The additional calculation data go with their span structure, or neither goes.
         TTransaction transaction(WorkingDatabase());
         table->Edit();
-        try {
-            WorkingDatabase()->ExecSQL(QStringLiteral("DELETE FROM BuildAdd WHERE Add_BldNo = ?"), {no});
-            table->Delete();
-            transaction.Commit();
-        } catch (...) {
-            if (table->Editing())
-                Module->CancelWithoutPrompt(table);
-            throw;
-        }
+        const TCancelUnposted unposted(table);
+        WorkingDatabase()->ExecSQL(QStringLiteral("DELETE FROM BuildAdd WHERE Add_BldNo = ?"), {no});
+        table->Delete();
+        transaction.Commit();
     } else {
         table->Delete();
     }

@@ -6,7 +6,6 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "framework/settings/setting_override.h"
 #include "passport/bridge/form_move1to2.h"
 #include "passport/navigator/level_codes.h"
 #include "platform/base/exceptions.h"
@@ -23,7 +22,6 @@
 #include <cmath>
 
 bool MoveAllWithoutAsking = false;
-bool SilentPost = false;
 
 // ---------------------------------------------------------------------------
 // Rules of the passport values
@@ -650,24 +648,17 @@ void TModuleBridge::CloseTables()
 
 void TModuleBridge::PostWithoutPrompt(TDataSet *dataSet)
 {
-    if (dataSet->State() == dsBrowse || dataSet->State() == dsInactive)
-        return;
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    const QScopedValueRollback silent(SilentPost, true);
-    dataSet->Post();
+    ::PostWithoutPrompt(dataSet);
 }
 
 void TModuleBridge::CancelWithoutPrompt(TDataSet *dataSet)
 {
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    dataSet->Cancel();
+    ::CancelWithoutPrompt(dataSet);
 }
 
 void TModuleBridge::RefreshWithoutPrompt(TDataSet *dataSet)
 {
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    dataSet->Refresh();
+    ::RefreshWithoutPrompt(dataSet);
 }
 
 double TModuleBridge::GetBuildPrice(int priceNo)

@@ -8,6 +8,7 @@
 // the dictionaries on the system alias; OpenTables needs both connected.
 // Main thread only.
 
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_any_obj.h"
 
 #include <QString>
@@ -81,8 +82,6 @@ struct TBridgeModuleHooks
 
 // While true, the copy of identical data copies every eligible field without asking.
 extern bool MoveAllWithoutAsking;
-// True only while PostWithoutPrompt posts.
-extern bool SilentPost;
 
 using TOptDouble = std::optional<double>;
 using TOptInt = std::optional<qint32>;
@@ -148,6 +147,7 @@ public:
     // True from a complete OpenTables to the next CloseTables.
     bool TablesOpen() const noexcept { return m_tablesOpen; }
 
+    // The framework's routines of the same names, for the module's callers.
     // Posts (when editing) with AutoPost forced on and SilentPost set; both restored in every case.
     void PostWithoutPrompt(TDataSet *dataSet);
     // Cancels with ConfirmCancel forced off.

@@ -6,7 +6,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
@@ -34,6 +34,8 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -316,18 +318,18 @@ void TFormDamage::CreateDataSets()
     TblDmgData->AfterEdit.Set(this, [this](TDataSet *ds) { TblDmgDataAfterEdit(ds); });
     TblDmgData->BeforePost.Set(this, [this, module](TDataSet *ds) {
         TblDmgDataBeforePost(ds);
-        if (!m_internalPost && !m_busy && !m_batch)
+        if (MayAskUser())
             module->AnyTableBeforePost(ds);
     });
     TblDmgData->AfterPost.Set(this, [this](TDataSet *ds) { TblDmgDataAfterPost(ds); });
     TblDmgData->BeforeCancel.Set(this, [this, module](TDataSet *ds) {
-        if (!m_internalPost && !m_busy && !m_batch && !m_refreshing)
+        if (!UserEditHandlersQuiet())
             module->AnyTableBeforeCancel(ds);
     });
     TblDmgData->AfterCancel.Set(this, [this](TDataSet *ds) { TblDmgDataAfterCancel(ds); });
     TblDmgData->OnCalcFields.Set(this, [this](TDataSet *ds) { TblDmgDataCalcFields(ds); });
     TblDmgExtra->BeforePost.Set(this, [this, module](TDataSet *ds) {
-        if (!m_internalPost && !m_busy && !m_batch)
+        if (MayAskUser())
             module->AnyTableBeforePost(ds);
     });
     d->FieldByName(QStringLiteral("DD_InputMethod"))->OnChange.Set(this, [this](TField *f) {
@@ -397,13 +399,6 @@ void TFormDamage::CreateQueries()
                QStringLiteral("FROM DmgData D, PSystemDB.\"$DmgElem\" E"), QStringLiteral("WHERE"),
                QStringLiteral("D.DD_Element = E.ID AND"),
                QStringLiteral("D.DD_Bridge = :Bridge AND D.DD_Element = 3001"), QStringLiteral("ORDER BY BldNo")});
-    QryDmgParam = query("QryDmgParam", {QStringLiteral("SELECT DP_ParamNo AS ParNo, DP_ParamValue AS ParValue FROM "
-                                                       "DmgParam WHERE DP_Bridge = :Bridge AND DP_BldSup = :BldSup "
-                                                       "AND DP_Element = :Element")});
-    QryTestBuildingSum = query("QryTestBuildingSum",
-                               {QStringLiteral("SELECT SUM(X.DE_Value) AS SumLength, MAX(X.DE_Value) AS MaxLength"),
-                                QStringLiteral("FROM DmgExtra X"), QStringLiteral("WHERE"),
-                                QStringLiteral("X.DE_Bridge = :Bridge AND X.DE_Element = 185 AND X.DE_ValueNo = 1")});
     QryCalc_CalcYear =
         query("QryCalc_CalcYear", {QStringLiteral("SELECT MAX(DD_InputYear) FROM DmgData WHERE DD_Bridge = :Bridge")});
     QryDmgTop = query("QryDmgTop",
@@ -535,11 +530,10 @@ void TFormDamage::OpenWearTables()
     for (const QVariantList &row :
          system->SelectRows(QStringLiteral("SELECT ID FROM \"$DmgElem\" WHERE DmgClass = 10 ORDER BY ID")))
         m_manualElements << qint16(row.value(0).toInt());
-    for (TQuery *q : {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryDmgParam,
-                      QryTestBuildingSum, QryCalc_CalcYear})
+    for (TQuery *q : {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear})
         q->Prepare();
     // The wear tables hold rows of every bridge: they are read ranged on the bridge shown, none until then.
-    // DmgParam is written and read through its queries only.
+    // DmgParam is written and read through the extra store only.
     RangeBridgeTables(-2);
     TblDmgData->Open();
     TblDmgExtra->Open();
@@ -565,11 +559,12 @@ void TFormDamage::DatabaseClosed()
     SetCalcFieldsActive(false);
     if (TblDmgLock->Active() && TblDmgLock->Editing())
         TblDmgLock->Cancel();
-    for (TQuery *q : {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryDmgParam,
-                      QryTestBuildingSum, QryCalc_CalcYear, QryDmgTop}) {
+    for (TQuery *q :
+         {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear, QryDmgTop}) {
         q->Close();
         q->UnPrepare();
     }
+    m_dialogParams.reset();
     {
         const QScopedValueRollback batch(m_batch, true);
         const QSignalBlocker quiet(TreeDmgElements);
@@ -841,7 +836,7 @@ void TFormDamage::SetStateDamage(double wear)
             const auto restore = qScopeGuard([field = field, readOnly] { field->SetReadOnly(readOnly); });
             field->SetValue(value);
         }
-        bridgeForm->Module->RefreshWithoutPrompt(state);
+        RefreshWithoutPrompt(state);
         return;
     }
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
@@ -1015,7 +1010,7 @@ void TFormDamage::ApplyBridgeDataChange()
                     state->Edit();
                 stSpeed->SetValue(speed);
                 stGabarit->SetValue(gabarit);
-                bridgeForm->Module->PostWithoutPrompt(state);
+                PostWithoutPrompt(state);
             }
         }
     }
@@ -1045,12 +1040,7 @@ void TFormDamage::ApplyBridgeDataChange()
 
 void TFormDamage::ReadSpanLengths(double &sum, double &largest)
 {
-    QryTestBuildingSum->Close();
-    QryTestBuildingSum->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
-    QryTestBuildingSum->Open();
-    sum = QryTestBuildingSum->FieldByName(QStringLiteral("SumLength"))->AsFloat();
-    largest = QryTestBuildingSum->FieldByName(QStringLiteral("MaxLength"))->AsFloat();
-    QryTestBuildingSum->Close();
+    std::tie(sum, largest) = ExtraStore().SpanLengths(m_bridge);
 }
 
 void TFormDamage::SetStoredWidth(double width)
@@ -1081,6 +1071,16 @@ QString TFormDamage::GetElementFullName(qint16 topElement, qint16 element)
 
 // ---- Extra values and parameters ----
 
+TDmgExtraStore TFormDamage::ExtraStore() const
+{
+    return TDmgExtraStore(OpenDatabaseByAlias(MainDatabaseName()));
+}
+
+qint16 TFormDamage::CurrentPart() const
+{
+    return qint16(TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger());
+}
+
 double TFormDamage::ReadExtraValue(qint32 bridge, qint16 bldSup, qint16 element, int valueNo)
 {
     RangeExtraTable(bridge);
@@ -1097,89 +1097,69 @@ double TFormDamage::ReadBridgeExtraValue(qint16 bldSup, qint16 element, int valu
 
 double TFormDamage::ReadPartExtraValue(qint16 element, int valueNo)
 {
-    const qint16 part = qint16(TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger());
-    return ReadExtraValue(m_bridge, part, element, valueNo);
+    return ReadExtraValue(m_bridge, CurrentPart(), element, valueNo);
 }
 
 void TFormDamage::WriteExtraValue(qint32 bridge, qint16 element, double value, int valueNo)
 {
     RangeExtraTable(bridge);
     const QScopedValueRollback internal(m_internalPost, true);
-    try {
-        if (TblDmgExtra->Locate(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),
-                                QVariantList{bridge, -1, element, valueNo})) {
-            TField *field = TblDmgExtra->FieldByName(QStringLiteral("DE_Value"));
-            if (!field->IsNull() && field->AsFloat() == value)
-                return;
-            TblDmgExtra->Edit();
-            field->SetAsFloat(value);
-        } else {
-            TblDmgExtra->Append();
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Bridge"))->SetAsInteger(bridge);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_BldSup"))->SetAsInteger(-1);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Element"))->SetAsInteger(element);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_ValueNo"))->SetAsInteger(valueNo);
-            TblDmgExtra->FieldByName(QStringLiteral("DE_Value"))->SetAsFloat(value);
-        }
-        TblDmgExtra->Post();
-    } catch (...) {
-        if (TblDmgExtra->Editing())
-            TblDmgExtra->Cancel();
-        throw;
+    const TCancelUnposted unposted(TblDmgExtra);
+    if (TblDmgExtra->Locate(QStringLiteral("DE_Bridge;DE_BldSup;DE_Element;DE_ValueNo"),
+                            QVariantList{bridge, -1, element, valueNo})) {
+        TField *field = TblDmgExtra->FieldByName(QStringLiteral("DE_Value"));
+        if (!field->IsNull() && field->AsFloat() == value)
+            return;
+        TblDmgExtra->Edit();
+        field->SetAsFloat(value);
+    } else {
+        TblDmgExtra->Append();
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Bridge"))->SetAsInteger(bridge);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_BldSup"))->SetAsInteger(-1);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Element"))->SetAsInteger(element);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_ValueNo"))->SetAsInteger(valueNo);
+        TblDmgExtra->FieldByName(QStringLiteral("DE_Value"))->SetAsFloat(value);
     }
+    TblDmgExtra->Post();
 }
 
 void TFormDamage::InsertExtraValue(qint16 bldSup, qint16 element, double value, int valueNo)
 {
     if (value == 0)
         return;
-    OpenDatabaseByAlias(MainDatabaseName())
-        ->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value) "
-                                 "VALUES (?, ?, ?, ?, ?)"),
-                  {m_bridge, bldSup, element, valueNo, value});
+    ExtraStore().InsertExtraValue(m_bridge, bldSup, element, valueNo, value);
     TblDmgExtra->Refresh();
 }
 
 void TFormDamage::DeleteExtraValues(qint16 element)
 {
-    const int part = TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger();
-    OpenDatabaseByAlias(MainDatabaseName())
-        ->ExecSQL(QStringLiteral("DELETE FROM DmgExtra WHERE DE_Bridge = ? AND DE_BldSup = ? AND DE_Element = ?"),
-                  {m_bridge, part, element});
+    ExtraStore().DeleteExtraValues(m_bridge, CurrentPart(), element);
     TblDmgExtra->Refresh();
 }
 
 void TFormDamage::DeleteDmgParams(qint16 element)
 {
-    const int part = TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger();
-    OpenDatabaseByAlias(MainDatabaseName())
-        ->ExecSQL(QStringLiteral("DELETE FROM DmgParam WHERE DP_Bridge = ? AND DP_BldSup = ? AND DP_Element = ?"),
-                  {m_bridge, part, element});
+    ExtraStore().DeleteParams(m_bridge, CurrentPart(), element);
 }
 
 void TFormDamage::InsertDmgParam(qint16 element, const QString &paramNo, int value)
 {
-    const int part = TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger();
-    OpenDatabaseByAlias(MainDatabaseName())
-        ->ExecSQL(QStringLiteral("INSERT INTO DmgParam (DP_Bridge, DP_BldSup, DP_Element, DP_ParamNo, DP_ParamValue) "
-                                 "VALUES (?, ?, ?, ?, ?)"),
-                  {m_bridge, part, element, paramNo, value});
+    ExtraStore().InsertParam(m_bridge, CurrentPart(), element, paramNo, value);
 }
 
 bool TFormDamage::LoadParamsInto(TDataSet *table, const QString &valueField)
 {
     bool any = false;
-    if (!QryDmgParam->Active())
+    if (!m_dialogParams)
         return false;
-    for (QryDmgParam->First(); !QryDmgParam->Eof(); QryDmgParam->Next()) {
-        const TField *parNo = QryDmgParam->FieldByName(QStringLiteral("ParNo"));
-        if (parNo->IsNull())
+    for (const TDmgParamValue &param : std::as_const(*m_dialogParams)) {
+        if (param.ParamNo.isNull())
             continue;
         // Numbers are compared as text, trailing blanks aside.
-        if (!table->Locate(QStringLiteral("Num"), parNo->AsString().trimmed()))
+        if (!table->Locate(QStringLiteral("Num"), param.ParamNo.trimmed()))
             continue;
         table->Edit();
-        table->FieldByName(valueField)->SetValue(QryDmgParam->FieldByName(QStringLiteral("ParValue"))->Value());
+        table->FieldByName(valueField)->SetValue(param.Value);
         table->Post();
         any = true;
     }
@@ -1280,19 +1260,18 @@ void TFormDamage::PostDmgDataWithoutPrompt()
 {
     if (!TblDmgData->Editing())
         return;
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
     const QScopedValueRollback internal(m_internalPost, true);
-    TblDmgData->Post();
+    PostWithoutPrompt(TblDmgData);
 }
 
 void TFormDamage::RefreshDmgDataWithoutPrompt()
 {
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
     const QScopedValueRollback internal(m_internalPost, true);
-    if (TblDmgData->Editing())
-        TblDmgData->Post();
-    TblDmgData->Refresh();
+    RefreshWithoutPrompt([this] {
+        if (TblDmgData->Editing())
+            TblDmgData->Post();
+        TblDmgData->Refresh();
+    });
 }
 
 void TFormDamage::SaveClick()
@@ -1355,14 +1334,11 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
     // One recalculation with storing is one transaction: a failure leaves the wear data as they were.
     TTransaction transaction(db);
     try {
+        const TCancelUnposted unposted(TblDmgData);
         calculator->RecalcWithParents(true);
         PostDmgDataWithoutPrompt();
         transaction.Commit();
     } catch (...) {
-        if (TblDmgData->Editing()) {
-            TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-            TblDmgData->Cancel();
-        }
         // The rows read back as the rollback left them, and so do the nodes.
         TblDmgData->Refresh();
         TblDmgExtra->Refresh();

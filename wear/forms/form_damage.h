@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "wear/forms/wear_services.h"
 #include "wear/model/damage_any.h"
+#include "wear/model/dmg_extra_store.h"
 #include "wear/model/wear_data.h"
 
 #include <QList>
@@ -197,8 +198,6 @@ public:
     TQuery *QryDmgBuild = nullptr;
     TQuery *QryDmgSup = nullptr;
     TQuery *QryDmgSupportPart = nullptr;
-    TQuery *QryDmgParam = nullptr;
-    TQuery *QryTestBuildingSum = nullptr;
     TQuery *QryCalc_CalcYear = nullptr;
     TQuery *QryDmgTop = nullptr;
     TDataSource *SourceDmgSubElement = nullptr;
@@ -329,7 +328,20 @@ private:
     void SetLineTool(const QString &fieldName, int tool);
     int ElementInputMethods(qint16 key) const;
     bool IsCurrentRowSelected() const;
+    // The extra values and parameters of the working database.
+    TDmgExtraStore ExtraStore() const;
+    // DD_BldSup of the current DmgData row.
+    qint16 CurrentPart() const;
     TDamageCalculator *NodeOfCurrentRow() const;
+
+    // The rows being written or moved are the program's own (its posts, a recalculation, a walk over the
+    // rows), not the user's: the handlers of the user's edits stay quiet.
+    bool ProgramWritesRows() const noexcept { return m_internalPost || m_busy || m_batch; }
+    // The save question of a post may be shown: the row posted is the user's.
+    bool MayAskUser() const noexcept { return !ProgramWritesRows(); }
+    // As ProgramWritesRows, and also while the rows are read again: an edit's start, its cancel and a change
+    // of the input method are then no user's doing either.
+    bool UserEditHandlersQuiet() const noexcept { return ProgramWritesRows() || m_refreshing; }
 
     bool m_built = false;
     bool m_building = false;
@@ -347,8 +359,6 @@ private:
     bool m_batch = false;
     bool m_refreshing = false;
     bool m_internalPost = false;
-    // The program posts the row itself, without the user's checks.
-    bool m_silentPost = false;
     bool m_busy = false;
     bool m_databaseOpen = false;
     bool m_calcFieldsOn = false;
@@ -362,6 +372,8 @@ private:
     QPointer<QObject> m_previousNode;
     bool m_revertingSelection = false;
     QList<qint16> m_manualElements;
+    // The stored parameters of the element while its classification dialog is open.
+    std::optional<QList<TDmgParamValue>> m_dialogParams;
     TField *m_calcRecommendation = nullptr;
     TField *m_curRecommendation = nullptr;
     QString m_calcRecommendationCaption;

@@ -6,7 +6,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
@@ -265,11 +265,8 @@ void TFormDamage::ChangeCharacteristic()
         if (!(allowed & m_rememberedMethod)) {
             const int first = FirstAllowedInputMethod(allowed);
             if (first == 0) {
-                if (TblDmgData->Editing()) {
-                    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel,
-                                             false);
-                    TblDmgData->Cancel();
-                }
+                if (TblDmgData->Editing())
+                    CancelWithoutPrompt(TblDmgData);
                 Abort();
             }
             if (!TblDmgData->Editing())
@@ -283,16 +280,9 @@ void TFormDamage::ChangeCharacteristic()
         if (!TblDmgData->Editing())
             TblDmgData->Edit();
         TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->SetAsInteger(chosen);
-        try {
-            const QScopedValueRollback silent(m_silentPost, true);
-            TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-            TblDmgData->Post();
-        } catch (...) {
-            if (TblDmgData->Editing()) {
-                TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-                TblDmgData->Cancel();
-            }
-            throw;
+        {
+            const TCancelUnposted unposted(TblDmgData);
+            PostWithoutPrompt(TblDmgData);
         }
         PrepareInputFields();
         node->SetSubElement(chosen);
@@ -481,14 +471,10 @@ void TFormDamage::ShowClassificationDialog()
                             damage->DmgFormHeight());
     if (damage)
         dialog->SetRowLines(1, damage->DmgFormParam1());
-    QryDmgParam->Close();
-    QryDmgParam->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
-    QryDmgParam->ParamByName(QStringLiteral("BldSup"))
-        ->SetAsInteger(TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger());
-    QryDmgParam->ParamByName(QStringLiteral("Element"))->SetAsInteger(element);
-    QryDmgParam->Open();
+    // The dialog takes the stored parameters as they are when it opens.
+    m_dialogParams = ExtraStore().Params(m_bridge, CurrentPart(), element);
     const int result = ExecModal(window);
-    QryDmgParam->Close();
+    m_dialogParams.reset();
     if (result == QDialog::Accepted || result == mrOk)
         SetInputDamage(dialog->GetDamage(1));
     if (damage) {
@@ -533,23 +519,21 @@ void TFormDamage::SetInputDamage(double value)
     if (!TblDmgData->Editing())
         TblDmgData->Edit();
     ForceValue(field, value);
-    const QScopedValueRollback silent(m_silentPost, true);
-    TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-    TblDmgData->Post();
+    PostWithoutPrompt(TblDmgData);
 }
 
 // ---- Dataset events ----
 
 void TFormDamage::TblDmgDataBeforeEdit(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     LockStructure();
 }
 
 void TFormDamage::TblDmgDataAfterEdit(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     const int element = TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger();
     const int sub = TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger();
@@ -565,7 +549,7 @@ void TFormDamage::TblDmgDataAfterEdit(TDataSet *)
 
 void TFormDamage::TblDmgDataBeforePost(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     const auto field = [this](const char *name) {
         return TblDmgData->FieldByName(QLatin1String(name));
@@ -603,7 +587,7 @@ void TFormDamage::TblDmgDataBeforePost(TDataSet *)
         return;
     }
     const bool constant = field("DD_ChangeOfDamage")->AsInteger() == 2;
-    if (m_silentPost) {
+    if (SilentPost) {
         if (constant && field("DD_InputDamage")->AsFloat() > 0 && field("DD_InputYear")->IsNull()) {
             const int inspection = GetInspectionYear();
             if (inspection > 0)
@@ -720,9 +704,8 @@ void TFormDamage::RollBackPostFrom(std::size_t level)
         return;
     // The rows read back as the rollback left them: the row's edit is over and its values are not stored.
     if (TblDmgData->Editing()) {
-        TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
         const QScopedValueRollback internal(m_internalPost, true);
-        TblDmgData->Cancel();
+        CancelWithoutPrompt(TblDmgData);
     }
     TblDmgData->Refresh();
     TblDmgExtra->Refresh();
@@ -782,7 +765,7 @@ void TFormDamage::TblDmgDataAfterPost(TDataSet *dataSet)
 bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
 {
     Commit(dataSet);
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return false;
     bool categoryMessage = false;
     TDamageCalculator *node = NodeOfCurrentRow();
@@ -838,7 +821,7 @@ bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
 
 void TFormDamage::TblDmgDataAfterCancel(TDataSet *)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     TDamageCalculator *node = GetSelectedNode();
     if (m_rememberedMethod == 4 && node) {
@@ -900,16 +883,17 @@ void TFormDamage::TblDmgDataCalcFields(TDataSet *dataSet)
 
 void TFormDamage::RestorePendingMethod(bool wasEditing)
 {
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    if (!wasEditing) {
-        if (TblDmgData->Editing())
-            TblDmgData->Cancel();
-        return;
-    }
-    const QScopedValueRollback internal(m_internalPost, true);
-    TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->SetAsInteger(m_rememberedMethod);
-    if (m_rememberedMethod == 1 || m_rememberedMethod == 2)
-        ForceValue(TblDmgData->FieldByName(QStringLiteral("DD_InputDamage")), m_rememberedWear);
+    CancelWithoutPrompt([this, wasEditing] {
+        if (!wasEditing) {
+            if (TblDmgData->Editing())
+                TblDmgData->Cancel();
+            return;
+        }
+        const QScopedValueRollback internal(m_internalPost, true);
+        TblDmgData->FieldByName(QStringLiteral("DD_InputMethod"))->SetAsInteger(m_rememberedMethod);
+        if (m_rememberedMethod == 1 || m_rememberedMethod == 2)
+            ForceValue(TblDmgData->FieldByName(QStringLiteral("DD_InputDamage")), m_rememberedWear);
+    });
 }
 
 void TFormDamage::InputMethodBecame4()
@@ -935,12 +919,8 @@ void TFormDamage::InputMethodBecame4()
             abandon();
             return;
         }
-        {
-            const QScopedValueRollback silent(m_silentPost, true);
-            TSettingOverride autoPost(&TVelmarodConfig::AutoPost, &TVelmarodConfig::SetAutoPost, true);
-            if (TblDmgData->Editing())
-                TblDmgData->Post();
-        }
+        if (TblDmgData->Editing())
+            PostWithoutPrompt(TblDmgData);
         node->SetSubElement(qint16(TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger()));
         if (node->Element() != 4000) {
             QryDmgSubElement->Close();
@@ -961,7 +941,7 @@ void TFormDamage::InputMethodBecame4()
 
 void TFormDamage::TblDmgDataDD_InputMethodChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch || m_refreshing)
+    if (UserEditHandlersQuiet())
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)
@@ -1012,7 +992,7 @@ void TFormDamage::TblDmgDataDD_SubElementChange(TField *field)
 
 void TFormDamage::TblDmgDataDD_ChangeOfDamageChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)
@@ -1024,7 +1004,7 @@ void TFormDamage::TblDmgDataDD_ChangeOfDamageChange(TField *field)
 
 void TFormDamage::TblDmgDataDD_InputYearChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch)
+    if (ProgramWritesRows())
         return;
     if (field->IsNull() || field->AsInteger() != m_calcYear)
         UpdateCalcYear(true, false);
@@ -1032,7 +1012,7 @@ void TFormDamage::TblDmgDataDD_InputYearChange(TField *field)
 
 void TFormDamage::StartDataChange(TField *field)
 {
-    if (m_internalPost || m_busy || m_batch || m_inStartChange)
+    if (ProgramWritesRows() || m_inStartChange)
         return;
     const TDamageCalculator *node = NodeOfCurrentRow();
     if (!node || node->NormLevel != 2)
@@ -1047,7 +1027,7 @@ void TFormDamage::StartDataChange(TField *field)
 
 void TFormDamage::SourceDmgDataDataChange(TField *field)
 {
-    if (!TblDmgData->Editing() || m_inCalc || m_inDataChange || m_internalPost || m_busy || m_batch || !field)
+    if (!TblDmgData->Editing() || m_inCalc || m_inDataChange || ProgramWritesRows() || !field)
         return;
     TDamageCalculator *node = NodeOfCurrentRow();
     if (!node)

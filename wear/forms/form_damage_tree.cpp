@@ -7,7 +7,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
-#include "framework/settings/setting_override.h"
+#include "framework/settings/without_prompt.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
@@ -1095,53 +1095,56 @@ void TFormDamage::RefreshDamage(bool userCommand)
 {
     if (m_bridge <= 0 || !m_databaseOpen)
         return;
-    TSettingOverride confirm(&TVelmarodConfig::ConfirmCancel, &TVelmarodConfig::SetConfirmCancel, false);
-    LockStructure();
-    const auto unlock = qScopeGuard([this] { UnlockStructure(); });
-    TblDmgData->DisableControls();
-    const auto controls = qScopeGuard([this] { TblDmgData->EnableControls(); });
-    TWaitCursor wait;
-    {
-        const QScopedValueRollback refreshing(m_refreshing, true);
-        if (TblDmgData->Editing()) {
-            TblDmgData->Cancel();
-            // The cancelled row takes its pending method change with it.
-            if (m_rememberedMethod == 4)
-                if (TDamage_Any *node = SelectedObject())
-                    node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-            m_rememberedMethod = 0;
-            m_rememberedWear = 0;
+    // The row in edit is dropped without the question: the data are read as they are stored.
+    CancelWithoutPrompt([this, userCommand] {
+        LockStructure();
+        const auto unlock = qScopeGuard([this] { UnlockStructure(); });
+        TblDmgData->DisableControls();
+        const auto controls = qScopeGuard([this] { TblDmgData->EnableControls(); });
+        TWaitCursor wait;
+        {
+            const QScopedValueRollback refreshing(m_refreshing, true);
+            if (TblDmgData->Editing()) {
+                TblDmgData->Cancel();
+                // The cancelled row takes its pending method change with it.
+                if (m_rememberedMethod == 4)
+                    if (TDamage_Any *node = SelectedObject())
+                        node->Node()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+                m_rememberedMethod = 0;
+                m_rememberedWear = 0;
+            }
+            TblDmgData->Refresh();
+            RefreshTree();
+            if (m_treeRowCount == 0)
+                return;
+            ForEachNode([](TDamage_Any *node) {
+                if (auto *calculator = qobject_cast<TDamageCalculator *>(node))
+                    calculator->LoadData();
+            });
+            WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
+            // Another copy may have moved the calculation year: the tree is computed for the year the rows give.
+            UpdateCalcYear(false, false);
+            RecalcSelected(TreeDmgElements->topLevelItem(0));
+            UpdateCalcYear(false, true);
+            LoadCurrentYearLimits();
         }
-        TblDmgData->Refresh();
-        RefreshTree();
-        if (m_treeRowCount == 0)
-            return;
-        ForEachNode([](TDamage_Any *node) {
-            if (auto *calculator = qobject_cast<TDamageCalculator *>(node))
-                calculator->LoadData();
-        });
-        WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
-        // Another copy may have moved the calculation year: the tree is computed for the year the rows give.
-        UpdateCalcYear(false, false);
-        RecalcSelected(TreeDmgElements->topLevelItem(0));
-        UpdateCalcYear(false, true);
-        LoadCurrentYearLimits();
-    }
-    if (userCommand) {
-        try {
-            LocateDmgData(TDmgKey{m_bridge, SelectedObject() ? SelectedObject()->BldSup() : qint16(-1),
-                                  SelectedObject() ? SelectedObject()->Element() : qint16(1)});
-        } catch (const std::exception &) {
-            // The row is only where the list stands; a failure to reach it changes nothing.
+        if (userCommand) {
+            try {
+                LocateDmgData(TDmgKey{m_bridge, SelectedObject() ? SelectedObject()->BldSup() : qint16(-1),
+                                      SelectedObject() ? SelectedObject()->Element() : qint16(1)});
+            } catch (const std::exception &) {
+                // The row is only where the list stands; a failure to reach it changes nothing.
+            }
         }
-    }
-    RefreshDmgDataWithoutPrompt();
-    if (TDamage_Any *node = SelectedObject()) {
-        const qint32 key = qobject_cast<TDmg_SubElements *>(node) ? static_cast<TDmg_SubElements *>(node)->GridKey : 0;
-        OpenElementGrid(node);
-        LocateGridRow(key);
-        if (!m_shownGrid)
-            ShowGrid(GetNodeGrid(node));
-        ReopenShownGrid();
-    }
+        RefreshDmgDataWithoutPrompt();
+        if (TDamage_Any *node = SelectedObject()) {
+            const qint32 key =
+                qobject_cast<TDmg_SubElements *>(node) ? static_cast<TDmg_SubElements *>(node)->GridKey : 0;
+            OpenElementGrid(node);
+            LocateGridRow(key);
+            if (!m_shownGrid)
+                ShowGrid(GetNodeGrid(node));
+            ReopenShownGrid();
+        }
+    });
 }

@@ -1,4 +1,5 @@
 #include "framework/routines/data_utils.h"
+#include "framework/settings/without_prompt.h"
 #include "platform/ui/message_box.h"
 
 #include <QStandardPaths>
@@ -6,6 +7,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -63,6 +65,41 @@ private Q_SLOTS:
         SetMessageBoxAnswerer({});
         m_db.reset();
         m_dir.reset();
+    }
+
+    void cancelUnpostedCancelsAnEditLeftOpen_data()
+    {
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("an exception before the post: the edit is cancelled") << false;
+        QTest::newRow("posted, then an exception: nothing is cancelled") << true;
+    }
+
+    void cancelUnpostedCancelsAnEditLeftOpen()
+    {
+        QFETCH(bool, posted);
+        m_db->ExecSQL(QStringLiteral("CREATE TABLE T (No INTEGER PRIMARY KEY, Name VARCHAR(10))"));
+        m_db->ExecSQL(QStringLiteral("INSERT INTO T VALUES (1, 'old')"));
+        TTable table;
+        OpenTable(table, QStringLiteral("T"));
+        int cancels = 0;
+        QList<bool> silentAtPost;
+        table.AfterCancel.Set(this, [&cancels](TDataSet *) { ++cancels; });
+        table.BeforePost.Set(this, [&silentAtPost](TDataSet *) { silentAtPost << SilentPost; });
+        try {
+            const TCancelUnposted unposted(&table);
+            table.Edit();
+            table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("new"));
+            if (posted)
+                PostWithoutPrompt(&table);
+            throw std::runtime_error("stop");
+        } catch (const std::runtime_error &) {
+        }
+        QVERIFY(!table.Editing());
+        QCOMPARE(cancels, posted ? 0 : 1);
+        QCOMPARE(silentAtPost, posted ? QList<bool>{true} : QList<bool>{});
+        QVERIFY(!SilentPost);
+        QCOMPARE(Column(QStringLiteral("SELECT Name FROM T")),
+                 QVariantList{posted ? QStringLiteral("new") : QStringLiteral("old")});
     }
 
     void nextTableId_data()
