@@ -55,6 +55,7 @@ constexpr int PatternKind = -55;
 QString ConditionErrorText(int code, const QString &detail);
 
 class TExpression;
+struct TConditionContext;
 
 class TConditionParser
 {
@@ -91,7 +92,6 @@ public:
     QString ErrorText() const;
 
 private:
-    struct TContext;
-    std::unique_ptr<TContext> m_context;
+    std::unique_ptr<TConditionContext> m_context;
     std::unique_ptr<TExpression> m_expression;
 };
