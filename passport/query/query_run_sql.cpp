@@ -204,9 +204,11 @@ void SaveFoundBridges(TDatabase *database, qint32 listNo, const QList<qint32> &b
         TTransaction transaction(database);
         if (replace)
             database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ?"), {listNo});
-        // A pair already in the list stays as it is.
+        // A pair already in the list stays as it is; a number that is no bridge (a text typed by hand
+        // gives any) is not stored.
         for (qint32 bridge : bridges)
-            database->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO BrdLItem (List, Bridge) VALUES (?, ?)"),
+            database->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO BrdLItem (List, Bridge) "
+                                             "SELECT ?, Brd_No FROM Bridge WHERE Brd_No = ?"),
                               {listNo, bridge});
         transaction.Commit();
     }
