@@ -464,8 +464,9 @@ void TFormQueryRun::BuildQuerySql()
     if (!m_host)
         return;
     TQueryRunPieces pieces;
+    LookupAliasCounter() = 0;
     for (int page = QueryPageCount - 1; page >= 0; --page) {
-        TQueryPageSql pageSql;
+        TPageSql pageSql;
         const QString lineOperator = PageOrOn(page) ? QStringLiteral("OR") : QStringLiteral("AND");
         if (!m_host->BuildQueryPageSql(page, MapWayLookupLine, lineOperator, pageSql))
             continue;

@@ -22,8 +22,8 @@ public:
     // The SQL pieces of page 0..7's filled lines (its query list box's BuildSql with the callback and the
     // operator joining the lines); false when the page holds no condition. An invalid condition raises
     // its message with the line's index as help context.
-    virtual bool BuildQueryPageSql(int page, const TQueryLineKindMap &map, const QString &lineOperator,
-                                   TQueryPageSql &pieces) = 0;
+    virtual bool BuildQueryPageSql(int page, const TLineKindCallback &map, const QString &lineOperator,
+                                   TPageSql &pieces) = 0;
 
     // The grid of the query's result list and the source of its dataset, whose key field is named by
     // QueryResultKeyField.

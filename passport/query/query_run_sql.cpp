@@ -12,25 +12,6 @@
 
 namespace {
 
-// The page tables that hang on a bridge, with the condition that ties their rows to it. Bridge, Common
-// and State are in the search already.
-struct TPageTable
-{
-    const char *Table;
-    const char *Join; // empty: the table is in the search already
-};
-
-constexpr TPageTable PageTables[] = {
-    {"Bridge", ""},
-    {"Common", ""},
-    {"State", ""},
-    {"Building", "Building.Bld_Bridge = Bridge.Brd_No"},
-    {"Support", "Support.Sup_Bridge = Bridge.Brd_No"},
-    {"Document", "Document.Doc_Bridge = Bridge.Brd_No"},
-    {"Defect", "Defect.Def_BrdNo = Bridge.Brd_No"},
-    {"BrdObj", "BrdObj.Obj_Bridge = Bridge.Brd_No"},
-};
-
 // Puts `piece` in front of `text`, with the separator between when both hold something.
 void Prepend(QString &text, const QString &piece, const QString &separator)
 {
@@ -46,7 +27,7 @@ const QString NameColumn =
 
 } // namespace
 
-void MapWayLookupLine(int &kind, QString &fieldText)
+void MapWayLookupLine(FieldTypeCode &kind, QString &fieldText)
 {
     // The road's name and code are columns of Way, which the search joins anyway.
     if (fieldText == QLatin1String("Common.Look_WayName")) {
@@ -58,24 +39,20 @@ void MapWayLookupLine(int &kind, QString &fieldText)
     }
 }
 
-void AddPageConditions(TQueryRunPieces &pieces, const TQueryPageSql &page, const QString &caption, bool withComments)
+void AddPageConditions(TQueryRunPieces &pieces, const TPageSql &page, const QString &caption, bool withComments)
 {
     if (page.Where.isEmpty())
         return;
-    const TPageTable *known = nullptr;
-    for (const TPageTable &table : PageTables)
-        if (page.TableName.compare(QLatin1String(table.Table), Qt::CaseInsensitive) == 0)
-            known = &table;
-    if (!known)
-        throw Exception(QStringLiteral("Условия страницы \"%1\" (таблица %2) нельзя связать с мостами.")
-                            .arg(caption, page.TableName));
+    // Raises for a table that does not hang on a bridge, which would match every bridge.
+    const QString join = QueryPageTableJoin(page.TableName);
     QString where = page.Where;
     if (withComments)
         where = QStringLiteral("\t/* %1 (%2) */\n").arg(caption, page.TableName) + where;
     where = QStringLiteral("(") + where + QStringLiteral("\n)");
-    if (*known->Join) {
-        Prepend(pieces.Tables, QLatin1String(known->Table), QStringLiteral(", "));
-        Prepend(pieces.TableJoins, QStringLiteral("(%1)").arg(QLatin1String(known->Join)), QStringLiteral(" AND\n"));
+    // Bridge, Common and State are in the search already.
+    if (!join.isEmpty()) {
+        Prepend(pieces.Tables, page.TableName, QStringLiteral(", "));
+        Prepend(pieces.TableJoins, QStringLiteral("(%1)").arg(join), QStringLiteral(" AND\n"));
     }
     Prepend(pieces.FromItems, page.FromItems, QStringLiteral(", "));
     // Pages are always combined by AND; the page's own operator joins its lines.
@@ -156,6 +133,8 @@ QString BuildQueryRunText(qint32 listNo, const TQueryScope &scope, const TQueryR
     sql += pieces.WhereBlocks;
     if (!orderBy.isEmpty())
         sql += QStringLiteral("\nORDER BY\n") + orderBy;
+    // The pages write their line breaks Windows-style; the text is shown and split into lines by "\n".
+    sql.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return sql;
 }
 

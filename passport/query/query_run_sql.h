@@ -8,6 +8,9 @@
 //
 // GUI thread only (the database layer's rule).
 
+#include "framework/fields/inp_titles.h"
+#include "passport/query/query_inp_list_box.h"
+
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -17,21 +20,8 @@
 
 class TDatabase;
 
-// What the query list box of one page gives for its filled lines: the page's table, its WHERE text
-// (the lines joined by the page's operator) and the lookup tables with their joins.
-struct TQueryPageSql
-{
-    QString TableName;
-    QString Where;
-    QString Joins;
-    QString FromItems;
-};
-
-// The callback the list boxes call for a line whose description gives no field kind.
-using TQueryLineKindMap = std::function<void(int &kind, QString &fieldText)>;
-
 // The road lines of the general data page compare the road's own columns as text.
-void MapWayLookupLine(int &kind, QString &fieldText);
+void MapWayLookupLine(FieldTypeCode &kind, QString &fieldText);
 
 // The query pages in the order of the bridge form's tabs: 0 "Титул" ... 7 "Объект".
 constexpr int QueryPageCount = 8;
@@ -58,7 +48,7 @@ struct TQueryRunPieces
 // Puts one page's pieces in front of those collected (the pages are added from the last to the first,
 // so the first comes first in the text). With `withComments` the WHERE block is headed by the page's
 // caption and table. A page of a table that cannot be tied to a bridge raises (it would match every bridge).
-void AddPageConditions(TQueryRunPieces &pieces, const TQueryPageSql &page, const QString &caption, bool withComments);
+void AddPageConditions(TQueryRunPieces &pieces, const TPageSql &page, const QString &caption, bool withComments);
 
 // The search text over the collected pieces; empty when no page gave a condition. `listNo` is the
 // constant SourceList column; `orderBy` (may be empty) the sort list.

@@ -148,15 +148,15 @@ public:
                                          "Документ", "Дефект",         "Состояние",          "Объект"};
         return QString::fromUtf8(captions[page]);
     }
-    bool BuildQueryPageSql(int page, const TQueryLineKindMap &map, const QString &lineOperator,
-                           TQueryPageSql &pieces) override
+    bool BuildQueryPageSql(int page, const TLineKindCallback &map, const QString &lineOperator,
+                           TPageSql &pieces) override
     {
         Operators[page] = lineOperator;
         if (page == BadPage)
             throw Exception(QStringLiteral("Отсутствует закрывающая скобка"), 3);
-        pieces = TQueryPageSql();
+        pieces = TPageSql();
         for (const TFakeLine &line : Lines[page]) {
-            int kind = line.Kind;
+            FieldTypeCode kind = FieldTypeCode(line.Kind);
             QString fieldText = line.FieldText;
             if (kind == 0)
                 map(kind, fieldText);
@@ -181,13 +181,13 @@ public:
     void QueryListChanged(qint32 listNo) override { Changed << listNo; }
 };
 
-TQueryPageSql Page(const QString &table, const QString &where, const QString &joins = {}, const QString &from = {})
+TPageSql Page(const QString &table, const QString &where, const QString &joins = {}, const QString &from = {})
 {
     return {table, where, joins, from};
 }
 
 // Collects the pages as the window does: from the last to the first.
-TQueryRunPieces Collect(const QList<std::pair<int, TQueryPageSql>> &pages, bool withComments = false)
+TQueryRunPieces Collect(const QList<std::pair<int, TPageSql>> &pages, bool withComments = false)
 {
     TQueryRunPieces pieces;
     for (int page = QueryPageCount - 1; page >= 0; --page)
@@ -279,7 +279,7 @@ private Q_SLOTS:
             Collect({{2, Page(QStringLiteral("Building"), QStringLiteral("(Building.Bld_Lmax > 20)"))},
                      {6, Page(QStringLiteral("State"), QStringLiteral("(State.St_Damage > 20)"))}});
         QCOMPARE(pieces.Tables, QStringLiteral("Building"));
-        QCOMPARE(pieces.TableJoins, QStringLiteral("(Building.Bld_Bridge = Bridge.Brd_No)"));
+        QCOMPARE(pieces.TableJoins, QStringLiteral("(Bld_Bridge = Brd_No)"));
         const QString sql = BuildQueryRunText(QueryList, {}, pieces, false, {});
         QVERIFY(sql.contains(QStringLiteral("A.Ac_No), Building\nWHERE")));
         QCOMPARE(m_db->Found(sql), QList<qint32>{3});
@@ -354,10 +354,10 @@ private Q_SLOTS:
 
     void roadNameComparesWayName()
     {
-        int kind = 0;
+        FieldTypeCode kind = 0;
         QString field = QStringLiteral("Common.Look_WayName");
         MapWayLookupLine(kind, field);
-        QCOMPARE(kind, 1);
+        QCOMPARE(kind, FieldTypeCode(1));
         QCOMPARE(field, QStringLiteral("Way.Way_Name"));
         kind = 0;
         field = QStringLiteral("Common.Look_WayCode");
@@ -366,7 +366,7 @@ private Q_SLOTS:
         kind = 0;
         field = QStringLiteral("Common.Look_Region");
         MapWayLookupLine(kind, field);
-        QCOMPARE(kind, 0);
+        QCOMPARE(kind, FieldTypeCode(0));
         QCOMPARE(field, QStringLiteral("Common.Look_Region"));
 
         TFakeHost host;
