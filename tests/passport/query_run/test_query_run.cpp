@@ -120,6 +120,9 @@ public:
     std::array<QString, QueryPageCount> Operators;
     // A page whose conditions are invalid: its build raises.
     int BadPage = -1;
+    // Pages built by the query room's own builder from their descriptions and line texts.
+    std::array<const TDBInpTitles *, QueryPageCount> Titles{};
+    std::array<QStringList, QueryPageCount> Texts;
     int Reopened = 0;
     QList<qint32> Changed;
 
@@ -155,6 +158,8 @@ public:
         if (page == BadPage)
             throw Exception(QStringLiteral("Отсутствует закрывающая скобка"), 3);
         pieces = TPageSql();
+        if (Titles[page])
+            return BuildPageSql(Titles[page], Texts[page], {}, map, lineOperator, false, pieces);
         for (const TFakeLine &line : Lines[page]) {
             FieldTypeCode kind = FieldTypeCode(line.Kind);
             QString fieldText = line.FieldText;
@@ -378,6 +383,32 @@ private Q_SLOTS:
                  qPrintable(form->SearchSql()));
         QVERIFY(!form->SearchSql().contains(QStringLiteral("Look_WayName")));
         QCOMPARE(m_db->Found(form->SearchSql()), QList<qint32>{3});
+    }
+
+    void pagesOfTheEditorRun()
+    {
+        // The general data page as the editor describes it: the road line has no kind of its own.
+        m_db->System.ExecScript(QStringLiteral(
+            "INSERT INTO \"$TABLES\" (TableNo, TableName) VALUES (2, 'Common');"
+            "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID, Fld_Type)"
+            " VALUES (2, 1, 'Cm_Name', '1', 'Название', 0, 'ALPHA 50'),"
+            " (2, 2, 'Look_WayName', '2', 'Дорога', 0, 'Ссылочное поле'),"
+            " (2, 3, 'Cm_Kilometer', '3', 'Километр', 0, 'KILOMETER');"));
+        TDBInpTitles titles;
+        titles.SetDbName(QStringLiteral("PSystemDB"));
+        titles.SetTableName(QStringLiteral("Common"));
+        QCOMPARE(titles.GetCount(), 3);
+        TFakeHost host;
+        host.Titles[1] = &titles;
+        host.Texts[1] = {QStringLiteral("мост"), QStringLiteral("трасса"), QStringLiteral("> 10")};
+        auto form = MakeForm(host);
+        form->FormShow();
+        form->BtnStartClick();
+        QCOMPARE(form->RunState(), 2);
+        QVERIFY2(form->SearchSql().contains(QStringLiteral("lower(Way.Way_Name)")), qPrintable(form->SearchSql()));
+        QVERIFY(!form->SearchSql().contains(u'\r'));
+        QCOMPARE(form->QueryAnswer->RecordCount(), 1);
+        QCOMPARE(form->QueryAnswer->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
     }
 
     void pageOperatorFollowsTheSetting()
