@@ -39,17 +39,30 @@ struct TQueryDb
     TDatabase System{QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite")};
     TDatabase Db{QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite")};
 
+    // The schema files are made once and copied for every test.
+    static const QTemporaryDir &Templates()
+    {
+        static const QTemporaryDir dir;
+        static const bool made = [] {
+            CreateDatabaseFile(dir.filePath(QStringLiteral("system.sqlite")),
+                               ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/system")), TExistingTarget::Refuse);
+            CreateDatabaseFile(dir.filePath(QStringLiteral("velmarod.sqlite")),
+                               ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")), TExistingTarget::Refuse);
+            return true;
+        }();
+        Q_UNUSED(made);
+        return dir;
+    }
+
     TQueryDb()
     {
         const QString systemFolder = Dir.filePath(QStringLiteral("SystemDB"));
         QDir().mkpath(systemFolder);
-        CreateDatabaseFile(System.FilePathIn(systemFolder),
-                           ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/system")), TExistingTarget::Refuse);
+        QFile::copy(Templates().filePath(QStringLiteral("system.sqlite")), System.FilePathIn(systemFolder));
+        QFile::copy(Templates().filePath(QStringLiteral("velmarod.sqlite")), Db.FilePathIn(Dir.path()));
         System.Open(systemFolder);
         System.ExecScript(QStringLiteral("INSERT OR REPLACE INTO Powers (Pwr_No, Pwr_Name) VALUES (901, 'Н-30');"
                                          "INSERT OR REPLACE INTO Actions (Ac_No, Ac_Name) VALUES (901, 'Ремонт');"));
-        CreateDatabaseFile(Db.FilePathIn(Dir.path()), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
-                           TExistingTarget::Refuse);
         Db.Open(Dir.path());
         Db.ExecScript(QStringLiteral(
             "INSERT INTO Region (Reg_No, Reg_Name) VALUES (1, 'Северный');"
