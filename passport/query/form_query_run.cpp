@@ -241,7 +241,12 @@ void TFormQueryRun::CreateControls()
     radios->setColumnStretch(1, 1);
     bottom->addWidget(PnlRadio, 1);
 
-    auto *side = new QVBoxLayout;
+    // The navigation and SQL buttons keep their size and stay on the right while the scope is hidden.
+    auto *sidePanel = new QWidget(ClientArea());
+    sidePanel->setObjectName(QStringLiteral("PnlSide"));
+    sidePanel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto *side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
     auto *navigation = new QHBoxLayout;
     struct TNavButton
     {
@@ -258,7 +263,7 @@ void TFormQueryRun::CreateControls()
         {&BtnLast, "BtnLast", QStyle::SP_MediaSkipForward, "Переход на последний мост", 2},
     };
     for (const TNavButton &b : buttons) {
-        auto *button = new QToolButton(ClientArea());
+        auto *button = new QToolButton(sidePanel);
         button->setObjectName(QLatin1String(b.Name));
         button->setIcon(style()->standardIcon(b.Icon));
         button->setToolTip(QString::fromUtf8(b.Hint));
@@ -268,12 +273,13 @@ void TFormQueryRun::CreateControls()
         *b.Button = button;
     }
     side->addLayout(navigation);
-    BtnSQL = new QPushButton(QStringLiteral("SQL..."), ClientArea());
+    BtnSQL = new QPushButton(QStringLiteral("SQL..."), sidePanel);
     BtnSQL->setObjectName(QStringLiteral("BtnSQL"));
     connect(BtnSQL, &QPushButton::clicked, this, [this] { Guard(this, [this] { BtnSQLClick(); }); });
     side->addWidget(BtnSQL);
     side->addStretch();
-    bottom->addLayout(side);
+    bottom->addStretch(0);
+    bottom->addWidget(sidePanel);
     layout->addLayout(bottom);
 
     BtnOptions->setText(QStringLiteral("Параметры..."));
