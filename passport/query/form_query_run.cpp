@@ -107,6 +107,17 @@ TFormQueryRun::~TFormQueryRun()
         DBGridAnswer->SetDataSource(nullptr);
 }
 
+bool TFormQueryRun::Execute(IQueryRunHost *host, QWidget *parent, qint32 listNo, const QString &queryName,
+                            const QString &listName)
+{
+    TFormQueryRun form(host, parent);
+    form.ListNo = listNo;
+    form.SetQueryName(queryName);
+    form.LabelNameCurrentList->setText(listName);
+    ExecModal(&form);
+    return form.Saved;
+}
+
 void TFormQueryRun::SetQueryName(const QString &name)
 {
     setWindowTitle(QStringLiteral("Выполнение запроса ") + name);

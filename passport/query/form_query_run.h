@@ -51,6 +51,11 @@ public:
     // The Lst_No of the query's list; the window's caption names the query.
     qint32 ListNo = -1;
     void SetQueryName(const QString &name);
+    // Runs the window modally for the query's list (its number and name) and the query's name; true when
+    // found bridges were stored in the list.
+    static bool Execute(IQueryRunHost *host, QWidget *parent, qint32 listNo, const QString &queryName,
+                        const QString &listName);
+
     // ---- Read after the run ----
     // Found bridges were stored in the query's list.
     bool Saved = false;

@@ -15,6 +15,7 @@
 #include "test_support.h"
 #include "tools/common/new_database.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -553,6 +554,27 @@ private Q_SLOTS:
         QVERIFY(form->Saved);
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), int(mrCancel));
+        QCOMPARE(m_db->Items(QueryList), (QList<qint32>{2, 3}));
+    }
+
+    void executeRunsForTheQuery()
+    {
+        TFakeHost host;
+        host.Lines[1] = {{QStringLiteral("Common.Cm_Kilometer"), 6, QStringLiteral("%1 > 5")}};
+        Config()->SetExtendedSearch(false);
+        QString caption;
+        QString listName;
+        TModalScript script([&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormQueryRun *>(dialog);
+            caption = form->windowTitle();
+            listName = form->LabelNameCurrentList->text();
+            form->BtnStart->click();
+            return form->result();
+        });
+        QVERIFY(TFormQueryRun::Execute(&host, nullptr, QueryList, QStringLiteral("Мосты Обхода"),
+                                       QStringLiteral("К запросу Мосты Обхода")));
+        QCOMPARE(caption, QStringLiteral("Выполнение запроса Мосты Обхода"));
+        QCOMPARE(listName, QStringLiteral("К запросу Мосты Обхода"));
         QCOMPARE(m_db->Items(QueryList), (QList<qint32>{2, 3}));
     }
 
