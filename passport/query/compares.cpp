@@ -92,23 +92,6 @@ QString EscapeLike(const QString &literal)
     return escaped;
 }
 
-// A plain decimal number as the checks leave it: the only unquoted value the SQL takes.
-bool IsCanonicalNumber(const QString &value)
-{
-    qsizetype i = value.startsWith(u'-') ? 1 : 0;
-    bool digits = false, point = false;
-    for (; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c.isDigit() && c.unicode() < 128)
-            digits = true;
-        else if (c == u'.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
 bool ToInt(const QString &value, qint64 &result, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -403,6 +386,9 @@ struct TConditionRec
     quint8 Operator = opEqual;
     // The cleaned value; for a pattern the LIKE pattern with its literal parts escaped.
     QString Value;
+    // The value as the checks of the field's kind leave it (a canonical number, an ISO date); empty until then.
+    QString CheckedValue;
+    bool Checked = false;
     bool Pattern = false;
     std::unique_ptr<TExpression> SubExpression; // with opBracket
 };
@@ -416,7 +402,8 @@ public:
 
 private:
     void ParseConditionValue(TConditionContext &context, const QString &text);
-    bool CheckValue(TConditionContext &context);
+    // Checks the value of the field's kind and rewrites it into the form the SQL takes.
+    static bool CheckValue(TConditionContext &context, QString &value);
 
     TConditionRec m_rec;
 };
@@ -604,12 +591,15 @@ bool TCondition::IsValid(TConditionContext &context)
         return false;
     if (m_rec.Blank)
         return true;
-    return CheckValue(context);
+    // The typed value stays, so a second check gives the same answer.
+    QString value = m_rec.Value;
+    m_rec.Checked = CheckValue(context, value);
+    m_rec.CheckedValue = m_rec.Checked ? value : QString();
+    return m_rec.Checked;
 }
 
-bool TCondition::CheckValue(TConditionContext &context)
+bool TCondition::CheckValue(TConditionContext &context, QString &value)
 {
-    QString &value = m_rec.Value;
     qint64 number = 0;
     switch (context.FieldKind) {
     case ConditionKind::Text:
@@ -704,12 +694,13 @@ QString TCondition::GetSQL(const TConditionContext &context) const
     const QString op = like ? QStringLiteral(" LIKE ") : QLatin1String(operators[m_rec.Operator]);
     const bool numeric = kind == ConditionKind::SmallInt || kind == ConditionKind::Integer
                          || kind == ConditionKind::Word || kind == ConditionKind::Float;
-    // A number goes in as the checks left it; anything else, checked or not, only as a quoted literal.
+    // Only a checked number goes in unquoted; anything else, checked or not, only as a quoted literal.
+    const QString &text = m_rec.Checked ? m_rec.CheckedValue : m_rec.Value;
     QString value;
-    if (numeric && IsCanonicalNumber(m_rec.Value))
-        value = m_rec.Value;
+    if (numeric && m_rec.Checked)
+        value = text;
     else
-        value = QuoteSqlText(like && !m_rec.Pattern ? EscapeLike(m_rec.Value) : m_rec.Value);
+        value = QuoteSqlText(like && !m_rec.Pattern ? EscapeLike(text) : text);
     if (kind == ConditionKind::Text && !context.CaseSensitive)
         sql += QLatin1String("lower(") + field + QLatin1String(")") + op + QLatin1String("lower(") + value
                + QLatin1String(")");

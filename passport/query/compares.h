@@ -79,11 +79,12 @@ public:
     // Parses text (cut to MaxInputLength) for a field of the given kind; the previous tree is dropped.
     // True when the whole text is one well-formed condition.
     bool ParseCondition(quint8 kind, const QString &text);
-    // Checks and normalises the values of the tree parsed last against the field's kind (kilometres,
-    // decimal point, dates). False with ErrorCode() 0 for a fault that has no message of its own.
+    // Checks the values of the tree parsed last against the field's kind and keeps them in the form the SQL
+    // takes (kilometres, decimal point, ISO dates); the typed values stay, so a second check answers the same.
+    // False with ErrorCode() 0 for a fault that has no message of its own.
     bool ValidateCondition();
     // Sets the field text and returns the condition of the tree parsed last, in brackets; empty when nothing
-    // was parsed. Call after a successful ValidateCondition.
+    // was parsed. Call after a successful ValidateCondition: an unchecked value is written as a quoted text.
     QString GetConditionSql(const QString &fieldText);
 
     int ErrorCode() const;

@@ -198,9 +198,15 @@ TFormMakeNumberCondition::TFormMakeNumberCondition(QWidget *parent)
 TNumberConditionChoice TFormMakeNumberCondition::Choice() const
 {
     const std::pair<QRadioButton *, TNumberConditionChoice> choices[] = {
-        {RadioRange, ncRange},     {RadioLess, ncLess},         {RadioLessOrEqual, ncLessOrEqual},
-        {RadioGreater, ncGreater}, {RadioGreaterOrEqual, ncGreaterOrEqual}, {RadioEqual, ncEqual},
-        {RadioNotEqual, ncNotEqual}, {RadioBlank, ncBlank},     {RadioNotBlank, ncNotBlank},
+        {RadioRange, ncRange},
+        {RadioLess, ncLess},
+        {RadioLessOrEqual, ncLessOrEqual},
+        {RadioGreater, ncGreater},
+        {RadioGreaterOrEqual, ncGreaterOrEqual},
+        {RadioEqual, ncEqual},
+        {RadioNotEqual, ncNotEqual},
+        {RadioBlank, ncBlank},
+        {RadioNotBlank, ncNotBlank},
     };
     for (const auto &[radio, choice] : choices)
         if (radio && radio->isChecked())
@@ -248,8 +254,8 @@ TFormMakeStringCondition::TFormMakeStringCondition(QWidget *parent)
 TStringConditionChoice TFormMakeStringCondition::Choice() const
 {
     const std::pair<QRadioButton *, TStringConditionChoice> choices[] = {
-        {RadioEqual, scEqual},     {RadioContains, scContains}, {RadioStartsWith, scStartsWith},
-        {RadioEndsWith, scEndsWith}, {RadioBlank, scBlank},     {RadioNotBlank, scNotBlank},
+        {RadioEqual, scEqual},       {RadioContains, scContains}, {RadioStartsWith, scStartsWith},
+        {RadioEndsWith, scEndsWith}, {RadioBlank, scBlank},       {RadioNotBlank, scNotBlank},
     };
     for (const auto &[radio, choice] : choices)
         if (radio && radio->isChecked())

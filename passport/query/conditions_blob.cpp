@@ -74,8 +74,8 @@ QByteArray WriteConditionsBlob(const QString &tableName, const QList<TConditionL
 {
     const QChar bad = FirstUnstorableChar(lines);
     if (!bad.isNull())
-        throw Exception(QStringLiteral("Символ \"%1\" нельзя сохранить в условии запроса. Условия не сохранены.")
-                            .arg(bad));
+        throw Exception(
+            QStringLiteral("Символ \"%1\" нельзя сохранить в условии запроса. Условия не сохранены.").arg(bad));
     QByteArray bytes;
     AppendText(bytes, tableName);
     for (const TConditionLine &line : lines) {

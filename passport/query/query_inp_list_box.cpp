@@ -352,8 +352,8 @@ bool BuildPageSql(const TDBInpTitles *titles, const QStringList &texts, const st
         QString condition;
         if (kind == 0) {
             TField *field = lineField ? lineField(i) : nullptr;
-            const auto *lookupTable = field && field->Lookup() ? qobject_cast<const TTable *>(field->LookupDataSet)
-                                                               : nullptr;
+            const auto *lookupTable =
+                field && field->Lookup() ? qobject_cast<const TTable *>(field->LookupDataSet) : nullptr;
             if (!lookupTable)
                 throw Exception(QStringLiteral("Не указан тип поля ") + fieldText);
             const int counter = ++LookupAliasCounter();
@@ -427,7 +427,9 @@ TDBQueryInpListBox::~TDBQueryInpListBox() = default;
 std::unique_ptr<TCustomInpLinesSource> TDBQueryInpListBox::CreateLinesSource()
 {
     auto source = std::make_unique<TDBQueryInpLinesSource>(this);
-    source->OnReadLine = [this](const QString &fieldName, const QString &text) { DoReadLine(fieldName, text); };
+    source->OnReadLine = [this](const QString &fieldName, const QString &text) {
+        DoReadLine(fieldName, text);
+    };
     return source;
 }
 

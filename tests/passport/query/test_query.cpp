@@ -273,7 +273,15 @@ void TestQuery::ParserIsReused()
     QCOMPARE(parser.GetConditionSql(QStringLiteral("B.N")), QStringLiteral("(B.N > 5)"));
     QCOMPARE(parser.ConditionField(), QStringLiteral("B.N"));
 
+    // A second check answers the same and writes the same values.
+    QVERIFY(parser.ParseCondition(ConditionKind::Date, QStringLiteral("01.05.2020")));
+    QVERIFY(parser.ValidateCondition());
+    QVERIFY(parser.ValidateCondition());
+    QCOMPARE(parser.GetConditionSql(QStringLiteral("A.D")), QStringLiteral("(A.D = '2020-05-01')"));
+
     // Without a successful check a number is written only as a quoted literal.
+    QVERIFY(parser.ParseCondition(ConditionKind::Integer, QStringLiteral("12")));
+    QCOMPARE(parser.GetConditionSql(QStringLiteral("A.N")), QStringLiteral("(A.N = '12')"));
     QVERIFY(parser.ParseCondition(ConditionKind::Integer, QStringLiteral("\"1 OR 1=1\"")));
     QCOMPARE(parser.GetConditionSql(QStringLiteral("A.N")), QStringLiteral("(A.N = '1 OR 1=1')"));
 }
