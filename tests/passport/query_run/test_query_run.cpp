@@ -586,9 +586,12 @@ private Q_SLOTS:
         form->show();
         form->BtnStartClick();
         QCOMPARE(form->RunState(), 2);
+        form->DBGridAnswer->SetColumnSortMarker(1, smDownEh);
         form->BtnClose->click();
         QVERIFY(form->isVisible());
         QCOMPARE(form->RunState(), 0);
+        // The window takes the bridge form's layout again.
+        QCOMPARE(form->DBGridAnswer->Column(1)->Title.SortMarker, smNoneEh);
         QVERIFY(!form->Saved);
         QVERIFY(m_db->Items(QueryList).isEmpty());
         form->BtnClose->click();
