@@ -142,6 +142,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreatePopups();
     AddBrowserPopupItems();
     AddBridgeRoadItems();
+    CreateViewTable();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -442,24 +443,89 @@ void TFormBridge::CreatePopups()
     PopupLevels = make("PopupLevels");
 }
 
+void TFormBridge::CreateViewTable()
+{
+    std::size_t next = 0;
+    const auto add = [this, &next](TLevelCode level, TQuery *query, TDBGridEh *grid, TDataSource *navigation,
+                                   QMenu *popup, const char *keyField) -> TBridgeView & {
+        TBridgeView &view = m_views.at(next++);
+        view.Level = level;
+        view.Query = query;
+        view.Grid = grid;
+        view.Navigation = navigation;
+        view.Popup = popup;
+        view.KeyField = QLatin1String(keyField);
+        view.Stale = query != nullptr;
+        return view;
+    };
+    // clang-format off
+    TBridgeView &wayBridges = add(lcWayBridges, QueryBridge,         DBGridBridge,      SourceBridge,
+                                  PopupDBGridBridge,      "Brd_No");
+    // The passport's popup replaces the levels popup once the pages are built.
+    TBridgeView &bridge     = add(lcBridge,     QueryNavBrdObj,      nullptr,           nullptr,
+                                  PopupLevels,            "Obj_No");
+    TBridgeView &object     = add(lcBridgeObject, nullptr,           nullptr,           nullptr,
+                                  PopupLevels,            "");
+    TBridgeView &folder     = add(lcBridges,    nullptr,             DBGridBridges,     nullptr,
+                                  PopupDBGridBridges,     "No");
+    TBridgeView &queries    = add(lcQueries,    QueryBrdQry,         DBGridQueryList,   SourceQryBrdQry,
+                                  PopupDBGridQuery,       "Qry_No");
+    TBridgeView &query      = add(lcQuery,      QueryQryBridgesList, DBGridRunQuery,    SourceQryBridgesList,
+                                  PopupLevels,            "Bridge");
+    TBridgeView &lists      = add(lcLists,      QueryBrdLst,         DBGridListList,    SourceQryBrdLst,
+                                  PopupDBGridList,        "Lst_No");
+    TBridgeView &list       = add(lcList,       QueryListBridges,    DBGridListBridges, SourceListBridges,
+                                  PopupDBGridListBridges, "Brd_No");
+    // clang-format on
+    for (TBridgeView *view : {&wayBridges, &query, &list})
+        view->Bridges = true;
+    wayBridges.MapRow = list.MapRow = true;
+    queries.ReopenClosed = lists.ReopenClosed = true;
+    for (auto [view, htmlKind] :
+         {std::pair{&wayBridges, 4}, std::pair{&queries, 5}, std::pair{&lists, 2}, std::pair{&list, 3}}) {
+        view->PrintKinds = pkHtmlExcel;
+        view->HtmlKind = htmlKind;
+    }
+    bridge.PrintKinds = pkWord;
+    queries.NameNoun = QStringLiteral("запроса");
+    lists.NameNoun = QStringLiteral("списка");
+    wayBridges.EditHelp = 1011;
+    list.EditHelp = 1014;
+    bridge.Refresh = [this] {
+        for (int page = 0; page <= 8; ++page)
+            RefreshPage(page);
+        MarkBridgeViewsStale();
+    };
+    object.Refresh = [this] {
+        Reopen(lcBridge);
+        RefreshLevelTitles();
+    };
+    folder.Refresh = [this] {
+        RefreshSelectedNode(GetTreeView());
+    };
+    query.Refresh = [this] {
+        MarkStale(lcList);
+        Reopen(lcQuery);
+    };
+}
+
+const TBridgeView *TFormBridge::FindView(TLevelCode level) const
+{
+    for (const TBridgeView &view : m_views)
+        if (view.Level == level)
+            return &view;
+    return nullptr;
+}
+
+TBridgeView *TFormBridge::ViewRow(TLevelCode level)
+{
+    return const_cast<TBridgeView *>(std::as_const(*this).FindView(level));
+}
+
 QMenu *TFormBridge::ViewPopup(quint8 viewKind) const
 {
-    switch (viewKind) {
-    case 3:
-        return PopupDBGridBridge;
-    case 4:
-        return PopupPagesBridge ? PopupPagesBridge : PopupLevels;
-    case 6:
-        return PopupDBGridBridges;
-    case 7:
-        return PopupDBGridQuery;
-    case 9:
-        return PopupDBGridList;
-    case 10:
-        return PopupDBGridListBridges;
-    default:
-        return PopupLevels;
-    }
+    const TBridgeView *view = FindView(TLevelCode(viewKind));
+    return view ? view->Popup : PopupLevels;
 }
 
 TDBInpListBox *TFormBridge::PageEditor(int page)
@@ -567,16 +633,14 @@ void TFormBridge::DatabaseOpened()
     m_databaseOpen = true;
     // The pictures stored relative to the database are found beside it, wherever it was copied to.
     ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
-    ApplyGridOrder(DBGridBridge, QueryBridge);
-    ApplyGridOrder(DBGridListBridges, QueryListBridges);
-    ApplyGridOrder(DBGridListList, QueryBrdLst);
-    ApplyGridOrder(DBGridQueryList, QueryBrdQry);
-    ApplyGridOrder(DBGridRunQuery, QueryQryBridgesList);
+    for (const TBridgeView &view : m_views)
+        if (view.Grid && view.Query)
+            ApplyGridOrder(view.Grid, view.Query);
     // The queries prepare themselves as they first open.
     m_passportBridge = -1;
-    QueriesStale = true;
+    MarkStale(lcQueries);
     MarkBridgeViewsStale();
-    ObjectsStale = true;
+    MarkStale(lcBridge);
 }
 
 void TFormBridge::DatabaseClosed()
@@ -587,8 +651,11 @@ void TFormBridge::DatabaseClosed()
     Module->CloseTables();
     for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE})
         table->Close();
-    for (TQuery *query : {QueryBrdQry, QueryBrdLst, QueryBridge, QueryListBridges, QueryNavBuilding, QueryNavSupport,
-                          QueryNavDocument, QueryNavDefect, QueryNavBrdObj, QueryQryBridgesList}) {
+    QList<TQuery *> queries{QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect};
+    for (const TBridgeView &view : m_views)
+        if (view.Query)
+            queries << view.Query;
+    for (TQuery *query : std::as_const(queries)) {
         query->Close();
         query->UnPrepare();
     }
@@ -598,37 +665,18 @@ void TFormBridge::DatabaseClosed()
 void TFormBridge::ActivateView(quint8 viewKind)
 {
     TFormAnyObj::ActivateView(viewKind);
-    TDataSource *navigation = nullptr;
-    switch (viewKind) {
-    case 3:
-        navigation = SourceBridge;
-        break;
-    case 7:
-        navigation = SourceQryBrdQry;
-        break;
-    case 8:
-        navigation = SourceQryBridgesList;
-        break;
-    case 9:
-        navigation = SourceQryBrdLst;
-        break;
-    case 10:
-        navigation = SourceListBridges;
-        break;
-    default:
-        break;
-    }
-    if (navigation)
-        UpdateNavigationActions(navigation);
+    const TBridgeView *view = FindView(TLevelCode(viewKind));
+    if (view && view->Navigation)
+        UpdateNavigationActions(view->Navigation);
     SetBrowserPopupMenu(ViewPopup(viewKind));
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
     UpdateGotoMap();
-    if (viewKind == lcWayBridges || viewKind == lcList) {
+    if (view && view->EditHelp) {
         QMenu *edit = GetEditMenu();
         if (edit && Browser()) {
             CopyPopupItems(Browser()->PopupAnyListBridgeEdit(), edit, 0);
             edit->menuAction()->setEnabled(true);
-            edit->menuAction()->setProperty("HelpContext", viewKind == lcWayBridges ? 1011 : 1014);
+            edit->menuAction()->setProperty("HelpContext", view->EditHelp);
         }
     }
     if (viewKind == lcBridge) {
@@ -664,76 +712,44 @@ void TFormBridge::RefreshTreeNode()
 
 void TFormBridge::RefreshViewData(quint8 view)
 {
-    switch (view) {
-    case 3:
-        ReopenBridges();
-        break;
-    case 4:
-        for (int page = 0; page <= 8; ++page)
-            RefreshPage(page);
-        MarkBridgeViewsStale();
-        break;
-    case 5:
-        ReopenObjects();
-        RefreshLevelTitles();
-        break;
-    case 6:
-        RefreshSelectedNode(GetTreeView());
-        break;
-    case 7:
-        ReopenQueries();
-        break;
-    case 8:
-        ListBridgesStale = true;
-        ReopenQueryResult();
-        break;
-    case 9:
-        ReopenLists();
-        break;
-    case 10:
-        ReopenListBridges();
-        break;
-    default:
-        break;
-    }
+    const TBridgeView *row = FindView(TLevelCode(view));
+    if (!row)
+        return;
+    if (row->Refresh)
+        row->Refresh();
+    else
+        Reopen(row->Level);
 }
 
 void TFormBridge::ReopenLevelQuery()
 {
-    switch (GetViewKind()) {
-    case 3:
-        ReopenBridgesIfStale();
-        break;
-    case 4:
-        ReopenObjectsIfStale();
-        break;
-    case 7:
-        ReopenQueriesIfStale();
-        break;
-    case 8:
-        ReopenQueryResultIfStale();
-        break;
-    case 9:
-        if (!QueryBrdLst->Active())
-            ListsStale = true;
-        ReopenListsIfStale();
-        break;
-    case 10:
-        ReopenListBridgesIfStale();
-        break;
-    default:
-        break;
-    }
+    ReopenIfStale(TLevelCode(GetViewKind()));
 }
 
 void TFormBridge::MarkBridgeViewsStale()
 {
     if (TFormWay *way = GetFormWay())
         way->MarkWayListStale();
-    BridgesStale = true;
-    ListBridgesStale = true;
-    QueryResultStale = true;
-    ListsStale = true;
+    for (TLevelCode level : {lcWayBridges, lcList, lcQuery, lcLists})
+        MarkStale(level);
+}
+
+void TFormBridge::MarkStale(TLevelCode level)
+{
+    if (TBridgeView *view = ViewRow(level); view && view->Query)
+        view->Stale = true;
+}
+
+void TFormBridge::MarkFresh(TLevelCode level)
+{
+    if (TBridgeView *view = ViewRow(level))
+        view->Stale = false;
+}
+
+bool TFormBridge::IsStale(TLevelCode level) const
+{
+    const TBridgeView *view = FindView(level);
+    return view && view->Stale;
 }
 
 void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyField, qint32 key, bool &stale)
@@ -753,103 +769,50 @@ void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyFie
     stale = false;
 }
 
-void TFormBridge::ReopenBridges(qint32 key)
+void TFormBridge::Reopen(TLevelCode level, qint32 key)
 {
-    ReopenOn(QueryBridge, DBGridBridge, QStringLiteral("Brd_No"), key, BridgesStale);
+    if (TBridgeView *view = ViewRow(level); view && view->Query)
+        ReopenOn(view->Query, view->Grid, view->KeyField, key, view->Stale);
 }
 
-void TFormBridge::ReopenQueries(qint32 key)
+void TFormBridge::ReopenIfStale(TLevelCode level)
 {
-    ReopenOn(QueryBrdQry, DBGridQueryList, QStringLiteral("Qry_No"), key, QueriesStale);
-}
-
-void TFormBridge::ReopenLists(qint32 key)
-{
-    ReopenOn(QueryBrdLst, DBGridListList, QStringLiteral("Lst_No"), key, ListsStale);
-}
-
-void TFormBridge::ReopenQueryResult(qint32 key)
-{
-    ReopenOn(QueryQryBridgesList, DBGridRunQuery, QStringLiteral("Bridge"), key, QueryResultStale);
-}
-
-void TFormBridge::ReopenListBridges(qint32 key)
-{
-    ReopenOn(QueryListBridges, DBGridListBridges, QStringLiteral("Brd_No"), key, ListBridgesStale);
-}
-
-void TFormBridge::ReopenObjects(qint32 key)
-{
-    ReopenOn(QueryNavBrdObj, nullptr, QStringLiteral("Obj_No"), key, ObjectsStale);
-}
-
-void TFormBridge::ReopenBridgesIfStale()
-{
-    if (BridgesStale)
-        ReopenBridges();
-}
-
-void TFormBridge::ReopenQueriesIfStale()
-{
-    if (QueriesStale || !QueryBrdQry->Active())
-        ReopenQueries();
-}
-
-void TFormBridge::ReopenListsIfStale()
-{
-    if (ListsStale || !QueryBrdLst->Active())
-        ReopenLists();
-}
-
-void TFormBridge::ReopenQueryResultIfStale()
-{
-    if (QueryResultStale)
-        ReopenQueryResult();
-}
-
-void TFormBridge::ReopenListBridgesIfStale()
-{
-    if (ListBridgesStale)
-        ReopenListBridges();
-}
-
-void TFormBridge::ReopenObjectsIfStale()
-{
-    if (ObjectsStale)
-        ReopenObjects();
+    const TBridgeView *view = FindView(level);
+    if (view && view->Query && (view->Stale || (view->ReopenClosed && !view->Query->Active())))
+        Reopen(level);
 }
 
 void TFormBridge::ShowWayBridges(qint32 wayNo)
 {
     TQuery::TParam *param = QueryBridge->ParamByName(QStringLiteral("Way_No"));
     if (QueryBridge->Active() && param->Value() == QVariant(wayNo)) {
-        ReopenBridgesIfStale();
+        ReopenIfStale(lcWayBridges);
         return;
     }
     param->SetAsInteger(wayNo);
-    ReopenBridges(ShowFirstRow);
+    Reopen(lcWayBridges, ShowFirstRow);
 }
 
 void TFormBridge::ShowQueryResult(qint32 qryNo)
 {
     TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
     if (QueryQryBridgesList->Active() && param->Value() == QVariant(qryNo)) {
-        QueryResultStale = false;
+        MarkFresh(lcQuery);
         return;
     }
     param->SetAsInteger(qryNo);
-    ReopenQueryResult(ShowFirstRow);
+    Reopen(lcQuery, ShowFirstRow);
 }
 
 void TFormBridge::ShowListBridges(qint32 listNo)
 {
     TQuery::TParam *param = QueryListBridges->ParamByName(QStringLiteral("List"));
     if (QueryListBridges->Active() && param->Value() == QVariant(listNo)) {
-        ListBridgesStale = false;
+        MarkFresh(lcList);
         return;
     }
     param->SetAsInteger(listNo);
-    ReopenListBridges(ShowFirstRow);
+    Reopen(lcList, ShowFirstRow);
 }
 
 bool TFormBridge::SelectBridge(qint32 bridgeNo)
@@ -870,7 +833,7 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
         objects->SetAsInteger(bridgeNo);
         QueryNavBrdObj->Open();
     }
-    ObjectsStale = false;
+    MarkFresh(lcBridge);
     m_passportBridge = bridgeNo;
     if (IBridgeWearPage *wear = WearPage())
         wear->WearBridgeShown(bridgeNo);
@@ -980,42 +943,39 @@ void TFormBridge::ReloadPicture(const QString &source)
 
 void TFormBridge::GetAddToListTarget(int &kind, qint32 &id)
 {
-    switch (GetViewKind()) {
-    case 8:
+    const quint8 view = GetViewKind();
+    if (view == lcQuery) {
         kind = 1;
         id = QueryBrdQry->FieldByName(QStringLiteral("Qry_No"))->AsInteger();
         return;
-    case 10: {
-        const qint32 listNo = QueryBrdLst->FieldByName(QStringLiteral("Lst_No"))->AsInteger();
-        OpenListTables();
-        TTable *lists = TblBrdList;
-        if (lists->Active() && lists->Locate(QStringLiteral("Lst_No"), listNo)
-            && !lists->FieldByName(QStringLiteral("Lst_ObjectType"))->IsNull()
-            && lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger() != -1) {
-            kind = lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger();
-            id = lists->FieldByName(QStringLiteral("Lst_Object"))->AsInteger();
-        } else {
-            kind = -1;
-            id = listNo;
-        }
-        return;
     }
-    default:
+    if (view != lcList)
         Abort();
+    const qint32 listNo = QueryBrdLst->FieldByName(QStringLiteral("Lst_No"))->AsInteger();
+    OpenListTables();
+    TTable *lists = TblBrdList;
+    if (lists->Active() && lists->Locate(QStringLiteral("Lst_No"), listNo)
+        && !lists->FieldByName(QStringLiteral("Lst_ObjectType"))->IsNull()
+        && lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger() != -1) {
+        kind = lists->FieldByName(QStringLiteral("Lst_ObjectType"))->AsInteger();
+        id = lists->FieldByName(QStringLiteral("Lst_Object"))->AsInteger();
+    } else {
+        kind = -1;
+        id = listNo;
     }
 }
 
 void TFormBridge::BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind)
 {
-    ListsStale = true;
-    ListBridgesStale = true;
-    if (viewKind == 8) {
+    MarkStale(lcLists);
+    MarkStale(lcList);
+    if (viewKind == lcQuery) {
         if (reopen)
             StepOffCurrentRecord(QueryQryBridgesList);
-        ReopenQueryResult();
-    } else if (viewKind == 10 && reopen) {
+        Reopen(lcQuery);
+    } else if (viewKind == lcList && reopen) {
         StepOffCurrentRecord(QueryListBridges);
-        ReopenListBridges();
+        Reopen(lcList);
         return;
     }
     // The list's node shows the bridges anew when it was built.
@@ -1072,34 +1032,20 @@ TFormWay *TFormBridge::GetFormWay() const
 
 bool TFormBridge::IsBridgeListView()
 {
-    const quint8 view = GetViewKind();
-    return view == 3 || view == 8 || view == 10;
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    return view && view->Bridges;
 }
 
 TDBGridEh *TFormBridge::GetBridgeGrid()
 {
-    switch (GetViewKind()) {
-    case 3:
-        return DBGridBridge;
-    case 8:
-        return DBGridRunQuery;
-    case 10:
-        return DBGridListBridges;
-    default:
-        return nullptr;
-    }
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    return view && view->Bridges ? view->Grid : nullptr;
 }
 
 QString TFormBridge::GetUniqueNameMessage()
 {
-    switch (GetViewKind()) {
-    case 7:
-        return TFormAnyObj::GetUniqueNameMessage() + QStringLiteral("запроса");
-    case 9:
-        return TFormAnyObj::GetUniqueNameMessage() + QStringLiteral("списка");
-    default:
-        return {};
-    }
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    return view && !view->NameNoun.isEmpty() ? TFormAnyObj::GetUniqueNameMessage() + view->NameNoun : QString();
 }
 
 // ---- The bridges folder's list ----

@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -62,6 +63,35 @@ public:
     virtual void CancelWear() = 0;
 };
 
+// What each view of the bridge form is made of, one row per view 3 to 10. A row's rows are the level's
+// children (view 4: the bridge's objects; 6: the folder rows; 8: the query's result); a view without
+// a query keeps no stale flag.
+struct TBridgeView
+{
+    TLevelCode Level = lcNone;
+    TQuery *Query = nullptr;
+    TDBGridEh *Grid = nullptr;
+    // The navigation commands and the tool panel's buttons go over it.
+    TDataSource *Navigation = nullptr;
+    QMenu *Popup = nullptr;
+    QString KeyField;
+    bool Stale = true;
+    // A closed query counts as stale (the lists of queries and of lists).
+    bool ReopenClosed = false;
+    // The rows are bridges: marks, the clipboard and the bridge list's commands work on them.
+    bool Bridges = false;
+    // The map command shows the current row's bridge.
+    bool MapRow = false;
+    quint8 PrintKinds = 0;
+    // The list kind of the grid's HTML document.
+    int HtmlKind = 0;
+    // The word the unique-name message ends with; empty where names need not differ.
+    QString NameNoun;
+    // The help context of the Edit menu the bridge-list commands fill; 0 without.
+    int EditHelp = 0;
+    // What "refresh" does where it is more than the reopen of the query.
+    std::function<void()> Refresh;
+};
 class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm, public IBridgeModuleHost
 {
     Q_OBJECT
@@ -122,28 +152,19 @@ public:
     void ShowWayBridges(qint32 wayNo) override;
 
     // ---- Views and their stale flags ----
+    // The row of the view; none for a view the form does not show.
+    const TBridgeView *FindView(TLevelCode level) const;
     void RefreshViewData(quint8 view);
     void MarkBridgeViewsStale() override;
-    bool BridgesStale = true;
-    bool QueriesStale = true;
-    bool ListsStale = true;
-    bool QueryResultStale = true;
-    bool ListBridgesStale = true;
-    bool ObjectsStale = true;
-    // Each reopens its query on the key (-1: the current row), clears the grid's
-    // marks and the stale flag; the *IfStale ones only when the flag is set.
-    void ReopenBridges(qint32 key = -1);
-    void ReopenQueries(qint32 key = -1);
-    void ReopenLists(qint32 key = -1);
-    void ReopenQueryResult(qint32 key = -1);
-    void ReopenListBridges(qint32 key = -1);
-    void ReopenObjects(qint32 key = -1);
-    void ReopenBridgesIfStale();
-    void ReopenQueriesIfStale();
-    void ReopenListsIfStale();
-    void ReopenQueryResultIfStale();
-    void ReopenListBridgesIfStale();
-    void ReopenObjectsIfStale();
+    // The next visit of the view reopens its query.
+    void MarkStale(TLevelCode level);
+    bool IsStale(TLevelCode level) const;
+    // The view's query reopened on the key (-1: the current row), the grid's marks cleared and the stale
+    // flag with them; a query whose parameter was never given stays closed.
+    void Reopen(TLevelCode level, qint32 key = -1);
+    // The same only when the flag is set (or, where the row says so, the query is closed).
+    void ReopenIfStale(TLevelCode level);
+    void ReopenBridges(qint32 key = -1) { Reopen(lcWayBridges, key); }
     // The query result / the list's bridges show that query / list (reopened
     // unless already open with it; then only the stale mark is cleared).
     void ShowQueryResult(qint32 qryNo);
@@ -427,6 +448,12 @@ private:
     QWidget *MakeToolPanel(const char *name, TDataSource *navigation);
     QMenu *ViewPopup(quint8 viewKind) const;
     void ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyField, qint32 key, bool &stale);
+    // The table of the views, filled once the components are made.
+    void CreateViewTable();
+    TBridgeView *ViewRow(TLevelCode level);
+    // The view's query was just read again on its own.
+    void MarkFresh(TLevelCode level);
+    std::array<TBridgeView, 8> m_views;
     // ---- The seam to the passport data module ----
     // Steps 1, 2 and 4 of SelectBridge: the bridge, general data and state
     // tables stand on the bridge; false when a record of it is missing.

@@ -120,16 +120,11 @@ void TFormBridge::AddBrowserPopupItems()
 
 qint32 TFormBridge::MapBridge()
 {
-    switch (GetViewKind()) {
-    case lcWayBridges:
-        return CurrentKey(QueryBridge, QStringLiteral("Brd_No"));
-    case lcBridge:
+    const quint8 view = GetViewKind();
+    if (view == lcBridge)
         return PassportBridge();
-    case lcList:
-        return CurrentKey(QueryListBridges, QStringLiteral("Brd_No"));
-    default:
-        return -1;
-    }
+    const TBridgeView *row = FindView(TLevelCode(view));
+    return row && row->MapRow ? CurrentKey(row->Query, row->KeyField) : -1;
 }
 
 void TFormBridge::UpdateGotoMap()
@@ -179,48 +174,23 @@ void TFormBridge::ApplySettings()
 
 quint8 TFormBridge::GetPrintKinds()
 {
-    switch (GetViewKind()) {
-    case lcWayBridges:
-    case lcQueries:
-    case lcLists:
-    case lcList:
-        return pkHtmlExcel;
-    case lcBridge:
-        return pkWord;
-    default:
-        return pkNone;
-    }
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    return view ? view->PrintKinds : quint8(pkNone);
 }
 
 void TFormBridge::Print()
 {
     TFormAnyObj::Print();
-    TDBGridEh *grid = nullptr;
-    int listKind = 0;
-    switch (GetViewKind()) {
-    case lcWayBridges:
-        grid = DBGridBridge;
-        listKind = 4;
-        break;
-    case lcQueries:
-        grid = DBGridQueryList;
-        listKind = 5;
-        break;
-    case lcLists:
-        grid = DBGridListList;
-        listKind = 2;
-        break;
-    case lcList:
-        grid = DBGridListBridges;
-        listKind = 3;
-        break;
-    case lcBridge:
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    if (!view || view->PrintKinds == pkNone)
+        return;
+    if (view->PrintKinds == pkWord) {
         // A menu's print command makes the documents of every page.
         PrintPassport(true);
         return;
-    default:
-        return;
     }
+    TDBGridEh *grid = view->Grid;
+    const int listKind = view->HtmlKind;
     const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
     const TVelmarodConfig *config = GetConfig();
     if (config && config->CurrentPrintKind() != TVelmarodConfig::cpkHtml)
@@ -258,32 +228,31 @@ void TFormBridge::PrintPassport(bool allForms)
 
 void TFormBridge::GetBridgeSource(qint32 &list, qint32 &road)
 {
-    switch (GetViewKind()) {
-    case lcWayBridges:
+    const quint8 view = GetViewKind();
+    const TBridgeView *row = FindView(TLevelCode(view));
+    if (!row || !row->Bridges)
+        Abort();
+    if (view == lcWayBridges) {
         list = -1;
         road = BoundParam(QueryBridge, QStringLiteral("Way_No"));
         return;
-    case lcQuery: {
-        int kind = 1;
-        qint32 id = BoundParam(QueryQryBridgesList, QStringLiteral("Query"));
-        QString name;
-        LocateBridgeList(kind, id, name, list);
-        road = -1;
-        return;
     }
-    case lcList:
+    road = -1;
+    if (view == lcList) {
         list = BoundParam(QueryListBridges, QStringLiteral("List"));
-        road = -1;
         return;
-    default:
-        Abort();
     }
+    // The query's result is the list the query owns.
+    int kind = 1;
+    qint32 id = BoundParam(QueryQryBridgesList, QStringLiteral("Query"));
+    QString name;
+    LocateBridgeList(kind, id, name, list);
 }
 
 bool TFormBridge::CanClipboardOp(int operation)
 {
     const quint8 view = GetViewKind();
-    if (view != lcWayBridges && view != lcQuery && view != lcList)
+    if (!IsBridgeListView())
         return false;
     TDBGridEh *grid = GetBridgeGrid();
     const bool marked = grid && grid->MarkedCount() > 0;
@@ -311,18 +280,13 @@ bool TFormBridge::CanClipboardOp(int operation)
 
 void TFormBridge::PasteBridges()
 {
-    switch (GetViewKind()) {
-    case lcWayBridges:
+    if (!IsBridgeListView())
+        return;
+    if (GetViewKind() == lcWayBridges)
         PasteBridgesToRoad();
-        break;
-    case lcQuery:
-    case lcList:
+    else
         // Adding bridges to a list comes with the lists' own commands.
         ShowUnfinishedNotice();
-        break;
-    default:
-        break;
-    }
 }
 
 void TFormBridge::GetBridgesText(int count, QString &text)
@@ -346,21 +310,14 @@ void TFormBridge::GetBridgesText(int count, QString &text)
         return;
     }
     const QString noun = PluralNoun(QStringLiteral("мост"), count);
-    switch (view) {
-    case lcWayBridges:
+    if (view == lcWayBridges)
         text = Format(QStringLiteral("%d %s на а/д %s"), {count, noun, wayName});
-        break;
-    case lcQuery:
+    else if (view == lcQuery)
         text = Format(QStringLiteral("%d %s из списка запроса \"%s\""),
                       {count, noun, CurrentText(QueryBrdQry, QStringLiteral("Name"))});
-        break;
-    case lcList:
+    else
         text = Format(QStringLiteral("%d %s из списка \"%s\""),
                       {count, noun, CurrentText(QueryBrdLst, QStringLiteral("Lst_Name"))});
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- The exception filter ----
@@ -412,7 +369,7 @@ void TFormBridge::HandleException(const std::exception &error)
             for (TTable *table : {Module->TblBrdObj, TblBrdOLE})
                 CancelPending(Module, table);
             goUp(1);
-            ReopenObjects();
+            Reopen(lcBridge);
             ReadAgain(Module, Module->TblBrdObj);
             RefreshSelectedNode(GetTreeView());
             break;

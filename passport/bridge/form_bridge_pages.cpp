@@ -344,6 +344,7 @@ void TFormBridge::BuildPagesPopup()
     PopupPagesBridge->addSeparator();
     PopupPagesBridge->addAction(ActGotoMap);
     PopupPagesBridge->addAction(PopupBridgePrint);
+    ViewRow(lcBridge)->Popup = PopupPagesBridge;
     // The two shortcut carriers stay out of the menus (a hidden action takes no keys); the pages hold them.
     PopFormCheck = add("PopFormCheck", QStringLiteral("Контроль данных"), [this] { ItemFormEditCheckClick(); });
     PopFormCheck->setShortcut(QKeySequence(Qt::Key_F9));
@@ -629,7 +630,7 @@ void TFormBridge::RefreshPage(int page)
                     table->Locate(p.KeyField, row);
             }
             if (page == bpObject)
-                ObjectsStale = false;
+                MarkFresh(lcBridge);
             break;
         }
         default:

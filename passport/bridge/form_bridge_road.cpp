@@ -165,8 +165,8 @@ void TFormBridge::PopItemBridgeInsertClick()
     const qint32 bridgeNo = CreateBridge(road);
     if (TFormWay *way = GetFormWay())
         way->MarkWayListStale();
-    ListBridgesStale = true;
-    ListsStale = true;
+    MarkStale(lcList);
+    MarkStale(lcLists);
     ReopenBridges(bridgeNo);
     AddBridgeNodeToSelected(bridgeNo);
     NextLevel();

@@ -49,15 +49,18 @@ QString CurrentText(TDataSet *query, const QString &field)
     return query->Active() && !query->IsEmpty() ? query->FieldByName(field)->AsString() : QString();
 }
 
-// Go-down mode takes the key of the grid's current row (an empty grid says so
-// and gives none); locate mode puts the grid on the key, once reopened when it
-// is not there. True when there is a key to go on with.
-bool TakeOrLocate(bool locate, TQuery *query, const QString &keyField, qint32 &childId, const QString &emptyText,
-                  const QString &caption, const std::function<void()> &reopen)
+// Go-down mode takes the key of the current row of the level's view (an empty
+// view says so and gives none); locate mode puts the rows on the key, once
+// reopened when it is not there. True when there is a key to go on with.
+bool TakeOrLocate(bool locate, TFormBridge *form, TLevelCode level, qint32 &childId, const QString &emptyText,
+                  const QString &caption)
 {
+    const TBridgeView *view = form->FindView(level);
+    TQuery *query = view->Query;
+    const QString &keyField = view->KeyField;
     if (locate) {
         if (!query->Active() || !query->Locate(keyField, childId)) {
-            reopen();
+            form->Reopen(level);
             query->Locate(keyField, childId);
         }
         return true;
@@ -89,6 +92,30 @@ void RegisterBridgeLevels()
 TFormBridge *TPass_BridgeLevel::BridgeForm() const
 {
     return qobject_cast<TFormBridge *>(Form());
+}
+
+const TBridgeView *TPass_BridgeLevel::View() const
+{
+    const TFormBridge *form = BridgeForm();
+    return form ? form->FindView(LevelCode()) : nullptr;
+}
+
+qint32 TPass_BridgeLevel::CurrentChildKey() const
+{
+    const TBridgeView *view = View();
+    return view && view->Query ? CurrentKey(view->Query, view->KeyField) : -1;
+}
+
+bool TPass_BridgeLevel::LocateChildKey(qint32 key)
+{
+    const TBridgeView *view = View();
+    return view && view->Query && view->Query->Active() && view->Query->Locate(view->KeyField, key);
+}
+
+TDBGridEh *TPass_BridgeLevel::PositionGrid() const
+{
+    const TBridgeView *view = View();
+    return view && view->Query ? view->Grid : nullptr;
 }
 
 void TPass_BridgeLevel::SavePosition(TLevelPosition &position)
@@ -181,7 +208,7 @@ void TPass__Ways_Way_Bridges::RebuildChildren()
 void TPass__Ways_Way_Bridges::RefreshLevelData()
 {
     if (TFormBridge *form = BridgeForm())
-        form->ReopenBridgesIfStale();
+        form->ReopenIfStale(lcWayBridges);
 }
 
 QString TPass__Ways_Way_Bridges::GetLevelCaption()
@@ -191,24 +218,6 @@ QString TPass__Ways_Way_Bridges::GetLevelCaption()
     return QStringLiteral("Мосты на а/д ") + LineBreaksToBlanks(way ? way->CurrentWayName() : QString());
 }
 
-qint32 TPass__Ways_Way_Bridges::CurrentChildKey() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? CurrentKey(form->QueryBridge, QStringLiteral("Brd_No")) : -1;
-}
-
-bool TPass__Ways_Way_Bridges::LocateChildKey(qint32 key)
-{
-    TFormBridge *form = BridgeForm();
-    return form && form->QueryBridge->Active() && form->QueryBridge->Locate(QStringLiteral("Brd_No"), key);
-}
-
-TDBGridEh *TPass__Ways_Way_Bridges::PositionGrid() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? form->DBGridBridge : nullptr;
-}
-
 void TPass__Ways_Way_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
 {
     const bool locate = childCode != lcNone;
@@ -216,12 +225,12 @@ void TPass__Ways_Way_Bridges::GetNextLevel(TLevelCode &childCode, qint32 &childI
     TFormBridge *form = BridgeForm();
     if (!form)
         return;
-    if (!TakeOrLocate(locate, form->QueryBridge, QStringLiteral("Brd_No"), childId,
+    if (!TakeOrLocate(locate, form, lcWayBridges, childId,
                       QStringLiteral("Текущая дорога") + QStringLiteral(" не содержит мостов."),
-                      QStringLiteral("Переход к просмотру паспорта моста"), [form] { form->ReopenBridges(); }))
+                      QStringLiteral("Переход к просмотру паспорта моста")))
         return;
     if (!form->SelectBridge(childId)) {
-        form->BridgesStale = true;
+        form->MarkStale(lcWayBridges);
         throw EBadNextLevel((locate ? name : QStringLiteral("Мост")) + QStringLiteral(" был удален"), lcWayBridges);
     }
     childCode = lcBridge;
@@ -256,7 +265,7 @@ void TPass_Bridge::RebuildChildren()
     TQuery *navigation = form->QueryNavBrdObj;
     if (navigation->Active() && navigation->ParamByName(QStringLiteral("Obj_Bridge"))->Value() == QVariant(Id())
         && navigation->RecordCount() != tree->RecordCount())
-        form->ObjectsStale = true;
+        form->MarkStale(lcBridge);
     RefreshLevelData();
     WalkLevelQuery(form->GetBrowser(), tree, QString(), ObjectsProgressThreshold, [&] {
         AddObjectNode(tree->FieldByName(QStringLiteral("Obj_No"))->AsInteger(),
@@ -268,7 +277,7 @@ void TPass_Bridge::RebuildChildren()
 void TPass_Bridge::RefreshLevelData()
 {
     if (TFormBridge *form = BridgeForm(); form && form->PassportBridge() == Id())
-        form->ReopenObjectsIfStale();
+        form->ReopenIfStale(lcBridge);
 }
 
 void TPass_Bridge::AddObjectNode(qint32 objNo, int kind, const QString &caption)
@@ -345,12 +354,6 @@ void TPass_Bridge::RestorePosition(const TLevelPosition &position)
         editor->SetCurrentLine(line);
 }
 
-qint32 TPass_Bridge::CurrentChildKey() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? CurrentKey(form->QueryNavBrdObj, QStringLiteral("Obj_No")) : -1;
-}
-
 void TPass_Bridge::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
 {
     const bool locate = childCode != lcNone;
@@ -359,11 +362,11 @@ void TPass_Bridge::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QS
     if (!form)
         return;
     TQuery *objects = form->QueryNavBrdObj;
-    if (!TakeOrLocate(locate, objects, QStringLiteral("Obj_No"), childId, QStringLiteral("Мост не содержит объектов."),
-                      QStringLiteral("Переход к просмотру объекта"), [form] { form->ReopenObjects(); }))
+    if (!TakeOrLocate(locate, form, lcBridge, childId, QStringLiteral("Мост не содержит объектов."),
+                      QStringLiteral("Переход к просмотру объекта")))
         return;
     if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdObj WHERE Obj_No = ?"), childId)) {
-        form->ObjectsStale = true;
+        form->MarkStale(lcBridge);
         const QString objectName = locate ? name : CurrentText(objects, QStringLiteral("Obj_Name"));
         throw EBadNextLevel(QStringLiteral("Объект \"%1\" был удален").arg(objectName), lcBridge);
     }
@@ -541,7 +544,7 @@ void TPass__Bridges_Queries::RebuildChildren()
 void TPass__Bridges_Queries::RefreshLevelData()
 {
     if (TFormBridge *form = BridgeForm())
-        form->ReopenQueriesIfStale();
+        form->ReopenIfStale(lcQueries);
 }
 
 void TPass__Bridges_Queries::AddQueryNode(qint32 qryNo, const QString &name)
@@ -557,24 +560,6 @@ QString TPass__Bridges_Queries::GetLevelCaption()
     return QStringLiteral("Запросы на поиск мостов");
 }
 
-qint32 TPass__Bridges_Queries::CurrentChildKey() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? CurrentKey(form->QueryBrdQry, QStringLiteral("Qry_No")) : -1;
-}
-
-bool TPass__Bridges_Queries::LocateChildKey(qint32 key)
-{
-    TFormBridge *form = BridgeForm();
-    return form && form->QueryBrdQry->Active() && form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), key);
-}
-
-TDBGridEh *TPass__Bridges_Queries::PositionGrid() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? form->DBGridQueryList : nullptr;
-}
-
 void TPass__Bridges_Queries::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
 {
     const bool locate = childCode != lcNone;
@@ -582,13 +567,13 @@ void TPass__Bridges_Queries::GetNextLevel(TLevelCode &childCode, qint32 &childId
     TFormBridge *form = BridgeForm();
     if (!form)
         return;
-    form->ReopenQueriesIfStale();
-    if (!TakeOrLocate(locate, form->QueryBrdQry, QStringLiteral("Qry_No"), childId,
+    form->ReopenIfStale(lcQueries);
+    if (!TakeOrLocate(locate, form, lcQueries, childId,
                       QStringLiteral("База данных не содержит ") + QStringLiteral("запросов."),
-                      QStringLiteral("Переход к просмотру запроса на поиск мостов"), [form] { form->ReopenQueries(); }))
+                      QStringLiteral("Переход к просмотру запроса на поиск мостов")))
         return;
     if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdQry WHERE Qry_No = ?"), childId)) {
-        form->QueriesStale = true;
+        form->MarkStale(lcQueries);
         const QString queryName = locate ? name : CurrentText(form->QueryBrdQry, QStringLiteral("Name"));
         throw EBadNextLevel(QStringLiteral("Запрос \"%1\" был удален").arg(queryName), lcQueries);
     }
@@ -656,7 +641,7 @@ void TPass__Bridges_Lists::RebuildChildren()
     TFormBridge *form = BridgeForm();
     if (!form || !IsWorkingDatabaseOpen())
         return;
-    form->ReopenListsIfStale();
+    form->ReopenIfStale(lcLists);
     TQuery *query = form->QueryBrdLst;
     WalkLevelQuery(form->GetBrowser(), query, QStringLiteral("Lst_No"), RecordFolderProgressThreshold, [&] {
         AddListNode(query->FieldByName(QStringLiteral("Lst_No"))->AsInteger(),
@@ -667,7 +652,7 @@ void TPass__Bridges_Lists::RebuildChildren()
 void TPass__Bridges_Lists::RefreshLevelData()
 {
     if (TFormBridge *form = BridgeForm())
-        form->ReopenListsIfStale();
+        form->ReopenIfStale(lcLists);
 }
 
 void TPass__Bridges_Lists::AddListNode(qint32 listNo, const QString &name)
@@ -685,24 +670,6 @@ QString TPass__Bridges_Lists::GetLevelCaption()
     return QStringLiteral("Списки мостов");
 }
 
-qint32 TPass__Bridges_Lists::CurrentChildKey() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? CurrentKey(form->QueryBrdLst, QStringLiteral("Lst_No")) : -1;
-}
-
-bool TPass__Bridges_Lists::LocateChildKey(qint32 key)
-{
-    TFormBridge *form = BridgeForm();
-    return form && form->QueryBrdLst->Active() && form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), key);
-}
-
-TDBGridEh *TPass__Bridges_Lists::PositionGrid() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? form->DBGridListList : nullptr;
-}
-
 void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
 {
     const bool locate = childCode != lcNone;
@@ -711,20 +678,20 @@ void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, 
     if (!form)
         return;
     TQuery *lists = form->QueryBrdLst;
-    form->ReopenListsIfStale();
+    form->ReopenIfStale(lcLists);
     if (locate) {
         if (!lists->Locate(QStringLiteral("Lst_No"), childId)) {
-            form->ReopenLists();
+            form->Reopen(lcLists);
             if (!lists->Locate(QStringLiteral("Lst_No"), childId))
                 throw EBadNextLevel(QStringLiteral("Этот список мостов был удален"), lcLists);
         }
-    } else if (!TakeOrLocate(false, lists, QStringLiteral("Lst_No"), childId,
+    } else if (!TakeOrLocate(false, form, lcLists, childId,
                              QStringLiteral("База данных не содержит ") + QStringLiteral("списков."),
-                             QStringLiteral("Переход к просмотру списка мостов"), {})) {
+                             QStringLiteral("Переход к просмотру списка мостов"))) {
         return;
     }
     if (!RecordExists(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_No = ?"), childId)) {
-        form->ListsStale = true;
+        form->MarkStale(lcLists);
         const QString listName = locate ? name : CurrentText(lists, QStringLiteral("Lst_Name"));
         throw EBadNextLevel(QStringLiteral("Список \"%1\" был удален").arg(listName), lcLists);
     }
@@ -762,7 +729,7 @@ void TPass__Bridges_Lists_List::RebuildChildren()
 void TPass__Bridges_Lists_List::RefreshLevelData()
 {
     if (TFormBridge *form = BridgeForm())
-        form->ReopenListBridgesIfStale();
+        form->ReopenIfStale(lcList);
 }
 
 QString TPass__Bridges_Lists_List::GetLevelCaption()
@@ -771,24 +738,6 @@ QString TPass__Bridges_Lists_List::GetLevelCaption()
     const QString name = form ? CurrentText(form->QueryBrdLst, QStringLiteral("Lst_Name")) : QString();
     return name.isEmpty() ? QStringLiteral("Мосты из списка без имени")
                           : QStringLiteral("Мосты из списка ") + LineBreaksToBlanks(name);
-}
-
-qint32 TPass__Bridges_Lists_List::CurrentChildKey() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? CurrentKey(form->QueryListBridges, QStringLiteral("Brd_No")) : -1;
-}
-
-bool TPass__Bridges_Lists_List::LocateChildKey(qint32 key)
-{
-    TFormBridge *form = BridgeForm();
-    return form && form->QueryListBridges->Active() && form->QueryListBridges->Locate(QStringLiteral("Brd_No"), key);
-}
-
-TDBGridEh *TPass__Bridges_Lists_List::PositionGrid() const
-{
-    const TFormBridge *form = BridgeForm();
-    return form ? form->DBGridListBridges : nullptr;
 }
 
 void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
@@ -803,9 +752,9 @@ void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &chil
     bool found = true;
     if (locate) {
         found = bridges->Active() && bridges->Locate(QStringLiteral("Brd_No"), childId);
-    } else if (!TakeOrLocate(false, bridges, QStringLiteral("Brd_No"), childId,
+    } else if (!TakeOrLocate(false, form, lcList, childId,
                              LineBreaksToBlanks(listName) + QStringLiteral(" не содержит мостов."),
-                             QStringLiteral("Переход к просмотру паспорта моста"), {})) {
+                             QStringLiteral("Переход к просмотру паспорта моста"))) {
         return;
     }
     if (found) {
@@ -813,7 +762,7 @@ void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &chil
             way->LocateWay(CurrentKey(bridges, QStringLiteral("Way_No")));
     }
     if (!found || !form->SelectBridge(childId)) {
-        form->ListBridgesStale = true;
+        form->MarkStale(lcList);
         throw EBadNextLevel((locate ? name : QStringLiteral("Мост")) + QStringLiteral(" был удален"), lcList);
     }
     childCode = lcBridge;

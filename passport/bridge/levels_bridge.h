@@ -6,6 +6,7 @@
 
 #include "passport/navigator/levels_database.h"
 
+struct TBridgeView;
 class TDBGridEh;
 class TFormBridge;
 class TQuery;
@@ -28,12 +29,14 @@ public:
 
 protected:
     TFormBridge *BridgeForm() const;
-    // The key of the form's current row for this level's child; -1 when none.
-    virtual qint32 CurrentChildKey() const { return -1; }
-    // The form's rows of this level stand on the child's key; false when it is not there.
-    virtual bool LocateChildKey(qint32) { return false; }
-    // The grid of the level's view whose column the position keeps; none without one.
-    virtual TDBGridEh *PositionGrid() const { return nullptr; }
+    // The form's row of this level's view; none without the form or for a view it does not show.
+    const TBridgeView *View() const;
+    // The key of the current row of the view's query for this level's child; -1 when none.
+    virtual qint32 CurrentChildKey() const;
+    // The view's query stands on the child's key; false when it is not there.
+    virtual bool LocateChildKey(qint32 key);
+    // The grid of the level's view whose column the position keeps; none without a query.
+    virtual TDBGridEh *PositionGrid() const;
 };
 
 // A folder whose children are bridges: a bridge node per row.
@@ -68,11 +71,6 @@ public:
     QString GetLevelCaption() override;
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcWayBridges; }
-
-protected:
-    qint32 CurrentChildKey() const override;
-    bool LocateChildKey(qint32 key) override;
-    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass_Bridge : public TPass_BridgeLevel
@@ -96,9 +94,6 @@ public:
     void RestorePosition(const TLevelPosition &position) override;
     // The bridge caption with its road.
     QString BridgeCaption();
-
-protected:
-    qint32 CurrentChildKey() const override;
 };
 
 class TPass__Bridge_Object : public TPass_BridgeLevel
@@ -155,11 +150,6 @@ public:
     TLevelCode LevelCode() const override { return lcQueries; }
     // A child without a placeholder (a query has no children).
     void AddQueryNode(qint32 qryNo, const QString &name) override;
-
-protected:
-    qint32 CurrentChildKey() const override;
-    bool LocateChildKey(qint32 key) override;
-    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass__Bridges_Queries_Query : public TPass_BridgeLevel
@@ -190,11 +180,6 @@ public:
     TLevelCode LevelCode() const override { return lcLists; }
     // "Список без имени" for an empty name; a placeholder below.
     void AddListNode(qint32 listNo, const QString &name) override;
-
-protected:
-    qint32 CurrentChildKey() const override;
-    bool LocateChildKey(qint32 key) override;
-    TDBGridEh *PositionGrid() const override;
 };
 
 class TPass__Bridges_Lists_List : public TPass_BridgeFolder
@@ -208,11 +193,6 @@ public:
     QString GetLevelCaption() override;
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcList; }
-
-protected:
-    qint32 CurrentChildKey() const override;
-    bool LocateChildKey(qint32 key) override;
-    TDBGridEh *PositionGrid() const override;
 };
 
 // The progress window thresholds of the rebuilds.
