@@ -499,18 +499,26 @@ void TDBOleContainer::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    Guard(this, [this] {
-        if (OnDblClick)
-            OnDblClick(this);
-        Activate();
-    });
+    Guard(this, &TDBOleContainer::DoubleClicked);
+}
+
+void TDBOleContainer::DoubleClicked()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+    Activate();
+}
+
+void TDBOleContainer::ActivateOrInsert()
+{
+    HasObject() ? Activate() : InsertNewObject();
 }
 
 void TDBOleContainer::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        Guard(this, [this] { HasObject() ? Activate() : InsertNewObject(); });
+        Guard(this, &TDBOleContainer::ActivateOrInsert);
         return;
     }
     QFrame::keyPressEvent(event);

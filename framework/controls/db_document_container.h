@@ -102,6 +102,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void DoubleClicked();
+    void ActivateOrInsert();
     class TOleDataLink : public TDataLink
     {
     public:

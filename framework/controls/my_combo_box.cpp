@@ -194,7 +194,7 @@ void TMyComboBox::FinishClose()
     if (!m_closePending)
         return;
     m_closePending = false;
-    Guard(this, [this] { ListClosed(); });
+    Guard(this, &TMyComboBox::ListClosed);
 }
 
 bool TMyComboBox::eventFilter(QObject *watched, QEvent *event)

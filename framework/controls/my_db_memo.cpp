@@ -169,7 +169,12 @@ void TMyDBMemo::focusOutEvent(QFocusEvent *event)
     QPlainTextEdit::focusOutEvent(event);
     // The memo's own menu takes the focus for a moment; that is no leaving.
     if (event->reason() != Qt::PopupFocusReason)
-        Guard(this, [this] { m_link.UpdateRecord(); });
+        Guard(this, &TMyDBMemo::UpdateRecord);
+}
+
+void TMyDBMemo::UpdateRecord()
+{
+    m_link.UpdateRecord();
 }
 
 void TMyDBMemo::keyPressEvent(QKeyEvent *event)

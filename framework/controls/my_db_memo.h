@@ -41,6 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void UpdateRecord();
     class TMemoDataLink : public TDataLink
     {
     public:

@@ -35,7 +35,7 @@ TMyTreeView::TMyTreeView(QWidget *parent)
             this,
             [this] {
                 m_countQueued = false;
-                Guard(this, [this] { UpdateCountHint(); });
+                Guard(this, &TMyTreeView::UpdateCountHint);
             },
             Qt::QueuedConnection);
     };

@@ -370,10 +370,7 @@ void TScrollImage::ChangeFileName(const QString &fileName)
             setUpdatesEnabled(wasUpdating);
         UpdateLabels();
         UpdateScaleCombo();
-        Guard(this, [this] {
-            if (OnFileNameChange)
-                OnFileNameChange(this);
-        });
+        Guard(this, &TScrollImage::NotifyFileNameChange);
     });
     if (m_updateCount++ == 0)
         setUpdatesEnabled(false);
@@ -753,14 +750,23 @@ bool TScrollImage::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                Guard(this, [this] {
-                    if (OnLinked)
-                        OnLinked(this);
-                });
+                Guard(this, &TScrollImage::NotifyLinked);
             return true;
         default:
             break;
         }
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void TScrollImage::NotifyFileNameChange()
+{
+    if (OnFileNameChange)
+        OnFileNameChange(this);
+}
+
+void TScrollImage::NotifyLinked()
+{
+    if (OnLinked)
+        OnLinked(this);
 }

@@ -136,6 +136,8 @@ protected:
 
 private:
     friend class TMyImage;
+    void NotifyFileNameChange();
+    void NotifyLinked();
     void ChangeFileName(const QString &fileName);
     void ReadPicture();
     void ClearPicture();

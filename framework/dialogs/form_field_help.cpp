@@ -590,12 +590,15 @@ bool TFormFieldHelp::eventFilter(QObject *watched, QEvent *event)
             palette.setColor(QPalette::WindowText, hover ? QColor(0, 0, 255) : QColor(0, 0, 128));
             LblAddHelp->setPalette(palette);
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            Guard(this, [this] {
-                if (QueryHelp->Active())
-                    ShowHelpTopic(QueryHelp->FieldByName(QStringLiteral("Fld_HelpContext"))->AsInteger());
-            });
+            Guard(this, &TFormFieldHelp::ShowCurrentHelpTopic);
             return true;
         }
     }
     return TFormWithEditForm::eventFilter(watched, event);
+}
+
+void TFormFieldHelp::ShowCurrentHelpTopic()
+{
+    if (QueryHelp->Active())
+        ShowHelpTopic(QueryHelp->FieldByName(QStringLiteral("Fld_HelpContext"))->AsInteger());
 }

@@ -97,6 +97,7 @@ protected:
 
 private:
     class THelpLink;
+    void ShowCurrentHelpTopic();
     void BuildSetupTitles();
     void AddPersistentFields();
     void QueryHelpCalcFields(TDataSet *dataSet);

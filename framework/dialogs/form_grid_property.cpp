@@ -281,7 +281,7 @@ void TFormGridProperty::done(int result)
         if (refused)
             return;
         // An error re-sorting the query is shown; the layout stays applied and the dialog closes.
-        Guard(this, [this] { ApplyToGrid(); });
+        Guard(this, &TFormGridProperty::ApplyToGrid);
     }
     TFormAnyDialog::done(result);
 }

@@ -1435,7 +1435,7 @@ void TInpListBox::mouseReleaseEvent(QMouseEvent *event)
 void TInpListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && LineCount() > 0)
-        Guard(this, [this] { CallFieldTools(); });
+        Guard(this, &TInpListBox::CallFieldTools);
 }
 
 void TInpListBox::AutoScrollTick()
@@ -1521,14 +1521,14 @@ void TInpListBox::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange && !m_fittingFont && m_linesSource)
-        Guard(this, [this] { FitFont(); });
+        Guard(this, &TInpListBox::FitFont);
 }
 
 void TInpListBox::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
     if (!m_fontFitted)
-        Guard(this, [this] { FitFont(); });
+        Guard(this, &TInpListBox::FitFont);
 }
 
 void TInpListBox::resizeEvent(QResizeEvent *event)
@@ -1536,24 +1536,27 @@ void TInpListBox::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     if (!m_linesSource)
         return;
-    Guard(this, [this] {
-        const int width = ClientWidth();
-        const int moved = m_loading ? -1
-                                    : DividerAfterResize(m_dividePos, width, m_linesSource->NumberWidth(),
-                                                         m_widthLeftPartMin, m_widthRightPartMin);
-        const bool widthChanged = width != m_clientWidth;
-        m_clientWidth = width;
-        m_linesSource->SetClientWidth(width);
-        if (moved >= 0 && moved != m_dividePos) {
-            SetDividePos(moved);
-        } else if (widthChanged) {
-            m_linesSource->Relayout(false);
-            RemeasureLines();
-        } else {
-            UpdateScrollRange();
-            UpdateEditorFrame();
-        }
-    });
+    Guard(this, &TInpListBox::ApplyResize);
+}
+
+void TInpListBox::ApplyResize()
+{
+    const int width = ClientWidth();
+    const int moved = m_loading ? -1
+                                : DividerAfterResize(m_dividePos, width, m_linesSource->NumberWidth(),
+                                                     m_widthLeftPartMin, m_widthRightPartMin);
+    const bool widthChanged = width != m_clientWidth;
+    m_clientWidth = width;
+    m_linesSource->SetClientWidth(width);
+    if (moved >= 0 && moved != m_dividePos) {
+        SetDividePos(moved);
+    } else if (widthChanged) {
+        m_linesSource->Relayout(false);
+        RemeasureLines();
+    } else {
+        UpdateScrollRange();
+        UpdateEditorFrame();
+    }
 }
 
 void TInpListBox::ApplyDividerRule()
@@ -1574,7 +1577,7 @@ void TInpListBox::EndLoadingLater()
     // Not from inside the paint: the rule may lay the lines out anew.
     QTimer::singleShot(0, this, [this] {
         m_loading = false;
-        Guard(this, [this] { ApplyDividerRule(); });
+        Guard(this, &TInpListBox::ApplyDividerRule);
     });
 }
 

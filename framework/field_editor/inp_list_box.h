@@ -431,6 +431,8 @@ private:
     bool OnDivider(int x) const;
     // The divider rule of a resize, on the current client width.
     void ApplyDividerRule();
+    // A resize: the divider rule, or the lines laid out for the new width.
+    void ApplyResize();
     // Loading ends once the list box has been painted at the size its window gave it.
     void EndLoadingLater();
     void DrawLine(QPainter &painter, int line, int top);

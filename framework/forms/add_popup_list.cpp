@@ -38,10 +38,13 @@ void TAddPopupList::MenuShown(QMenu *menu)
     if (!first)
         return;
     m_form = QApplication::activeWindow();
-    Guard(this, [this] {
-        TMenuLoopEvent enter(true);
-        SendProgramEvent(m_form, enter);
-    });
+    Guard(this, &TAddPopupList::SendMenuLoopEntered);
+}
+
+void TAddPopupList::SendMenuLoopEntered()
+{
+    TMenuLoopEvent enter(true);
+    SendProgramEvent(m_form, enter);
 }
 
 void TAddPopupList::MenuHidden(const QObject *menu)

@@ -28,6 +28,7 @@ private Q_SLOTS:
 
 private:
     void MenuShown(QMenu *menu);
+    void SendMenuLoopEntered();
     void MenuHidden(const QObject *menu);
 
     // By address: a menu being destroyed is no longer a QMenu.

@@ -838,7 +838,7 @@ void TFormAddBuild::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    Guard(this, [this] { FormShow(); });
+    Guard(this, &TFormAddBuild::FormShow);
 }
 
 void TFormAddBuild::SetupGrids()

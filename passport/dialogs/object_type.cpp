@@ -50,5 +50,5 @@ void TFormObjectType::done(int result)
 void TFormObjectType::showEvent(QShowEvent *event)
 {
     TFormAnyDialog::showEvent(event);
-    Guard(this, [this] { FormShow(); });
+    Guard(this, &TFormObjectType::FormShow);
 }

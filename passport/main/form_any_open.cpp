@@ -999,19 +999,19 @@ bool TFormAnyOpen::event(QEvent *event)
         return true;
     }
     if (type == TPrevLevelEvent::EventType()) {
-        Guard(this, [this] { PrevLevel(); });
+        Guard(this, &TFormAnyOpen::PrevLevel);
         return true;
     }
     if (type == TNextLevelEvent::EventType()) {
-        Guard(this, [this] { NextLevel(); });
+        Guard(this, &TFormAnyOpen::NextLevel);
         return true;
     }
     if (type == TMenuLoopEvent::EnterType()) {
-        Guard(this, [this] { MenuLoopStarted(); });
+        Guard(this, &TFormAnyOpen::MenuLoopStarted);
         return true;
     }
     if (type == TMenuLoopEvent::ExitType()) {
-        Guard(this, [this] { MenuLoopEnded(); });
+        Guard(this, &TFormAnyOpen::MenuLoopEnded);
         return true;
     }
     return TFormAnyMain::event(event);

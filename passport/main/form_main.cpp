@@ -205,7 +205,7 @@ void TFormMain::FormShow(const QStringList &arguments)
             Abort();
         OpenDatabase(false, folder);
     } catch (...) {
-        Guard(this, [this] { CloseDatabase(true); });
+        Guard(this, &TFormMain::CloseDatabase, true);
     }
     if (IsControlShowing(Tree))
         Tree->setFocus();
@@ -234,7 +234,7 @@ void TFormMain::FormShow(const QStringList &arguments)
         }
         if (!restored && Tree->topLevelItemCount() > 0) {
             Tree->setCurrentItem(Tree->topLevelItem(0));
-            Guard(this, [this] { ItemViewRefreshClick(); });
+            Guard(this, &TFormMain::ItemViewRefreshClick);
         }
     }
 }
@@ -747,7 +747,7 @@ void TFormMain::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         EndKeyboardSplit();
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Guard(this, [this] { FormActivate(); });
+        Guard(this, &TFormMain::FormActivate);
 }
 
 void TFormMain::FormActivate()
@@ -829,7 +829,7 @@ void TFormMain::ForceClose()
 void TFormMain::ReportStartFailure()
 {
     StartFailed = true;
-    QTimer::singleShot(0, this, [this] { Guard(this, [this] { AppOnIdle(); }); });
+    QTimer::singleShot(0, this, [this] { Guard(this, &TFormMain::AppOnIdle); });
 }
 
 void TFormMain::AppOnIdle()

@@ -130,7 +130,7 @@ QRadioButton *TFormAnyMakeCondition::AddChoice(const char *name, const QString &
     m_grid->addWidget(radio, row, 0);
     connect(radio, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            Guard(this, [this] { ChoiceChanged(); });
+            Guard(this, &TFormAnyMakeCondition::ChoiceChanged);
     });
     return radio;
 }

@@ -23,12 +23,24 @@ void DefaultExceptionHandler(QObject *sender, const std::exception &e);
 void HandleCurrentException(QObject *sender) noexcept;
 
 template<class F>
-void Guard(QObject *sender, F &&body) noexcept
+requires(!std::is_member_function_pointer_v<std::decay_t<F>>) void Guard(QObject *sender, F &&body) noexcept
 {
     try {
         body();
     } catch (...) {
         HandleCurrentException(sender);
+    }
+}
+
+// Runs a member of receiver (with the given arguments) inside the guard: Guard(this, &T::Handler).
+template<class T, class M, class... A>
+requires std::is_member_function_pointer_v<M>
+void Guard(T *receiver, M member, A &&...args) noexcept
+{
+    try {
+        std::invoke(member, receiver, std::forward<A>(args)...);
+    } catch (...) {
+        HandleCurrentException(receiver);
     }
 }
 

@@ -676,7 +676,7 @@ void TFormDamage::BeginPostTransaction()
     m_postTransactions.push_back({db->ReadOnly() ? nullptr : std::make_unique<TTransaction>(db), false});
     // Should an error come between the write and the after-post handling, the write still stands as the
     // dataset shows it, committed once control is back in the event loop.
-    QTimer::singleShot(0, this, [this] { Guard(this, [this] { CommitLeftPostTransactions(); }); });
+    QTimer::singleShot(0, this, [this] { Guard(this, &TFormDamage::CommitLeftPostTransactions); });
 }
 
 void TFormDamage::PostWriteFailed()

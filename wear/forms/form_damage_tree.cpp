@@ -94,14 +94,14 @@ TDBGridEh *TFormDamage::MakeGrid(const char *name, TDataSource *source)
     QFont title = grid->horizontalHeader()->font();
     title.setBold(true);
     grid->horizontalHeader()->setFont(title);
-    grid->OnDblClick.Set(this, [this](TDBGridEh *) { Guard(this, [this] { NextLevel(); }); });
+    grid->OnDblClick.Set(this, [this](TDBGridEh *) { Guard(this, &TFormDamage::NextLevel); });
     grid->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             handled = true;
-            Guard(this, [this] { NextLevel(); });
+            Guard(this, &TFormDamage::NextLevel);
         } else if (event->key() == Qt::Key_Backspace) {
             handled = true;
-            Guard(this, [this] { PrevLevel(); });
+            Guard(this, &TFormDamage::PrevLevel);
         }
     });
     return grid;
