@@ -143,6 +143,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     AddBrowserPopupItems();
     AddBridgeRoadItems();
     CreateViewTable();
+    CreateQueryListItems();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -235,9 +236,9 @@ void TFormBridge::CreateQueries()
     QueryBrdLst->AddField(std::make_unique<TDateTimeField>(QStringLiteral("EditDate")))->SetVisible(false);
     QueryBrdLst->AddField(std::make_unique<TStringField>(QStringLiteral("Lst_Note"), 100))
         ->SetDisplayLabel(QStringLiteral("Примечание"));
-    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Count")))
+    QueryBrdLst->AddField(MakeListTotalField(QStringLiteral("Brd_Count"), false))
         ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
-    QueryBrdLst->AddField(std::make_unique<TFloatField>(QStringLiteral("SumLength")))
+    QueryBrdLst->AddField(MakeListTotalField(QStringLiteral("SumLength"), true))
         ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
     TFormWithEditForm::AddRecNoFields(QueryBrdLst);
     SourceQryBrdLst = MakeSource(this, "SourceQryBrdLst", QueryBrdLst);
