@@ -1142,6 +1142,107 @@ private Q_SLOTS:
         QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridges.at(2));
     }
 
+    // What a paste into a list refuses, and the paste whose bridges are all there already.
+    void pasteIntoListRefused_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("one already there")
+            << 0 << false << QStringList{QStringLiteral("Мост уже есть в текущем списке.|Вставка не выполнена|40")};
+        QTest::newRow("cut from a road") << 1 << true
+                                         << QStringList{QStringLiteral("Нельзя переместить мосты из дороги в список."
+                                                                       "\r\nМожно только скопировать.|Вставка не "
+                                                                       "выполнена|40")};
+        QTest::newRow("all there already")
+            << 2 << false
+            << QStringList{QStringLiteral("Добавить Мост в текущий список?|Вставка в список|124"),
+                           QStringLiteral("Все добавляемые мосты уже есть в текущем списке.|Вставка мостов|40")};
+    }
+    void pasteIntoListRefused()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, cut);
+        QFETCH(QStringList, asked);
+        TAnswerer answerer;
+        answerer.Answers = {IDYES, IDOK};
+        GoToView(m_run->Main(), lcList);
+        const QString text = QStringLiteral("Мост");
+        // 0: one bridge of the list from the road, 1: another road's bridge, 2: the list's two from another list.
+        const qint32 other = ModuleDatabase()
+                                 ->DbVelmarod()
+                                 ->SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge WHERE Brd_No NOT IN "
+                                                              "(SELECT Bridge FROM BrdLItem WHERE List = ?)"),
+                                               {m_fx.List})
+                                 .toInt();
+        const QList<qint32> bridges = source == 2   ? QList<qint32>{m_fx.Bridges[0], m_fx.Bridges[1]}
+                                      : source == 1 ? QList<qint32>{other}
+                                                    : QList<qint32>{m_fx.Bridges[0]};
+        ClipboardBridge()->PutBridges(cut, bridges, source == 2 ? m_fx.ResultList : -1, source == 2 ? -1 : m_fx.Way,
+                                      text);
+        Bridges(*m_run)->PasteBridges();
+        QCOMPARE(answerer.Asked, asked);
+        QCOMPARE(ModuleDatabase()
+                     ->DbVelmarod()
+                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {m_fx.List})
+                     .toInt(),
+                 2);
+    }
+
+    // "Перейти к" names the owner of the current list; a list of the user has none.
+    void gotoOwnerItem_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("user") << -1 << QStringLiteral("Нельзя перейти");
+        QTest::newRow("query") << 1 << QStringLiteral("Перейти к &Запросу");
+        QTest::newRow("calculation") << 2 << QStringLiteral("Перейти к &Расчету");
+        QTest::newRow("repair plan") << 3 << QStringLiteral("Перейти к &Плану ремонта");
+    }
+    void gotoOwnerItem()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        qint32 listNo = kind == 1 ? m_fx.ResultList : m_fx.List;
+        if (kind == 2 || kind == 3) {
+            db->ExecSQL(kind == 2 ? QStringLiteral("INSERT INTO PassLoad (Pld_Name) VALUES ('Владелец')")
+                                  : QStringLiteral("INSERT INTO RepPlan (RP_Name) VALUES ('Владелец')"));
+            const qint32 owner = db->SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (?, ?, ?)"),
+                        {kind, owner, QStringLiteral("Список владельца")});
+            listNo = db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        }
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), listNo));
+        form->UpdateGotoOwnerItem();
+        QCOMPARE(form->PopItemListBridgesGotoQuery->text(), caption);
+        QCOMPARE(form->PopItemListBridgesGotoQuery->isEnabled(), kind != -1);
+        if (kind != 1)
+            return;
+        form->PopItemListBridgesGotoQuery->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcQuery));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Query);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Перейти к Дороге" shows the road's bridges on the list's current bridge.
+    void gotoWayBridge()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcList);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryListBridges->Locate(QStringLiteral("Brd_No"), m_fx.Bridges[1]));
+        form->PopItemGotoWay->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcWayBridges));
+        QCOMPARE(form->QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A cut of a list's bridges pasted into the same list changes nothing.
     void cutIntoItsOwnList()
     {
