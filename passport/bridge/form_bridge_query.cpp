@@ -302,7 +302,7 @@ bool TFormBridge::CreateOwnedList(qint32 objectId, int kind, const QString &name
     try {
         TDatabase *db = WorkDb();
         TTransaction transaction(db);
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate) "
                                    "VALUES (?, ?, ?, ?, ?)"),
                     {kind, objectId, name, stamp, stamp});
@@ -333,7 +333,7 @@ bool TFormBridge::RenameOwnedList(qint32 objectId, int kind, const QString &name
         return false;
     try {
         WorkDb()->ExecSQL(QStringLiteral("UPDATE BrdList SET Lst_Name = ?, EditDate = ? WHERE Lst_No = ?"),
-                          {name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), listNo});
+                          {name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), listNo});
     } catch (const std::exception &error) {
         if (!IsTakenName(error))
             throw;

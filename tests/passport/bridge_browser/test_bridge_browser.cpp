@@ -1048,6 +1048,83 @@ private Q_SLOTS:
         QVERIFY(!ClipboardBridge()->GetBridges());
     }
 
+    // A renamed query renames its list; a taken list name keeps the query's old name.
+    void queryRenamedWithItsList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("free name") << QStringLiteral("Новое имя") << true;
+        QTest::newRow("list name taken") << QStringLiteral("Дубль") << false;
+    }
+    void queryRenamedWithItsList()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, renamed);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (3, 1, ?)"),
+                    {QStringLiteral("К запросу Дубль")});
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcQueries);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), m_fx.Query));
+        SetModalRunner([name](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            record->EditDataSet->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+            record->done(mrOk);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        form->PopItemQueryEditClick();
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT Name FROM BrdQry WHERE Qry_No = ?"), {m_fx.Query}).toString(),
+                 renamed ? name : QueryName);
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_No = ?"), {m_fx.ResultList})
+                     .toString(),
+                 renamed ? QStringLiteral("К запросу ") + name : QueryName);
+        if (renamed)
+            QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        else
+            QCOMPARE(answerer.Asked,
+                     QStringList{QStringLiteral("Нельзя изменить имя принадлежащего объекту списка.\nСписок "
+                                                "\"К запросу Дубль\" уже существует.|Ошибка изменения имени "
+                                                "объекта|10")});
+    }
+
+    // The date filter of the calculations' lists keeps to its owners' dates, given as bound values.
+    void ownedListFilter()
+    {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        QList<qint32> lists;
+        for (auto [name, date] : {std::pair{"Расчет 2020", "2020-05-01"}, std::pair{"Расчет 2024", "2024-05-01"},
+                                  std::pair{"Расчет без даты", ""}}) {
+            db->ExecSQL(QStringLiteral("INSERT INTO PassLoad (Pld_Name, Pld_Date) VALUES (?, ?)"),
+                        {QString::fromUtf8(name), *date ? QVariant(QLatin1String(date)) : QVariant()});
+            const qint32 owner = db->SelectValue(QStringLiteral("SELECT MAX(Pld_No) FROM PassLoad")).toInt();
+            db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (2, ?, ?)"),
+                        {owner, QStringLiteral("К расчету ") + QString::fromUtf8(name)});
+            lists << db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        }
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        const auto shown = [form, &lists] {
+            QString marks;
+            for (qint32 list : lists)
+                marks += form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), list) ? u'+' : u'-';
+            return marks;
+        };
+        QCOMPARE(shown(), QStringLiteral("+++"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::Range, QDate(2020, 1, 1), QDate(2020, 12, 31));
+        QCOMPARE(shown(), QStringLiteral("+--"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::NoDate);
+        QCOMPARE(shown(), QStringLiteral("--+"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::None);
+        QCOMPARE(shown(), QStringLiteral("+++"));
+        QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), m_fx.List));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A user list may not be named like an owned one; the owners' lists are.
     void ownedListPrefixes_data()
     {
