@@ -669,6 +669,7 @@ void TFormBridge::ActivateView(quint8 viewKind)
     const TBridgeView *view = FindView(TLevelCode(viewKind));
     if (view && view->Navigation)
         UpdateNavigationActions(view->Navigation);
+    UpdateQueryListItems();
     SetBrowserPopupMenu(ViewPopup(viewKind));
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
     UpdateGotoMap();
@@ -696,6 +697,7 @@ void TFormBridge::ActivateView(quint8 viewKind)
 void TFormBridge::PrepareEditMenu()
 {
     TFormAnyObj::PrepareEditMenu();
+    UpdateQueryListItems();
     SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
     if (GetViewKind() == lcBridge) {
         const int tag = GetPageTag();

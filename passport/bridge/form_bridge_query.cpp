@@ -1,6 +1,7 @@
 #include "passport/bridge/form_bridge.h"
 
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
@@ -290,8 +291,15 @@ void TFormBridge::ListBeforePost(TDataSet *dataSet)
     TField *name = dataSet->FieldByName(QStringLiteral("Lst_Name"));
     if (name->AsString().trimmed().isEmpty())
         name->SetAsString(QStringLiteral("Список без имени"));
-    if (kind->AsInteger() == ListOfUser && HasOwnedListPrefix(name->AsString()))
+    if (kind->AsInteger() == ListOfUser && HasOwnedListPrefix(name->AsString())) {
+        // The record dialog of the list shows the name to change.
+        for (TFormDlgInput *dialog : findChildren<TFormDlgInput *>())
+            if (dialog->EditDataSet == dataSet && dialog->isVisible()) {
+                dialog->DBInpListBox->SetCurrentLine(0);
+                dialog->DBInpListBox->setFocus();
+            }
         throw Exception(QStringLiteral("Измените название списка"));
+    }
 }
 
 // ---- Owned lists ----

@@ -1167,6 +1167,41 @@ private Q_SLOTS:
                  refused ? 0 : 1);
     }
 
+    // The list's record dialog refuses an owned prefix: it stays open on the name line, nothing is stored.
+    void listDialogRefusesOwnedPrefix()
+    {
+        TAnswerer answerer;
+        answerer.Answers = {IDOK, IDYES};
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        int lineAfterRefusal = -1;
+        bool openAfterRefusal = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            record->DBInpListBox->SetCurrentLine(1);
+            record->EditDataSet->FieldByName(QStringLiteral("Lst_Name"))->SetAsString(QStringLiteral("К плану лета"));
+            record->done(mrOk);
+            lineAfterRefusal = record->DBInpListBox->CurrentLine();
+            openAfterRefusal = record->isVisible();
+            record->done(mrCancel);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        form->PopItemListInsertClick();
+        QCOMPARE(lineAfterRefusal, 0);
+        QVERIFY(openAfterRefusal);
+        QVERIFY(!answerer.Asked.isEmpty());
+        QVERIFY2(answerer.Asked.first().startsWith(QStringLiteral("Измените название списка|")),
+                 qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(ModuleDatabase()
+                    ->DbVelmarod()
+                    ->SelectValue(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_Name = 'К плану лета'"))
+                    .isNull());
+        QCOMPARE(form->TblBrdList->State(), dsBrowse);
+    }
+
     // List 0 holds every bridge: its count and length show "***", and it cannot be deleted.
     void listZeroStays()
     {
