@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
@@ -81,6 +82,24 @@ std::pair<int, qint32> ListOwner(qint32 listNo)
         return {-1, -1};
     const QVariantList &row = rows.constFirst();
     return {row.value(0).isNull() ? -1 : row.value(0).toInt(), row.value(1).isNull() ? -1 : row.value(1).toInt()};
+}
+
+// Those of the bridges still in the database, in the order given; the numbers go as one bound JSON list.
+QList<qint32> ExistingBridges(const QList<qint32> &ids)
+{
+    QStringList numbers;
+    for (qint32 id : ids)
+        numbers << QString::number(id);
+    QSet<qint32> found;
+    for (const QVariantList &row : WorkDb()->SelectRows(
+             QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No IN (SELECT value FROM json_each(?))"),
+             {u'[' + numbers.join(u',') + u']'}))
+        found.insert(row.value(0).toInt());
+    QList<qint32> existing;
+    for (qint32 id : ids)
+        if (found.contains(id))
+            existing << id;
+    return existing;
 }
 
 TPass_Any *LevelAt(QTreeWidgetItem *node)
@@ -776,6 +795,23 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
                            failed, MB_OK | MB_ICONINFORMATION);
             return;
         }
+        if (clip->TooLarge()) {
+            ShowMessageBox(Format(QStringLiteral("В буфере обмена слишком много мостов (%d).\r\n\r\nЗа один раз можно "
+                                                 "вставить не более 100 000 мостов."),
+                                  {clip->Count}),
+                           QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
+            return;
+        }
+        // A bridge deleted since it was cut or copied gets no list row.
+        const QList<qint32> existing = ExistingBridges(clip->Bridges);
+        if (existing.isEmpty()) {
+            const bool one = clip->Bridges.size() == 1;
+            ShowMessageBox((one ? QStringLiteral("Скопированный в буфер ") : QStringLiteral("Скопированные в буфер "))
+                               + text + (one ? QStringLiteral(" был удален.") : QStringLiteral(" были удалены.")),
+                           QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
+            ClipboardBridge()->ClearBridges();
+            return;
+        }
         if (ShowMessageBox(Format(QStringLiteral("%s %s в текущий список?"),
                                   {clip->IsCut() ? QStringLiteral("Переместить") : QStringLiteral("Добавить"), text}),
                            QStringLiteral("Вставка в список"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
@@ -784,7 +820,7 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
         const auto [kind, ownerId] = ListOwner(listNo);
         int added = 0;
         qint32 first = -1;
-        for (qint32 bridge : clip->Bridges)
+        for (qint32 bridge : existing)
             if (Browser()->AddBridgeToList(listNo, bridge, ownerId, kind)) {
                 if (added++ == 0)
                     first = bridge;

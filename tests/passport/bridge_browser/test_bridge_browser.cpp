@@ -1270,6 +1270,8 @@ private Q_SLOTS:
             << 2 << false
             << QStringList{QStringLiteral("Добавить Мост в текущий список?|Вставка в список|124"),
                            QStringLiteral("Все добавляемые мосты уже есть в текущем списке.|Вставка мостов|40")};
+        QTest::newRow("deleted meanwhile")
+            << 3 << false << QStringList{QStringLiteral("Скопированный в буфер Мост был удален.|Вставка мостов|30")};
     }
     void pasteIntoListRefused()
     {
@@ -1280,7 +1282,8 @@ private Q_SLOTS:
         answerer.Answers = {IDYES, IDOK};
         GoToView(m_run->Main(), lcList);
         const QString text = QStringLiteral("Мост");
-        // 0: one bridge of the list from the road, 1: another road's bridge, 2: the list's two from another list.
+        // 0: one bridge of the list from the road, 1: another road's bridge, 2: the list's two from another list, 3: a
+        // bridge no longer there.
         const qint32 other = ModuleDatabase()
                                  ->DbVelmarod()
                                  ->SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge WHERE Brd_No NOT IN "
@@ -1289,6 +1292,7 @@ private Q_SLOTS:
                                  .toInt();
         const QList<qint32> bridges = source == 2   ? QList<qint32>{m_fx.Bridges[0], m_fx.Bridges[1]}
                                       : source == 1 ? QList<qint32>{other}
+                                      : source == 3 ? QList<qint32>{999999}
                                                     : QList<qint32>{m_fx.Bridges[0]};
         ClipboardBridge()->PutBridges(cut, bridges, source == 2 ? m_fx.ResultList : -1, source == 2 ? -1 : m_fx.Way,
                                       text);
