@@ -1359,6 +1359,21 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // "Перейти на Список" shows the query's own list on the result's current bridge.
+    void gotoListBridge()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcQuery);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryQryBridgesList->Locate(QStringLiteral("Bridge"), m_fx.Bridges[1]));
+        form->PopItemGotoList->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcList));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.ResultList);
+        QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A cut of a list's bridges pasted into the same list changes nothing.
     void cutIntoItsOwnList()
     {
