@@ -143,6 +143,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     AddBrowserPopupItems();
     AddBridgeRoadItems();
     CreateViewTable();
+    CreateQueryListItems();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -235,9 +236,9 @@ void TFormBridge::CreateQueries()
     QueryBrdLst->AddField(std::make_unique<TDateTimeField>(QStringLiteral("EditDate")))->SetVisible(false);
     QueryBrdLst->AddField(std::make_unique<TStringField>(QStringLiteral("Lst_Note"), 100))
         ->SetDisplayLabel(QStringLiteral("Примечание"));
-    QueryBrdLst->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Count")))
+    QueryBrdLst->AddField(MakeListTotalField(QStringLiteral("Brd_Count"), false))
         ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
-    QueryBrdLst->AddField(std::make_unique<TFloatField>(QStringLiteral("SumLength")))
+    QueryBrdLst->AddField(MakeListTotalField(QStringLiteral("SumLength"), true))
         ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
     TFormWithEditForm::AddRecNoFields(QueryBrdLst);
     SourceQryBrdLst = MakeSource(this, "SourceQryBrdLst", QueryBrdLst);
@@ -668,6 +669,7 @@ void TFormBridge::ActivateView(quint8 viewKind)
     const TBridgeView *view = FindView(TLevelCode(viewKind));
     if (view && view->Navigation)
         UpdateNavigationActions(view->Navigation);
+    UpdateQueryListItems();
     SetBrowserPopupMenu(ViewPopup(viewKind));
     CopyPopupItems(ViewPopup(viewKind), GetObjectMenu(), 0);
     UpdateGotoMap();
@@ -695,6 +697,7 @@ void TFormBridge::ActivateView(quint8 viewKind)
 void TFormBridge::PrepareEditMenu()
 {
     TFormAnyObj::PrepareEditMenu();
+    UpdateQueryListItems();
     SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
     if (GetViewKind() == lcBridge) {
         const int tag = GetPageTag();

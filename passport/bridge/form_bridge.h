@@ -15,6 +15,7 @@
 #include "passport/navigator/levels_database.h"
 #include "passport/roads/form_way.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -132,6 +133,76 @@ public:
     // A bridge the tree shows under another road than the one the row now holds: once the save is over,
     // its node goes to that road (the passport stays current on the node there).
     void BridgePosted(qint32 bridgeNo, qint32 road) override;
+
+    // ---- Queries and lists (views 7 to 10) ----
+    // The list owner kinds of Lst_ObjectType.
+    static constexpr int ListOfUser = -1;
+    static constexpr int ListOfQuery = 1;
+    static constexpr int ListOfLoadPassage = 2;
+    static constexpr int ListOfRepairPlan = 3;
+    // "К запросу " + the query's name with line breaks as blanks.
+    static QString OwnedListName(const QString &queryName);
+    // A user list's name may not begin like an owned list's.
+    static bool HasOwnedListPrefix(const QString &name);
+    // A list owned by (kind, objectId) named `name`, its node under "Списки", the lists stale; a taken name
+    // tells so and gives false, as does any other failure after its message.
+    bool CreateOwnedList(qint32 objectId, int kind, const QString &name);
+    // The owned list and its node renamed; false when there is none or the name is taken (told).
+    bool RenameOwnedList(qint32 objectId, int kind, const QString &name);
+    // The date filter of the lists owned by load-passage calculations (2) or repair plans (3): none, the
+    // owners without a date, or a date range (bound values); the lists reopen.
+    enum class TOwnedListFilter
+    {
+        None,
+        NoDate,
+        Range
+    };
+    void SetOwnedListFilter(int kind, TOwnedListFilter filter, const QDate &from = {}, const QDate &to = {});
+    // The list's items and row go in one transaction, then its node; list 0 stays.
+    void DeleteList(qint32 listNo);
+    // The list's node shows its bridges anew (-1: the "Списки" folder).
+    void RefreshListNode(qint32 listNo);
+    // The commands of views 7 to 10.
+    void PopItemQueryInsertClick();
+    void PopItemQueryEditClick();
+    void PopItemQueryDeleteClick();
+    void PopItemListInsertClick();
+    void PopItemListEditClick();
+    void PopItemListDeleteClick();
+    // "Перейти к" the owner of the current list, captioned after it.
+    void UpdateGotoOwnerItem();
+    void PopItemGotoOwnerClick();
+    // The marked bridges out of the list shown (with Shift and Ctrl held: out of the database).
+    void DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id);
+    // The road's "Мосты" node selected and the bridge located in it.
+    void GotoWayBridge(qint32 wayNo, qint32 brdNo);
+    // The list's node selected and the bridge located in it.
+    void GotoListBridge(qint32 listNo, qint32 brdNo);
+    // The clipboard's bridges into the list that `query` shows.
+    void PasteBridgesToList(qint32 listNo, TQuery *query);
+    // The recent databases from the second on, as export targets.
+    void BuildExportMenu(QMenu *menu);
+    // The list the view shows (8: the query's own list, 10: the list); -1 elsewhere.
+    qint32 ShownList();
+    // The run of the current query; while none is set, the command shows the unfinished notice.
+    using TQueryRun = std::function<void(TFormBridge *form, qint32 qryNo, qint32 listNo)>;
+    static void SetQueryRun(TQueryRun run);
+    void RunQuery();
+    TTable *TblBrdQry = nullptr;
+    TDataSource *SourceBrdQry = nullptr;
+    QMenu *MenuExport = nullptr;
+    QAction *PopItemQueryInsert = nullptr;
+    QAction *PopItemQueryEdit = nullptr;
+    QAction *PopItemQueryDelete = nullptr;
+    QAction *PopItemQueryRun = nullptr;
+    QAction *PopItemListInsert = nullptr;
+    QAction *PopItemListEdit = nullptr;
+    QAction *PopItemListDelete = nullptr;
+    QAction *PopItemListBridgesGotoQuery = nullptr;
+    QAction *PopItemListBridgesAdd = nullptr;
+    QAction *PopItemListBridgesDelete = nullptr;
+    QAction *PopItemGotoWay = nullptr;
+    QAction *PopItemGotoList = nullptr;
 
     // The list owned by (kind, id), or with kind -1 the list numbered id (kind and id then become its owner):
     // its number and name. Id -1 or no such list aborts silently.
@@ -450,6 +521,16 @@ private:
     void ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyField, qint32 key, bool &stale);
     // The table of the views, filled once the components are made.
     void CreateViewTable();
+    // The commands of the query and list views, and the query table (opened on first use).
+    void CreateQueryListItems();
+    // A count or length of the lists' grid: "***" on list 0, which holds every bridge.
+    static std::unique_ptr<TField> MakeListTotalField(const QString &name, bool length);
+    void OpenQueryTable();
+    void QueryBeforePost(TDataSet *dataSet);
+    void ListBeforePost(TDataSet *dataSet);
+    void UpdateQueryListItems();
+    // The record dialog over the table, captioned; true on OK.
+    bool EditRecord(TTable *table, const QString &tableName, const QString &caption, bool readOnly);
     TBridgeView *ViewRow(TLevelCode level);
     // The view's query was just read again on its own.
     void MarkFresh(TLevelCode level);

@@ -282,11 +282,11 @@ void TFormBridge::PasteBridges()
 {
     if (!IsBridgeListView())
         return;
-    if (GetViewKind() == lcWayBridges)
+    const quint8 view = GetViewKind();
+    if (view == lcWayBridges)
         PasteBridgesToRoad();
     else
-        // Adding bridges to a list comes with the lists' own commands.
-        ShowUnfinishedNotice();
+        PasteBridgesToList(ShownList(), FindView(TLevelCode(view))->Query);
 }
 
 void TFormBridge::GetBridgesText(int count, QString &text)

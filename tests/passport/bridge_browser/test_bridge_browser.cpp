@@ -5,6 +5,7 @@
 #include "framework/controls/my_win_msg.h"
 #include "framework/controls/scroll_image.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/forms/editor_forms.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -16,6 +17,7 @@
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
@@ -23,6 +25,7 @@
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
+#include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
 
@@ -925,6 +928,518 @@ private Q_SLOTS:
         QCOMPARE(block->SourceRoad, m_fx.Way);
         QCOMPARE(block->Bridges, bridges);
         QCOMPARE(ClipboardBridge()->Text(), text);
+    }
+
+    // A new query gets its own list "К запросу " + its name; when that name is taken the query goes again.
+    void queryCreatedWithItsList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("free name") << QStringLiteral("Новый запрос") << true;
+        QTest::newRow("list name taken") << QStringLiteral("Дубль") << false;
+    }
+    void queryCreatedWithItsList()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, created);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        // A list of another owner already carries the name the new query's list would get.
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (3, 1, ?)"),
+                    {QStringLiteral("К запросу Дубль")});
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcQueries);
+        TFormBridge *form = Bridges(*m_run);
+        SetModalRunner([name](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            record->EditDataSet->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+            record->done(mrOk);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        CurrentLevel(main)->ExpandNode();
+        form->PopItemQueryInsertClick();
+        const QVariant qryNo = db->SelectValue(QStringLiteral("SELECT Qry_No FROM BrdQry WHERE Name = ?"), {name});
+        QCOMPARE(!qryNo.isNull(), created);
+        const QString listName = QStringLiteral("К запросу ") + name;
+        if (created) {
+            QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+            QCOMPARE(db->SelectValue(QStringLiteral("SELECT Lst_ObjectType || ' ' || Lst_Object FROM BrdList "
+                                                    "WHERE Lst_Name = ?"),
+                                     {listName})
+                         .toString(),
+                     QStringLiteral("1 %1").arg(qryNo.toInt()));
+            QCOMPARE(form->QueryBrdQry->FieldByName(QStringLiteral("Qry_No"))->AsInteger(), qryNo.toInt());
+            QVERIFY(FindQueryNode(main->Tree, qryNo.toInt(), false));
+        } else {
+            QCOMPARE(answerer.Asked,
+                     QStringList{QStringLiteral("Нельзя создать принадлежащий объекту список.\nСписок \"%1\" уже "
+                                                "существует.|Ошибка создания объекта|10")
+                                     .arg(listName)});
+            QCOMPARE(
+                db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdList WHERE Lst_Name = ?"), {listName}).toInt(),
+                1);
+        }
+    }
+
+    // A query goes with its list and the list's bridges; a query whose list went is deleted all the same.
+    void queryDeletedWithItsList_data()
+    {
+        QTest::addColumn<bool>("listGone");
+        QTest::newRow("with its list") << false;
+        QTest::newRow("its list gone") << true;
+    }
+    void queryDeletedWithItsList()
+    {
+        QFETCH(bool, listGone);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        if (listGone) {
+            db->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ?"), {m_fx.ResultList});
+            db->ExecSQL(QStringLiteral("DELETE FROM BrdList WHERE Lst_No = ?"), {m_fx.ResultList});
+        }
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        GoToView(m_run->Main(), lcQueries);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), m_fx.Query));
+        form->PopItemQueryDeleteClick();
+        QCOMPARE(answerer.Asked,
+                 QStringList{QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить запрос "
+                                            "\"%1\" и принадлежащий ему список?|Удаление запроса|124")
+                                 .arg(QueryName)});
+        QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM BrdQry WHERE Qry_No = ?"), {m_fx.Query}).isNull());
+        QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_No = ?"), {m_fx.ResultList}).isNull());
+        QCOMPARE(
+            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {m_fx.ResultList}).toInt(),
+            0);
+        QVERIFY(!form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), m_fx.Query));
+    }
+
+    // Bridges cut from a load-passage calculation's list leave its protocol with it.
+    void cutFromCalculationList()
+    {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        db->ExecSQL(QStringLiteral("INSERT INTO PassLoad (Pld_Name) VALUES ('Расчет проверки')"));
+        const qint32 calculation = db->SelectValue(QStringLiteral("SELECT MAX(Pld_No) FROM PassLoad")).toInt();
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (2, ?, ?)"),
+                    {calculation, QStringLiteral("К расчету проверки")});
+        const qint32 source = db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        const qint32 bridge = db->SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge WHERE Brd_No NOT IN "
+                                                             "(SELECT Bridge FROM BrdLItem WHERE List = ?)"),
+                                              {m_fx.List})
+                                  .toInt();
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {source, bridge});
+        db->ExecSQL(QStringLiteral("INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State) VALUES (?, ?, 1)"),
+                    {calculation, bridge});
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        GoToView(m_run->Main(), lcList);
+        ClipboardBridge()->CutBridges({bridge}, source, -1, QStringLiteral("Мост"));
+        Bridges(*m_run)->PasteBridges();
+        QCOMPARE(answerer.Asked,
+                 QStringList{QStringLiteral("Переместить Мост в текущий список?|Вставка в список|124")});
+        QVERIFY(!db->SelectValue(QStringLiteral("SELECT 1 FROM BrdLItem WHERE List = ? AND Bridge = ?"),
+                                 {m_fx.List, bridge})
+                     .isNull());
+        QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM BrdLItem WHERE List = ?"), {source}).isNull());
+        QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM Protocol WHERE Prt_PldNo = ?"), {calculation}).isNull());
+        QVERIFY(!ClipboardBridge()->GetBridges());
+    }
+
+    // A renamed query renames its list; a taken list name keeps the query's old name.
+    void queryRenamedWithItsList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("free name") << QStringLiteral("Новое имя") << true;
+        QTest::newRow("list name taken") << QStringLiteral("Дубль") << false;
+    }
+    void queryRenamedWithItsList()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, renamed);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (3, 1, ?)"),
+                    {QStringLiteral("К запросу Дубль")});
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcQueries);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), m_fx.Query));
+        SetModalRunner([name](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            record->EditDataSet->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+            record->done(mrOk);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        form->PopItemQueryEditClick();
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT Name FROM BrdQry WHERE Qry_No = ?"), {m_fx.Query}).toString(),
+                 renamed ? name : QueryName);
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_No = ?"), {m_fx.ResultList})
+                     .toString(),
+                 renamed ? QStringLiteral("К запросу ") + name : QueryName);
+        if (renamed)
+            QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        else
+            QCOMPARE(answerer.Asked,
+                     QStringList{QStringLiteral("Нельзя изменить имя принадлежащего объекту списка.\nСписок "
+                                                "\"К запросу Дубль\" уже существует.|Ошибка изменения имени "
+                                                "объекта|10")});
+    }
+
+    // The date filter of the calculations' lists keeps to its owners' dates, given as bound values.
+    void ownedListFilter()
+    {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        QList<qint32> lists;
+        for (auto [name, date] : {std::pair{"Расчет 2020", "2020-05-01"}, std::pair{"Расчет 2024", "2024-05-01"},
+                                  std::pair{"Расчет без даты", ""}}) {
+            db->ExecSQL(QStringLiteral("INSERT INTO PassLoad (Pld_Name, Pld_Date) VALUES (?, ?)"),
+                        {QString::fromUtf8(name), *date ? QVariant(QLatin1String(date)) : QVariant()});
+            const qint32 owner = db->SelectValue(QStringLiteral("SELECT MAX(Pld_No) FROM PassLoad")).toInt();
+            db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (2, ?, ?)"),
+                        {owner, QStringLiteral("К расчету ") + QString::fromUtf8(name)});
+            lists << db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        }
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        const auto shown = [form, &lists] {
+            QString marks;
+            for (qint32 list : lists)
+                marks += form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), list) ? u'+' : u'-';
+            return marks;
+        };
+        QCOMPARE(shown(), QStringLiteral("+++"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::Range, QDate(2020, 1, 1), QDate(2020, 12, 31));
+        QCOMPARE(shown(), QStringLiteral("+--"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::NoDate);
+        QCOMPARE(shown(), QStringLiteral("--+"));
+        form->SetOwnedListFilter(2, TFormBridge::TOwnedListFilter::None);
+        QCOMPARE(shown(), QStringLiteral("+++"));
+        QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), m_fx.List));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A user list may not be named like an owned one; the owners' lists are.
+    void ownedListPrefixes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("user, plan prefix") << -1 << QStringLiteral("К плану ремонта на лето") << true;
+        QTest::newRow("user, query prefix") << -1 << QStringLiteral("К запросу чужому") << true;
+        QTest::newRow("user, calculation prefix") << -1 << QStringLiteral("К расчету А-11") << true;
+        QTest::newRow("user, other name") << -1 << QStringLiteral("К планам на лето") << false;
+        QTest::newRow("repair plan's list") << 3 << QStringLiteral("К плану ремонта на лето") << false;
+    }
+    void ownedListPrefixes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        form->OpenListTables();
+        TTable *lists = form->TblBrdList;
+        lists->Append();
+        lists->FieldByName(QStringLiteral("Lst_ObjectType"))->SetAsInteger(kind);
+        if (kind != -1)
+            lists->FieldByName(QStringLiteral("Lst_Object"))->SetAsInteger(7);
+        lists->FieldByName(QStringLiteral("Lst_Name"))->SetAsString(name);
+        QString error;
+        try {
+            lists->Post();
+        } catch (const Exception &e) {
+            error = e.Message();
+            lists->Cancel();
+        }
+        QCOMPARE(error, refused ? QStringLiteral("Измените название списка") : QString());
+        QCOMPARE(ModuleDatabase()
+                     ->DbVelmarod()
+                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdList WHERE Lst_Name = ?"), {name})
+                     .toInt(),
+                 refused ? 0 : 1);
+    }
+
+    // The list's record dialog refuses an owned prefix: it stays open on the name line, nothing is stored.
+    void listDialogRefusesOwnedPrefix()
+    {
+        TAnswerer answerer;
+        answerer.Answers = {IDOK, IDYES};
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        int lineAfterRefusal = -1;
+        bool openAfterRefusal = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            record->DBInpListBox->SetCurrentLine(1);
+            record->EditDataSet->FieldByName(QStringLiteral("Lst_Name"))->SetAsString(QStringLiteral("К плану лета"));
+            record->done(mrOk);
+            lineAfterRefusal = record->DBInpListBox->CurrentLine();
+            openAfterRefusal = record->isVisible();
+            record->done(mrCancel);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        form->PopItemListInsertClick();
+        QCOMPARE(lineAfterRefusal, 0);
+        QVERIFY(openAfterRefusal);
+        QVERIFY(!answerer.Asked.isEmpty());
+        QVERIFY2(answerer.Asked.first().startsWith(QStringLiteral("Измените название списка|")),
+                 qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(ModuleDatabase()
+                    ->DbVelmarod()
+                    ->SelectValue(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_Name = 'К плану лета'"))
+                    .isNull());
+        QCOMPARE(form->TblBrdList->State(), dsBrowse);
+    }
+
+    // List 0 holds every bridge: its count and length show "***", and it cannot be deleted.
+    void listZeroStays()
+    {
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        TQuery *lists = form->QueryBrdLst;
+        const auto cell = [lists](qint32 listNo, const char *field) {
+            for (int row = 0; row < lists->DisplayRowCount(); ++row)
+                if (lists->RowValue(row, lists->FieldByName(QStringLiteral("Lst_No"))).toInt() == listNo)
+                    return lists->RowDisplayText(row, lists->FieldByName(QLatin1String(field)));
+            return QStringLiteral("none");
+        };
+        QCOMPARE(cell(0, "Brd_Count"), QStringLiteral("***"));
+        QCOMPARE(cell(0, "SumLength"), QStringLiteral("***"));
+        QCOMPARE(cell(m_fx.List, "Brd_Count"), QStringLiteral("2"));
+        QVERIFY(lists->Locate(QStringLiteral("Lst_No"), 0));
+        form->PopItemListDeleteClick();
+        QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Список Все мосты нельзя удалить!|Удаление списка|40")});
+        QVERIFY(!ModuleDatabase()
+                     ->DbVelmarod()
+                     ->SelectValue(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_No = 0"))
+                     .isNull());
+    }
+
+    // Pasting into a list adds the bridges it lacks and tells how many of them it took.
+    void pasteIntoList()
+    {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        QList<qint32> bridges{m_fx.Bridges[0], m_fx.Bridges[1]};
+        const QList<QVariantList> others = db->SelectRows(
+            QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (?, ?) ORDER BY Brd_No LIMIT 3"),
+            {m_fx.Bridges[0], m_fx.Bridges[1]});
+        QCOMPARE(others.size(), 3);
+        for (const QVariantList &row : others)
+            bridges << row.at(0).toInt();
+        TAnswerer answerer;
+        answerer.Answers = {IDYES, IDOK};
+        GoToView(m_run->Main(), lcList);
+        TFormBridge *form = Bridges(*m_run);
+        const QString text = QStringLiteral("5 мостов");
+        ClipboardBridge()->CopyBridges(bridges, -1, -1, text);
+        form->PasteBridges();
+        QCOMPARE(answerer.Asked,
+                 (QStringList{QStringLiteral("Добавить 5 мостов в текущий список?|Вставка в список|124"),
+                              QStringLiteral("Удалось добавить 3 моста из 5.|Вставка мостов|40")}));
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {m_fx.List}).toInt(),
+                 5);
+        QCOMPARE(form->QueryListBridges->RecordCount(), 5);
+        QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridges.at(2));
+    }
+
+    // What a paste into a list refuses, and the paste whose bridges are all there already.
+    void pasteIntoListRefused_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("one already there")
+            << 0 << false << QStringList{QStringLiteral("Мост уже есть в текущем списке.|Вставка не выполнена|40")};
+        QTest::newRow("cut from a road") << 1 << true
+                                         << QStringList{QStringLiteral("Нельзя переместить мосты из дороги в список."
+                                                                       "\r\nМожно только скопировать.|Вставка не "
+                                                                       "выполнена|40")};
+        QTest::newRow("all there already")
+            << 2 << false
+            << QStringList{QStringLiteral("Добавить Мост в текущий список?|Вставка в список|124"),
+                           QStringLiteral("Все добавляемые мосты уже есть в текущем списке.|Вставка мостов|40")};
+        QTest::newRow("deleted meanwhile")
+            << 3 << false << QStringList{QStringLiteral("Скопированный в буфер Мост был удален.|Вставка мостов|30")};
+    }
+    void pasteIntoListRefused()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, cut);
+        QFETCH(QStringList, asked);
+        TAnswerer answerer;
+        answerer.Answers = {IDYES, IDOK};
+        GoToView(m_run->Main(), lcList);
+        const QString text = QStringLiteral("Мост");
+        // 0: one bridge of the list from the road, 1: another road's bridge, 2: the list's two from another list, 3: a
+        // bridge no longer there.
+        const qint32 other = ModuleDatabase()
+                                 ->DbVelmarod()
+                                 ->SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge WHERE Brd_No NOT IN "
+                                                              "(SELECT Bridge FROM BrdLItem WHERE List = ?)"),
+                                               {m_fx.List})
+                                 .toInt();
+        const QList<qint32> bridges = source == 2   ? QList<qint32>{m_fx.Bridges[0], m_fx.Bridges[1]}
+                                      : source == 1 ? QList<qint32>{other}
+                                      : source == 3 ? QList<qint32>{999999}
+                                                    : QList<qint32>{m_fx.Bridges[0]};
+        ClipboardBridge()->PutBridges(cut, bridges, source == 2 ? m_fx.ResultList : -1, source == 2 ? -1 : m_fx.Way,
+                                      text);
+        Bridges(*m_run)->PasteBridges();
+        QCOMPARE(answerer.Asked, asked);
+        QCOMPARE(ModuleDatabase()
+                     ->DbVelmarod()
+                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {m_fx.List})
+                     .toInt(),
+                 2);
+    }
+
+    // "Перейти к" names the owner of the current list; a list of the user has none.
+    void gotoOwnerItem_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("user") << -1 << QStringLiteral("Нельзя перейти");
+        QTest::newRow("query") << 1 << QStringLiteral("Перейти к &Запросу");
+        QTest::newRow("calculation") << 2 << QStringLiteral("Перейти к &Расчету");
+        QTest::newRow("repair plan") << 3 << QStringLiteral("Перейти к &Плану ремонта");
+    }
+    void gotoOwnerItem()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        qint32 listNo = kind == 1 ? m_fx.ResultList : m_fx.List;
+        if (kind == 2 || kind == 3) {
+            db->ExecSQL(kind == 2 ? QStringLiteral("INSERT INTO PassLoad (Pld_Name) VALUES ('Владелец')")
+                                  : QStringLiteral("INSERT INTO RepPlan (RP_Name) VALUES ('Владелец')"));
+            const qint32 owner = db->SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (?, ?, ?)"),
+                        {kind, owner, QStringLiteral("Список владельца")});
+            listNo = db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        }
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcLists);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), listNo));
+        form->UpdateGotoOwnerItem();
+        QCOMPARE(form->PopItemListBridgesGotoQuery->text(), caption);
+        QCOMPARE(form->PopItemListBridgesGotoQuery->isEnabled(), kind != -1);
+        if (kind != 1)
+            return;
+        form->PopItemListBridgesGotoQuery->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcQuery));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.Query);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Перейти к Дороге" shows the road's bridges on the list's current bridge.
+    void gotoWayBridge()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcList);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryListBridges->Locate(QStringLiteral("Brd_No"), m_fx.Bridges[1]));
+        form->PopItemGotoWay->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcWayBridges));
+        QCOMPARE(form->QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Перейти на Список" shows the query's own list on the result's current bridge.
+    void gotoListBridge()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcQuery);
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(form->QueryQryBridgesList->Locate(QStringLiteral("Bridge"), m_fx.Bridges[1]));
+        form->PopItemGotoList->trigger();
+        QCOMPARE(int(main->GetViewKind()), int(lcList));
+        QCOMPARE(CurrentLevel(main)->Id(), m_fx.ResultList);
+        QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A cut of a list's bridges pasted into the same list changes nothing.
+    void cutIntoItsOwnList()
+    {
+        TAnswerer answerer;
+        GoToView(m_run->Main(), lcList);
+        TFormBridge *form = Bridges(*m_run);
+        const QString text = QStringLiteral("Мост 1");
+        ClipboardBridge()->CutBridges({m_fx.Bridges[0]}, m_fx.List, -1, text);
+        form->PasteBridges();
+        QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Нельзя вставить Мост 1.\r\nИсходный и конечный списки "
+                                                            "совпадают.|Добавление мостов в список|40")});
+        QCOMPARE(ModuleDatabase()
+                     ->DbVelmarod()
+                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {m_fx.List})
+                     .toInt(),
+                 2);
+        QVERIFY(ClipboardBridge()->GetBridges());
+    }
+
+    // Removing marked bridges takes them out of the list; with Shift and Ctrl held, after two questions, out of
+    // the database.
+    void removeListBridges_data()
+    {
+        QTest::addColumn<bool>("shiftCtrl");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("inDatabase");
+        QTest::newRow("from the list") << false
+                                       << QStringList{QStringLiteral("Удалить из текущего списка 1 мост?|Удаление "
+                                                                     "мостов из списка|124")}
+                                       << true;
+        const QString warning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
+        const QString caption = QStringLiteral("|Удаление мостов из базы данных|134");
+        QTest::newRow("Shift+Ctrl: from the database")
+            << true
+            << QStringList{warning + QStringLiteral("из базы данных отмеченные в списке мосты?") + caption,
+                           warning + QStringLiteral("из базы данных 1 мост?") + caption}
+            << false;
+    }
+    void removeListBridges()
+    {
+        QFETCH(bool, shiftCtrl);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, inDatabase);
+        TAnswerer answerer;
+        answerer.Answers = {IDYES, IDYES};
+        GoToView(m_run->Main(), lcList);
+        TFormBridge *form = Bridges(*m_run);
+        MarkBridges(form->DBGridListBridges, {m_fx.Bridges[1]});
+        if (shiftCtrl)
+            QTest::keyPress(form->DBGridListBridges, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+        const auto release = qScopeGuard([&] {
+            if (shiftCtrl)
+                QTest::keyRelease(form->DBGridListBridges, Qt::Key_Control);
+        });
+        QCOMPARE(bool(QGuiApplication::keyboardModifiers() & Qt::ControlModifier), shiftCtrl);
+        form->PopItemListBridgesDelete->trigger();
+        QCOMPARE(answerer.Asked, asked);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge = ?"),
+                                 {m_fx.List, m_fx.Bridges[1]})
+                     .toInt(),
+                 0);
+        QCOMPARE(!db->SelectValue(QStringLiteral("SELECT 1 FROM Bridge WHERE Brd_No = ?"), {m_fx.Bridges[1]}).isNull(),
+                 inDatabase);
+        QVERIFY(
+            !db->SelectValue(QStringLiteral("SELECT 1 FROM BrdLItem WHERE Bridge = ?"), {m_fx.Bridges[0]}).isNull());
     }
 
     // A picture stored relative is the one beside the working database, not one of the same name where the
