@@ -161,7 +161,7 @@ void TFormBridge::CreateQueryListItems()
     const auto item = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
         auto *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { Guard(this, [this, handler] { handler(); }); });
+        ConnectGuarded(action, &QAction::triggered, this, [handler] { handler(); });
         return action;
     };
     PopupDBGridQuery->addSeparator();
@@ -203,18 +203,16 @@ void TFormBridge::CreateQueryListItems()
     bridges->addAction(PopItemListBridgesGotoQuery);
     MenuExport = bridges->addMenu(QStringLiteral("&Экспорт"));
     MenuExport->setObjectName(QStringLiteral("MenuExport"));
-    connect(MenuExport, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { BuildExportMenu(MenuExport); }); });
+    ConnectGuarded(MenuExport, &QMenu::aboutToShow, this, [this] { BuildExportMenu(MenuExport); });
     PopItemGotoList = new QAction(QStringLiteral("Перейти на &Список"), this);
     PopItemGotoList->setObjectName(QStringLiteral("PopItemGotoList"));
-    connect(PopItemGotoList, &QAction::triggered, this, [this] {
-        Guard(this, [this] {
-            int kind = ListOfQuery;
-            qint32 id = KeyOf(QueryBrdQry, QStringLiteral("Qry_No"));
-            QString name;
-            qint32 listNo = -1;
-            LocateBridgeList(kind, id, name, listNo);
-            GotoListBridge(listNo, KeyOf(QueryQryBridgesList, QStringLiteral("Bridge")));
-        });
+    ConnectGuarded(PopItemGotoList, &QAction::triggered, this, [this] {
+        int kind = ListOfQuery;
+        qint32 id = KeyOf(QueryBrdQry, QStringLiteral("Qry_No"));
+        QString name;
+        qint32 listNo = -1;
+        LocateBridgeList(kind, id, name, listNo);
+        GotoListBridge(listNo, KeyOf(QueryQryBridgesList, QStringLiteral("Bridge")));
     });
     // The query's result grid has its own commands; elsewhere in the view the levels popup stands.
     auto *result = new QMenu(this);
@@ -255,7 +253,7 @@ void TFormBridge::CreateQueryListItems()
     });
 
     for (QMenu *menu : {PopupDBGridQuery, PopupDBGridList, PopupDBGridListBridges})
-        connect(menu, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { UpdateQueryListItems(); }); });
+        ConnectGuarded(menu, &QMenu::aboutToShow, this, [this] { UpdateQueryListItems(); });
 }
 
 void TFormBridge::UpdateQueryListItems()
@@ -868,7 +866,7 @@ void TFormBridge::BuildExportMenu(QMenu *menu)
         item->setStatusTip(QStringLiteral("Экспорт текущего списка в базу данных \"%1\"").arg(folders.at(i)));
         item->setProperty("HelpContext", 5526);
         // The export dialog comes later.
-        connect(item, &QAction::triggered, this, [this] { Guard(this, [] { ShowUnfinishedNotice(); }); });
+        ConnectGuarded(item, &QAction::triggered, this, [] { ShowUnfinishedNotice(); });
     }
 }
 

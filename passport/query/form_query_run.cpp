@@ -228,7 +228,7 @@ void TFormQueryRun::CreateControls()
     for (QRadioButton *radio : {RadioDataBase, RadioCurList, RadioOtherList, RadioWay}) {
         radio->setProperty("Tag", tag);
         radios->addWidget(radio, tag, 0);
-        connect(radio, &QRadioButton::clicked, this, [this, tag] { Guard(this, [&] { RadioDataBaseClick(tag); }); });
+        ConnectGuarded(radio, &QRadioButton::clicked, this, [this, tag] { RadioDataBaseClick(tag); });
         ++tag;
     }
     LabelNameCurrentList = new QLabel(PnlRadio);
@@ -240,10 +240,10 @@ void TFormQueryRun::CreateControls()
     for (TQueryRunCombo *combo : {DBComboList, DBComboWay}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->OnDropDown = [this] {
-            Guard(this, [this] { DBComboListDropDown(); });
+            Guard(this, &TFormQueryRun::DBComboListDropDown);
         };
         combo->OnCloseUp = [this] {
-            Guard(this, [this] { DBComboListCloseUp(); });
+            Guard(this, &TFormQueryRun::DBComboListCloseUp);
         };
     }
     radios->addWidget(LabelNameCurrentList, 1, 1);
@@ -279,14 +279,14 @@ void TFormQueryRun::CreateControls()
         button->setIcon(style()->standardIcon(b.Icon));
         button->setToolTip(QString::fromUtf8(b.Hint));
         const int step = b.Step;
-        connect(button, &QToolButton::clicked, this, [this, step] { Guard(this, [&] { NavigateAnswer(step); }); });
+        ConnectGuarded(button, &QToolButton::clicked, this, [this, step] { NavigateAnswer(step); });
         navigation->addWidget(button);
         *b.Button = button;
     }
     side->addLayout(navigation);
     BtnSQL = new QPushButton(QStringLiteral("SQL..."), sidePanel);
     BtnSQL->setObjectName(QStringLiteral("BtnSQL"));
-    connect(BtnSQL, &QPushButton::clicked, this, [this] { Guard(this, [this] { BtnSQLClick(); }); });
+    ConnectGuarded(BtnSQL, &QPushButton::clicked, this, &TFormQueryRun::BtnSQLClick);
     side->addWidget(BtnSQL);
     side->addStretch();
     bottom->addStretch(0);
@@ -295,8 +295,8 @@ void TFormQueryRun::CreateControls()
 
     BtnOptions->setText(QStringLiteral("Параметры..."));
     BtnOptions->setToolTip(QStringLiteral("Параметры поиска"));
-    connect(BtnStart, &QPushButton::clicked, this, [this] { Guard(this, [this] { BtnStartClick(); }); });
-    connect(BtnOptions, &QPushButton::clicked, this, [this] { Guard(this, [this] { BtnOptionsClick(); }); });
+    ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TFormQueryRun::BtnStartClick);
+    ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormQueryRun::BtnOptionsClick);
     PnlActionButtons->installEventFilter(this);
     RadioDataBaseClick(0);
 }
@@ -307,7 +307,7 @@ void TFormQueryRun::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    Guard(this, [this] { FormShow(); });
+    Guard(this, &TFormQueryRun::FormShow);
 }
 
 bool TFormQueryRun::eventFilter(QObject *watched, QEvent *event)
@@ -336,8 +336,7 @@ void TFormQueryRun::FormShow()
     if (m_host)
         CopyGridLayout(m_host->QueryResultGrid(), DBGridAnswer);
     if (QItemSelectionModel *selection = DBGridAnswer->selectionModel())
-        connect(selection, &QItemSelectionModel::currentColumnChanged, this,
-                [this] { Guard(this, [this] { DBGridAnswerColEnter(); }); });
+        ConnectGuarded(selection, &QItemSelectionModel::currentColumnChanged, this, [this] { DBGridAnswerColEnter(); });
     if (!ExtendedSearchOn())
         BtnStartClick();
 }
