@@ -1298,20 +1298,26 @@ void TDataSet::Refresh()
 int TDataSet::ReadAgain(int from)
 {
     const std::vector<int> keyColumns = KeyColumns();
-    QHash<QByteArray, quint64> old;
     std::vector<quint64> serials;
     serials.reserve(std::size_t(RecordCount()));
-    if (!keyColumns.empty())
-        old.reserve(RecordCount());
-    QByteArray key;
+    // The old keys side by side in one buffer, so the map holds views rather than a copy of each.
+    QByteArray keys;
+    std::vector<qsizetype> keyEnds;
     for (int r = 0; r < RecordCount(); ++r) {
         serials.push_back(m_store.Serial(r));
         if (keyColumns.empty())
             continue;
-        key.clear();
-        m_store.AppendKey(r, keyColumns, key);
-        old.insert(key, serials.back());
+        m_store.AppendKey(r, keyColumns, keys);
+        keyEnds.push_back(keys.size());
     }
+    QHash<QByteArrayView, quint64> old;
+    old.reserve(qsizetype(keyEnds.size()));
+    qsizetype keyStart = 0;
+    for (std::size_t r = 0; r < keyEnds.size(); ++r) {
+        old.insert(QByteArrayView(keys.constData() + keyStart, keyEnds[r] - keyStart), serials[r]);
+        keyStart = keyEnds[r];
+    }
+    QByteArray key;
     InternalRefresh();
     // An in-memory table holds every row it ever had: its filter chooses among them again.
     if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
@@ -1321,7 +1327,7 @@ int TDataSet::ReadAgain(int from)
         for (int r = 0; r < RecordCount(); ++r) {
             key.clear();
             m_store.AppendKey(r, keyColumns, key);
-            const auto it = old.constFind(key);
+            const auto it = old.constFind(QByteArrayView(key));
             if (it != old.constEnd()) {
                 m_store.SetSerial(r, it.value());
                 old.erase(it); // a duplicate key keeps only one identity

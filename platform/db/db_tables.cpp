@@ -189,9 +189,7 @@ void TDBDataSet::FetchStatement(TSqlCursor &cursor, bool deriveOrigin)
     SetFieldDefs(std::move(defs));
     TRowStore &store = Store();
     while (hasRow) {
-        const int row = BeginRow();
-        for (int c = 0; c < n; ++c)
-            store.SetSqlValue(row, c, sqlite3_column_value(stmt, c));
+        store.SetSqlRow(BeginRow(), stmt, n);
         EndRow();
         hasRow = cursor.Step();
     }

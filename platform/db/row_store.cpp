@@ -2,8 +2,31 @@
 
 #include <sqlite3.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Once a store is large it will be filled: its new blocks are mapped in with one call instead of a page
+// fault per page, which is most of the time a long read takes. Only a hint; an older kernel ignores it.
+void Prefault(void *data, std::size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t Page = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Page - 1) & ~(Page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(Page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+} // namespace
 
 TRowStore::TRowStore(int columns)
     : m_columns(columns)
@@ -38,7 +61,12 @@ quint32 TRowStore::NewSlot()
         const std::size_t cells = std::size_t(SlotsPerChunk) * std::size_t(std::max(m_columns, 1));
         TChunk chunk;
         chunk.Cells = std::make_unique_for_overwrite<quint64[]>(cells);
-        chunk.Types = std::make_unique<quint8[]>(cells); // zero: every cell null
+        chunk.Types = std::make_unique_for_overwrite<quint8[]>(cells);
+        if (m_chunks.size() >= LargeChunks) {
+            Prefault(chunk.Cells.get(), cells * sizeof(quint64));
+            Prefault(chunk.Types.get(), cells);
+        }
+        std::memset(chunk.Types.get(), ctNull, cells); // every cell null
         m_chunks.push_back(std::move(chunk));
         m_serials.resize(m_chunks.size() * SlotsPerChunk);
     }
@@ -130,6 +158,8 @@ quint64 TRowStore::StoreBytes(const char *data, std::size_t size)
     if (m_heap.empty() || m_heapUsed + need > m_heapSizes.back()) {
         const std::size_t block = std::max(HeapBlock, need);
         m_heap.push_back(std::make_unique_for_overwrite<char[]>(block));
+        if (m_heapTotal >= LargeHeap)
+            Prefault(m_heap.back().get(), block);
         m_heapSizes.push_back(block);
         m_heapTotal += block;
         m_heapUsed = 0;
@@ -212,35 +242,44 @@ void TRowStore::SetValue(int row, int column, const QVariant &value)
     }
 }
 
-void TRowStore::SetSqlValue(int row, int column, sqlite3_value *value)
+void TRowStore::SetSqlRow(int row, sqlite3_stmt *stmt, int count)
 {
     const quint32 slot = m_order[std::size_t(row)];
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        Release(slot, column);
-        PayloadOf(slot, column) = quint64(sqlite3_value_int64(value));
-        TypeOf(slot, column) = ctInteger;
-        break;
-    case SQLITE_FLOAT: {
-        const double number = sqlite3_value_double(value);
-        Release(slot, column);
-        std::memcpy(&PayloadOf(slot, column), &number, sizeof number);
-        TypeOf(slot, column) = ctFloat;
-        break;
-    }
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        SetBytes(slot, column, ctText, text, std::size_t(sqlite3_value_bytes(value)));
-        break;
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
-        SetBytes(slot, column, ctBlob, data, std::size_t(sqlite3_value_bytes(value)));
-        break;
-    }
-    default:
-        Release(slot, column);
-        break;
+    TChunk &chunk = m_chunks[slot / SlotsPerChunk];
+    quint64 *cells = chunk.Cells.get() + Index(slot, 0);
+    quint8 *types = chunk.Types.get() + Index(slot, 0);
+    // As SetBytes would before each text; nothing is released here, so once a row is enough.
+    if (m_heapTotal > 4 * HeapBlock && m_heapLive * 2 < m_heapTotal)
+        CompactHeap();
+    for (int c = 0; c < count; ++c) {
+        Q_ASSERT(types[c] == ctNull);
+        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            cells[c] = quint64(sqlite3_value_int64(value));
+            types[c] = ctInteger;
+            break;
+        case SQLITE_FLOAT: {
+            const double number = sqlite3_value_double(value);
+            std::memcpy(&cells[c], &number, sizeof number);
+            types[c] = ctFloat;
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            cells[c] = StoreBytes(text, std::size_t(sqlite3_value_bytes(value)));
+            types[c] = ctText;
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+            cells[c] = StoreBytes(data, std::size_t(sqlite3_value_bytes(value)));
+            types[c] = ctBlob;
+            break;
+        }
+        default:
+            break; // null already
+        }
     }
 }
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_value;
+struct sqlite3_stmt;
 
 class TRowStore
 {
@@ -59,8 +59,9 @@ public:
     // The stored form: qint64, double, QString, QByteArray, or null.
     QVariant Value(int row, int column) const { return SlotValue(m_order[std::size_t(row)], column); }
     void SetValue(int row, int column, const QVariant &value);
-    // The column value of a statement's current row, as stepped.
-    void SetSqlValue(int row, int column, sqlite3_value *value);
+    // The first `count` columns of a row of nulls (as InsertRow made it): the column values of a
+    // statement's current row, as stepped.
+    void SetSqlRow(int row, sqlite3_stmt *stmt, int count);
 
     // Appends the cells of the columns as bytes that are equal exactly when the cells are.
     void AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const;
@@ -71,6 +72,9 @@ public:
 private:
     static constexpr quint32 SlotsPerChunk = 1024;
     static constexpr std::size_t HeapBlock = std::size_t(1) << 20;
+    // From these sizes on, a store is taken to be a large read (see Prefault).
+    static constexpr std::size_t LargeChunks = 4;
+    static constexpr std::size_t LargeHeap = 4 * HeapBlock;
     struct TChunk
     {
         std::unique_ptr<quint64[]> Cells;

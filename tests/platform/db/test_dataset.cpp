@@ -62,6 +62,8 @@ private Q_SLOTS:
     void refreshAppliesChangedFilter_data();
     void refreshAppliesChangedFilter();
     void refreshAfterRollback();
+    void readsEveryKindOfCell_data();
+    void readsEveryKindOfCell();
 };
 
 void TestDataSet::identityAcrossRefresh_data()
@@ -583,6 +585,53 @@ void TestDataSet::refreshAfterRollback()
     table.Refresh();
     QCOMPARE(table.FieldByName(S("Brd_No"))->AsInteger(), 2);
     QCOMPARE(table.FieldByName(S("Brd_Name"))->AsString(), S("Пески"));
+}
+
+void TestDataSet::readsEveryKindOfCell_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a few rows") << 3;
+    // Past several chunks of rows and blocks of text, where a large read maps its memory ahead.
+    QTest::newRow("many rows") << 12000;
+}
+
+// Each row holds a number, a fraction, a text, a blob and a null, in turns; every cell reads back as stored.
+void TestDataSet::readsEveryKindOfCell()
+{
+    QFETCH(int, rows);
+    TFixture fx;
+    fx.Db.ExecSQL(S("CREATE TABLE Cells (N INTEGER PRIMARY KEY, I INTEGER, F DOUBLE, T TEXT, B BLOB)"));
+    const QString longText = S("переход").repeated(100);
+    auto text = [&](int r) {
+        return r % 3 == 0 ? QString() : r % 3 == 1 ? longText + QString::number(r) : S("");
+    };
+    auto bytes = [](int r) {
+        return QByteArray::number(r) + QByteArray(1, '\0') + "x";
+    };
+    fx.Db.StartTransaction();
+    for (int r = 1; r <= rows; ++r)
+        fx.Db.ExecSQL(S("INSERT INTO Cells VALUES (?, ?, ?, ?, ?)"),
+                      {r, r % 4 ? QVariant(r * 1000 + 7) : QVariant(), r * 0.5,
+                       text(r).isNull() ? QVariant() : QVariant(text(r)), r % 5 ? QVariant(bytes(r)) : QVariant()});
+    fx.Db.Commit();
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << S("SELECT N, I, F, T, B, NULL AS Z FROM Cells ORDER BY N");
+    query.Open();
+    QCOMPARE(query.RecordCount(), rows);
+    for (int r = 1; r <= rows; r += r < 10 ? 1 : 997) {
+        QVERIFY(query.Locate(S("N"), r));
+        TField *i = query.FieldByName(S("I"));
+        QCOMPARE(i->IsNull(), r % 4 == 0);
+        if (!i->IsNull())
+            QCOMPARE(i->AsInteger(), r * 1000 + 7);
+        QCOMPARE(query.FieldByName(S("F"))->AsFloat(), r * 0.5);
+        QCOMPARE(query.FieldByName(S("T"))->AsString(), text(r).isNull() ? QString() : text(r));
+        QCOMPARE(query.FieldByName(S("B"))->IsNull(), r % 5 == 0);
+        if (r % 5)
+            QCOMPARE(query.FieldByName(S("B"))->AsBytes(), bytes(r));
+        QVERIFY(query.FieldByName(S("Z"))->IsNull());
+    }
 }
 
 int main(int argc, char **argv)
