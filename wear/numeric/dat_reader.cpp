@@ -93,9 +93,13 @@ bool ParseReal(QByteArrayView token, double &value)
     return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
+// The token as ASCII: the files are Windows-1251, which this room does not decode.
 QString Shown(QByteArrayView token)
 {
-    return QString::fromLatin1(token.first(std::min<qsizetype>(token.size(), 40)));
+    QString text;
+    for (const char c : token.first(std::min<qsizetype>(token.size(), 40)))
+        text.append(static_cast<unsigned char>(c) < 0x80 ? QChar::fromLatin1(c) : u'?');
+    return text;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "normative_fixtures.h"
 #include "platform/text/crc32.h"
 #include "platform/ui/message_box.h"
+#include "wear/norms/norm_factors.h"
 #include "wear/norms/norm_files.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void scores();
     void callersMessages();
     void shippedFilesReadAndPass();
+    void normFactors_data();
+    void normFactors();
+    void normFactorChange();
 
 private:
     // Writes the file into the damage-files folder and stores its checksum as the installed value.
@@ -485,6 +489,76 @@ void TestWearNorms::shippedFilesReadAndPass()
         }
     }
     QVERIFY(m_messages.isEmpty());
+}
+
+void TestWearNorms::normFactors_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::addColumn<double>("s");
+    QTest::addColumn<double>("m");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("S 25: row 1 of table 1") << 2 << 25.0 << 25.0 << 10.0 << 0.20;
+    QTest::newRow("S 25.0004 rounds to 25: row 1") << 4000 << 25.0004 << 25.0 << 10.0 << 0.25;
+    QTest::newRow("S 25.01, M 20: row 2") << 4000 << 25.01 << 20.0 << 10.0 << 0.30;
+    QTest::newRow("S 25.01, M 20.0004: row 2") << 4000 << 25.01 << 20.0004 << 10.0 << 0.30;
+    QTest::newRow("S 25.01, M 20.01: row 3") << 4000 << 25.01 << 20.01 << 10.0 << 0.35;
+    QTest::newRow("S 150, M 80: row 5") << 180 << 150.0 << 80.0 << 10.0 << 0.36;
+    QTest::newRow("S 150, M 81: row 6") << 5000 << 150.0 << 81.0 << 10.0 << 0.05;
+    QTest::newRow("S 25: row 1 of table 2") << 170 << 25.0 << 25.0 << 10.0 << 0.33;
+    QTest::newRow("S 101: row 3 of table 2") << 100 << 101.0 << 25.0 << 10.0 << 0.14;
+    QTest::newRow("S 25: row 1 of table 3") << 112 << 25.0 << 25.0 << 10.0 << 0.6;
+    QTest::newRow("S 201: row 4 of table 3") << 111 << 201.0 << 25.0 << 10.0 << 0.7;
+    QTest::newRow("W 8: six-column row 1") << 1014 << 50.0 << 20.0 << 8.0 << 0.30;
+    QTest::newRow("W 11.5: five-column row 2") << 1133 << 50.0 << 20.0 << 11.5 << 0.45;
+    QTest::newRow("W 12: six-column row 3") << 1116 << 50.0 << 20.0 << 12.0 << 0.10;
+    QTest::newRow("span 1225: 1 - r - d") << 1225 << 50.0 << 20.0 << 10.0 << 0.65;
+    QTest::newRow("span 1228: g - g/7") << 1228 << 50.0 << 20.0 << 10.0 << 0.62;
+    QTest::newRow("span 1229: g/7") << 1229 << 50.0 << 20.0 << 10.0 << 0.10;
+    QTest::newRow("span 1715: W 9.75 gives 0.40") << 1715 << 50.0 << 20.0 << 9.75 << 0.40;
+    QTest::newRow("support part 4520: value 5") << 4520 << 50.0 << 20.0 << 10.0 << 0.3;
+    QTest::newRow("support part -7: value 7") << -7 << 50.0 << 20.0 << 10.0 << 0.5;
+    QTest::newRow("pedestal 4952: value 8 missing") << 4952 << 50.0 << 20.0 << 10.0 << 0.0;
+    QTest::newRow("a code without a norm") << 1300 << 50.0 << 20.0 << 10.0 << -1.0;
+}
+
+void TestWearNorms::normFactors()
+{
+    QFETCH(int, element);
+    QFETCH(double, s);
+    QFETCH(double, m);
+    QFETCH(double, w);
+    QFETCH(double, expected);
+    TNormFactorInputs inputs;
+    inputs.TotalLength = s;
+    inputs.MaxLength = m;
+    inputs.Width = w;
+    inputs.SpanSizes = [](qint16 span) -> std::optional<TSpanSizes> {
+        if (span == 1)
+            return TSpanSizes{11.36, 1.0, 12.0, 2.0};
+        return std::nullopt;
+    };
+    inputs.SupportValue = [](qint16 support, int valueNo) -> std::optional<double> {
+        if (support != 1 || valueNo == 8)
+            return std::nullopt;
+        return valueNo / 10.0 - 0.2;
+    };
+    QCOMPARE(GetNormFactor(1, qint16(element), inputs), expected);
+}
+
+void TestWearNorms::normFactorChange()
+{
+    // A console not narrower than the slab: every computed element 0.
+    for (const qint16 element : {1215, 1220, 1225, 1228, 1229, 1341, 1715})
+        QCOMPARE(NormFactorOfSpanElement(element, TSpanSizes{11.36, 1.0, 2.0, 2.0}, 10.0), 0.0);
+    QCOMPARE(NormFactorOfSpanElement(1220, TSpanSizes{11.36, 1.0, 12.0, 2.0}, 10.0), 0.18);
+    QCOMPARE(NormFactorOfSpanElement(1215, TSpanSizes{11.36, 1.0, 12.0, 2.0}, 10.0), 0.17);
+    QVERIFY(!NormFactorChanged(0.300005, 0.3));
+    QVERIFY(NormFactorChanged(0.30002, 0.3));
+    QVERIFY(!NormFactorChanged(-1.0, 0.3));
+    QCOMPARE(SupportPartElement(4750, 2), qint16(-1));
+    QCOMPARE(SupportPartElement(4950, 4), qint16(4952));
+    QCOMPARE(SupportPartElement(4000, 1), qint16(-1));
 }
 
 QTEST_MAIN(TestWearNorms)
