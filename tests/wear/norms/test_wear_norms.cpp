@@ -464,7 +464,6 @@ void TestWearNorms::shippedFilesReadAndPass()
     QVERIFY(!speed.isNull());
     QVERIFY(speed.toDouble() > 0 && speed.toDouble() <= 100.0);
     // Every variant the normalisation can seek is in the file.
-    const std::shared_ptr<TReqGabarit> gabarit = GetReqGabaritTables();
     for (int type = 1; type <= 5; ++type) {
         for (int kind = 0; kind <= 4; ++kind) {
             for (int lanes = 0; lanes <= 8; ++lanes)
