@@ -55,6 +55,22 @@ double GetSpeed2D(int kind, double maxSpeed, double rangeArg, double colArg, dou
     return tables->GetSpeed2D(kind, rangeArg, colArg, rowArg);
 }
 
+TSafeSpeedInput SafeSpeedInputOf(const QVariant &category, const QVariant &roadKind, const QVariant &lanes,
+                                 const QVariant &maxGradientDiff, const QVariant &width, const QVariant &width2,
+                                 const QVariant &hourlyTraffic, const QVariant &bridgeLength)
+{
+    // toInt and toDouble give 0 for an empty value.
+    TSafeSpeedInput input;
+    input.Category = category.toInt();
+    input.RoadKind = roadKind.toInt();
+    input.Lanes = lanes.toInt();
+    input.MaxGradientDiff = maxGradientDiff.toDouble();
+    input.Width = width.toDouble() + width2.toDouble();
+    input.HourlyTraffic = hourlyTraffic.toDouble();
+    input.BridgeLength = bridgeLength.toDouble();
+    return input;
+}
+
 std::optional<double> DeckElementWear(const QTreeWidgetItem *structureNode, qint16 element)
 {
     if (!structureNode)

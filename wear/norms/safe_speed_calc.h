@@ -37,6 +37,12 @@ struct TSafeSpeedInput
     std::function<std::optional<double>(qint16 element)> DeckWear;
 };
 
+// The bridge's values as the passport keeps them (Cm_WayCategory, Cm_WayType, Cm_TraceNum, St_InpMaxDiffGradient,
+// Cm_Width_G and Cm_Width_G2, St_CurTrafficHourly, Cm_BridgeLength); an empty one reads as 0.
+TSafeSpeedInput SafeSpeedInputOf(const QVariant &category, const QVariant &roadKind, const QVariant &lanes,
+                                 const QVariant &maxGradientDiff, const QVariant &width, const QVariant &width2,
+                                 const QVariant &hourlyTraffic, const QVariant &bridgeLength);
+
 // The current-year wear of a deck element in a structure's wear tree (the node of element 1): the child of the
 // deck node (element 2) with the element's object; none when either is missing.
 std::optional<double> DeckElementWear(const QTreeWidgetItem *structureNode, qint16 element);

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void failedCheckWarns();
     void safeSpeed_data();
     void safeSpeed();
+    void emptyValuesReadAsZero();
     void replacedFileIsReadAgain();
     void spoiledFileGivesNullAndOneMessagePerBatch_data();
     void spoiledFileGivesNullAndOneMessagePerBatch();
@@ -267,6 +268,26 @@ void TestWearNorms::safeSpeed()
     QCOMPARE(speed.isNull(), expected.isNull());
     if (!expected.isNull())
         QCOMPARE(speed.toDouble(), expected.toDouble());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestWearNorms::emptyValuesReadAsZero()
+{
+    const QVariant empty;
+    TSafeSpeedInput input = SafeSpeedInputOf(2, 1, empty, empty, 8.0, empty, 500, empty);
+    QCOMPARE(input.Lanes, 0);
+    QCOMPARE(input.MaxGradientDiff, 0.0);
+    QCOMPARE(input.Width, 8.0);
+    QCOMPARE(input.BridgeLength, 0.0);
+    // Gradient 0 reads the full design speed; 8 m and 500 vehicles an hour under the table of categories 2 to 4:
+    // the one-row table gives 0, so the gradient decides.
+    QCOMPARE(CalcSafeSpeed(input, true).toDouble(), 120.0);
+    input = SafeSpeedInputOf(7, empty, empty, 12.0, 4.0, 4.0, 500, 100);
+    QCOMPARE(input.Width, 8.0);
+    QCOMPARE(CalcSafeSpeed(input, true).toDouble(), 45.0);
+    input = SafeSpeedInputOf(7, empty, empty, 12.0, 8.0, empty, empty, 100);
+    QCOMPARE(input.HourlyTraffic, 0.0);
+    QVERIFY(CalcSafeSpeed(input, true).isNull());
     QVERIFY(m_messages.isEmpty());
 }
 
