@@ -19,10 +19,12 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A home without settings yet starts on the demonstration database.
+# A home without settings yet starts on the demonstration database; every start stores the checksums of the
+# normative data files as an installation does.
 run: build
 	@mkdir -p $(HOME_DIR)
 	@[ -f $(HOME_DIR)/HKEY_CURRENT_USER.reg ] || printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"FolderDatabase"="%s"\n' "$(abspath $(BUILD))/Demo" > $(HOME_DIR)/HKEY_CURRENT_USER.reg
+	@VELMAROD_HOME=$(HOME_DIR) $(BUILD)/tools/normfiles/normfiles settings $(abspath $(BUILD))/DmgFiles
 	VELMAROD_HOME=$(HOME_DIR) $(BUILD)/app/Velmarod
 
 test: build
