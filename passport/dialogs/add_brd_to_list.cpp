@@ -1,5 +1,6 @@
 #include "passport/dialogs/add_brd_to_list.h"
 
+#include "framework/fields/fixed2_field.h"
 #include "framework/fields/my_fields.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/forms/form_any_obj.h"
@@ -28,19 +29,6 @@ namespace {
 
 // The lookup box's rows when there are roads enough.
 constexpr int RoadDropDownRows = 12;
-
-// A bridge length in metres, shown with two decimals.
-class TLengthField : public TFloatField
-{
-public:
-    using TFloatField::TFloatField;
-    QString GetText(bool displayText) const override
-    {
-        if (!displayText || IsNull())
-            return TFloatField::GetText(displayText);
-        return FloatToStrFixed(AsFloat(), 2);
-    }
-};
 
 } // namespace
 
@@ -84,7 +72,7 @@ TFormAddBrdToList::TFormAddBrdToList(IObjectBrowser *browser, QWidget *parent)
     QueryBridge->AddField(std::make_unique<TStringField>(QStringLiteral("Reg_Name"), 50));
     QueryBridge->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105));
     QueryBridge->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")));
-    QueryBridge->AddField(std::make_unique<TLengthField>(QStringLiteral("Cm_BridgeLength")));
+    QueryBridge->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")));
     QueryBridge->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1));
     QueryBridge->AddField(std::make_unique<TIntegerField>(QStringLiteral("RecNo"), 0, fkCalculated));
     QueryBridge->AfterOpen.Set(this, &TFormAddBrdToList::QueryBridgeAfterOpen);

@@ -1,5 +1,6 @@
 #include "passport/query/form_query_run.h"
 
+#include "framework/fields/fixed2_field.h"
 #include "framework/fields/my_fields.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/routines/utils.h"
@@ -28,19 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
-// A number shown with two decimals (lengths in metres, wear in per cent).
-class TFixed2Field : public TFloatField
-{
-public:
-    using TFloatField::TFloatField;
-    QString GetText(bool displayText) const override
-    {
-        if (!displayText || IsNull())
-            return TFloatField::GetText(displayText);
-        return FloatToStrFixed(AsFloat(), 2);
-    }
-};
 
 bool ExtendedSearchOn()
 {
