@@ -690,6 +690,8 @@ void TFormBridge::ActivateView(quint8 viewKind)
             form->menuAction()->setProperty("HelpContext", 1021);
         PagesBridgeChange();
     }
+    if (viewKind == lcQuery)
+        BuildQueryPages();
 }
 
 void TFormBridge::PrepareEditMenu()
