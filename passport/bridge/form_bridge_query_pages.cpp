@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -189,6 +190,8 @@ void TFormBridge::BuildQueryPages()
                 layout->insertWidget(at++, button);
             }
         }
+        // The pages take the room the result grid leaves above its least height.
+        QTimer::singleShot(0, this, [this] { ShowQueryResultGrid(QueryResultGridShown()); });
     }
     TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
     if (param->Bound() && !param->IsNull())
@@ -292,7 +295,7 @@ bool TFormBridge::QueryResultGridShown() const
 void TFormBridge::ShowQueryResultGrid(bool shown)
 {
     DBGridRunQuery->setVisible(shown);
-    if (shown) {
+    if (shown && SplitterH->height() > 0) {
         const int height = SplitterH->height();
         SplitterH->setSizes({std::max(0, height - GetQueryGridMinHeight() - 5), GetQueryGridMinHeight()});
     }
