@@ -547,6 +547,8 @@ public:
     void MakeQueryCondition();
     // The type word of a condition dialog's title for the line's kind and caption.
     static QString QueryLineTypeName(int kind, const QString &caption);
+    // The field tools of a query page's line: a date line's date dialog; the others as in the passport.
+    void QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
     QMenu *PopupBrdQuery = nullptr;
     // ---- IQueryRunHost ----
     QString QueryPageCaption(int page) override;

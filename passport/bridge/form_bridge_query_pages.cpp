@@ -1,3 +1,4 @@
+#include "framework/dialogs/frm_edit_date.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
@@ -11,6 +12,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -134,6 +136,10 @@ void TFormBridge::BuildQueryPages()
             editor->SetInpTitles(titles.get());
             editor->SetDataSource(source);
             editor->SetDataField(QLatin1String(traits.Field));
+            BindListBox(editor);
+            editor->SetOnCallFieldTools(this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) {
+                QueryFieldTools(listBox, edit, lookId);
+            });
             editor->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
                 if (PopupBrdQuery)
@@ -380,6 +386,24 @@ void TFormBridge::MakeQueryCondition()
     const QString condition = dialog->GetConditionText();
     if (!condition.isEmpty())
         editor->InsertEditorText(condition, false);
+}
+
+void TFormBridge::QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId)
+{
+    if (lookId == -2) {
+        TFrmEditDate dialog(this);
+        dialog.SetDate(QDate::currentDate());
+        if (ExecModal(&dialog) != mrOk)
+            return;
+        listBox->InsertEditorText(DateToStr(QDateTimeToDateTime(QDateTime(dialog.GetDate(), QTime()))), false);
+        return;
+    }
+    if (lookId == 5000) {
+        // The defect catalogue comes later.
+        ShowUnfinishedNotice();
+        return;
+    }
+    DBInpListBoxCallFieldTools(listBox, editor, lookId);
 }
 
 void TFormBridge::ShowFirstFilledQueryPage()

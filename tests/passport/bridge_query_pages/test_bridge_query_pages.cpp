@@ -1,12 +1,14 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/frm_edit_date.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
+#include "passport/query/condition_dialogs.h"
 #include "passport/query/form_query_run.h"
 #include "passport/query/query_inp_list_box.h"
 #include "platform/base/app_title.h"
@@ -18,7 +20,10 @@
 #include "program_doubles.h"
 #include "test_support.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -277,6 +282,52 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QString, word);
         QCOMPARE(TFormBridge::QueryLineTypeName(kind, caption), word);
+    }
+
+    // The date dialog and the condition dialog fill the current line.
+    void dialogsFillTheCurrentLine()
+    {
+        TFormBridge *form = Form();
+        GoToQuery();
+        TDBQueryInpListBox *title = form->QueryPageEditor(0);
+        form->PagesBrdQuery->setCurrentIndex(0);
+        const int dateLine = LineOf(title, QStringLiteral("Brd_MakeDate"));
+        QVERIFY(dateLine >= 0);
+        title->SetCurrentLine(dateLine);
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *date = qobject_cast<TFrmEditDate *>(dialog);
+                if (!date)
+                    return int(mrCancel);
+                date->SetDate(QDate(2020, 5, 17));
+                return int(mrOk);
+            });
+            title->CallFieldTools();
+        }
+        title->PostCurrentLine();
+        QCOMPARE(title->LinesSource()->GetLineText(dateLine), QStringLiteral("17.05.2020"));
+
+        TDBQueryInpListBox *spans = form->QueryPageEditor(2);
+        form->PagesBrdQuery->setCurrentIndex(2);
+        const int line = LineOf(spans, QStringLiteral("Bld_Lmax"));
+        spans->SetCurrentLine(line);
+        QString label;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *number = qobject_cast<TFormMakeNumberCondition *>(dialog);
+                if (!number)
+                    return int(mrCancel);
+                label = number->LabelFieldTitle->text();
+                number->RadioGreater->setChecked(true);
+                number->EditNumber->setText(QStringLiteral("25"));
+                number->done(mrOk);
+                return number->result();
+            });
+            form->MakeQueryCondition();
+        }
+        spans->PostCurrentLine();
+        QCOMPARE(label, QStringLiteral("Наибольший пролет, м (авт) / число с дробной частью"));
+        QCOMPARE(spans->LinesSource()->GetLineText(line), QStringLiteral("> 25"));
     }
 
     void operatorsAndClearOnTheCurrentLine()
