@@ -797,6 +797,8 @@ void TFormBridge::ShowWayBridges(qint32 wayNo)
 
 void TFormBridge::ShowQueryResult(qint32 qryNo)
 {
+    if (QueryPagesBuilt())
+        LocateQueryPagesRow(qryNo);
     TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
     if (QueryQryBridgesList->Active() && param->Value() == QVariant(qryNo)) {
         MarkFresh(lcQuery);

@@ -99,6 +99,12 @@ bool TFormBridge::LocateQueryPagesRow(qint32 qryNo)
         return false;
     if (!table->IsEmpty() && table->FieldByName(QStringLiteral("Qry_No"))->AsInteger() == qryNo)
         return true;
+    // The conditions typed for the query left are kept.
+    if (table->Editing())
+        PostQueryPages();
+    if (table->Locate(QStringLiteral("Qry_No"), qryNo))
+        return true;
+    // A query made since the table was read.
     table->Refresh();
     return table->Locate(QStringLiteral("Qry_No"), qryNo);
 }

@@ -39,6 +39,7 @@ struct TFixture
     qint32 Bridges[3] = {-1, -1, -1};
     qint32 Query = -1;
     qint32 ResultList = -1;
+    qint32 OtherQuery = -1;
 };
 
 TFixture Seed(const QString &folder)
@@ -68,6 +69,10 @@ TFixture Seed(const QString &folder)
     db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (1, ?, ?)"),
                {fx.Query, QStringLiteral("К запросу ") + QueryName});
     fx.ResultList = last("SELECT MAX(Lst_No) FROM BrdList");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Второй запрос')"));
+    fx.OtherQuery = last("SELECT MAX(Qry_No) FROM BrdQry");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (1, ?, ?)"),
+               {fx.OtherQuery, QStringLiteral("К запросу Второй запрос")});
     // A bridge the search does not find stands in the list before the run.
     db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {fx.ResultList, fx.Bridges[1]});
     return fx;
@@ -121,10 +126,10 @@ class TestBridgeQueryPages : public QObject
             items << item.toInt();
         return items;
     }
-    void GoToQuery()
+    void GoToQuery(qint32 query = -1)
     {
         TFormMain *main = m_run->Main();
-        QTreeWidgetItem *node = FindQueryNode(main->Tree, m_fx.Query, true);
+        QTreeWidgetItem *node = FindQueryNode(main->Tree, query == -1 ? m_fx.Query : query, true);
         QVERIFY(node);
         main->Tree->setCurrentItem(node);
         main->ApplyPendingChange();
@@ -213,6 +218,21 @@ private Q_SLOTS:
         // The result view shows the saved list.
         QCOMPARE(form->QueryQryBridgesList->RecordCount(), 1);
         QCOMPARE(form->QueryQryBridgesList->FieldByName(QStringLiteral("Bridge"))->AsInteger(), m_fx.Bridges[0]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Conditions typed and not saved go with the query when another query is shown.
+    void anotherQueryKeepsTheConditionsTyped()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        GoToQuery(m_fx.OtherQuery);
+        const int line = LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"));
+        QVERIFY(form->QueryPageEditor(2)->LinesSource()->GetLineText(line).isEmpty());
+        GoToQuery();
+        QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(line), QStringLiteral("> 50"));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
