@@ -264,7 +264,9 @@ void TFormBridge::RunQueryPages(qint32 qryNo, qint32 listNo)
     qint32 located = -1;
     LocateBridgeList(kind, id, listName, located);
     const QString queryName = QueryPagesSource()->DataSet()->FieldByName(QStringLiteral("Name"))->AsString();
-    const bool saved = TFormQueryRun::Execute(this, this, located, queryName, listName);
+    // The form itself stays hidden behind the browser, which shows its views.
+    QWidget *parent = Browser() ? Browser()->BrowserWidget() : static_cast<QWidget *>(this);
+    const bool saved = TFormQueryRun::Execute(this, parent, located, queryName, listName);
     ReopenIfStale(lcQuery);
     if (saved)
         BridgeListChanged(located, false, lcNone);
