@@ -692,6 +692,8 @@ void TFormBridge::ActivateView(quint8 viewKind)
             form->menuAction()->setProperty("HelpContext", 1021);
         PagesBridgeChange();
     }
+    if (viewKind == lcQuery)
+        BuildQueryPages();
 }
 
 void TFormBridge::PrepareEditMenu()
@@ -798,6 +800,8 @@ void TFormBridge::ShowWayBridges(qint32 wayNo)
 
 void TFormBridge::ShowQueryResult(qint32 qryNo)
 {
+    if (QueryPagesBuilt())
+        LocateQueryPagesRow(qryNo);
     TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
     if (QueryQryBridgesList->Active() && param->Value() == QVariant(qryNo)) {
         MarkFresh(lcQuery);

@@ -13,6 +13,7 @@
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/navigator/levels_database.h"
+#include "passport/query/query_run_host.h"
 #include "passport/roads/form_way.h"
 
 #include <QDate>
@@ -93,7 +94,11 @@ struct TBridgeView
     // What "refresh" does where it is more than the reopen of the query.
     std::function<void()> Refresh;
 };
-class TFormBridge : public TFormAnyObj, public IFolderListForm, public IWayBridgesForm, public IBridgeModuleHost
+class TFormBridge : public TFormAnyObj,
+                    public IFolderListForm,
+                    public IWayBridgesForm,
+                    public IBridgeModuleHost,
+                    public IQueryRunHost
 {
     Q_OBJECT
 public:
@@ -596,6 +601,49 @@ private:
     bool m_refreshingPage = false;
     bool m_savingOle = false;
     std::array<bool, 8> m_locatingPage{};
+
+public:
+    // ---- The query pages of view 8 and the run of the query ----
+    // The eight condition pages over the query's row, made when the query view is first shown; the row
+    // follows the query shown.
+    void BuildQueryPages();
+    bool QueryPagesBuilt() const noexcept { return m_queryPages != nullptr; }
+    TDBQueryInpListBox *QueryPageEditor(int page) const;
+    // The query table the pages edit (opened on first need) and its row on the query.
+    TDataSource *QueryPagesSource();
+    bool LocateQueryPagesRow(qint32 qryNo);
+    // Every page's conditions checked: an error points at its page and line; none at all tells so.
+    bool CheckQueryConditions();
+    void ShowFirstFilledQueryPage();
+    // The run window over the query shown (or the query and its list given).
+    void RunShownQuery();
+    void RunQueryPages(qint32 qryNo, qint32 listNo);
+    void ShowQueryResultGrid(bool shown);
+    bool QueryResultGridShown() const;
+    void ClearQueryPage();
+    void ClearQueryPages();
+    void PostQueryPages();
+    void CancelQueryPages();
+    void InsertQueryOperator(const QString &op);
+    void MakeQueryCondition();
+    // The type word of a condition dialog's title for the line's kind and caption.
+    static QString QueryLineTypeName(int kind, const QString &caption);
+    // The field tools of a query page's line: a date line's date dialog; the others as in the passport.
+    void QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
+    QMenu *PopupBrdQuery = nullptr;
+    // ---- IQueryRunHost ----
+    QString QueryPageCaption(int page) override;
+    bool BuildQueryPageSql(int page, const TLineKindCallback &map, const QString &lineOperator,
+                           TPageSql &pieces) override;
+    TDBGridEh *QueryResultGrid() override { return DBGridRunQuery; }
+    TDataSource *QueryResultSource() override { return SourceQryBridgesList; }
+    QString QueryResultKeyField() override { return QStringLiteral("Bridge"); }
+    void ReopenQueryResultIfStale() override { ReopenIfStale(lcQuery); }
+    void QueryListChanged(qint32 listNo) override;
+
+private:
+    class TQueryPages;
+    TQueryPages *m_queryPages = nullptr;
 };
 
 // The program's bridge form; none before it is made.

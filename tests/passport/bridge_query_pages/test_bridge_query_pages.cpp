@@ -1,0 +1,382 @@
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/frm_edit_date.h"
+#include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/query/condition_dialogs.h"
+#include "passport/query/form_query_run.h"
+#include "passport/query/query_inp_list_box.h"
+#include "platform/base/app_title.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/application.h"
+#include "platform/ui/modal.h"
+#include "program_doubles.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString QueryName = QStringLiteral("Запрос страниц");
+
+struct TFixture
+{
+    qint32 Way = -1;
+    // Named alike; only the first has a span structure in the searched range.
+    qint32 Bridges[3] = {-1, -1, -1};
+    qint32 Query = -1;
+    qint32 ResultList = -1;
+    qint32 OtherQuery = -1;
+};
+
+TFixture Seed(const QString &folder)
+{
+    TFixture fx;
+    TDatabase db(QStringLiteral("Seed"), QStringLiteral("velmarod.sqlite"));
+    db.Open(folder);
+    const auto last = [&db](const char *sql) {
+        return db.SelectValue(QLatin1String(sql)).toInt();
+    };
+    fx.Way = last("SELECT MAX(Way_No) + 1 FROM Way");
+    db.ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (?, 'Испытательная')"), {fx.Way});
+    const double spans[3] = {30, 100, 30};
+    const char *names[3] = {"Проверочный мост 1", "Проверочный мост 2", "Другой мост"};
+    for (int i = 0; i < 3; ++i) {
+        db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_WayNo) VALUES (?)"), {fx.Way});
+        fx.Bridges[i] = last("SELECT MAX(Brd_No) FROM Bridge");
+        db.ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_Obstacle) "
+                                  "VALUES (?, ?, ?, 'ручей')"),
+                   {fx.Bridges[i], double(i + 1), QString::fromUtf8(names[i])});
+        db.ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge) VALUES (?)"), {fx.Bridges[i]});
+        db.ExecSQL(QStringLiteral("INSERT INTO Building (Bld_Bridge, Bld_Lmax) VALUES (?, ?)"),
+                   {fx.Bridges[i], spans[i]});
+    }
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES (?)"), {QueryName});
+    fx.Query = last("SELECT MAX(Qry_No) FROM BrdQry");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (1, ?, ?)"),
+               {fx.Query, QStringLiteral("К запросу ") + QueryName});
+    fx.ResultList = last("SELECT MAX(Lst_No) FROM BrdList");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Второй запрос')"));
+    fx.OtherQuery = last("SELECT MAX(Qry_No) FROM BrdQry");
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (1, ?, ?)"),
+               {fx.OtherQuery, QStringLiteral("К запросу Второй запрос")});
+    // A bridge the search does not find stands in the list before the run.
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {fx.ResultList, fx.Bridges[1]});
+    return fx;
+}
+
+// Runs the modal dialogs with a script while it lives.
+struct TModalScript
+{
+    explicit TModalScript(TModalRunner runner) { SetModalRunner(std::move(runner)); }
+    ~TModalScript() { SetModalRunner({}); }
+};
+
+// The line of the field on the page's editor; -1 without one.
+int LineOf(TDBQueryInpListBox *editor, const QString &field)
+{
+    const TCustomInpTitles *titles = editor->InpTitles();
+    for (int i = 0; titles && i < titles->GetCount(); ++i)
+        if (titles->GetFieldName(i) == field)
+            return i;
+    return -1;
+}
+
+void SetLine(TDBQueryInpListBox *editor, const QString &field, const QString &text)
+{
+    const int line = LineOf(editor, field);
+    QVERIFY2(line >= 0, qPrintable(field));
+    editor->LinesSource()->BeginEdit();
+    editor->LinesSource()->SetLineText(line, text);
+    editor->ReloadEditor();
+}
+
+} // namespace
+
+class TestBridgeQueryPages : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    QString m_demo;
+    TFixture m_fx;
+    TVelmarodRun *m_run = nullptr;
+
+    TFormBridge *Form() { return static_cast<TFormBridge *>(m_run->Main()->ObjectForm(TObjectFormKind::Bridge)); }
+    QList<qint32> Items()
+    {
+        QList<qint32> items;
+        TDatabase db(QStringLiteral("Check"), QStringLiteral("velmarod.sqlite"));
+        db.Open(m_demo);
+        const QString sql = QStringLiteral("SELECT group_concat(Bridge) FROM (SELECT Bridge FROM BrdLItem WHERE List = "
+                                           "? ORDER BY Bridge)");
+        for (const QString &item : db.SelectValue(sql, {m_fx.ResultList}).toString().split(u',', Qt::SkipEmptyParts))
+            items << item.toInt();
+        return items;
+    }
+    void GoToQuery(qint32 query = -1)
+    {
+        TFormMain *main = m_run->Main();
+        QTreeWidgetItem *node = FindQueryNode(main->Tree, query == -1 ? m_fx.Query : query, true);
+        QVERIFY(node);
+        main->Tree->setCurrentItem(node);
+        main->ApplyPendingChange();
+        QCOMPARE(int(main->GetViewKind()), int(lcQuery));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
+        m_fx = Seed(m_demo);
+        m_run = new TVelmarodRun;
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([&] { return m_run->Main()->Tree->currentItem() != nullptr; }, 5000));
+    }
+    void cleanup()
+    {
+        delete m_run;
+        m_run = nullptr;
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    void pagesAreBuiltWhenTheQueryIsShown()
+    {
+        TFormBridge *form = Form();
+        QVERIFY(!form->QueryPagesBuilt());
+        GoToQuery();
+        QVERIFY(form->QueryPagesBuilt());
+        QStringList captions;
+        for (int i = 0; i < form->PagesBrdQuery->count(); ++i)
+            captions << form->PagesBrdQuery->tabText(i);
+        QCOMPARE(captions,
+                 QStringLiteral("Титул|Общие сведения|Пролетное строение|Опора|Документ|Дефект|Состояние|Объект")
+                     .split(u'|'));
+        QCOMPARE(form->QueryPageEditor(1)->DataField(), QStringLiteral("Qry_Common"));
+        QCOMPARE(form->QueryPageEditor(7)->DataField(), QStringLiteral("Qry_Object"));
+        QVERIFY(LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax")) >= 0);
+        QCOMPARE(form->QueryPageCaption(2), QStringLiteral("Пролетное строение"));
+    }
+
+    void storedConditionsRunAndFillTheList()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(1), QStringLiteral("Cm_Name"), QStringLiteral("Проверочный.."));
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral(">= 20 AND <= 40"));
+        form->PostQueryPages();
+        {
+            TDatabase db(QStringLiteral("Check"), QStringLiteral("velmarod.sqlite"));
+            db.Open(m_demo);
+            QVERIFY(!db.SelectValue(QStringLiteral("SELECT Qry_Building FROM BrdQry WHERE Qry_No = ?"), {m_fx.Query})
+                         .isNull());
+        }
+        // The stored conditions come back on the pages.
+        form->ClearQueryPages();
+        form->CancelQueryPages();
+        QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(
+                     LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"))),
+                 QStringLiteral(">= 20 AND <= 40"));
+        form->PagesBrdQuery->setCurrentIndex(7);
+        form->ShowFirstFilledQueryPage();
+        QCOMPARE(form->PagesBrdQuery->currentIndex(), 1);
+
+        GetConfig()->SetExtendedSearch(false);
+        GetConfig()->SetListActionReplace(true);
+        QString caption;
+        int runs = 0;
+        TModalScript script([&](QDialog *dialog) {
+            auto *run = qobject_cast<TFormQueryRun *>(dialog);
+            if (!run)
+                return int(mrCancel);
+            ++runs;
+            caption = run->windowTitle();
+            run->BtnStart->click();
+            return run->result();
+        });
+        form->RunShownQuery();
+        QCOMPARE(runs, 1);
+        QCOMPARE(caption, QStringLiteral("Выполнение запроса ") + QueryName);
+        QCOMPARE(Items(), QList<qint32>{m_fx.Bridges[0]});
+        // The result view shows the saved list.
+        QCOMPARE(form->QueryQryBridgesList->RecordCount(), 1);
+        QCOMPARE(form->QueryQryBridgesList->FieldByName(QStringLiteral("Bridge"))->AsInteger(), m_fx.Bridges[0]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Conditions typed and not saved go with the query when another query is shown.
+    void anotherQueryKeepsTheConditionsTyped()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        GoToQuery(m_fx.OtherQuery);
+        const int line = LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"));
+        QVERIFY(form->QueryPageEditor(2)->LinesSource()->GetLineText(line).isEmpty());
+        GoToQuery();
+        QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(line), QStringLiteral("> 50"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    void runWithoutConditionsTellsSo()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        int runs = 0;
+        TModalScript script([&](QDialog *) {
+            ++runs;
+            return int(mrCancel);
+        });
+        form->RunShownQuery();
+        QCOMPARE(runs, 0);
+        QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Необходимо ввести условие поиска.|Запрос пуст|40")});
+        QCOMPARE(Items(), QList<qint32>{m_fx.Bridges[1]});
+    }
+
+    void badConditionPointsAtItsPage()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("(> 20"));
+        form->PagesBrdQuery->setCurrentIndex(0);
+        int runs = 0;
+        TModalScript script([&](QDialog *) {
+            ++runs;
+            return int(mrCancel);
+        });
+        form->RunShownQuery();
+        QCOMPARE(runs, 0);
+        QCOMPARE(form->PagesBrdQuery->currentIndex(), 2);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().endsWith(QStringLiteral(".|Ошибка в запросе|30")),
+                 qPrintable(answerer.Asked.first()));
+    }
+
+    void typeWordOfTheConditionDialog_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("string") << 1 << "Имя"
+                                << "строка";
+        QTest::newRow("small integer") << 2 << "Год"
+                                       << "целое число";
+        QTest::newRow("integer") << 3 << "Год"
+                                 << "целое число";
+        QTest::newRow("float") << 6 << "Длина"
+                               << "число с дробной частью";
+        QTest::newRow("kilometre") << 6 << "Километр"
+                                   << "Км + м";
+        QTest::newRow("date") << 9 << "Дата"
+                              << "дата";
+        QTest::newRow("date and time") << 11 << "Дата"
+                                       << "дата и время";
+        QTest::newRow("memo") << 16 << "Примечание"
+                              << "текст";
+        QTest::newRow("undetermined") << 0 << "Дорога"
+                                      << "строка";
+    }
+    void typeWordOfTheConditionDialog()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, word);
+        QCOMPARE(TFormBridge::QueryLineTypeName(kind, caption), word);
+    }
+
+    // The date dialog and the condition dialog fill the current line.
+    void dialogsFillTheCurrentLine()
+    {
+        TFormBridge *form = Form();
+        GoToQuery();
+        TDBQueryInpListBox *title = form->QueryPageEditor(0);
+        form->PagesBrdQuery->setCurrentIndex(0);
+        const int dateLine = LineOf(title, QStringLiteral("Brd_MakeDate"));
+        QVERIFY(dateLine >= 0);
+        title->SetCurrentLine(dateLine);
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *date = qobject_cast<TFrmEditDate *>(dialog);
+                if (!date)
+                    return int(mrCancel);
+                date->SetDate(QDate(2020, 5, 17));
+                return int(mrOk);
+            });
+            title->CallFieldTools();
+        }
+        title->PostCurrentLine();
+        QCOMPARE(title->LinesSource()->GetLineText(dateLine), QStringLiteral("17.05.2020"));
+
+        TDBQueryInpListBox *spans = form->QueryPageEditor(2);
+        form->PagesBrdQuery->setCurrentIndex(2);
+        const int line = LineOf(spans, QStringLiteral("Bld_Lmax"));
+        spans->SetCurrentLine(line);
+        QString label;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *number = qobject_cast<TFormMakeNumberCondition *>(dialog);
+                if (!number)
+                    return int(mrCancel);
+                label = number->LabelFieldTitle->text();
+                number->RadioGreater->setChecked(true);
+                number->EditNumber->setText(QStringLiteral("25"));
+                number->done(mrOk);
+                return number->result();
+            });
+            form->MakeQueryCondition();
+        }
+        spans->PostCurrentLine();
+        QCOMPARE(label, QStringLiteral("Наибольший пролет, м (авт) / число с дробной частью"));
+        QCOMPARE(spans->LinesSource()->GetLineText(line), QStringLiteral("> 25"));
+    }
+
+    void operatorsAndClearOnTheCurrentLine()
+    {
+        TFormBridge *form = Form();
+        GoToQuery();
+        TDBQueryInpListBox *editor = form->QueryPageEditor(2);
+        form->PagesBrdQuery->setCurrentIndex(2);
+        const int line = LineOf(editor, QStringLiteral("Bld_Lmax"));
+        editor->SetCurrentLine(line);
+        form->InsertQueryOperator(QStringLiteral(">="));
+        editor->PostCurrentLine();
+        QCOMPARE(editor->LinesSource()->GetLineText(line).trimmed(), QStringLiteral(">="));
+        form->ClearQueryPage();
+        QVERIFY(editor->LinesSource()->GetLineText(line).isEmpty());
+        form->ShowQueryResultGrid(false);
+        QVERIFY(!form->QueryResultGridShown());
+        form->ShowQueryResultGrid(true);
+        QVERIFY(form->QueryResultGridShown());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    QStandardPaths::setTestModeEnabled(true);
+    TestBridgeQueryPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_bridge_query_pages.moc"
