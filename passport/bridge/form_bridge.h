@@ -189,9 +189,7 @@ public:
     void BuildExportMenu(QMenu *menu);
     // The list the view shows (8: the query's own list, 10: the list); -1 elsewhere.
     qint32 ShownList();
-    // The run of the current query; while none is set, the command shows the unfinished notice.
-    using TQueryRun = std::function<void(TFormBridge *form, qint32 qryNo, qint32 listNo)>;
-    static void SetQueryRun(TQueryRun run);
+    // The run of the current query over its pages.
     void RunQuery();
     TTable *TblBrdQry = nullptr;
     TDataSource *SourceBrdQry = nullptr;

@@ -123,12 +123,6 @@ public:
     }
 };
 
-TFormBridge::TQueryRun &QueryRunner()
-{
-    static TFormBridge::TQueryRun run;
-    return run;
-}
-
 } // namespace
 
 std::unique_ptr<TField> TFormBridge::MakeListTotalField(const QString &name, bool length)
@@ -136,11 +130,6 @@ std::unique_ptr<TField> TFormBridge::MakeListTotalField(const QString &name, boo
     if (length)
         return std::make_unique<TListTotalField<TFloatField>>(name);
     return std::make_unique<TListTotalField<TIntegerField>>(name);
-}
-
-void TFormBridge::SetQueryRun(TQueryRun run)
-{
-    QueryRunner() = std::move(run);
 }
 
 // ---- The commands ----
@@ -877,16 +866,10 @@ void TFormBridge::RunQuery()
     const qint32 qryNo = KeyOf(QueryBrdQry, QStringLiteral("Qry_No"));
     if (qryNo < 0)
         return;
-    if (!QueryRunner()) {
-        ShowUnfinishedNotice();
-        return;
-    }
     int kind = ListOfQuery;
     qint32 id = qryNo;
     QString name;
     qint32 listNo = -1;
     LocateBridgeList(kind, id, name, listNo);
-    QueryRunner()(this, qryNo, listNo);
-    ReopenIfStale(lcQuery);
-    RefreshListNode(listNo);
+    RunQueryPages(qryNo, listNo);
 }

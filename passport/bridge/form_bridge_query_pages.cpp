@@ -75,21 +75,10 @@ public:
 
 TDataSource *TFormBridge::QueryPagesSource()
 {
-    // The queries' own commands may have made the table already; the pages then edit the same rows.
-    auto *source = findChild<TDataSource *>(QStringLiteral("SourceBrdQry"), Qt::FindDirectChildrenOnly);
-    if (!source) {
-        auto *table = new TTable(this);
-        table->setObjectName(QStringLiteral("TblBrdQry"));
-        table->SetDatabaseName(MainDatabaseName());
-        table->SetTableName(QStringLiteral("BrdQry"));
-        table->SetIndexFieldNames(QStringLiteral("Qry_No"));
-        source = new TDataSource(this);
-        source->setObjectName(QStringLiteral("SourceBrdQry"));
-        source->SetDataSet(table);
-    }
-    if (TDataSet *table = source->DataSet(); m_databaseOpen && !table->Active())
-        table->Open();
-    return source;
+    // The pages edit the rows of the queries' own table.
+    if (m_databaseOpen && !TblBrdQry->Active())
+        TblBrdQry->Open();
+    return SourceBrdQry;
 }
 
 bool TFormBridge::LocateQueryPagesRow(qint32 qryNo)
@@ -241,7 +230,7 @@ void TFormBridge::RunShownQuery()
     TQuery::TParam *param = QueryQryBridgesList->ParamByName(QStringLiteral("Query"));
     if (!param->Bound() || param->IsNull())
         return;
-    int kind = 1;
+    int kind = ListOfQuery;
     qint32 id = param->Value().toInt();
     QString name;
     qint32 listNo = -1;
