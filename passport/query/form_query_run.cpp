@@ -402,6 +402,9 @@ void TFormQueryRun::SetRunState(int state)
         // A text typed by hand runs only when it reads and gives the bridges.
         if (m_freeSql)
             CheckFreeQuery(OpenDatabaseByAlias(MainDatabaseName()), m_sql);
+        // LIKE keeps the letters' case only when the search setting asks for it.
+        if (TVelmarodConfig *config = GetConfig())
+            OpenDatabaseByAlias(MainDatabaseName())->SetCaseSensitiveLike(config->CaseSensitive());
         QueryAnswer->Close();
         QueryAnswer->SetSQL(m_sql.split(u'\n'));
         QueryAnswer->Open();

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,7 +174,9 @@ public:
             throw Exception(QStringLiteral("Отсутствует закрывающая скобка"), 3);
         pieces = TPageSql();
         if (Titles[page])
-            return BuildPageSql(Titles[page], Texts[page], {}, map, lineOperator, false, pieces);
+            // As the query pages do: the case rule comes from the settings.
+            return BuildPageSql(Titles[page], Texts[page], {}, map, lineOperator,
+                                GetConfig() && GetConfig()->CaseSensitive(), pieces);
         for (const TFakeLine &line : Lines[page]) {
             FieldTypeCode kind = FieldTypeCode(line.Kind);
             QString fieldText = line.FieldText;
@@ -423,6 +426,43 @@ private Q_SLOTS:
         QVERIFY(!form->SearchSql().contains(u'\r'));
         QCOMPARE(form->QueryAnswer->RecordCount(), 1);
         QCOMPARE(form->QueryAnswer->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
+    }
+
+    // With the case setting on, a pattern keeps its letters' case on the connection the answer reads.
+    void caseSettingReachesLike_data()
+    {
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("found");
+        QTest::newRow("folded, other case") << false << QStringLiteral("ПУТЕ..") << 1;
+        QTest::newRow("kept, same case") << true << QStringLiteral("Путе..") << 1;
+        QTest::newRow("kept, other case") << true << QStringLiteral("ПУТЕ..") << 0;
+    }
+    void caseSettingReachesLike()
+    {
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, pattern);
+        QFETCH(int, found);
+        m_db->System.ExecScript(QStringLiteral(
+            "INSERT INTO \"$TABLES\" (TableNo, TableName) VALUES (2, 'Common');"
+            "INSERT INTO \"$FIELDS\" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, Fld_LookID, Fld_Type)"
+            " VALUES (2, 1, 'Cm_Name', '1', 'Название', 0, 'ALPHA 50');"));
+        TDBInpTitles titles;
+        titles.SetDbName(QStringLiteral("PSystemDB"));
+        titles.SetTableName(QStringLiteral("Common"));
+        Config()->SetCaseSensitive(caseSensitive);
+        const auto restore = qScopeGuard([this] {
+            Config()->SetCaseSensitive(false);
+            m_db->Db.SetCaseSensitiveLike(false);
+        });
+        TFakeHost host;
+        host.Titles[1] = &titles;
+        host.Texts[1] = {pattern};
+        auto form = MakeForm(host);
+        form->FormShow();
+        form->BtnStartClick();
+        QCOMPARE(form->RunState(), 2);
+        QCOMPARE(form->QueryAnswer->RecordCount(), found);
     }
 
     void pageOperatorFollowsTheSetting()
