@@ -4,8 +4,8 @@
 #include "passport/main/module_database.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/open_tables.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -81,23 +81,6 @@ void RunCascade(TDatabase *database, const QString &idList)
     transaction.Commit();
 }
 
-// The open tables show the rows as they were; an edit in progress is left to its editor.
-void ReReadOpenTables(TDatabase *database)
-{
-    const QStringList tables = BridgeCascadeTables();
-    QList<QPointer<TTable>> stale;
-    for (TDataSet *dataSet : database->DataSets()) {
-        auto *table = qobject_cast<TTable *>(dataSet);
-        if (table && table->Active() && table->State() == dsBrowse
-            && tables.contains(table->TableName(), Qt::CaseInsensitive))
-            stale << table;
-    }
-    // A refresh may run handlers that close other datasets.
-    for (const QPointer<TTable> &table : std::as_const(stale))
-        if (table && table->Active() && table->State() == dsBrowse)
-            table->Refresh();
-}
-
 } // namespace
 
 QStringList BridgeCascadeTables()
@@ -113,7 +96,7 @@ void DeleteBridges(TDatabase *database, const QList<qint32> &ids)
     if (ids.isEmpty())
         return;
     RunCascade(database, IdList(ids));
-    ReReadOpenTables(database);
+    RefreshOpenTables(database, BridgeCascadeTables());
 }
 
 void DeleteBridges(const QList<qint32> &ids)

@@ -3,9 +3,9 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/open_tables.h"
 #include "platform/db/sql_cursor.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
@@ -191,17 +191,8 @@ void SaveFoundBridges(TDatabase *database, qint32 listNo, const QList<qint32> &b
                               {listNo, bridge});
         transaction.Commit();
     }
-    // The open tables show the items as they were; an edit in progress is left to its editor.
-    QList<QPointer<TTable>> stale;
-    for (TDataSet *dataSet : database->DataSets()) {
-        auto *items = qobject_cast<TTable *>(dataSet);
-        if (items && items->Active() && items->State() == dsBrowse
-            && items->TableName().compare(table, Qt::CaseInsensitive) == 0)
-            stale << items;
-    }
-    for (const QPointer<TTable> &items : std::as_const(stale))
-        if (items && items->Active() && items->State() == dsBrowse)
-            items->Refresh();
+    // The open tables show the items as they were.
+    RefreshOpenTables(database, {table});
 }
 
 bool TSqlEditGesture::Press(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick)

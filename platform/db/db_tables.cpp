@@ -2,11 +2,13 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/names.h"
+#include "platform/db/open_tables.h"
 #include "platform/db/sql_cursor.h"
 
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QPointer>
 
 QString QuoteIdentifier(const QString &name)
 {
@@ -1331,4 +1333,19 @@ void TBatchMove::Execute()
     } else {
         Destination->Refresh();
     }
+}
+
+void RefreshOpenTables(TDatabase *database, const QStringList &tables)
+{
+    QList<QPointer<TTable>> stale;
+    for (TDataSet *dataSet : database->DataSets()) {
+        auto *table = qobject_cast<TTable *>(dataSet);
+        if (table && table->Active() && table->State() == dsBrowse
+            && tables.contains(table->TableName(), Qt::CaseInsensitive))
+            stale << table;
+    }
+    // A refresh may run handlers that close other datasets.
+    for (const QPointer<TTable> &table : std::as_const(stale))
+        if (table && table->Active() && table->State() == dsBrowse)
+            table->Refresh();
 }
