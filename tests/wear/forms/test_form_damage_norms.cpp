@@ -7,12 +7,16 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
 #include "platform/db/database.h"
+#include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/text/crc32.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
@@ -91,6 +95,40 @@ class TestFormDamageNorms : public QObject
         Db()->ExecSQL(QStringLiteral("UPDATE DmgExtra SET DE_Value = ? WHERE DE_Bridge = ? AND DE_BldSup = ? AND "
                                      "DE_Element = 185 AND DE_ValueNo = 1"),
                       {length, Bridge, span});
+    }
+
+    static TTable *State() { return FormBridge()->Module->TblState; }
+    static QVariant StateValue(const char *name) { return State()->FieldByName(QLatin1String(name))->Value(); }
+    // The state record posted as the user posts it from its page.
+    static void PostState()
+    {
+        State()->Edit();
+        PostWithoutPrompt(State());
+    }
+    QString DmgFolder() const { return m_home->filePath(QStringLiteral("DmgFiles")); }
+    QString SafeSpeedPath() const { return QDir(DmgFolder()).filePath(QStringLiteral("SafeSpeed.Dat")); }
+    // The shipped files copied into the home, the settings pointing at the copies.
+    bool CopyShippedNorms()
+    {
+        const QString shipped = QDir::cleanPath(QStringLiteral(VELMAROD_DEMO_DIR "/../DmgFiles"));
+        if (!QDir().mkpath(DmgFolder()))
+            return false;
+        for (const char *name : {"SafeSpeed.Dat", "ReqGabarit.Dat", "Scores.Dat"})
+            if (!QFile::copy(QDir(shipped).filePath(QLatin1String(name)),
+                             QDir(DmgFolder()).filePath(QLatin1String(name))))
+                return false;
+        GetConfig()->DamageConfig()->SetFolderDmgFile(DmgFolder());
+        return true;
+    }
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static bool WriteAll(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     }
 
 private Q_SLOTS:
@@ -197,6 +235,157 @@ private Q_SLOTS:
         QCOMPARE(Form()->UpdateAllNormFactors(), after != stored);
         QCOMPARE(StoredFactor(1220, 2), after);
         QCOMPARE(Node(1220, 2)->Factor, after);
+    }
+
+    // The demonstration's state records hold the speed and clearance the shipped tables give, and a post works
+    // out the same. Bridge 7 (category 2, kind 1, 2 lanes, design speed 120; no wear data): gradient 30 gives
+    // 0.725 D = 87; 1548 vehicles an hour over 8 m read between -0.59 and -0.54 of D (70.8 and 64.8) at 1548,
+    // 70.224, times 1.05 for a bridge of 44.5 m: 73.7; 18210 a day on (2, 1, 2) needs 13 m. Bridge 33
+    // (category 1, kind 3, 4 lanes, design speed 150): 3599 an hour is above the last row, which reads -0.81 of
+    // D at 15 m: 121.5; 38469 a day on (1, 3, 3) needs 20 m. Bridge 38 (category 3, design speed 100): the
+    // gradient gives 60 and the traffic 60.3, the wear of its deck limits it to 30; 4153 a day on (3, 1, 2)
+    // needs 11.5 m.
+    void demoStateHoldsNormValues_data()
+    {
+        QTest::addColumn<int>("bridge");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("gabarit");
+        QTest::newRow("by traffic and width") << 7 << 73.7 << 13.0;
+        QTest::newRow("traffic above the last row") << 33 << 121.5 << 20.0;
+        QTest::newRow("by the deck's wear") << 38 << 30.0 << 11.5;
+    }
+    void demoStateHoldsNormValues()
+    {
+        QFETCH(int, bridge);
+        QFETCH(double, speed);
+        QFETCH(double, gabarit);
+        TAnswerer answerer;
+        Main()->GotoBridge(bridge);
+        QVERIFY(FormBridge()->ActivatePage(bpState));
+        QCOMPARE(StateValue("St_AllowedSpeed").toDouble(), speed);
+        QCOMPARE(StateValue("St_RequiredGabarit").toDouble(), gabarit);
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_AllowedSpeed = NULL, St_RequiredGabarit = NULL WHERE "
+                                     "St_Bridge = ?"),
+                      {bridge});
+        FormBridge()->Module->TblState->Refresh();
+        PostState();
+        QCOMPARE(Value(QStringLiteral("SELECT St_AllowedSpeed FROM State WHERE St_Bridge = ?"), {bridge}).toDouble(),
+                 speed);
+        QCOMPARE(Value(QStringLiteral("SELECT St_RequiredGabarit FROM State WHERE St_Bridge = ?"), {bridge}).toDouble(),
+                 gabarit);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Every state record of the demonstration keeps its speed and clearance when posted.
+    void everyDemoStateKeepsItsValues()
+    {
+        TAnswerer answerer;
+        const QList<QVariantList> rows = Db()->SelectRows(
+            QStringLiteral("SELECT St_Bridge, St_AllowedSpeed, St_RequiredGabarit FROM State ORDER BY St_Bridge"));
+        QVERIFY(rows.size() > 60);
+        for (const QVariantList &row : rows) {
+            const qint32 bridge = row.value(0).toInt();
+            Main()->GotoBridge(bridge);
+            QCOMPARE(StateValue("St_Bridge").toInt(), bridge);
+            PostState();
+            QVERIFY2(StateValue("St_AllowedSpeed") == row.value(1), qPrintable(QString::number(bridge)));
+            QVERIFY2(StateValue("St_RequiredGabarit") == row.value(2), qPrintable(QString::number(bridge)));
+        }
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A changed byte in the speed file: the post tells that the file must be restored and empties the speed,
+    // the clearance stays; the byte put back, the speed returns in the same run.
+    void changedSpeedFileEmptiesSpeed()
+    {
+        TAnswerer answerer;
+        QVERIFY(CopyShippedNorms());
+        Main()->GotoBridge(7);
+        PostState();
+        QCOMPARE(StateValue("St_AllowedSpeed").toDouble(), 73.7);
+        const QByteArray shipped = ReadAll(SafeSpeedPath());
+        QVERIFY(!shipped.isEmpty());
+        QByteArray changed = shipped;
+        changed[100] = char(changed[100] ^ 0x01);
+        QVERIFY(WriteAll(SafeSpeedPath(), changed));
+        PostState();
+        QCOMPARE(answerer.Asked,
+                 QStringList(QStringLiteral("Необходимо восстановить файл \"SafeSpeed.Dat\".|Нельзя вычислить "
+                                            "безопасную скорость|")
+                             + QString::number(MB_OK | MB_ICONWARNING, 16)));
+        QVERIFY(StateValue("St_AllowedSpeed").isNull());
+        QVERIFY(Value(QStringLiteral("SELECT St_AllowedSpeed FROM State WHERE St_Bridge = 7")).isNull());
+        QCOMPARE(StateValue("St_RequiredGabarit").toDouble(), 13.0);
+        QVERIFY(WriteAll(SafeSpeedPath(), shipped));
+        PostState();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(Value(QStringLiteral("SELECT St_AllowedSpeed FROM State WHERE St_Bridge = 7")).toDouble(), 73.7);
+    }
+
+    // The general data posted with a file that no longer passes: the stored speed is emptied too, and the
+    // failure is told once.
+    void generalDataPostEmptiesSpeed()
+    {
+        TAnswerer answerer;
+        QVERIFY(CopyShippedNorms());
+        QVERIFY(OpenWear(38));
+        QCOMPARE(StateValue("St_AllowedSpeed").toDouble(), 30.0);
+        QByteArray changed = ReadAll(SafeSpeedPath());
+        changed[0] = char(changed[0] ^ 0x01);
+        QVERIFY(WriteAll(SafeSpeedPath(), changed));
+        Form()->ApplyBridgeDataChange();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked[0].startsWith(QStringLiteral("Необходимо восстановить файл \"SafeSpeed.Dat\".")));
+        QVERIFY(Value(QStringLiteral("SELECT St_AllowedSpeed FROM State WHERE St_Bridge = 38")).isNull());
+        QCOMPARE(Value(QStringLiteral("SELECT St_RequiredGabarit FROM State WHERE St_Bridge = 38")).toDouble(), 11.5);
+    }
+
+    // A speed file spoiled but installed with its checksum: the post gives no speed and names the file and the
+    // line; nothing breaks.
+    void spoiledSpeedFileNamesTheLine_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("x1 = x2") << 8 << QStringLiteral("20 20 -1 -1");
+        QTest::newRow("rows beyond the end") << 49 << QStringLiteral("80 11");
+        QTest::newRow("a letter in a number") << 9 << QStringLiteral("20 4O -1 -0.85");
+        QTest::newRow("two columns") << 49 << QStringLiteral("8 2");
+        QTest::newRow("a negative count") << 7 << QStringLiteral("-5");
+    }
+    void spoiledSpeedFileNamesTheLine()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        TAnswerer answerer;
+        QVERIFY(CopyShippedNorms());
+        Main()->GotoBridge(7);
+        QList<QByteArray> lines = ReadAll(SafeSpeedPath()).split('\n');
+        QVERIFY(lines.size() > line);
+        lines[line - 1] = text.toLatin1() + '\r';
+        const QByteArray spoiled = lines.join('\n');
+        QVERIFY(WriteAll(SafeSpeedPath(), spoiled));
+        GetConfig()->DamageConfig()->SetSafeSpeed_DatCRC(TCRC32().CalcBuffer(spoiled.constData(), spoiled.size()));
+        PostState();
+        QVERIFY(StateValue("St_AllowedSpeed").isNull());
+        QCOMPARE(StateValue("St_RequiredGabarit").toDouble(), 13.0);
+        QVERIFY2(answerer.Asked.size() == 1, qPrintable(answerer.Asked.join(u'\n')));
+        const QString expected = QStringLiteral("Файл \"%1\" испорчен, строка %2: ").arg(SafeSpeedPath()).arg(line);
+        QVERIFY2(answerer.Asked[0].startsWith(expected), qPrintable(answerer.Asked[0]));
+        QCOMPARE(answerer.Asked[0].section(u'|', 1, 1), QStringLiteral("Нельзя вычислить безопасную скорость"));
+    }
+
+    // The seams go with the page's detach.
+    void detachClearsHooks()
+    {
+        TBridgeModuleHooks &hooks = FormBridge()->Module->Hooks;
+        QVERIFY(hooks.AllowedSpeed);
+        QVERIFY(hooks.RequiredGabarit);
+        Form()->DetachFromBrowser();
+        QVERIFY(!hooks.AllowedSpeed);
+        QVERIFY(!hooks.RequiredGabarit);
+        QVERIFY(!hooks.ApplyBridgeDataChange);
+        Form()->AttachToBrowser();
+        QVERIFY(hooks.AllowedSpeed);
     }
 
     // The factors of one walk are stored together: a failing row leaves every row and the tree as they were.
