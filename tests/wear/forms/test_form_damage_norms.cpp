@@ -5,6 +5,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
 #include "framework/settings/without_prompt.h"
@@ -372,6 +373,29 @@ private Q_SLOTS:
         const QString expected = QStringLiteral("Файл \"%1\" испорчен, строка %2: ").arg(SafeSpeedPath()).arg(line);
         QVERIFY2(answerer.Asked[0].startsWith(expected), qPrintable(answerer.Asked[0]));
         QCOMPARE(answerer.Asked[0].section(u'|', 1, 1), QStringLiteral("Нельзя вычислить безопасную скорость"));
+    }
+
+    // A traffic above every row of the clearance table: the warning, no clearance, and afterwards the passport
+    // shows "Состояние" at the traffic line so that the user can correct it.
+    void trafficAboveTableShowsTrafficLine()
+    {
+        TAnswerer answerer;
+        Main()->GotoBridge(7);
+        QVERIFY(FormBridge()->ActivatePage(1));
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_CurTrafficDaily = 2000000 WHERE St_Bridge = 7"));
+        State()->Refresh();
+        Form()->ApplyBridgeDataChange();
+        QCOMPARE(answerer.Asked,
+                 QStringList(QStringLiteral("Слишком большая интенсивность движения.\r\nПроверьте исходные данные.|"
+                                            "Нельзя вычислить требуемый габарит|")
+                             + QString::number(MB_OK | MB_ICONWARNING, 16)));
+        QVERIFY(Value(QStringLiteral("SELECT St_RequiredGabarit FROM State WHERE St_Bridge = 7")).isNull());
+        QCOMPARE(FormBridge()->GetPageTag(), 1);
+        QTRY_COMPARE(FormBridge()->GetPageTag(), int(bpState));
+        TDBInpListBox *editor = FormBridge()->PageEditor(bpState);
+        const int line = editor->IndexOfField(State()->FieldByName(QStringLiteral("St_CurTrafficDaily")));
+        QVERIFY(line >= 0);
+        QCOMPARE(editor->CurrentLine(), line);
     }
 
     // The seams go with the page's detach.
