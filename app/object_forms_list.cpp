@@ -5,8 +5,11 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/database/levels_tasks.h"
 #include "passport/main/form_any_open.h"
 #include "passport/main/object_forms.h"
+#include "passport/reference/form_reference.h"
+#include "passport/reference/levels_reference.h"
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
 #include "wear/forms/form_damage.h"
@@ -27,6 +30,15 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
                         {}});
     RegisterBridgeLevels();
+    RegisterObjectForm({TObjectFormKind::Regions,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormRegions(browser); },
+                        {}});
+    RegisterObjectForm({TObjectFormKind::Owners,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormOwners(browser); },
+                        {}});
+    RegisterReferenceLevels();
+    // The tasks folder and the reports stay out of the tree until their forms are registered.
+    RegisterTaskLevels();
     TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },

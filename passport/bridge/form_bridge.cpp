@@ -12,6 +12,7 @@
 #include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_any_open.h"
 #include "passport/main/module_database.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/db/dataset.h"
@@ -113,14 +114,6 @@ void ApplyGridOrder(TDBGridEh *grid, TQuery *query)
     ReplaceOrderBy(query, order.isEmpty() ? query->property("DesignOrder").toString() : order);
 }
 
-const QString BridgeColumns = QStringLiteral("R.Reg_Name, C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name, "
-                                             "C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, P.Pwr_Name, "
-                                             "S.St_Damage, A.Ac_Name");
-const QString StateJoins = QStringLiteral("LEFT JOIN Region R ON (C.Cm_Region = R.Reg_No) "
-                                          "LEFT JOIN State S ON (S.St_Bridge = C.Cm_Bridge) "
-                                          "LEFT JOIN PSystemDB.Powers P ON (C.Cm_ProjectLoads = P.Pwr_No) "
-                                          "LEFT JOIN PSystemDB.Actions A ON (S.St_ActionNo = A.Ac_No)");
-
 } // namespace
 
 TFormBridge *FormBridge()
@@ -164,8 +157,8 @@ TFormBridge::~TFormBridge()
 void TFormBridge::CreateQueries()
 {
     QueryBridge = MakeQuery(this, "QueryBridge", {
-        QStringLiteral("SELECT B.Brd_No, ") + BridgeColumns,
-        QStringLiteral("FROM Bridge B JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + StateJoins,
+        QStringLiteral("SELECT B.Brd_No, ") + BridgeListColumns(),
+        QStringLiteral("FROM Bridge B JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + BridgeListJoins(),
         QStringLiteral("WHERE B.Brd_WayNo = :Way_No"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Reg_Name, Cm_Kilometer, Brd_No")});
@@ -175,9 +168,9 @@ void TFormBridge::CreateQueries()
     QueryListBridges = MakeQuery(this, "QueryListBridges", {
         // List 0 is every bridge: its rows are the plain join, the members are looked up only for another
         // list (a bridge is in a list once, so no row comes twice).
-        QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeColumns,
+        QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
         QStringLiteral("FROM Bridge B JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
-                       "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + StateJoins,
+                       "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + BridgeListJoins(),
         QStringLiteral("WHERE"),
         QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List))"),
         QStringLiteral("ORDER BY"),
@@ -186,9 +179,9 @@ void TFormBridge::CreateQueries()
     SourceListBridges = MakeSource(this, "SourceListBridges", QueryListBridges);
 
     QueryQryBridgesList = MakeQuery(this, "QueryQryBridgesList", {
-        QStringLiteral("SELECT DISTINCT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeColumns,
+        QStringLiteral("SELECT DISTINCT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
         QStringLiteral("FROM BrdList L JOIN BrdLItem I ON (L.Lst_No = I.List) JOIN Bridge B ON (I.Bridge = B.Brd_No) "
-                       "JOIN Way W ON (B.Brd_WayNo = W.Way_No) JOIN Common C ON (I.Bridge = C.Cm_Bridge) ") + StateJoins,
+                       "JOIN Way W ON (B.Brd_WayNo = W.Way_No) JOIN Common C ON (I.Bridge = C.Cm_Bridge) ") + BridgeListJoins(),
         QStringLiteral("WHERE"),
         QStringLiteral("L.Lst_ObjectType = 1 AND"),
         QStringLiteral("L.Lst_Object = :Query"),

@@ -4,6 +4,7 @@
 #include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/module_database.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -155,7 +156,7 @@ TObjectNode *TPass_BridgeFolder::MakeBridgeNode(qint32 bridgeNo, const QString &
 {
     // Filled while apart from the tree, so the view hears of the node once, when it is added.
     auto *node = new TObjectNode(CutLevelTitle(BridgeText(name, kmText, wayName), treeNodeSize));
-    TObj_Any::Create<TPass_Bridge>(Form(), bridgeNo, node);
+    TObj_Any::Create<TPass_Bridge>(BridgeNodeForm(), bridgeNo, node);
     AddPlaceholder(node);
     return node;
 }
@@ -296,8 +297,7 @@ QString TPass_Bridge::BridgeCaption()
         return {};
     const TPassportCaption caption = form->PassportCaption();
     const QString km = caption.Kilometer.isNull() ? QString() : FormatKilometre(caption.Kilometer.toDouble());
-    return BridgeText(caption.Name + QStringLiteral(" ч/з ") + caption.Obstacle, km,
-                      LineBreaksToBlanks(caption.WayName));
+    return BridgeText(BridgeNameText(caption.Name, caption.Obstacle), km, LineBreaksToBlanks(caption.WayName));
 }
 
 QString TPass_Bridge::GetLevelCaption()
@@ -315,8 +315,7 @@ QString TPass_Bridge::GetObjectTitle()
     const TPass_Any *parent = ParentPass();
     const QString road = parent && parent->LevelCode() == lcWayBridges ? QString() : caption.WayName;
     const QString km = caption.Kilometer.isNull() ? QString() : FormatKilometre(caption.Kilometer.toDouble());
-    return CutLevelTitle(BridgeText(caption.Name + QStringLiteral(" ч/з ") + caption.Obstacle, km, road),
-                         TreeNodeSize());
+    return CutLevelTitle(BridgeText(BridgeNameText(caption.Name, caption.Obstacle), km, road), TreeNodeSize());
 }
 
 void TPass_Bridge::AfterGoUp()

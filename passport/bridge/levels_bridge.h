@@ -54,6 +54,10 @@ public:
     // and added to the folder in one insertion.
     void AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField = QString());
 
+protected:
+    // The form of the bridge nodes: this level's own, the bridge form.
+    virtual TFormAnyObj *BridgeNodeForm() const { return Form(); }
+
 private:
     // The bridge's node, not yet under the folder.
     TObjectNode *MakeBridgeNode(qint32 bridgeNo, const QString &name, const QString &kmText, const QString &wayName,

@@ -6,6 +6,7 @@
 #include "framework/forms/form_any_obj.h"
 #include "framework/forms/object_browser.h"
 #include "framework/routines/utils.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
@@ -59,12 +60,13 @@ TFormAddBrdToList::TFormAddBrdToList(IObjectBrowser *browser, QWidget *parent)
     QueryBridge->SetDatabaseName(MainDatabaseName());
     // The sort clause stays the last two lines, where the title clicks replace it.
     QueryBridge->SetSQL({
-        QStringLiteral("SELECT B.Brd_No, R.Reg_Name, C.Cm_Name || ' ч/з ' || Cm_Obstacle AS Cm_Name, C.Cm_Kilometer,"),
+        QStringLiteral("SELECT B.Brd_No, R.Reg_Name, ") + BridgeNameColumn() + QStringLiteral(", C.Cm_Kilometer,"),
         QStringLiteral("C.Cm_BridgeLength, S.St_Estimation"),
-        QStringLiteral("FROM Bridge B, Common C LEFT JOIN Region R ON (C.Cm_Region = R.Reg_No), State S"),
+        QStringLiteral(
+            "FROM Bridge B JOIN Common C ON (B.Brd_No = C.Cm_Bridge) "
+            "LEFT JOIN Region R ON (C.Cm_Region = R.Reg_No) LEFT JOIN State S ON (S.St_Bridge = C.Cm_Bridge)"),
         QStringLiteral("WHERE B.Brd_WayNo = :Way_No AND"),
-        QStringLiteral("NOT B.Brd_No IN (SELECT Bridge FROM BrdLItem I WHERE I.List = :List_No) AND"),
-        QStringLiteral("B.Brd_No = C.Cm_Bridge AND B.Brd_No = S.St_Bridge"),
+        QStringLiteral("NOT B.Brd_No IN (SELECT Bridge FROM BrdLItem I WHERE I.List = :List_No)"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("R.Reg_Name, Cm_Name, Cm_Kilometer, B.Brd_No"),
     });

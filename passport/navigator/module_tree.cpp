@@ -4,6 +4,7 @@
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/form_make_tree_progress.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/db/dataset.h"
@@ -69,7 +70,7 @@ TModuleTree::TModuleTree(QObject *parent)
 {
     setObjectName(QStringLiteral("ModuleTree"));
     QueryBridgeTree = MakeTreeQuery(this, "QueryBridgeTree", {
-        QStringLiteral("SELECT B.Brd_No, C.Cm_Kilometer, C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+        QStringLiteral("SELECT B.Brd_No, C.Cm_Kilometer, ") + BridgeNameColumn(),
         QStringLiteral("FROM Bridge B, Common C"),
         QStringLiteral("WHERE B.Brd_WayNo = :Way_No AND B.Brd_No = C.Cm_Bridge"),
         QStringLiteral("ORDER BY"),
@@ -82,8 +83,7 @@ TModuleTree::TModuleTree(QObject *parent)
         QStringLiteral("Obj_TypeID, Obj_Name")});
     QueryListBridgesTree = MakeTreeQuery(this, "QueryListBridgesTree", {
         // As the list grid: list 0 reads the plain join, another list looks its members up.
-        QStringLiteral("SELECT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, "
-                       "C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+        QStringLiteral("SELECT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, ") + BridgeNameColumn(),
         QStringLiteral("FROM Bridge B, Way W, Common C"),
         QStringLiteral("WHERE"),
         QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List)) AND"),
@@ -94,8 +94,7 @@ TModuleTree::TModuleTree(QObject *parent)
         QStringLiteral("Way_Name ASC, Cm_Kilometer ASC, Cm_BridgeLength ASC, Cm_Name ASC, Brd_No ASC")});
     const auto byOwner = [](const QString &condition) {
         return QStringList{
-            QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, C.Cm_Kilometer, "
-                           "C.Cm_Name || ' ч/з ' || C.Cm_Obstacle AS Cm_Name"),
+            QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, C.Cm_Kilometer, ") + BridgeNameColumn(),
             QStringLiteral("FROM Way W, Common C, Bridge B"),
             QStringLiteral("WHERE"),
             condition,

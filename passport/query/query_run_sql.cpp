@@ -1,5 +1,7 @@
 #include "passport/query/query_run_sql.h"
 
+#include "passport/navigator/bridge_list_sql.h"
+
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -19,11 +21,6 @@ void Prepend(QString &text, const QString &piece, const QString &separator)
         return;
     text = text.isEmpty() ? piece : piece + separator + text;
 }
-
-// The bridge's name, with the obstacle behind " ч/з " only when it has one.
-const QString NameColumn =
-    QStringLiteral("CASE WHEN IFNULL(Common.Cm_Obstacle, '') = '' THEN Common.Cm_Name "
-                   "ELSE IFNULL(Common.Cm_Name, '') || ' ч/з ' || Common.Cm_Obstacle END AS Cm_Name");
 
 } // namespace
 
@@ -99,7 +96,7 @@ QString BuildQueryRunText(qint32 listNo, const TQueryScope &scope, const TQueryR
                                  "Common.Cm_BridgeLength AS Cm_BridgeLength, State.St_Estimation AS St_Estimation, "
                                  "P.Pwr_Name AS Pwr_Name, State.St_Damage AS St_Damage, A.Ac_Name AS Ac_Name\nFROM ")
                       .arg(listNo)
-                      .arg(NameColumn);
+                      .arg(BridgeNameColumn(QStringLiteral("Common")));
     if (scope.List != -1)
         sql += QStringLiteral("BrdLItem I, ");
     // The state and the dictionaries are joined on the left, so a bridge without them (or with a key that

@@ -1374,6 +1374,42 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // A bridge without a design load, a required action or an obstacle is in every bridge list, by its name.
+    void bareBridgeInEveryList_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("obstacle");
+        for (const auto &[view, name] :
+             {std::pair{int(lcWayBridges), "road"}, std::pair{int(lcQuery), "query"}, std::pair{int(lcList), "list"}}) {
+            QTest::addRow("%s, no obstacle", name) << view << QString();
+            QTest::addRow("%s, empty obstacle", name) << view << QStringLiteral("");
+        }
+    }
+    void bareBridgeInEveryList()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, obstacle);
+        TAnswerer answerer;
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const qint32 bare = m_fx.Bridges[1];
+        db->ExecSQL(QStringLiteral("UPDATE Common SET Cm_ProjectLoads = NULL, Cm_Obstacle = ? WHERE Cm_Bridge = ?"),
+                    {obstacle.isNull() ? QVariant() : QVariant(obstacle), bare});
+        db->ExecSQL(QStringLiteral("UPDATE State SET St_ActionNo = NULL WHERE St_Bridge = ?"), {bare});
+        // The other bridge names a load and an action that the system database does not hold.
+        db->ExecSQL(QStringLiteral("UPDATE Common SET Cm_ProjectLoads = -7 WHERE Cm_Bridge = ?"), {m_fx.Bridges[0]});
+        db->ExecSQL(QStringLiteral("UPDATE State SET St_ActionNo = -7 WHERE St_Bridge = ?"), {m_fx.Bridges[0]});
+        TFormMain *main = m_run->Main();
+        GoToView(main, view);
+        TQuery *rows = Bridges(*m_run)->FindView(TLevelCode(view))->Query;
+        QVERIFY(rows->Locate(rows->Fields().at(0)->FieldName(), bare));
+        QCOMPARE(rows->FieldByName(QStringLiteral("Cm_Name"))->AsString(), QStringLiteral("Мост 2"));
+        QVERIFY(rows->FieldByName(QStringLiteral("Pwr_Name"))->IsNull());
+        QVERIFY(rows->FieldByName(QStringLiteral("Ac_Name"))->IsNull());
+        QVERIFY(rows->Locate(rows->Fields().at(0)->FieldName(), m_fx.Bridges[0]));
+        QCOMPARE(rows->FieldByName(QStringLiteral("Cm_Name"))->AsString(), QStringLiteral("Мост 1 ч/з ручей"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A cut of a list's bridges pasted into the same list changes nothing.
     void cutIntoItsOwnList()
     {
