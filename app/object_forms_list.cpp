@@ -1,5 +1,7 @@
 #include "app/object_forms_list.h"
 
+#include "documents/excel/excel_print.h"
+#include "documents/html/html_print.h"
 #include "documents/print/bridge_print_data.h"
 #include "loadcalc/forms/form_add_build.h"
 #include "passport/bridge/form_bridge.h"
@@ -12,6 +14,7 @@
 #include "passport/reference/levels_reference.h"
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
+#include "platform/ui/modal.h"
 #include "wear/forms/form_damage.h"
 
 void RegisterVelmarodObjectForms()
@@ -52,6 +55,27 @@ void RegisterVelmarodObjectForms()
         if (TFormBridge *form = FormBridge())
             form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
     });
+    TGridPrintDialogs printDialogs;
+    printDialogs.Excel = [](QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind) {
+        TFormExcelPrint dialog(owner);
+        dialog.SetGrid(grid);
+        dialog.SetDocumentCaption(caption);
+        dialog.SetListKind(listKind);
+        ExecModal(&dialog);
+    };
+    printDialogs.Html = [](QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind) {
+        TFormHtmlPrint dialog(owner);
+        dialog.SetGrid(grid);
+        dialog.SetDocumentCaption(caption);
+        dialog.SetListKind(listKind);
+        ExecModal(&dialog);
+    };
+    printDialogs.HtmlFile = [](QWidget *owner, const QString &fileName) {
+        TFormHtmlPrint dialog(owner);
+        dialog.MakeDocument(fileName);
+        ExecModal(&dialog);
+    };
+    SetGridPrintDialogs(std::move(printDialogs));
     TFormBridge::SetAddBuildDialog(
         [](QWidget *parent, qint32 buildingNo) { return ExecAddBuildDialog(parent, buildingNo); });
 }

@@ -1,5 +1,7 @@
 #include "framework/forms/form_any_obj.h"
 
+#include "platform/office/private_output.h"
+
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/inp_list_box.h"
 #include "framework/forms/menu_utils.h"
@@ -14,6 +16,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/grid/db_grid.h"
+#include "platform/office/private_output.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
@@ -522,6 +525,11 @@ void SetGridPrintDialogs(TGridPrintDialogs dialogs)
     GridPrintDialogs() = std::move(dialogs);
 }
 
+const TGridPrintDialogs &InstalledGridPrintDialogs()
+{
+    return GridPrintDialogs();
+}
+
 namespace {
 
 // A grid whose dataset has a field and a current row with a first field.
@@ -539,7 +547,7 @@ bool GridCanPrint(TDBGridEh *grid)
 
 } // namespace
 
-void TFormAnyObj::PrintGridToExcel(TDBGridEh *grid, const QString &caption)
+void TFormAnyObj::PrintGridToExcel(TDBGridEh *grid, const QString &caption, int listKind)
 {
     if (!GridCanPrint(grid))
         return;
@@ -547,7 +555,7 @@ void TFormAnyObj::PrintGridToExcel(TDBGridEh *grid, const QString &caption)
         ShowUnfinishedNotice();
         return;
     }
-    GridPrintDialogs().Excel(GetBrowser(), grid, caption);
+    GridPrintDialogs().Excel(GetBrowser(), grid, caption, listKind);
 }
 
 void TFormAnyObj::PrintGridToHtml(TDBGridEh *grid, const QString &caption, int listKind)
@@ -566,12 +574,13 @@ void TFormAnyObj::PrintEditorToHtml(TDBInpListBox *listBox, const QString &title
 {
     if (!listBox)
         return;
-    // The caller's title, in the HTML folder of the settings (the temporary folder without one).
+    // The caller's title, in the HTML folder of the settings (the user's own one without it).
     QString folder;
     if (TVelmarodConfig *config = GetConfig())
         folder = config->FolderHtml();
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = DefaultHtmlFolder();
+    EnsureHtmlFolder(folder);
     QString name = title;
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (QChar &c : name)

@@ -149,7 +149,8 @@ public:
     TFormDlgInput *CreateRecordDialog(const QString &tableName, TTable *table = nullptr);
 
     // The print dialogs over the grid; an empty grid gets a warning instead.
-    void PrintGridToExcel(TDBGridEh *grid, const QString &caption);
+    // listKind 1 (roads) leaves out the road rows, 10 (regions) the region rows.
+    void PrintGridToExcel(TDBGridEh *grid, const QString &caption, int listKind = 0);
     void PrintGridToHtml(TDBGridEh *grid, const QString &caption, int listKind);
     void PrintEditorToHtml(TDBInpListBox *listBox, const QString &title);
 
@@ -244,10 +245,13 @@ void MarkCurrentTreeNode(QTreeWidgetItem *node);
 // True when the node is drawn bold.
 bool TreeNodeBold(const QTreeWidgetItem *node);
 
-// The print dialogs of grids; until they are installed the command says it is not ready.
+// The print dialogs of grids; until they are installed the command says it is not ready. HtmlFile shows a ready
+// HTML file (a calculation protocol) in the HTML dialog at its viewer step.
 struct TGridPrintDialogs
 {
-    std::function<void(QWidget *owner, TDBGridEh *grid, const QString &caption)> Excel;
+    std::function<void(QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind)> Excel;
     std::function<void(QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind)> Html;
+    std::function<void(QWidget *owner, const QString &fileName)> HtmlFile;
 };
 void SetGridPrintDialogs(TGridPrintDialogs dialogs);
+const TGridPrintDialogs &InstalledGridPrintDialogs();

@@ -1,11 +1,12 @@
 #include "framework/grids/grid_html.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/office/private_output.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/format.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString HtmlEscape(const QString &text)
 {
@@ -363,13 +364,19 @@ void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QStr
     if (target.exists() && target.isFile()
         && (!target.isWritable() || !(target.permissions() & QFileDevice::WriteOwner)))
         fail();
+    // A link in the place of the file or of its folder may have been planted by another user to have the document
+    // overwrite a file of ours; it is refused, never followed.
+    const QString folder = target.absolutePath();
+    if (target.isSymLink() || QFileInfo(folder).isSymLink())
+        throw Exception(Format(QString::fromUtf16(u"Документ \"%s\" не записан: на месте файла или его папки "
+                                                  u"лежит ссылка."),
+                               {QDir::toNativeSeparators(fileName)}));
     const QByteArray bytes = EncodeHtml(GridHtmlDocument(grid, title, groupByWay, groupByRegion));
-    // The document goes to a temporary file that replaces the target only once
-    // it is complete, so a failure at any step leaves nothing behind.
-    QSaveFile file(fileName);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!saved) {
-        file.cancelWriting();
+    // The document goes to a temporary file that replaces the target only once it is complete (renamed over the
+    // name, link or not), so a failure at any step leaves nothing behind.
+    try {
+        ReplaceDocumentFile(target.absoluteFilePath(), bytes);
+    } catch (const Exception &) {
         fail();
     }
 }

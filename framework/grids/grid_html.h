@@ -12,7 +12,8 @@
 // escaped. The file is replaced only when the whole document was written and
 // never when it is write-protected; otherwise Exception "Не удается создать
 // файл ..." is raised for the caller's guard to show, and nothing is left
-// behind or changed.
+// behind or changed. A link in the place of the file or of its folder is
+// refused (Exception naming the file) and left as it is.
 void ExportGridToHtml(const TDBGridEh *grid, const QString &fileName, const QString &title, bool groupByWay,
                       bool groupByRegion);
 

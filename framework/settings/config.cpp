@@ -255,9 +255,8 @@ TVelmarodConfig::TVelmarodConfig(QObject *parent)
     , m_curObjectInfo(ObjectInfoSize, '\0')
 {
     const QString root = GetAppRootFolder();
-    // HTML lists go to the system's temporary folder (no trailing separator); passport documents to a folder of
-    // the user's own, where no other user can plant a link in a document's place.
-    const QString temp = QDir::tempPath();
+    // HTML lists and passport documents go to folders of the user's own, where no other user can plant a link in
+    // a document's place (the shared temporary folder is open to every user of the machine).
     m_folderSystemDB = root + QStringLiteral("SystemDB");
     m_folderFormDB = root + QStringLiteral("FormDB");
     m_folderDot = root + QStringLiteral("Template");
@@ -278,7 +277,7 @@ TVelmarodConfig::TVelmarodConfig(QObject *parent)
     m_listBridges = QStringLiteral("Список мостов");
     m_wayBridges = QStringLiteral("Мосты на дороге");
     m_listQueries = QStringLiteral("Запросы");
-    m_folderHtml = temp;
+    m_folderHtml = DefaultHtmlFolder();
 }
 
 TVelmarodConfig::~TVelmarodConfig() = default;

@@ -6,7 +6,7 @@
 
 TExcelProperty::TExcelProperty(QObject *parent)
     : QObject(parent)
-    , m_template(GetAppRootFolder() + QStringLiteral("Excel/Документ Velmarod.xlt"))
+    , m_template(GetAppRootFolder() + QStringLiteral("Excel/Документ Velmarod.xltx"))
 {}
 
 void TExcelProperty::Assign(const TExcelProperty &other)

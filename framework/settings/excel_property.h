@@ -20,7 +20,7 @@ class TExcelProperty : public QObject
     Q_PROPERTY(bool WidthOnePage READ WidthOnePage WRITE SetWidthOnePage)
     Q_PROPERTY(bool CloseExcel READ CloseExcel WRITE SetCloseExcel)
 public:
-    // Template: "Excel/Документ Velmarod.xlt" in the program's root folder.
+    // Template: "Excel/Документ Velmarod.xltx" in the program's root folder.
     explicit TExcelProperty(QObject *parent = nullptr);
 
     // Copies every property of `other`.

@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_db_memo.h"
 #include "framework/controls/my_page_control.h"
+#include "framework/forms/form_any_obj.h"
 #include "framework/forms/form_buttons.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
@@ -1300,8 +1301,13 @@ void TFormAddBuild::CalcLimitMomentClick()
     }
     if (ShowMessageBox(QStringLiteral("Показать протокол расчета предельного момента?"), SCaptionLimitMoment,
                        MB_YESNOCANCEL | MB_ICONQUESTION)
-        == IDYES)
-        ShowLimitMomentProtocol();
+        == IDYES) {
+        // The HTML dialog at its viewer step when the program has one; the desktop's browser otherwise.
+        if (const auto &showFile = InstalledGridPrintDialogs().HtmlFile)
+            showFile(this, LimitMomentProtocolFile());
+        else
+            ShowLimitMomentProtocol();
+    }
 }
 
 // ---- Posting, deleting, closing ----

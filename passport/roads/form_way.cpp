@@ -347,7 +347,7 @@ void TFormWay::Print()
     if (m_printKind == 0)
         PrintGridToHtml(DBGridWay, caption, 1);
     else
-        PrintGridToExcel(DBGridWay, caption);
+        PrintGridToExcel(DBGridWay, caption, 1);
 }
 
 qint32 TFormWay::CurrentWayNo() const

@@ -112,9 +112,11 @@ QString DefaultDocumentFolder()
     return PrivateOutputRoot(QStringLiteral("doc"));
 }
 
-void EnsureDocumentFolder(const QString &folder)
+namespace {
+
+void EnsureOutputFolder(const QString &folder, const QString &defaultFolder)
 {
-    if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDocumentFolder())) {
+    if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder)) {
         EnsurePrivateFolder(folder);
         return;
     }
@@ -125,6 +127,23 @@ void EnsureDocumentFolder(const QString &folder)
         RefuseFolder(folder, QStringLiteral("на месте папки лежит файл"));
     if (!info.exists() && !QDir().mkpath(folder))
         RefuseFolder(folder, QStringLiteral("папка не создается"));
+}
+
+} // namespace
+
+void EnsureDocumentFolder(const QString &folder)
+{
+    EnsureOutputFolder(folder, DefaultDocumentFolder());
+}
+
+QString DefaultHtmlFolder()
+{
+    return PrivateOutputRoot(QStringLiteral("html"));
+}
+
+void EnsureHtmlFolder(const QString &folder)
+{
+    EnsureOutputFolder(folder, DefaultHtmlFolder());
 }
 
 void ReplaceDocumentFile(const QString &path, const QByteArray &bytes)

@@ -24,6 +24,12 @@ QString DefaultDocumentFolder();
 // when missing. Raises Exception naming the folder when a link or a file stands in its place.
 void EnsureDocumentFolder(const QString &folder);
 
+// The default folder of the HTML documents: the private output folder "html" (not made here).
+QString DefaultHtmlFolder();
+// The same for a folder of HTML documents: the default one private, any other made when missing; a link or a file in
+// its place is refused.
+void EnsureHtmlFolder(const QString &folder);
+
 // Replaces the document `path` with `bytes` through a temporary file beside it renamed over it, so a failure never
 // leaves half a file and a link planted meanwhile is replaced, never followed. A link standing in the place of the
 // document or of its folder is refused: Exception naming it.

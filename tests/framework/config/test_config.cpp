@@ -59,7 +59,6 @@ struct TDefault
 QList<TDefault> Defaults()
 {
     const QString root = GetAppRootFolder();
-    const QString temp = QDir::tempPath();
     QList<TDefault> rows = {
         {QStringLiteral("TopPosition"), 20},
         {QStringLiteral("LeftPosition"), 20},
@@ -165,7 +164,7 @@ QList<TDefault> Defaults()
         {QStringLiteral("ListBridges"), S("Список мостов")},
         {QStringLiteral("WayBridges"), S("Мосты на дороге")},
         {QStringLiteral("ListQueries"), S("Запросы")},
-        {QStringLiteral("FolderHtml"), temp},
+        {QStringLiteral("FolderHtml"), QStringLiteral("<home>/html")},
         {QStringLiteral("HtmlDelete"), false},
         {QStringLiteral("HtmlUseRecycleBin"), false},
         {QStringLiteral("HtmlOverwritePrompt"), false},
@@ -200,7 +199,7 @@ QList<TDefault> Defaults()
         {QStringLiteral("DamageConfig.SafeSpeed_DatCRC"), 0u},
         {QStringLiteral("DamageConfig.ReqGabarit_DatCRC"), 0u},
         {QStringLiteral("DamageConfig.Scores_DatCRC"), 0u},
-        {QStringLiteral("ExcelProperty.Template"), root + S("Excel/Документ Velmarod.xlt")},
+        {QStringLiteral("ExcelProperty.Template"), root + S("Excel/Документ Velmarod.xltx")},
         {QStringLiteral("ExcelProperty.CaptionBold"), true},
         {QStringLiteral("ExcelProperty.CaptionItalic"), false},
         {QStringLiteral("ExcelProperty.CaptionFill"), true},

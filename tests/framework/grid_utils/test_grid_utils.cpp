@@ -824,6 +824,41 @@ private Q_SLOTS:
         QCOMPARE(protectedFile.readAll(), QByteArray("old"));
         QCOMPARE(protectedFile.permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
     }
+
+    // Another user may plant a link where the document goes, to have it overwrite a file of ours.
+    void exportRefusesALink_data()
+    {
+        QTest::addColumn<bool>("folderLink");
+        QTest::newRow("a link in the file's place") << false;
+        QTest::newRow("a link in the folder's place") << true;
+    }
+    void exportRefusesALink()
+    {
+        QFETCH(bool, folderLink);
+        OpenGrid({QStringLiteral("Name")});
+        const QString victim = m_dir->filePath(QStringLiteral("victim.htm"));
+        QFile target(victim);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("keep");
+        target.close();
+        QString fileName = m_dir->filePath(QStringLiteral("мосты.htm"));
+        if (folderLink) {
+            QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(QStringLiteral("link"))));
+            fileName = m_dir->filePath(QStringLiteral("link/victim.htm"));
+        } else {
+            QVERIFY(QFile::link(victim, fileName));
+        }
+        try {
+            ExportGridToHtml(m_grid.get(), fileName, QStringLiteral("Мосты"), false, false);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("ссылка")) && e.Message().contains(fileName),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("keep"));
+        QVERIFY(QFileInfo(fileName).isSymLink() || folderLink);
+    }
 };
 
 QTEST_MAIN(TestGridUtils)

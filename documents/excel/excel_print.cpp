@@ -1,0 +1,187 @@
+#include "documents/excel/excel_print.h"
+
+#include "documents/excel/grid_excel.h"
+#include "documents/excel/grid_snapshot.h"
+#include "documents/print/passport_print_data.h"
+#include "documents/print/print_images.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "framework/settings/excel_property.h"
+#include "platform/office/excel_report.h"
+#include "platform/office/private_output.h"
+#include "platform/shell/shell_open.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Caption = QStringLiteral("Создание документа Excel");
+
+QString Thousands(qint64 value)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u'\u00A0');
+    return digits;
+}
+
+} // namespace
+
+QString ExcelDocumentPath(const QString &folderDoc, const QString &title)
+{
+    QString name = title.trimmed();
+    for (const QString &extension : {QStringLiteral(".xlsx"), QStringLiteral(".xls")})
+        if (name.endsWith(extension, Qt::CaseInsensitive)) {
+            name.chop(extension.size());
+            break;
+        }
+    for (QChar &c : name)
+        if (c == u'/' || c.unicode() < 32 || c.unicode() == 127)
+            c = u'_';
+    if (name.trimmed().isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        name = QStringLiteral("Документ");
+    const QString folder = QFileInfo(PassportDocumentPath(folderDoc, QStringLiteral("x"))).path();
+    QString path = QDir(folder).filePath(name + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).xlsx").arg(name).arg(n));
+    return path;
+}
+
+TFormExcelPrint::TFormExcelPrint(QWidget *parent)
+    : TFormAnyPrint(parent)
+{
+    setObjectName(QStringLiteral("FormExcelPrint"));
+    setWindowTitle(Caption);
+    setProperty("HelpContext", 10480);
+    Label1 = new QLabel(QStringLiteral("Заголовок создаваемого документа:"), WorkArea());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    EditDocumentCaption = new QLineEdit(WorkArea());
+    EditDocumentCaption->setObjectName(QStringLiteral("EditDocumentCaption"));
+    EditDocumentCaption->setProperty("HelpContext", 10445);
+    Label1->setBuddy(EditDocumentCaption);
+    WorkArea()->layout()->addWidget(Label1);
+    WorkArea()->layout()->addWidget(EditDocumentCaption);
+    static_cast<QVBoxLayout *>(WorkArea()->layout())->addStretch(1);
+    SetActionText(QStringLiteral("Нажмите кнопку [Запуск] для формирования документа."));
+    ProgressPrint->setMaximum(GetStepCount());
+    ProgressPrint->hide();
+    BtnStart->setToolTip(QStringLiteral("Начать процесс формирования документа"));
+    ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TFormExcelPrint::BtnStartClick);
+    ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormExcelPrint::BtnOptionsClick);
+}
+
+void TFormExcelPrint::SetDocumentCaption(const QString &caption)
+{
+    EditDocumentCaption->setText(caption);
+}
+
+void TFormExcelPrint::showEvent(QShowEvent *event)
+{
+    SetDocumentKind(2);
+    BtnStart->setIcon(PrintResourcePicture(QStringLiteral("RUN")));
+    TFormAnyPrint::showEvent(event);
+}
+
+void TFormExcelPrint::BtnOptionsClick()
+{
+    ShowUnfinishedNotice();
+}
+
+void TFormExcelPrint::BadTemplate(const QString &why)
+{
+    ShowMessageBox(QStringLiteral("Введите в окне \"Параметры\" правильный шаблон создаваемого документа.\n\n") + why,
+                   QStringLiteral("Ошибка в задании шаблона"), MB_OK | MB_ICONINFORMATION);
+    BtnOptionsClick();
+}
+
+void TFormExcelPrint::SetControlsEnabled(bool enabled)
+{
+    EditDocumentCaption->setEnabled(enabled);
+    BtnStart->setEnabled(enabled);
+    BtnOptions->setEnabled(enabled);
+}
+
+void TFormExcelPrint::BtnStartClick()
+{
+    const TVelmarodConfig *config = GetConfig();
+    TExcelProperty settings;
+    if (config)
+        settings.Assign(*config->ExcelProperty());
+    TExcelReport report;
+    try {
+        report.Create(settings.Template());
+    } catch (const EOfficeError &error) {
+        BadTemplate(error.Message());
+        return;
+    }
+    const TGridSnapshot snapshot = SnapshotGrid(m_grid);
+    // The road list groups nothing by road, the region list nothing by region.
+    const std::vector<int> groups = GridGroupColumns(snapshot, settings.GroupByWay() && m_listKind != 1,
+                                                     settings.GroupByRegion() && m_listKind != 10);
+    const QString title = EditDocumentCaption->text();
+
+    ProgressPrint->setValue(0);
+    ProgressPrint->show();
+    SetControlsEnabled(false);
+    SetRunning(true);
+    SetModalResult(mrNone);
+    QElapsedTimer timer;
+    timer.start();
+    TGridExcelResult result;
+    QString path;
+    try {
+        StepProgress(QStringLiteral("Создание книги Excel..."));
+        result = ExportGridToExcel(
+            snapshot, report, settings, title, [this](const QString &text) { StepProgress(text); }, groups);
+        path = ExcelDocumentPath(config ? config->FolderDoc() : QString(), title);
+        EnsureDocumentFolder(QFileInfo(path).absolutePath());
+        report.SaveAs(path);
+        SetRunning(false);
+    } catch (const EAbort &) {
+        // Stopped by the user: nothing was saved.
+        SetRunning(false);
+        if (parentWidget())
+            parentWidget()->activateWindow();
+        done(mrCancel);
+        return;
+    } catch (...) {
+        SetRunning(false);
+        ProgressPrint->hide();
+        SetActionText(QStringLiteral("Не удалось создать документ Excel."));
+        SetControlsEnabled(true);
+        throw;
+    }
+    m_documentFile = path;
+    ProgressPrint->setValue(0);
+    ProgressPrint->hide();
+    QString text = QStringLiteral("Документ Excel успешно сформирован.\n"
+                                  "Столбцов: %1, строк: %2, символов: %3; время создания: %4 сек.\n"
+                                  "Файл: %5")
+                       .arg(result.Columns)
+                       .arg(Thousands(result.LastRow), Thousands(result.Characters))
+                       .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 3)
+                       .arg(QDir::toNativeSeparators(path));
+    if (result.CutRows > 0)
+        text += QStringLiteral("\nНе вошли строки: %1 (на листе не больше %2 строк).")
+                    .arg(Thousands(result.CutRows), Thousands(XlsxMaxRows));
+    if (result.CutColumns > 0)
+        text += QStringLiteral("\nНе вошли столбцы: %1 (на листе не больше %2 столбцов).")
+                    .arg(result.CutColumns)
+                    .arg(Thousands(XlsxMaxColumns));
+    SetActionText(text);
+    if (!ShellOpenFile(path))
+        ShowMessageBox(QStringLiteral("Документ сохранен в файле \"%1\".\n\nПрограмма для просмотра файлов .xlsx на "
+                                      "компьютере не найдена.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       Caption, MB_OK | MB_ICONINFORMATION);
+}

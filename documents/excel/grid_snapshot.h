@@ -1,0 +1,35 @@
+#pragma once
+
+// What a list grid shows, taken once: its columns (title, field, type, visibility, pictures, footer text) and the
+// display text of every row. The spreadsheet layout works on this alone, so it runs without a window or a
+// database.
+
+#include "platform/db/dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TDBGridEh;
+
+struct TGridSnapshotColumn
+{
+    QString Title;
+    QString FieldName;
+    TFieldType DataType = ftString;
+    bool Visible = true;
+    bool Pictures = false;
+    QString Footer;
+};
+
+struct TGridSnapshot
+{
+    std::vector<TGridSnapshotColumn> Columns;
+    // Rows[r][c] is the text of column c; columns that are hidden or draw pictures hold nothing.
+    std::vector<QStringList> Rows;
+    int FooterRowCount = 0;
+};
+
+// The grid's columns in their order and its dataset's rows as the grid shows them; the dataset does not move.
+TGridSnapshot SnapshotGrid(const TDBGridEh *grid);

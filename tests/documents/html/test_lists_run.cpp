@@ -1,0 +1,447 @@
+// The list documents in the program started on a copy of the demonstration database: the road list and the
+// all-bridges list as spreadsheets and HTML, through the forms' own print commands and the installed dialogs.
+// The office run reads the spreadsheets back with LibreOffice and checks the HTML with tidy.
+
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "documents/excel/excel_print.h"
+#include "documents/html/html_print.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
+#include "loadcalc/section/limit_moment.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/roads/form_way.h"
+#include "platform/db/database.h"
+#include "platform/office/private_output.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
+#include "platform/ui/modal.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray ZipPart(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        zip_file_t *file = zip_fopen(archive, name, 0);
+        bytes.resize(qsizetype(stat.size));
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return bytes;
+}
+
+// Where a run by hand keeps its window pictures (unset in CTest).
+void Shot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("VELMAROD_TEST_SHOTS");
+    if (folder.isEmpty() || !widget)
+        return;
+    widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+QString DecodedFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    return decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+class TestListsRun : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TVelmarodRun> m_run;
+    QList<QUrl> m_opened;
+
+    TFormMain *Main() const { return m_run->Main(); }
+    TFormWay *Ways() const { return static_cast<TFormWay *>(Main()->ObjectForm(TObjectFormKind::Way)); }
+    TFormBridge *Bridges() const { return static_cast<TFormBridge *>(Main()->ObjectForm(TObjectFormKind::Bridge)); }
+    QString DocFolder() const { return m_home->filePath(QStringLiteral("Документы")); }
+
+    void Select(QTreeWidgetItem *node)
+    {
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+    }
+    void GoToRoads()
+    {
+        Select(FindTopNode(Main()->Tree, 1));
+        QCOMPARE(int(Main()->GetViewKind()), 1);
+    }
+    void GoToAllBridges()
+    {
+        Select(FindListNode(Main()->Tree, 0, true));
+        QCOMPARE(int(Main()->GetViewKind()), 10);
+    }
+
+    // The spreadsheet command of the current view, the dialog started; the made file.
+    QString ExportExcel(const std::function<void()> &command, const char *shot, QString *action = nullptr)
+    {
+        QString file;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *print = qobject_cast<TFormExcelPrint *>(dialog);
+            if (!print)
+                return int(mrCancel);
+            print->show();
+            print->BtnStart->click();
+            file = print->DocumentFile();
+            if (action)
+                *action = print->LabelAction->text();
+            Shot(print, shot);
+            print->BtnClose->click();
+            return print->result();
+        });
+        command();
+        SetModalRunner({});
+        return file;
+    }
+
+    // The HTML command of the current view; `during` runs with the dialog at its viewer step.
+    QString ExportHtml(const std::function<void()> &command, const std::function<void(TFormHtmlPrint *)> &during,
+                       const QString &title = QString())
+    {
+        QString file;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *print = qobject_cast<TFormHtmlPrint *>(dialog);
+            if (!print)
+                return int(mrCancel);
+            print->show();
+            if (!title.isNull())
+                print->EditDocumentCaption->setText(title);
+            print->BtnStart->click();
+            file = print->DocumentFile();
+            if (during)
+                during(print);
+            print->BtnClose->click();
+            return print->result();
+        });
+        command();
+        SetModalRunner({});
+        return file;
+    }
+
+    int BridgeCount() const
+    {
+        return ModuleDatabase()->DbVelmarod()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        RegisterVelmarodObjectForms();
+    }
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_run = std::make_unique<TVelmarodRun>();
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        TVelmarodConfig *config = GetConfig();
+        config->ExcelProperty()->SetTemplate(QStringLiteral(VELMAROD_EXCEL_TEMPLATE));
+        config->SetFolderDoc(DocFolder());
+        m_opened.clear();
+        SetShellOpener([this](const QUrl &url) {
+            m_opened << url;
+            return true;
+        });
+    }
+    void cleanup()
+    {
+        SetShellOpener({});
+        TFormHtmlPrint::SetProgramStarter({});
+        TFormHtmlPrint::SetFileChooser({});
+        m_run.reset();
+        ResetRegistryCache();
+        m_home.reset();
+    }
+
+    // The road list and the all-bridges list from their forms' commands: files of the documents folder, shown by
+    // the desktop, with the title merged, the header frozen and repeated and the footer.
+    void excelLists()
+    {
+        TAnswerer answerer;
+        GoToRoads();
+        QString action;
+        const QString roads = ExportExcel([this] { Ways()->PopItemWayPrintExcel->trigger(); }, "excel-roads", &action);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(QFileInfo(roads).absolutePath(), DocFolder());
+        QVERIFY(roads.endsWith(QStringLiteral(".xlsx")));
+        QVERIFY2(action.startsWith(QStringLiteral("Документ Excel успешно сформирован.")), qPrintable(action));
+        QVERIFY(action.contains(QDir::toNativeSeparators(roads)));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(roads)});
+
+        const QByteArray sheet = ZipPart(roads, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains("<pane ySplit=\"3\" topLeftCell=\"A4\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+        QVERIFY(sheet.contains("<mergeCell ref=\"A1:"));
+        // As the template: its margins (20 mm on the left), not fitted by the settings.
+        QVERIFY2(sheet.contains("<pageMargins left=\"0.787"), sheet.constData());
+        QVERIFY(sheet.contains("Документ Velmarod для Windows"));
+        QVERIFY(ZipPart(roads, "xl/workbook.xml").contains("!$1:$3</definedName>"));
+
+        // A second export of the same title keeps the first file.
+        GetConfig()->ExcelProperty()->SetAsTemplate(false);
+        GoToAllBridges();
+        GetConfig()->SetCurrentPrintKind(TVelmarodConfig::cpkExcel);
+        const QString all = ExportExcel([this] { Bridges()->Print(); }, "excel-all-bridges");
+        QVERIFY(QFileInfo::exists(all));
+        const QByteArray allSheet = ZipPart(all, "xl/worksheets/sheet1.xml");
+        QVERIFY2(allSheet.contains("orientation=\"landscape\"") && allSheet.contains("fitToHeight=\"850\""),
+                 allSheet.constData());
+        QVERIFY(allSheet.contains("<pageSetUpPr fitToPage=\"1\"/>"));
+        QVERIFY(ZipPart(all, "xl/sharedStrings.xml").contains("а/д "));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+
+        if (qEnvironmentVariableIsSet("VELMAROD_TEST_SHOTS")) {
+            QFile::copy(roads,
+                        QDir(qEnvironmentVariable("VELMAROD_TEST_SHOTS")).filePath(QStringLiteral("roads.xlsx")));
+            QFile::copy(all, QDir(qEnvironmentVariable("VELMAROD_TEST_SHOTS")).filePath(QStringLiteral("all.xlsx")));
+        }
+
+#ifdef VELMAROD_WITH_OFFICE
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("soffice is not on the PATH: install libreoffice-calc-nogui (scripts/install-deps) to run this");
+        QTemporaryDir out;
+        for (const QString &format :
+             {QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("pdf")}) {
+            QProcess process;
+            process.start(soffice,
+                          {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                           QStringLiteral("-env:UserInstallation=")
+                               + QUrl::fromLocalFile(out.filePath(QStringLiteral("profile"))).toString(),
+                           QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out.path(), roads, all});
+            QVERIFY(process.waitForFinished(300000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+        }
+        const auto read = [&out](const QString &xlsx, const char *extension) {
+            QFile file(out.filePath(QFileInfo(xlsx).completeBaseName() + QLatin1String(extension)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(read(roads, ".pdf").startsWith("%PDF"));
+        QVERIFY(read(all, ".pdf").startsWith("%PDF"));
+        const QString title = Main()->windowTitle();
+        const QStringList roadLines = QString::fromUtf8(read(roads, ".csv")).split(u'\n');
+        QVERIFY2(roadLines.value(0).contains(title), qPrintable(roadLines.value(0)));
+        QVERIFY2(roadLines.value(1).contains(QStringLiteral("Дорога"))
+                     && roadLines.value(1).contains(QStringLiteral("Мосты")),
+                 qPrintable(roadLines.value(1)));
+        QVERIFY2(roadLines.value(2).contains(QStringLiteral("Код"))
+                     && roadLines.value(2).contains(QStringLiteral("Название")),
+                 qPrintable(roadLines.value(2)));
+        QVERIFY(!roadLines.join(u'\n').contains(QStringLiteral("а/д ")));
+
+        const QString allCsv = QString::fromUtf8(read(all, ".csv"));
+        const QStringList allLines = allCsv.split(u'\n');
+        // Region rows are the outer groups (their column stands left of the road's), road rows below them.
+        int regionRow = -1;
+        int roadRow = -1;
+        QList<int> numbers;
+        for (int i = 2; i < allLines.size(); ++i) {
+            if (regionRow < 0 && allLines[i].contains(QStringLiteral(" район")))
+                regionRow = i;
+            if (roadRow < 0 && allLines[i].startsWith(QStringLiteral("а/д ")))
+                roadRow = i;
+            bool number = false;
+            const int recNo = allLines[i].section(u',', 0, 0).toInt(&number);
+            if (number)
+                numbers << recNo;
+        }
+        QVERIFY2(regionRow >= 2 && roadRow == regionRow + 1, qPrintable(allCsv.left(2000)));
+        // Every bridge once: the row numbers run 1 .. the bridge count.
+        std::sort(numbers.begin(), numbers.end());
+        QList<int> expected;
+        for (int n = 1; n <= BridgeCount(); ++n)
+            expected << n;
+        QCOMPARE(numbers, expected);
+#endif
+    }
+
+    // A missing template (the old binary one too) names the file and changes nothing.
+    void excelBadTemplate()
+    {
+        TAnswerer answerer;
+        const QString old = m_home->filePath(QStringLiteral("Документ Velmarod.xlt"));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+        file.close();
+        GetConfig()->ExcelProperty()->SetTemplate(old);
+        GoToRoads();
+        const QString made = ExportExcel([this] { Ways()->PopItemWayPrintExcel->trigger(); }, "excel-bad-template");
+        QVERIFY(made.isEmpty());
+        QCOMPARE(answerer.Asked.size(), 2);
+        QVERIFY2(answerer.Asked[0].contains(QStringLiteral("правильный шаблон")) && answerer.Asked[0].contains(old),
+                 qPrintable(answerer.Asked[0]));
+        QVERIFY(!QDir(DocFolder()).exists() || QDir(DocFolder()).isEmpty());
+    }
+
+    // The road list with HtmlSetFileName off goes unasked to the HTML folder under its caption, without road
+    // rows; our window shows it and goes with the dialog; HtmlDelete removes the file at close.
+    void htmlRoadList()
+    {
+        TAnswerer answerer;
+        TVelmarodConfig *config = GetConfig();
+        config->SetHtmlSetFileName(false);
+        QCOMPARE(config->FolderHtml(), DefaultHtmlFolder());
+        GoToRoads();
+        QPointer<THtmlViewer> viewer;
+        const QString title = QStringLiteral("Дороги <&\"> \x01\x1f конец");
+        const QString file = ExportHtml(
+            [this] { Ways()->PopItemWayPrintHtml->trigger(); },
+            [&](TFormHtmlPrint *print) {
+                QVERIFY(print->PnlExport->isVisible());
+                QCOMPARE(print->windowTitle(), QStringLiteral("Документ ") + print->DocumentFile());
+                QVERIFY(print->SetCurrentViewer(TFormHtmlPrint::vwOwnWindow));
+                print->BtnStart->click();
+                viewer = print->Viewer();
+                QVERIFY(viewer && viewer->isVisible());
+                QVERIFY(viewer->Browser->toPlainText().contains(QStringLiteral("Дороги <&\">")));
+                Shot(print, "html-dialog");
+                Shot(viewer, "html-viewer");
+                if (qEnvironmentVariableIsSet("VELMAROD_TEST_SHOTS"))
+                    QFile::copy(
+                        print->DocumentFile(),
+                        QDir(qEnvironmentVariable("VELMAROD_TEST_SHOTS")).filePath(QStringLiteral("roads.htm")));
+                // Another viewer closes ours first.
+                QVERIFY(print->SetCurrentViewer(TFormHtmlPrint::vwBrowser));
+                print->BtnStart->click();
+                QVERIFY(!print->Viewer());
+            },
+            title);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(file, QDir(DefaultHtmlFolder()).filePath(config->GetListCaption(1) + QStringLiteral(".htm")));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+        QTRY_VERIFY(viewer.isNull());
+        const QString html = DecodedFile(file);
+        QVERIFY(html.contains(QStringLiteral("Дороги &lt;&amp;&quot;&gt;")));
+        QVERIFY(!html.contains(QStringLiteral("а/д ")));
+        QCOMPARE(QFileInfo(DefaultHtmlFolder()).permissions()
+                     & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                 QFile::Permissions());
+#ifdef VELMAROD_WITH_OFFICE
+        const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
+        if (tidy.isEmpty())
+            QSKIP("tidy is not on the PATH: install tidy (scripts/install-deps) to run this");
+        QProcess check;
+        check.start(tidy, {QStringLiteral("-q"), QStringLiteral("-e"), file});
+        QVERIFY(check.waitForFinished(60000));
+        QVERIFY2(check.exitCode() < 2, check.readAllStandardError().constData());
+#endif
+
+        // A title with an extension keeps it; with HtmlDelete the file shown outside goes at program end.
+        config->SetWays(QStringLiteral("Дороги.html"));
+        config->SetHtmlDelete(true);
+        const QString kept = ExportHtml([this] { Ways()->PopItemWayPrintHtml->trigger(); },
+                                        [](TFormHtmlPrint *print) {
+                                            QVERIFY(print->SetCurrentViewer(TFormHtmlPrint::vwBrowser));
+                                            print->BtnStart->click();
+                                        });
+        QCOMPARE(QFileInfo(kept).fileName(), QStringLiteral("Дороги.html"));
+        QVERIFY(QFileInfo::exists(kept));
+        DeleteHtmlFilesShownOutside();
+        QVERIFY(!QFileInfo::exists(kept));
+        // Shown only in our window, it goes when the dialog closes.
+        const QString own = ExportHtml([this] { Ways()->PopItemWayPrintHtml->trigger(); },
+                                       [](TFormHtmlPrint *print) { print->BtnStart->click(); });
+        QVERIFY(!own.isEmpty());
+        QVERIFY(!QFileInfo::exists(own));
+    }
+
+    // A link planted in the folder's place is refused; the dialog stays and asks for a name at the next Start.
+    void htmlRefusesLinkAndAsks()
+    {
+        TAnswerer answerer;
+        const QString target = m_home->filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(target));
+        const QString link = m_home->filePath(QStringLiteral("html-link"));
+        QVERIFY(QFile::link(target, link));
+        GetConfig()->SetFolderHtml(link);
+        GoToRoads();
+        QStringList asked;
+        TFormHtmlPrint::SetFileChooser([&](const QString &, const QString &folder, const QString &name, bool) {
+            asked << folder + u'|' + name;
+            return m_home->filePath(QStringLiteral("chosen.htm"));
+        });
+        ExportHtml([this] { Ways()->PopItemWayPrintHtml->trigger(); },
+                   [&](TFormHtmlPrint *print) {
+                       QVERIFY(print->DocumentFile().isEmpty());
+                       QVERIFY(print->AskFileName());
+                       QVERIFY(print->isVisible());
+                       print->BtnStart->click();
+                       QCOMPARE(print->DocumentFile(), m_home->filePath(QStringLiteral("chosen.htm")));
+                   });
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(QStringLiteral("Ошибка создания файла")), qPrintable(answerer.Asked[0]));
+        QVERIFY(answerer.Asked[0].contains(QStringLiteral("ссылка")));
+        QVERIFY(QDir(target).isEmpty());
+        QCOMPARE(asked, QStringList{link + u'|' + GetConfig()->GetListCaption(1)});
+    }
+
+    // The limit-moment protocol opens at the viewer step.
+    void protocolAtViewerStep()
+    {
+        WritePrivateFile(LimitMomentProtocolFolder(), QStringLiteral("Protocol.htm"),
+                         QByteArray("<html><body><p>Предельный момент</p></body></html>\n"));
+        const auto &show = InstalledGridPrintDialogs().HtmlFile;
+        QVERIFY(show);
+        QString caption;
+        bool atViewer = false;
+        bool shown = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *print = qobject_cast<TFormHtmlPrint *>(dialog);
+            if (!print)
+                return int(mrCancel);
+            caption = print->windowTitle();
+            atViewer = print->PnlExport->isVisibleTo(print) && !print->EditDocumentCaption->isVisibleTo(print);
+            print->BtnStart->click();
+            shown = print->Viewer()
+                    && print->Viewer()->Browser->toPlainText().contains(QStringLiteral("Предельный момент"));
+            print->BtnClose->click();
+            return print->result();
+        });
+        show(Main(), LimitMomentProtocolFile());
+        SetModalRunner({});
+        QCOMPARE(caption, QStringLiteral("Документ ") + LimitMomentProtocolFile());
+        QVERIFY(atViewer);
+        QVERIFY(shown);
+    }
+};
+
+QTEST_MAIN(TestListsRun)
+#include "test_lists_run.moc"
