@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS  ?= $(shell nproc)
 HOME_DIR := $(abspath $(BUILD))/home
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize bench dist clean
 
 all: build
 
@@ -39,6 +39,10 @@ test-sanitize: deps
 bench: build
 	cmake --build $(BUILD) --target velmarod_scale_database
 	@for b in $(BUILD)/bench/bench_*; do case "$$b" in *_autogen|*bench_bare_window) continue;; esac; if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+
+# The distribution folder build/dist: Run, Install/ with the archives and the manifest, DOC/, Index.htm.
+dist: build
+	cmake --build $(BUILD) --target dist
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -64,6 +64,24 @@ QString InstanceServerName(const QString &className, const QString &windowName)
     return QStringLiteral("velmarod-") + QString::fromLatin1(hash.result().toHex().left(16));
 }
 
+namespace {
+QString LockFilePath(const QString &name)
+{
+    return QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+} // namespace
+
+bool InstanceLockHeld(const QString &className, const QString &windowName)
+{
+    QLockFile lock(LockFilePath(InstanceServerName(className, windowName)));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
 TInstanceGuard::TInstanceGuard(const QString &className, const QString &windowName, QObject *parent)
     : QObject(parent)
     , m_name(InstanceServerName(className, windowName))
@@ -77,7 +95,7 @@ TInstanceGuard::~TInstanceGuard()
 
 bool TInstanceGuard::TryAcquire()
 {
-    m_lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(LockFilePath(m_name));
     // A lock left by a copy that died is taken over (QLockFile checks the pid).
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))

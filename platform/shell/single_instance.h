@@ -40,6 +40,10 @@ private:
     QLocalServer *m_server = nullptr;
 };
 
+// True when a running copy whose main window has this class and title holds the lock of this user and
+// settings home (the installer asks it before removing that copy's files).
+bool InstanceLockHeld(const QString &className, const QString &windowName);
+
 // The socket name both sides use.
 QString InstanceServerName(const QString &className, const QString &windowName);
 

@@ -53,6 +53,7 @@ constexpr TRoomList Rooms[] = {
     {"platform",  InOrder, "base text registry db ui shell grid office"},
     {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs"},
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
+    {"installer", InOrder, "klistrap setup run dist"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.
@@ -349,6 +350,8 @@ void TestLayering::rules_data()
     row("platform includes wear numeric", "platform/base/checksum.cpp", "wear/numeric/crc32.h", true);
     row("installer includes framework", "installer/klistrap/main.cpp", "framework/settings/config.h", true);
     row("installer includes passport", "installer/setup/setup.cpp", "passport/main/startup.h", false);
+    row("installer setup includes klistrap", "installer/setup/install.cpp", "installer/klistrap/klistrap.h", true);
+    row("installer setup includes run", "installer/setup/install.cpp", "installer/run/form_main.h", false);
     row("tools includes tools", "tools/dbbuild/main.cpp", "tools/common/new_database.h", true);
     row("tools includes platform", "tools/dbbuild/main.cpp", "platform/db/database.h", true);
     row("tools includes framework", "tools/tolvarn/main.cpp", "framework/routines/utils.h", false);
@@ -400,6 +403,8 @@ void TestLayering::rules()
         QStringLiteral("wear/forms/form_wear.h"),
         QStringLiteral("loadcalc/forms/form_load.h"),
         QStringLiteral("installer/setup/setup.h"),
+        QStringLiteral("installer/klistrap/klistrap.h"),
+        QStringLiteral("installer/run/form_main.h"),
         QStringLiteral("tools/common/new_database.h"),
         QStringLiteral("bench/median_reporter.h"),
         QStringLiteral("tests/support/test_support.h"),

@@ -161,6 +161,7 @@ private Q_SLOTS:
     void parseGotoBridge_data();
     void parseGotoBridge();
     void gotoBridgeReachesRunningCopy();
+    void instanceLockHeldWhileACopyRuns();
     void openGoesToOpener()
     {
         QList<QUrl> opened;
@@ -220,6 +221,26 @@ void TestShell::gotoBridgeReachesRunningCopy()
     QCOMPARE(asked.at(0).at(0).toInt(), 5);
     QCOMPARE(activated.count(), 1);
     QVERIFY(later.get());
+}
+
+void TestShell::instanceLockHeldWhileACopyRuns()
+{
+    const QString caption = QStringLiteral("Held %1").arg(QCoreApplication::applicationPid());
+    QVERIFY(!InstanceLockHeld(QStringLiteral("TTestMain"), caption));
+    {
+        TInstanceGuard running(QStringLiteral("TTestMain"), caption);
+        QVERIFY(running.TryAcquire());
+        QVERIFY(InstanceLockHeld(QStringLiteral("TTestMain"), caption));
+        // Asking takes nothing: the copy still holds its lock.
+        QVERIFY(InstanceLockHeld(QStringLiteral("TTestMain"), caption));
+        QVERIFY(!InstanceLockHeld(QStringLiteral("TTestMain"), caption + QStringLiteral(" other")));
+        const QByteArray home = qgetenv("VELMAROD_HOME");
+        qputenv("VELMAROD_HOME", home + "/elsewhere");
+        const bool otherHome = InstanceLockHeld(QStringLiteral("TTestMain"), caption);
+        qputenv("VELMAROD_HOME", home);
+        QVERIFY(!otherHome);
+    }
+    QVERIFY(!InstanceLockHeld(QStringLiteral("TTestMain"), caption));
 }
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -1,0 +1,27 @@
+#pragma once
+
+// The first settings of an installed program, written into the user's settings file through the same store
+// the program reads, under its own property names.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+struct TManifest;
+
+struct TSettingValue
+{
+    QString Key; // from the root, "\Software\Velmarod\2.0\State"
+    QString Name;
+    QVariant Value; // QString or quint32
+
+    bool operator==(const TSettingValue &) const = default;
+};
+
+// The values an installation into `target` writes; `systemDbFolder` is the system database the program is to
+// use (the installed one, or a complete one already named).
+QList<TSettingValue> InstalledSettings(const QString &target, const QString &systemDbFolder, const TManifest &manifest);
+
+// Writes them (keys created when missing). Raises ERegistryException when the store cannot be written, or when
+// a name is not a property of the program's settings.
+void WriteInstalledSettings(const QList<TSettingValue> &values);
