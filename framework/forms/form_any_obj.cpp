@@ -249,7 +249,7 @@ int TFormAnyObj::GetNameLineIndex()
     return 0;
 }
 
-TDBInpListBox *TFormAnyObj::GetActiveEditor()
+TInpListBox *TFormAnyObj::GetActiveEditor()
 {
     return nullptr;
 }
@@ -298,7 +298,7 @@ void TFormAnyObj::PrepareEditMenu()
     const auto item = [this](TBrowserEditItem which) {
         return m_browser->EditItem(which);
     };
-    if (TDBInpListBox *editor = GetActiveEditor()) {
+    if (TInpListBox *editor = GetActiveEditor()) {
         const bool selection = editor->EditorHasSelection();
         const bool writable = editor->IsEditorWritable();
         SetEnabledIf(item(TBrowserEditItem::InpUndo), editor->EditorCanUndo());
@@ -683,14 +683,14 @@ void TFormAnyObj::QueryFilteredAfterOpen(TDataSet *dataSet)
 
 void TFormAnyObj::HelpOnField()
 {
-    TDBInpListBox *editor = GetActiveEditor();
+    TInpListBox *editor = GetActiveEditor();
     if (editor && editor->parentWidget() && editor->parentWidget()->isVisible())
         editor->HelpOnField();
 }
 
 void TFormAnyObj::ItemFormEditCheckClick()
 {
-    TDBInpListBox *editor = GetActiveEditor();
+    TInpListBox *editor = GetActiveEditor();
     if (editor && editor->isVisible())
         editor->CheckData(true, true, false);
 }
@@ -709,7 +709,7 @@ void TFormAnyObj::BtnPopupForm0EditClick(QWidget *button)
             tool->setDown(false);
         return;
     }
-    if (TDBInpListBox *editor = GetActiveEditor())
+    if (TInpListBox *editor = GetActiveEditor())
         popup->exec(editor->mapToGlobal(QPoint(editor->DividePos(), 0)));
 }
 

@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TDBGridEh;
 class TDBInpListBox;
+class TInpListBox;
 class TDataSet;
 class TDataSource;
 class TImageList;
@@ -82,7 +83,7 @@ public:
     // The line of the record dialog to focus after a duplicate-name or key error.
     virtual int GetNameLineIndex();
     // The field-list editor of the current view, or none.
-    virtual TDBInpListBox *GetActiveEditor();
+    virtual TInpListBox *GetActiveEditor();
     virtual bool IsBridgeListView();
     virtual bool CanClipboardOp(int operation);
     // The two context numbers of the bridge clipboard (road and list).

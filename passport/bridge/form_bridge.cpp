@@ -485,6 +485,23 @@ void TFormBridge::CreateViewTable()
     lists.NameNoun = QStringLiteral("списка");
     wayBridges.EditHelp = 1011;
     list.EditHelp = 1014;
+    bridge.EditorHelp = 1012;
+    bridge.FormHelp = 1021;
+    bridge.FormPopup = [this] {
+        return PagePopup(GetPageTag());
+    };
+    bridge.FieldToolItem = [this]() -> QAction * {
+        const int tag = GetPageTag();
+        return tag >= 0 && tag < int(m_pages.size()) ? m_pages[size_t(tag)].CaseTable : nullptr;
+    };
+    query.EditorHelp = 1015;
+    query.FormHelp = 1022;
+    query.FormPopup = [this] {
+        return PopupBrdQuery;
+    };
+    query.FieldToolItem = [this] {
+        return PopItemBrdQueryCaseTable;
+    };
     bridge.Refresh = [this] {
         for (int page = 0; page <= 8; ++page)
             RefreshPage(page);
@@ -674,19 +691,22 @@ void TFormBridge::ActivateView(quint8 viewKind)
             edit->menuAction()->setProperty("HelpContext", view->EditHelp);
         }
     }
-    if (viewKind == lcBridge) {
+    if (viewKind == lcBridge)
         BuildPages();
+    if (viewKind == lcQuery)
+        BuildQueryPages();
+    if (view && view->EditorHelp) {
         if (QMenu *edit = GetEditMenu()) {
             CopyPopupItems(GetEditorPopup(), edit, 0);
             edit->menuAction()->setEnabled(true);
-            edit->menuAction()->setProperty("HelpContext", 1012);
+            edit->menuAction()->setProperty("HelpContext", view->EditorHelp);
         }
         if (QMenu *form = GetFormMenu())
-            form->menuAction()->setProperty("HelpContext", 1021);
-        PagesBridgeChange();
+            form->menuAction()->setProperty("HelpContext", view->FormHelp);
+        MergeFormMenu();
     }
-    if (viewKind == lcQuery)
-        BuildQueryPages();
+    if (viewKind == lcBridge)
+        PagesBridgeChange();
 }
 
 void TFormBridge::PrepareEditMenu()
@@ -694,13 +714,12 @@ void TFormBridge::PrepareEditMenu()
     TFormAnyObj::PrepareEditMenu();
     UpdateQueryListItems();
     SyncPopupItems(ViewPopup(GetViewKind()), GetObjectMenu(), 0);
-    if (GetViewKind() == lcBridge) {
-        const int tag = GetPageTag();
-        // "Изменить поле..." names the editor's line.
-        if (PagePopup(tag) && tag != bpDocument)
-            if (QAction *caseTable = findChild<QAction *>(QStringLiteral("PopForm%1CaseTable").arg(tag)))
-                UpdateFieldToolItem(PageEditor(tag), caseTable, GetFormMenu());
-    }
+    // "Изменить поле..." names the editor's line.
+    if (const TBridgeView *view = FindView(TLevelCode(GetViewKind())); view && view->FieldToolItem)
+        if (QAction *caseTable = view->FieldToolItem())
+            UpdateFieldToolItem(GetActiveEditor(), caseTable, GetFormMenu());
+    if (GetViewKind() == lcQuery)
+        UpdateQueryPageItems();
 }
 
 void TFormBridge::RefreshTreeNode()

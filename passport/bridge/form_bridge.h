@@ -91,6 +91,13 @@ struct TBridgeView
     QString NameNoun;
     // The help context of the Edit menu the bridge-list commands fill; 0 without.
     int EditHelp = 0;
+    // The help contexts of the Edit menu the editor popup fills and of the Form menu; 0 in a view without an
+    // editor.
+    int EditorHelp = 0;
+    int FormHelp = 0;
+    // The popup the Form menu shows and its "Изменить поле..." item, both of the editor shown; none without.
+    std::function<QMenu *()> FormPopup;
+    std::function<QAction *()> FieldToolItem;
     // What "refresh" does where it is more than the reopen of the query.
     std::function<void()> Refresh;
 };
@@ -372,7 +379,10 @@ private:
     void MoveBridgeNode(qint32 bridgeNo, qint32 oldRoad, qint32 road);
 
 public:
-    TDBInpListBox *GetActiveEditor() override;
+    // View 4: the current page's editor (the wear page's); view 8: the current query page's.
+    TInpListBox *GetActiveEditor() override;
+    // Views 4, 5 and 8: the edits posted (views 4 and 8 ask unless AutoPost; another answer than Yes aborts
+    // with it).
     void CommitChanges() override;
     void CancelChanges() override;
     bool HasPendingChanges() override;
@@ -622,6 +632,18 @@ public:
     void ClearQueryPages();
     void PostQueryPages();
     void CancelQueryPages();
+    // The query's row holds conditions not yet saved.
+    bool QueryPagesEditing() const;
+    // Saving and cancelling the query's row for the browser: saving asks unless AutoPost (another answer than
+    // Yes aborts with it), cancelling asks nothing.
+    void CommitQueryPages();
+    void CancelQueryPagesChanges();
+    // The save and cancel commands follow the row's state.
+    void UpdateQueryPageItems();
+    // The popup's "Изменить поле..." (F4), the save and cancel commands of the query pages.
+    QAction *PopItemBrdQueryCaseTable = nullptr;
+    QAction *PopItemBrdQueryPost = nullptr;
+    QAction *PopItemBrdQueryCancel = nullptr;
     void InsertQueryOperator(const QString &op);
     void MakeQueryCondition();
     // The type word of a condition dialog's title for the line's kind and caption.

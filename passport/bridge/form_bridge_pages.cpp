@@ -473,7 +473,8 @@ void TFormBridge::MergeFormMenu()
     if (!form)
         return;
     ClearMenuItems(form, 0);
-    if (QMenu *popup = PagePopup(GetPageTag())) {
+    const TBridgeView *view = FindView(TLevelCode(GetViewKind()));
+    if (QMenu *popup = view && view->FormPopup ? view->FormPopup() : nullptr) {
         CopyPopupItems(popup, form, 0);
         form->menuAction()->setEnabled(true);
         form->setEnabled(true);
@@ -756,9 +757,10 @@ void TFormBridge::CancelAllPages()
 
 // ---- The browser's operations for the pages ----
 
-TDBInpListBox *TFormBridge::GetActiveEditor()
+TInpListBox *TFormBridge::GetActiveEditor()
 {
-    // The query editors of view 8 join with their form.
+    if (GetViewKind() == lcQuery)
+        return PagesBrdQuery ? QueryPageEditor(PagesBrdQuery->currentIndex()) : nullptr;
     if (GetViewKind() != lcBridge)
         return nullptr;
     if (GetPageTag() == WearPageTag && WearPage())
@@ -786,6 +788,9 @@ void TFormBridge::CommitChanges()
             RefreshTreeNode();
         break;
     }
+    case lcQuery:
+        CommitQueryPages();
+        break;
     default:
         break;
     }
@@ -804,6 +809,9 @@ void TFormBridge::CancelChanges()
             if (Editing(dataSet))
                 dataSet->Cancel();
         break;
+    case lcQuery:
+        CancelQueryPagesChanges();
+        break;
     default:
         break;
     }
@@ -811,7 +819,7 @@ void TFormBridge::CancelChanges()
 
 bool TFormBridge::HasPendingChanges()
 {
-    return PopupBridgePost && PopupBridgePost->isEnabled();
+    return (PopupBridgePost && PopupBridgePost->isEnabled()) || QueryPagesEditing();
 }
 
 void TFormBridge::UpdateActions()
@@ -827,17 +835,16 @@ void TFormBridge::UpdateActions()
     if (OleContainer)
         OleContainer->SetReadOnly(!writable);
     UpdateBridgeGridItems();
+    UpdateQueryPageItems();
 }
 
 void TFormBridge::RestoreEditMenu()
 {
     TFormAnyObj::RestoreEditMenu();
-    if (GetViewKind() != lcBridge)
-        return;
-    const int tag = GetPageTag();
     // F4 works outside the menu again; the navigation items keep the states their rows gave them.
-    if (tag >= 0 && tag < PageCount && m_pages[size_t(tag)].CaseTable)
-        m_pages[size_t(tag)].CaseTable->setEnabled(true);
+    if (const TBridgeView *view = FindView(TLevelCode(GetViewKind())); view && view->FieldToolItem)
+        if (QAction *caseTable = view->FieldToolItem())
+            caseTable->setEnabled(true);
 }
 
 void TFormBridge::ApplyPageSettings()

@@ -3,11 +3,14 @@
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/bridge/module_any_obj.h"
 #include "passport/query/compares.h"
 #include "passport/query/condition_dialogs.h"
 #include "passport/query/form_query_run.h"
 #include "passport/query/query_inp_list_box.h"
+#include "passport/query/query_road_lines.h"
 #include "passport/query/query_run_sql.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -69,6 +73,8 @@ public:
     std::array<std::unique_ptr<TDBInpTitles>, QueryPageCount> Titles;
     std::array<QPointer<TDBQueryInpListBox>, QueryPageCount> Editors;
     QAction *ToggleGrid = nullptr;
+    // The road lines of the general data page pick from the roads.
+    TQueryRoadLookup Roads;
 };
 
 // ---- Building the pages ----
@@ -121,7 +127,10 @@ void TFormBridge::BuildQueryPages()
             auto *layout = new QVBoxLayout(sheet);
             layout->setContentsMargins(0, 0, 0, 0);
             auto &titles = m_queryPages->Titles[size_t(page)];
-            titles = std::make_unique<TDBInpTitles>();
+            if (page == bpCommon)
+                titles = std::make_unique<TQueryRoadTitles>();
+            else
+                titles = std::make_unique<TDBInpTitles>();
             titles->SetDbName(QStringLiteral("PSystemDB"));
             titles->SetTableName(QLatin1String(traits.Titles));
             auto *editor = new TDBQueryInpListBox(sheet);
@@ -131,6 +140,9 @@ void TFormBridge::BuildQueryPages()
             editor->SetInpTitles(titles.get());
             editor->SetDataSource(source);
             editor->SetDataField(QLatin1String(traits.Field));
+            if (page == bpCommon)
+                for (TField *road : {m_queryPages->Roads.NameField(), m_queryPages->Roads.CodeField()})
+                    editor->AddLineLookupField(road);
             BindListBox(editor);
             editor->SetOnCallFieldTools(this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) {
                 QueryFieldTools(listBox, edit, lookId);
@@ -162,9 +174,29 @@ void TFormBridge::BuildQueryPages()
         m_queryPages->ToggleGrid->setCheckable(true);
         m_queryPages->ToggleGrid->setChecked(QueryResultGridShown());
         PopupBrdQuery->addSeparator();
-        add(PopupBrdQuery, "PopItemBrdQueryPost", QStringLiteral("Сохр&анить"), [this] { PostQueryPages(); });
-        add(PopupBrdQuery, "PopItemBrdQueryCancel", QStringLiteral("&Отменить"), [this] { CancelQueryPages(); });
+        PopItemBrdQueryPost =
+            add(PopupBrdQuery, "PopItemBrdQueryPost", QStringLiteral("Сохр&анить"), [this] { PostQueryPages(); });
+        PopItemBrdQueryCancel =
+            add(PopupBrdQuery, "PopItemBrdQueryCancel", QStringLiteral("&Отменить"), [this] { CancelQueryPages(); });
+        PopItemBrdQueryPost->setIcon(ActObjectPost->icon());
+        PopItemBrdQueryCancel->setIcon(ActObjectCancel->icon());
+        SourceBrdQry->OnStateChange.Set(this, [this](TDataSource *) { UpdateQueryPageItems(); });
+        UpdateQueryPageItems();
         PopupBrdQuery->addSeparator();
+        PopItemBrdQueryCaseTable =
+            add(PopupBrdQuery, "PopItemBrdQueryCaseTable", QStringLiteral("Изменить поле..."), [this] {
+                if (TDBQueryInpListBox *editor = QueryPageEditor(PagesBrdQuery->currentIndex()))
+                    editor->CallFieldTools();
+            });
+        PopItemBrdQueryCaseTable->setShortcut(QKeySequence(Qt::Key_F4));
+        PopItemBrdQueryCaseTable->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        PagesBrdQuery->addAction(PopItemBrdQueryCaseTable);
+        connect(PopupBrdQuery, &QMenu::aboutToShow, this, [this] {
+            UpdateFieldToolItem(QueryPageEditor(PagesBrdQuery->currentIndex()), PopItemBrdQueryCaseTable,
+                                PopupBrdQuery);
+        });
+        // Outside the menu F4 reaches the field tools again.
+        connect(PopupBrdQuery, &QMenu::aboutToHide, this, [this] { PopItemBrdQueryCaseTable->setEnabled(true); });
         add(PopupBrdQuery, "PopItemBrdQueryPageClear", QStringLiteral("О&чистить"), [this] { ClearQueryPage(); });
         add(PopupBrdQuery, "PopItemBrdQueryClear", QStringLiteral("О&чистить все страницы"),
             [this] { ClearQueryPages(); });
@@ -181,11 +213,15 @@ void TFormBridge::BuildQueryPages()
         // The defect catalogue comes later.
         add(PopupBrdQuery, "PopItemBrdQueryDefCode", QStringLiteral("&Код дефекта..."), [] { ShowUnfinishedNotice(); });
 
-        // The run and the result grid's switch on the view's tool panel.
+        // The run, the result grid's switch, save and cancel on the view's tool panel.
         if (auto *layout = qobject_cast<QHBoxLayout *>(PanelPagesBrdQuery->layout())) {
             int at = 0;
-            for (QAction *action : {run, m_queryPages->ToggleGrid}) {
+            for (auto [action, name] :
+                 {std::pair{run, "ToolQueryRun"}, std::pair{m_queryPages->ToggleGrid, "ToolQueryGrid"},
+                  std::pair{PopItemBrdQueryPost, "ToolQueryPost"},
+                  std::pair{PopItemBrdQueryCancel, "ToolQueryCancel"}}) {
                 auto *button = new QToolButton(PanelPagesBrdQuery);
+                button->setObjectName(QLatin1String(name));
                 button->setDefaultAction(action);
                 button->setAutoRaise(true);
                 layout->insertWidget(at++, button);
@@ -338,6 +374,40 @@ void TFormBridge::CancelQueryPages()
         table->Cancel();
 }
 
+bool TFormBridge::QueryPagesEditing() const
+{
+    return m_queryPages && TblBrdQry->Editing();
+}
+
+void TFormBridge::CommitQueryPages()
+{
+    if (!QueryPagesEditing())
+        return;
+    if (!AutoPostOn()) {
+        const int answer = ShowMessageBox(QStringLiteral("Сохранить сделанные в форме изменения?"),
+                                          QStringLiteral("Сохранение изменений"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        // No discards and Cancel stays: the browser reads the answer from the abort.
+        if (answer != IDYES)
+            AbortWithCode(answer);
+    }
+    PostQueryPages();
+}
+
+void TFormBridge::CancelQueryPagesChanges()
+{
+    if (QueryPagesEditing())
+        CancelWithoutPrompt([this] { CancelQueryPages(); });
+}
+
+void TFormBridge::UpdateQueryPageItems()
+{
+    if (!PopItemBrdQueryPost)
+        return;
+    const bool editing = QueryPagesEditing() && !ReadOnly();
+    PopItemBrdQueryPost->setEnabled(editing);
+    PopItemBrdQueryCancel->setEnabled(editing);
+}
+
 void TFormBridge::InsertQueryOperator(const QString &op)
 {
     if (TDBQueryInpListBox *editor = QueryPageEditor(PagesBrdQuery->currentIndex()))
@@ -398,6 +468,13 @@ void TFormBridge::QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lo
     if (lookId == 5000) {
         // The defect catalogue comes later.
         ShowUnfinishedNotice();
+        return;
+    }
+    if (lookId == -1 && m_queryPages && listBox->InpTitles()
+        && IsRoadLineField(listBox->InpTitles()->GetFieldName(listBox->CurrentLine()))) {
+        m_queryPages->Roads.Open();
+        const auto close = qScopeGuard([this] { m_queryPages->Roads.Close(); });
+        DBInpListBoxCallFieldTools(listBox, editor, lookId);
         return;
     }
     DBInpListBoxCallFieldTools(listBox, editor, lookId);

@@ -761,7 +761,7 @@ QAction *TFormAnyOpen::EditItem(TBrowserEditItem item)
 void TFormAnyOpen::ItemEditInpClick(TBrowserEditItem item)
 {
     TFormAnyObj *form = GetViewForm();
-    TDBInpListBox *editor = form ? form->GetActiveEditor() : nullptr;
+    TInpListBox *editor = form ? form->GetActiveEditor() : nullptr;
     if (!editor)
         return;
     switch (item) {
@@ -857,7 +857,7 @@ void TFormAnyOpen::ItemFormEditBufferViewClick()
 void TFormAnyOpen::ItemFormEditClearClick()
 {
     TFormAnyObj *form = GetViewForm();
-    if (TDBInpListBox *editor = form ? form->GetActiveEditor() : nullptr)
+    if (TInpListBox *editor = form ? form->GetActiveEditor() : nullptr)
         editor->ClearForm();
 }
 

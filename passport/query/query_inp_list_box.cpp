@@ -515,12 +515,44 @@ void TDBQueryInpListBox::ClearForm()
     field->Clear();
 }
 
+void TDBQueryInpListBox::AddLineLookupField(TField *field)
+{
+    m_lineLookupFields.append(field);
+    const TCustomInpTitles *titles = InpTitles();
+    for (int i = 0; titles && i < titles->GetCount(); ++i)
+        if (titles->GetFieldName(i) == field->FieldName()) {
+            field->SetDisplayLabel(titles->GetTitle(i));
+            break;
+        }
+}
+
+TField *TDBQueryInpListBox::LineLookupField(int line) const
+{
+    const TCustomInpTitles *titles = InpTitles();
+    if (!titles || line < 0 || line >= titles->GetCount())
+        return nullptr;
+    const QString name = titles->GetFieldName(line);
+    // The query page may hold lines the passport page has not, so the lines pair by their fields' names.
+    if (m_dataInpListBox) {
+        const TCustomInpTitles *passport = m_dataInpListBox->InpTitles();
+        if (passport && passport->GetFieldName(line) == name)
+            return m_dataInpListBox->GetLineField(line);
+        for (int i = 0; passport && i < passport->GetCount(); ++i)
+            if (passport->GetFieldName(i) == name)
+                return m_dataInpListBox->GetLineField(i);
+    }
+    for (TField *field : m_lineLookupFields)
+        if (field->FieldName() == name)
+            return field;
+    return nullptr;
+}
+
 void TDBQueryInpListBox::EditLookup()
 {
     const int line = CurrentLine();
-    if (line < 0 || !m_dataInpListBox || ReadOnly() || LinesSource()->IsLineReadOnly(line))
+    if (line < 0 || ReadOnly() || LinesSource()->IsLineReadOnly(line))
         return;
-    TField *field = m_dataInpListBox->GetLineField(line);
+    TField *field = LineLookupField(line);
     if (!field || !field->Lookup())
         return;
     TFormEditLookupField form(window());
@@ -542,9 +574,8 @@ bool TDBQueryInpListBox::BuildSql(const TLineKindCallback &callback, const QStri
         texts << LinesSource()->GetLineText(i);
     const TVelmarodConfig *config = GetConfig();
     return BuildPageSql(
-        dynamic_cast<const TDBInpTitles *>(InpTitles()), texts,
-        [this](int line) { return m_dataInpListBox ? m_dataInpListBox->GetLineField(line) : nullptr; }, callback, op,
-        config && config->CaseSensitive(), sql);
+        dynamic_cast<const TDBInpTitles *>(InpTitles()), texts, [this](int line) { return LineLookupField(line); },
+        callback, op, config && config->CaseSensitive(), sql);
 }
 
 bool TDBQueryInpListBox::CheckConditions(const TLineKindCallback &callback)

@@ -210,6 +210,12 @@ public:
     // the owning form.
     TDBInpListBox *DataInpListBox() const { return m_dataInpListBox; }
     void SetDataInpListBox(TDBInpListBox *listBox) { m_dataInpListBox = listBox; }
+    // A lookup field for the lines of its name that the passport editor lacks; borrowed, it must outlive the
+    // list box. Its label becomes the title of its line.
+    void AddLineLookupField(TField *field);
+    // The field whose lookup line `line` picks from and joins: that of the same name in DataInpListBox, else
+    // one added; none for a line without.
+    TField *LineLookupField(int line) const;
 
     void TitlesChanged() override;
     // Also on lines with their own tool (LookID above 77776), which may hold conditions.
@@ -240,4 +246,5 @@ private:
     friend class TDBQueryInpLinesSource;
     TEvent<void(const QString &, const QString &)> m_onReadLine;
     QPointer<TDBInpListBox> m_dataInpListBox;
+    QList<TField *> m_lineLookupFields;
 };

@@ -651,7 +651,7 @@ private Q_SLOTS:
             QVERIFY(ShowPage(form, page));
             if (support != -1)
                 QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
-            TDBInpListBox *editor = form->GetActiveEditor();
+            TInpListBox *editor = form->GetActiveEditor();
             QVERIFY(editor);
             for (int i = editor->LineCount() - 1; i > 0 && line < 0; --i)
                 if (!editor->IsLineDisabled(i))

@@ -1,7 +1,9 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_edit_lookup_field.h"
 #include "framework/dialogs/frm_edit_date.h"
+#include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
@@ -22,8 +24,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -115,6 +120,31 @@ class TestBridgeQueryPages : public QObject
     TVelmarodRun *m_run = nullptr;
 
     TFormBridge *Form() { return static_cast<TFormBridge *>(m_run->Main()->ObjectForm(TObjectFormKind::Bridge)); }
+    QList<qint32> RoadBridges() const { return {m_fx.Bridges[0], m_fx.Bridges[1], m_fx.Bridges[2]}; }
+    QVariant StoredConditions(const char *field)
+    {
+        TDatabase db(QStringLiteral("Check"), QStringLiteral("velmarod.sqlite"));
+        db.Open(m_demo);
+        return db.SelectValue(QStringLiteral("SELECT %1 FROM BrdQry WHERE Qry_No = ?").arg(QLatin1String(field)),
+                              {m_fx.Query});
+    }
+    // Runs the query shown with the search started at once, saving what it finds in place of the list.
+    int RunAndSave()
+    {
+        GetConfig()->SetExtendedSearch(false);
+        GetConfig()->SetListActionReplace(true);
+        int runs = 0;
+        TModalScript script([&](QDialog *dialog) {
+            auto *run = qobject_cast<TFormQueryRun *>(dialog);
+            if (!run)
+                return int(mrCancel);
+            ++runs;
+            run->BtnStart->click();
+            return run->result();
+        });
+        Form()->RunShownQuery();
+        return runs;
+    }
     QList<qint32> Items()
     {
         QList<qint32> items;
@@ -233,6 +263,269 @@ private Q_SLOTS:
         QVERIFY(form->QueryPageEditor(2)->LinesSource()->GetLineText(line).isEmpty());
         GoToQuery();
         QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(line), QStringLiteral("> 50"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The general data page leads with the road's name and code: lines of their own, which pick from the roads
+    // and find the bridges of the road, typed or picked.
+    void roadNameFindsTheRoadsBridges_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("picked") << QString() << QStringLiteral("\"Испытательная\"");
+        QTest::newRow("typed pattern") << QStringLiteral("испытат..") << QStringLiteral("испытат..");
+    }
+    void roadNameFindsTheRoadsBridges()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        form->PagesBrdQuery->setCurrentIndex(bpCommon);
+        TDBQueryInpListBox *common = form->QueryPageEditor(bpCommon);
+        const int line = LineOf(common, QStringLiteral("Look_WayName"));
+        QCOMPARE(line, 0);
+        QCOMPARE(LineOf(common, QStringLiteral("Look_WayCode")), 1);
+        QCOMPARE(common->InpTitles()->GetTitle(line), QStringLiteral("Автомобильная дорога"));
+        QVERIFY(!common->LinesSource()->IsLineReadOnly(line));
+        // The passport's own lines follow, and so do their lookups.
+        QVERIFY(LineOf(common, QStringLiteral("Look_Region")) > 1);
+        common->SetCurrentLine(line);
+        if (typed.isEmpty()) {
+            QString caption;
+            QStringList roads;
+            TModalScript script([&](QDialog *dialog) {
+                auto *picker = qobject_cast<TFormEditLookupField *>(dialog);
+                if (!picker)
+                    return int(mrCancel);
+                caption = picker->LblFieldName->text();
+                for (int i = 0; i < picker->DBLookupListBox->count(); ++i)
+                    roads << picker->DBLookupListBox->item(i)->text();
+                const QList<QListWidgetItem *> road =
+                    picker->DBLookupListBox->findItems(QStringLiteral("Испытательная"), Qt::MatchExactly);
+                if (road.size() != 1)
+                    return int(mrCancel);
+                picker->DBLookupListBox->setCurrentItem(road.first());
+                picker->done(mrOk);
+                return picker->result();
+            });
+            QVERIFY(common->HasFieldTools());
+            form->PopItemBrdQueryCaseTable->trigger();
+            QCOMPARE(caption, QStringLiteral("Автомобильная дорога"));
+            QVERIFY2(roads.contains(QStringLiteral("Р-417 «Северный тракт»")), qPrintable(roads.join(u'|')));
+        } else {
+            SetLine(common, QStringLiteral("Look_WayName"), typed);
+        }
+        common->PostCurrentLine();
+        QCOMPARE(common->LinesSource()->GetLineText(line), stored);
+        // The line is stored with the page and read back onto its line.
+        form->PostQueryPages();
+        QVERIFY(!StoredConditions("Qry_Common").isNull());
+        form->ClearQueryPages();
+        form->CancelQueryPages();
+        QCOMPARE(common->LinesSource()->GetLineText(line), stored);
+        QCOMPARE(RunAndSave(), 1);
+        QCOMPARE(Items(), RoadBridges());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // View 8 fills the Edit menu with the editor's commands and the Form menu with the query page's; the field
+    // tool item follows the current line in the menu and works again outside it.
+    void queryViewMenus()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        TFormMain *main = m_run->Main();
+        QCOMPARE(main->MenuEdit()->menuAction()->property("HelpContext").toInt(), 1015);
+        QCOMPARE(main->MenuForm()->menuAction()->property("HelpContext").toInt(), 1022);
+        for (QAction *item : main->PopupAnyInpEdit()->actions())
+            QVERIFY(main->MenuEdit()->actions().contains(item));
+        QVERIFY(main->MenuEdit()->menuAction()->isEnabled());
+        for (QAction *item : form->PopupBrdQuery->actions())
+            QVERIFY(main->MenuForm()->actions().contains(item));
+        QVERIFY(main->MenuForm()->menuAction()->isEnabled());
+
+        form->PagesBrdQuery->setCurrentIndex(0);
+        TDBQueryInpListBox *title = form->QueryPageEditor(0);
+        QCOMPARE(form->GetActiveEditor(), title);
+        title->SetCurrentLine(LineOf(title, QStringLiteral("Brd_MakeDate")));
+        form->PrepareEditMenu();
+        QVERIFY(form->PopItemBrdQueryCaseTable->isEnabled());
+        QCOMPARE(form->PopItemBrdQueryCaseTable->text(), FieldToolItemCaption(title->CurrentLineCaption()));
+        QCOMPARE(main->MenuForm()->defaultAction(), form->PopItemBrdQueryCaseTable);
+        title->SetCurrentLine(LineOf(title, QStringLiteral("Brd_Title")));
+        form->PrepareEditMenu();
+        QVERIFY(!form->PopItemBrdQueryCaseTable->isEnabled());
+        QCOMPARE(form->PopItemBrdQueryCaseTable->text(), QStringLiteral("Изменить поле..."));
+        form->RestoreEditMenu();
+        QVERIFY(form->PopItemBrdQueryCaseTable->isEnabled());
+        // Another view takes its own menus again.
+        QTreeWidgetItem *node = FindQueryNode(main->Tree, m_fx.Query, true);
+        main->Tree->setCurrentItem(node->parent());
+        main->ApplyPendingChange();
+        QVERIFY(!main->MenuForm()->actions().contains(form->PopItemBrdQueryCaseTable));
+        QCOMPARE(form->GetActiveEditor(), nullptr);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Conditions typed and not yet saved go with the browser's commit like the passport's edits: saved, or
+    // with AutoPost off offered first; No and Cancel abort with their answer and leave the row as it was typed.
+    void browserCommitsTheQueryRow_data()
+    {
+        QTest::addColumn<bool>("autoPost");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("auto post") << true << 0 << true;
+        QTest::newRow("asked, yes") << false << int(IDYES) << true;
+        QTest::newRow("asked, no") << false << int(IDNO) << false;
+        QTest::newRow("asked, cancel") << false << int(IDCANCEL) << false;
+    }
+    void browserCommitsTheQueryRow()
+    {
+        QFETCH(bool, autoPost);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(autoPost);
+        TFormBridge *form = Form();
+        GoToQuery();
+        QVERIFY(!form->HasPendingChanges());
+        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        TDBQueryInpListBox *spans = form->QueryPageEditor(2);
+        SetLine(spans, QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        QVERIFY(form->HasPendingChanges());
+        QVERIFY(form->PopItemBrdQueryPost->isEnabled());
+        QVERIFY(form->PopItemBrdQueryCancel->isEnabled());
+        if (!autoPost)
+            answerer.Answers = {answer};
+        int aborted = 0;
+        try {
+            form->CommitChanges();
+        } catch (const EAbort &abort) {
+            aborted = abort.HelpContext();
+        }
+        QCOMPARE(aborted, saved ? 0 : answer);
+        QCOMPARE(answerer.Asked.size(), autoPost ? 0 : 1);
+        if (!autoPost)
+            QCOMPARE(answerer.Asked.first().section(u'|', 0, 1),
+                     QStringLiteral("Сохранить сделанные в форме изменения?|Сохранение изменений"));
+        QCOMPARE(!StoredConditions("Qry_Building").isNull(), saved);
+        QCOMPARE(form->HasPendingChanges(), !saved);
+        const int line = LineOf(spans, QStringLiteral("Bld_Lmax"));
+        QCOMPARE(spans->LinesSource()->GetLineText(line), QStringLiteral("> 50"));
+        if (!saved) {
+            // The browser's discard.
+            form->CancelChanges();
+            QVERIFY(!form->HasPendingChanges());
+            QVERIFY(spans->LinesSource()->GetLineText(line).isEmpty());
+            QCOMPARE(answerer.Asked.size(), 1);
+        }
+        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+    }
+
+    // Leaving the query for another node, or closing the program, saves what was typed.
+    void leavingTheQuerySavesItsRow_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("another node") << false;
+        QTest::newRow("closing") << true;
+    }
+    void leavingTheQuerySavesItsRow()
+    {
+        QFETCH(bool, close);
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        TFormMain *main = m_run->Main();
+        if (close) {
+            PressOkWherePossible();
+            const auto restore = qScopeGuard([] { SetModalRunner({}); });
+            QVERIFY(main->close());
+        } else {
+            main->Tree->setCurrentItem(FindQueryNode(main->Tree, m_fx.Query, true)->parent());
+            main->ApplyPendingChange();
+            QCOMPARE(int(main->GetViewKind()), int(lcQueries));
+        }
+        QVERIFY(!StoredConditions("Qry_Building").isNull());
+        QVERIFY(!form->HasPendingChanges());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A new query as a user makes it: its list appears under "Списки"; a road pattern and a span range find
+    // the road's bridges with such a span; the list holds exactly those, and searching again in the list
+    // with replace keeps them.
+    void newQueryFindsAndKeepsItsBridges()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        TFormMain *main = m_run->Main();
+        main->Tree->setCurrentItem(FindQueryNode(main->Tree, m_fx.Query, true)->parent());
+        main->ApplyPendingChange();
+        QCOMPARE(int(main->GetViewKind()), int(lcQueries));
+        const QString name = QStringLiteral("Мосты дороги");
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *record = qobject_cast<TFormDlgInput *>(dialog);
+                if (!record)
+                    return int(mrCancel);
+                record->EditDataSet->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+                record->done(mrOk);
+                return record->result();
+            });
+            form->PopItemQueryInsertClick();
+        }
+        TDatabase db(QStringLiteral("Check"), QStringLiteral("velmarod.sqlite"));
+        db.Open(m_demo);
+        const qint32 query = db.SelectValue(QStringLiteral("SELECT Qry_No FROM BrdQry WHERE Name = ?"), {name}).toInt();
+        const qint32 list =
+            db.SelectValue(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 1 AND Lst_Object = ?"),
+                           {query})
+                .toInt();
+        QTreeWidgetItem *listNode = FindListNode(main->Tree, list, true);
+        QVERIFY(listNode && listNode->parent());
+        QCOMPARE(listNode->text(0), QStringLiteral("К запросу ") + name);
+        QCOMPARE(listNode->parent()->text(0), QStringLiteral("Списки"));
+
+        main->Tree->setCurrentItem(FindQueryNode(main->Tree, query, true));
+        main->ApplyPendingChange();
+        QCOMPARE(int(main->GetViewKind()), int(lcQuery));
+        SetLine(form->QueryPageEditor(bpCommon), QStringLiteral("Look_WayName"), QStringLiteral("испытат.."));
+        SetLine(form->QueryPageEditor(bpBuilding), QStringLiteral("Bld_Lmax"), QStringLiteral(">= 20 AND <= 40"));
+        form->PostQueryPages();
+        QCOMPARE(RunAndSave(), 1);
+        const auto items = [&db, list] {
+            QList<qint32> found;
+            for (const QVariantList &row :
+                 db.SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ? ORDER BY Bridge"), {list}))
+                found << row.value(0).toInt();
+            return found;
+        };
+        const QList<qint32> expected{m_fx.Bridges[0], m_fx.Bridges[2]};
+        QCOMPARE(items(), expected);
+        QCOMPARE(form->QueryQryBridgesList->RecordCount(), 2);
+
+        GetConfig()->SetExtendedSearch(true);
+        int runs = 0;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *run = qobject_cast<TFormQueryRun *>(dialog);
+                if (!run)
+                    return int(mrCancel);
+                ++runs;
+                if (!run->RadioCurList->isEnabled())
+                    return int(mrCancel);
+                run->RadioCurList->setChecked(true);
+                run->BtnStart->click();
+                run->BtnStart->click();
+                return int(mrCancel);
+            });
+            form->RunShownQuery();
+        }
+        QCOMPARE(runs, 1);
+        QCOMPARE(items(), expected);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

@@ -546,6 +546,40 @@ private Q_SLOTS:
         QVERIFY(fx.QueryBox->CheckConditions({}));
     }
 
+    // A query page may hold lines its passport page lacks: the lines find their lookup fields by name, and a
+    // line of the query page's own takes the lookup field added for it.
+    void LinesPairWithThePassportByName()
+    {
+        TFixture fx;
+        fx.Editor();
+        TFixtureTitles titles(QStringLiteral("Common"));
+        titles.Add(QStringLiteral("Look_Road"), 0, -1);
+        for (int i = 0; i < fx.Titles.GetCount(); ++i)
+            titles.Add(fx.Titles.GetFieldName(i), fx.Titles.GetFieldType(i), fx.Titles.GetLookID(i));
+        TStringField road(QStringLiteral("Look_Road"), 50, fkLookup);
+        road.KeyFields = QStringLiteral("Cm_Region");
+        road.LookupDataSet = fx.Region.get();
+        road.LookupKeyFields = QStringLiteral("Reg_No");
+        road.LookupResultField = QStringLiteral("Reg_Name");
+        TDBQueryInpListBox box;
+        box.SetDataInpListBox(fx.DataBox);
+        box.SetInpTitles(&titles);
+        titles.SetTitle(0, QStringLiteral("Дорога"));
+        box.AddLineLookupField(&road);
+        QCOMPARE(road.DisplayLabel(), QStringLiteral("Дорога"));
+        QCOMPARE(box.LineLookupField(0), &road);
+        QCOMPARE(box.LineLookupField(1 + lnName), fx.DataBox->FieldOfLine(lnName));
+        QCOMPARE(box.LineLookupField(1 + lnRegion), fx.DataBox->FieldOfLine(lnRegion));
+        QCOMPARE(box.LineLookupField(1 + lnCategory), fx.DataBox->FieldOfLine(lnCategory));
+        QCOMPARE(box.LineLookupField(titles.GetCount()), nullptr);
+        TPageSql sql;
+        QVERIFY(BuildPageSql(
+            &titles, {QStringLiteral("\"Юг (приморье)\""), QString(), QString(), QStringLiteral("\"Север\"")},
+            [&box](int line) { return box.LineLookupField(line); }, {}, QStringLiteral("OR"), false, sql));
+        QCOMPARE(sql.FromItems, QStringLiteral("Region R1, Region R2"));
+        QCOMPARE(fx.Bridges(sql), (QList<int>{1, 2}));
+    }
+
     void LookupLinesGetNumberedAliases()
     {
         TFixture fx;
