@@ -685,6 +685,59 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // ---- Printing and the map ----
+
+    // The HTML items print the view's grid with its list kind, the spreadsheet items the same grid; the flag of
+    // the regions list stands only while that list prints. The map item shows only with the map program set.
+    void printAndMap_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<int>("listKind");
+        QTest::addColumn<int>("bridgesKind");
+        QTest::newRow("regions") << false << 10 << 11;
+        QTest::newRow("owners") << true << 20 << 21;
+    }
+    void printAndMap()
+    {
+        QFETCH(bool, owner);
+        QFETCH(int, listKind);
+        QFETCH(int, bridgesKind);
+        TAnswerer answerer;
+        Start();
+        TFormReference *form = owner ? Owners() : Regions();
+        QStringList printed;
+        SetGridPrintDialogs(
+            {[&](QWidget *, TDBGridEh *grid, const QString &) {
+                 printed << QStringLiteral("excel %1 %2").arg(grid->objectName()).arg(form->PrintingRegionList);
+             },
+             [&](QWidget *, TDBGridEh *grid, const QString &, int kind) {
+                 printed
+                     << QStringLiteral("html %1 %2 %3").arg(grid->objectName()).arg(kind).arg(form->PrintingRegionList);
+             }});
+        const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
+        QVERIFY(ShowFolder(owner ? 4 : 3));
+        QCOMPARE(form->GetPrintKinds(), quint8(pkHtmlExcel));
+        form->PopItemListPrintHtml->trigger();
+        form->PopItemListPrintExcel->trigger();
+        QVERIFY(ShowRecord(owner ? 4 : 3, owner ? m_fx.Owner : m_fx.Region));
+        form->PopItemBridgesPrintHtml->trigger();
+        const QString list = form->DBGridList->objectName();
+        const QString bridges = form->DBGridBridges->objectName();
+        const int flag = owner ? 0 : 1;
+        QCOMPARE(printed, (QStringList{QStringLiteral("html %1 %2 %3").arg(list).arg(listKind).arg(flag),
+                                       QStringLiteral("excel %1 %2").arg(list).arg(flag),
+                                       QStringLiteral("html %1 %2 0").arg(bridges).arg(bridgesKind)}));
+        QVERIFY(!form->PrintingRegionList);
+
+        GetConfig()->SetTrivolyEXE(QString());
+        form->ApplySettings();
+        QVERIFY(!form->PopItemBridgesGotoMap->isVisible());
+        GetConfig()->SetTrivolyEXE(QStringLiteral("/opt/map/map"));
+        form->ApplySettings();
+        QVERIFY(form->PopItemBridgesGotoMap->isVisible());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // ---- The filter ----
 
     void filter()
