@@ -1,6 +1,8 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
+#include "framework/forms/editor_forms.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -22,10 +24,12 @@
 #include "platform/registry/registry.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
 #include "test_support.h"
 
 #include <QAction>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -626,6 +630,112 @@ private Q_SLOTS:
                                             "Удаление эксплуатирующей организации|%1")
                                  .arg(MB_OK | MB_ICONWARNING, 0, 16)});
         QVERIFY(form->RecordExists(m_fx.Owner));
+    }
+
+    // ---- Record dialogs ----
+
+    // A new region takes the next free number and gets its node; an edit renames the node; in read-only mode
+    // the dialog only shows the record.
+    void recordDialogs()
+    {
+        TAnswerer answerer;
+        Start();
+        QTreeWidgetItem *folder = ShowFolder(3);
+        QVERIFY(folder);
+        TFormReference *form = Regions();
+        QStringList captions;
+        QString typed;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *record = qobject_cast<TFormDlgInput *>(dialog);
+            if (!record)
+                return int(mrCancel);
+            captions << record->windowTitle();
+            if (typed.isEmpty()) {
+                record->done(mrCancel);
+                return record->result();
+            }
+            record->EditDataSet->FieldByName(QStringLiteral("Reg_Name"))->SetAsString(typed);
+            record->done(mrOk);
+            return record->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        const qint32 next = Db()->SelectValue(QStringLiteral("SELECT MAX(Reg_No) + 1 FROM Region")).toInt();
+        typed = QStringLiteral("Новый");
+        form->ActObjectInsert->trigger();
+        QCOMPARE(captions, QStringList{QStringLiteral("Создание нового района")});
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT Reg_Name FROM Region WHERE Reg_No = ?"), {next}).toString(),
+                 typed);
+        QCOMPARE(form->CurrentRecord(), next);
+        QTreeWidgetItem *node = LevelAt(folder)->FindChild(next);
+        QVERIFY(node);
+        QCOMPARE(node->text(0), typed);
+
+        QVERIFY(form->LocateRecord(m_fx.Region));
+        typed = QStringLiteral("Переименованный");
+        form->ActObjectEdit->trigger();
+        QCOMPARE(captions.last(), QStringLiteral("Редактирование района"));
+        QCOMPARE(LevelAt(folder)->FindChild(m_fx.Region)->text(0), typed);
+        QCOMPARE(form->CurrentName(), typed);
+
+        form->SetReadOnly(true);
+        typed.clear();
+        form->ActObjectEdit->trigger();
+        QCOMPARE(captions.last(), QStringLiteral("Просмотр района"));
+        QCOMPARE(form->CurrentName(), QStringLiteral("Переименованный"));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // ---- Printing and the map ----
+
+    // The HTML items print the view's grid with its list kind, the spreadsheet items the same grid; the flag of
+    // the regions list stands only while that list prints. The map item shows only with the map program set.
+    void printAndMap_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<int>("listKind");
+        QTest::addColumn<int>("bridgesKind");
+        QTest::newRow("regions") << false << 10 << 11;
+        QTest::newRow("owners") << true << 20 << 21;
+    }
+    void printAndMap()
+    {
+        QFETCH(bool, owner);
+        QFETCH(int, listKind);
+        QFETCH(int, bridgesKind);
+        TAnswerer answerer;
+        Start();
+        TFormReference *form = owner ? Owners() : Regions();
+        QStringList printed;
+        SetGridPrintDialogs(
+            {[&](QWidget *, TDBGridEh *grid, const QString &) {
+                 printed << QStringLiteral("excel %1 %2").arg(grid->objectName()).arg(form->PrintingRegionList);
+             },
+             [&](QWidget *, TDBGridEh *grid, const QString &, int kind) {
+                 printed
+                     << QStringLiteral("html %1 %2 %3").arg(grid->objectName()).arg(kind).arg(form->PrintingRegionList);
+             }});
+        const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
+        QVERIFY(ShowFolder(owner ? 4 : 3));
+        QCOMPARE(form->GetPrintKinds(), quint8(pkHtmlExcel));
+        form->PopItemListPrintHtml->trigger();
+        form->PopItemListPrintExcel->trigger();
+        QVERIFY(ShowRecord(owner ? 4 : 3, owner ? m_fx.Owner : m_fx.Region));
+        form->PopItemBridgesPrintHtml->trigger();
+        const QString list = form->DBGridList->objectName();
+        const QString bridges = form->DBGridBridges->objectName();
+        const int flag = owner ? 0 : 1;
+        QCOMPARE(printed, (QStringList{QStringLiteral("html %1 %2 %3").arg(list).arg(listKind).arg(flag),
+                                       QStringLiteral("excel %1 %2").arg(list).arg(flag),
+                                       QStringLiteral("html %1 %2 0").arg(bridges).arg(bridgesKind)}));
+        QVERIFY(!form->PrintingRegionList);
+
+        GetConfig()->SetTrivolyEXE(QString());
+        form->ApplySettings();
+        QVERIFY(!form->PopItemBridgesGotoMap->isVisible());
+        GetConfig()->SetTrivolyEXE(QStringLiteral("/opt/map/map"));
+        form->ApplySettings();
+        QVERIFY(form->PopItemBridgesGotoMap->isVisible());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // ---- The filter ----
