@@ -326,6 +326,13 @@ void TestInstallerRun::uninstallWhileVelmarodRunsNamesTheFile()
         QSKIP("Velmarod was not started");
     const QStringList before = Listing(m_home, true);
     QString log;
+    // A question without an answer prints its text and ends Run; "No" ends the uninstallation; neither removes.
+    QCOMPARE(RunRun(m_target + QStringLiteral("/Run"), QString(), log), 3);
+    QVERIFY2(log.contains(
+                 QStringLiteral("[Удаление Velmarod] Удалить с жесткого диска все установленные компоненты Velmarod?")),
+             qPrintable(log));
+    QCOMPARE(RunRun(m_target + QStringLiteral("/Run"), QStringLiteral("6 7"), log), 0);
+    QCOMPARE(Listing(m_home, true), before);
     QCOMPARE(RunRun(m_target + QStringLiteral("/Run"), QStringLiteral("6 6 1"), log), 1);
     QVERIFY2(log.contains(QStringLiteral("[Ошибка удаления] Не могу удалить файл ") + m_target
                           + QStringLiteral("/Bin/Velmarod.")),
