@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -109,6 +111,7 @@ class TestInstallerRun : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void setupDialogFollowsItsBoxes();
     void startWindowInstallsEveryComponent();
     void installedVelmarodStartsFromItsEntry();
     void uninstallWhileVelmarodRunsNamesTheFile();
@@ -128,6 +131,7 @@ private:
     QStringList m_homeBefore;
     QStringList m_distBefore;
     QProcess m_velmarod;
+    bool m_runShown = false;
 };
 
 void TestInstallerRun::initTestCase()
@@ -203,7 +207,41 @@ bool TestInstallerRun::InstallThroughTheWindow(const QString &runFile, QStringLi
     });
     setupButton->click();
     asked = answerer.Asked;
+    m_runShown = !window.findChild<QPushButton *>(QStringLiteral("BtnRun"))->isHidden()
+                 && !window.findChild<QPushButton *>(QStringLiteral("BtnDelete"))->isHidden();
     return clicked;
+}
+
+void TestInstallerRun::setupDialogFollowsItsBoxes()
+{
+    TFormSetup setup(Dist + QStringLiteral("/Run"), QString());
+    setup.SetPlaces({{m_home, qint64(1) << 40}});
+    setup.show();
+    auto *ok = setup.findChild<QPushButton *>(QStringLiteral("BtnOK"));
+    auto *places = setup.findChild<QComboBox *>(QStringLiteral("ComboDrives"));
+    auto *sum = setup.findChild<QLabel *>(QStringLiteral("LblSum"));
+    QVERIFY(ok && places && sum);
+    QVERIFY(setup.CheckBDE()->isChecked());
+    QCOMPARE(setup.CheckBDE()->text().section(u' ', 0, 2), QStringLiteral("Системная база данных"));
+    QVERIFY(ok->isEnabled());
+    QCOMPARE(places->currentText(), m_home + QStringLiteral(" 1,00 TB"));
+    QVERIFY(sum->text().startsWith(QStringLiteral("Требуется для установки: ")));
+    // The system database box follows the program box; a click on it changes nothing.
+    setup.CheckBDE()->click();
+    QVERIFY(setup.CheckBDE()->isChecked());
+    setup.CheckVelmarod()->click();
+    QVERIFY(!setup.CheckBDE()->isChecked());
+    setup.CheckBDE()->click();
+    QVERIFY(!setup.CheckBDE()->isChecked());
+    // The database alone is not enough to start.
+    setup.CheckManual()->click();
+    QVERIFY(setup.CheckDatabase()->isChecked());
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(places->isHidden());
+    QVERIFY(!sum->isHidden());
+    setup.CheckDatabase()->click();
+    QVERIFY(sum->isHidden());
+    setup.reject();
 }
 
 void TestInstallerRun::startWindowInstallsEveryComponent()
@@ -212,6 +250,7 @@ void TestInstallerRun::startWindowInstallsEveryComponent()
     QVERIFY(InstallThroughTheWindow(Dist + QStringLiteral("/Run"), asked));
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(QStringLiteral("|Установка успешно завершена|")), qPrintable(asked.first()));
+    QVERIFY(m_runShown);
 
     const QStringList tree = Listing(m_target);
     for (const char *path : {"Bin/Velmarod", "Bin/tolvarn", "Bin/velmarod.svg", "help/main/contents.html",
@@ -279,8 +318,9 @@ void TestInstallerRun::startWindowInstallsEveryComponent()
 
 void TestInstallerRun::installedVelmarodStartsFromItsEntry()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-        QSKIP("no X display (the test runs under xvfb-run) or no xwininfo");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty())
+        QSKIP("no X display (the test runs under xvfb-run), or no xwininfo or xwd");
     const QString entry = m_home + QStringLiteral("/.local/share/applications/velmarod.desktop");
     const QStringList exec = ExecArguments(DesktopValue(entry, QStringLiteral("Exec")));
     QCOMPARE(exec, QStringList{m_target + QStringLiteral("/Bin/Velmarod")});
