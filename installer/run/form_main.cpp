@@ -77,6 +77,8 @@ TFormMain::TFormMain(const QString &runFile, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Установка Velmarod"));
+    // A plain widget paints the background of its style sheet only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#FormMain { background: #1f3a5f; } QLabel { color: white; }"
                                  " QPushButton { color: white; font-weight: bold; padding: 6px; text-align: left; }"
                                  " QPushButton:hover { color: #ffffe1; }"

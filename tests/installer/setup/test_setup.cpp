@@ -131,6 +131,7 @@ private Q_SLOTS:
     void unpackRefusesUnsafeEntries();
     void installWritesTreeSettingsRecordAndEntries();
     void secondInstallFromOneFolderAddsNoInstallDir();
+    void aCompleteSystemDbTheSettingsNameIsKept();
     void damagedArchiveLeavesTheHomeAsItWas();
     void uninstallFromTheDistributionLeavesItWhole();
     void uninstallWhileVelmarodRunsRemovesNothing();
@@ -352,6 +353,12 @@ void TestSetup::installWritesTreeSettingsRecordAndEntries()
     QVERIFY2(entry.contains(QStringLiteral("\nExec=\"") + t + QStringLiteral("/Bin/Velmarod\"\n")), qPrintable(entry));
     QVERIFY(entry.contains(QStringLiteral("\nMimeType=application/x-velmarod-report;\n")));
     QVERIFY(QFileInfo(place.Home + QStringLiteral("/Desktop/Velmarod.desktop")).isExecutable());
+    // The manual entries open the installed PDFs.
+    const QString manual = QString::fromUtf8(
+        ReadBytes(place.Home + QStringLiteral("/.local/share/applications/velmarod-manual-dmg.desktop")));
+    QVERIFY2(manual.contains(QStringLiteral("\nExec=\"xdg-open\" \"") + t + QStringLiteral("/Doc/ManualDmg.pdf\"\n")),
+             qPrintable(manual));
+    QVERIFY(QFileInfo::exists(place.Home + QStringLiteral("/.config/menus/applications-merged/velmarod.menu")));
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!tool.isEmpty()) {
         for (const QString &path : ReadInstallRecord().Entries) {
@@ -379,6 +386,33 @@ void TestSetup::secondInstallFromOneFolderAddsNoInstallDir()
     QCOMPARE(QStringList(record.InstallDirs.begin(), record.InstallDirs.end()), (QStringList{place.Dist, {}, {}, {}}));
     QCOMPARE(record.ManualDir, place.Target() + QStringLiteral("/Doc"));
     QCOMPARE(record.VelmarodDir, place.Target() + QStringLiteral("/Bin"));
+}
+
+void TestSetup::aCompleteSystemDbTheSettingsNameIsKept()
+{
+    THomeAndDist place;
+    QVERIFY(place.MakeDist());
+    const QString shared = place.Path("shared/SystemDB");
+    QVERIFY(MakeSystemDb(shared + QStringLiteral("/system.sqlite")));
+    {
+        TRegistry registry(HKEY_CURRENT_USER);
+        QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\Velmarod\\2.0\\State"), true));
+        registry.WriteString(QStringLiteral("FolderSystemDB"), shared);
+        registry.CloseKey();
+    }
+    QCOMPARE(FindInstalledSystemDb(ReadInstallRecord()), shared);
+    TInstallPlan plan = place.FullPlan();
+    plan.SystemDb = false;
+    plan.SystemDbFolder = shared;
+    RunInstallation(plan);
+    QVERIFY(!QFileInfo::exists(place.Target() + QStringLiteral("/SystemDB")));
+    QCOMPARE(ReadValue(HKEY_CURRENT_USER, QStringLiteral("\\Software\\Velmarod\\2.0\\State"),
+                       QStringLiteral("FolderSystemDB")),
+             shared);
+    QVERIFY(!ReadInstallRecord().InstalledBDE);
+    // Its uninstallation leaves the shared database alone.
+    RunUninstallation(place.Uninstall(place.Dist + QStringLiteral("/Run")));
+    QVERIFY(IsSystemDbComplete(shared));
 }
 
 void TestSetup::damagedArchiveLeavesTheHomeAsItWas()
