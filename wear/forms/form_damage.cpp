@@ -1074,7 +1074,8 @@ void TFormDamage::SetStoredWidth(double width)
     if (std::abs(width - m_storedWidth) <= 0.001)
         return;
     m_storedWidth = width;
-    UpdateNormFactors(TreeDmgElements->topLevelItem(0));
+    if (TreeDmgElements)
+        UpdateNormFactors(TreeDmgElements->topLevelItem(0));
 }
 
 void TFormDamage::ChangeCurrentYear(int year)

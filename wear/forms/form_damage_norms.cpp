@@ -1,5 +1,6 @@
-// The normative significance factors of the wear tree: each walk computes the factor of every element that has
-// one from the structure's geometry and stores those that changed, all of a walk in one transaction.
+// The wear page's use of the normative data: the significance factors of the wear tree (each walk computes the
+// factor of every element that has one from the structure's geometry and stores those that changed, all of a walk
+// in one transaction), and the allowed speed and required clearance of a bridge's state record.
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
@@ -91,6 +92,8 @@ void CollectChanges(QTreeWidgetItem *node, int depth, const TNormFactorInputs &i
 class TNormFactorWalk
 {
 public:
+    TNormFactorWalk(const TNormFactorWalk &) = delete;
+    TNormFactorWalk &operator=(const TNormFactorWalk &) = delete;
     explicit TNormFactorWalk(TFormDamage *form)
         : m_form(form)
         , m_db(OpenDatabaseByAlias(MainDatabaseName()))

@@ -277,8 +277,8 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
-    // Every state record of the demonstration keeps its speed and clearance when posted.
-    void everyDemoStateKeepsItsValues()
+    // Every state record of the demonstration holds the speed and clearance its bridge's data give.
+    void everyDemoStateHoldsItsValues()
     {
         TAnswerer answerer;
         const QList<QVariantList> rows = Db()->SelectRows(
@@ -288,9 +288,9 @@ private Q_SLOTS:
             const qint32 bridge = row.value(0).toInt();
             Main()->GotoBridge(bridge);
             QCOMPARE(StateValue("St_Bridge").toInt(), bridge);
-            PostState();
-            QVERIFY2(StateValue("St_AllowedSpeed") == row.value(1), qPrintable(QString::number(bridge)));
-            QVERIFY2(StateValue("St_RequiredGabarit") == row.value(2), qPrintable(QString::number(bridge)));
+            TModuleBridge *module = FormBridge()->Module;
+            QVERIFY2(Form()->BridgeAllowedSpeed(module, true) == row.value(1), qPrintable(QString::number(bridge)));
+            QVERIFY2(Form()->BridgeRequiredGabarit(module, true) == row.value(2), qPrintable(QString::number(bridge)));
         }
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
