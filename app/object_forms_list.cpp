@@ -5,6 +5,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/database/form_tasks.h"
 #include "passport/main/form_any_open.h"
 #include "passport/main/object_forms.h"
 #include "passport/roads/form_way.h"
@@ -20,6 +21,8 @@ void RegisterVelmarodObjectForms()
                         [](TFormAnyObj *form, TMyTreeView *tree) -> TPass_Any * {
                             return static_cast<TFormDatabaseContents *>(form)->CreateTreeRoot(tree);
                         }});
+    RegisterObjectForm(
+        {TObjectFormKind::Tasks, [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormTasks(browser); }, {}});
     RegisterObjectForm(
         {TObjectFormKind::Way, [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormWay(browser); }, {}});
     RegisterWayLevels();
