@@ -427,7 +427,8 @@ void TFormDatabaseContents::PopItemDatabaseContentsClick()
 {
     if (!IsWorkingDatabaseOpen())
         return;
-    TFormShowDBContents dialog(this);
+    // Over the browser's window: this form is never shown itself.
+    TFormShowDBContents dialog(GetBrowser());
     dialog.HeaderText = DatabaseLineText();
     ExecModal(&dialog);
 }
