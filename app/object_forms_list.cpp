@@ -7,6 +7,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/database/form_tasks.h"
 #include "passport/database/levels_tasks.h"
 #include "passport/main/form_any_open.h"
 #include "passport/main/object_forms.h"
@@ -26,6 +27,8 @@ void RegisterVelmarodObjectForms()
                         [](TFormAnyObj *form, TMyTreeView *tree) -> TPass_Any * {
                             return static_cast<TFormDatabaseContents *>(form)->CreateTreeRoot(tree);
                         }});
+    RegisterObjectForm(
+        {TObjectFormKind::Tasks, [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormTasks(browser); }, {}});
     RegisterObjectForm(
         {TObjectFormKind::Way, [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormWay(browser); }, {}});
     RegisterWayLevels();

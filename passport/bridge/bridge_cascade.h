@@ -2,8 +2,9 @@
 
 // Deleting bridges with every row of the working database that hangs on them.
 
+#include "passport/main/bridge_cascade_steps.h"
+
 #include <QList>
-#include <QStringList>
 
 class TDatabase;
 
@@ -18,6 +19,3 @@ void DeleteBridges(const QList<qint32> &ids);
 // stays with the caller); the program's open tables of those names in browse
 // state are read again after the commit.
 void DeleteBridges(TDatabase *database, const QList<qint32> &ids);
-
-// The tables the cascade deletes from, in the order of its statements.
-QStringList BridgeCascadeTables();

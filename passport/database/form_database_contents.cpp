@@ -7,12 +7,17 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/reopen_string_list.h"
+#include "passport/database/form_create_database.h"
+#include "passport/database/form_show_db_contents.h"
+#include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
@@ -45,8 +52,8 @@ bool FolderMissing(const QString &folder)
     return !QFileInfo(folder).isDir();
 }
 
-QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
-                 int imageIndex = -1)
+QAction *AddPopupItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
+                      int imageIndex = -1)
 {
     auto *action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
@@ -148,10 +155,10 @@ void TFormDatabaseContents::CreatePopup()
     popup->addAction(PopItemDatabaseNextLevel);
     popup->setDefaultAction(PopItemDatabaseNextLevel);
     PopItemDatabaseLine1 = AddSeparator(popup, "PopItemDatabaseLine1");
-    PopItemDatabaseCreate = AddItem(popup, "PopItemDatabaseCreate", QStringLiteral("Создать..."), 601,
-                                    QStringLiteral("Создание и подключение к новой базе данных"), aiNew);
-    PopItemDatabaseOpen = AddItem(popup, "PopItemDatabaseOpen", QStringLiteral("Открыть..."), 602,
-                                  QStringLiteral("Подключение к имеющейся базе данных"), aiDatabase);
+    PopItemDatabaseCreate = AddPopupItem(popup, "PopItemDatabaseCreate", QStringLiteral("Создать..."), 601,
+                                         QStringLiteral("Создание и подключение к новой базе данных"), aiNew);
+    PopItemDatabaseOpen = AddPopupItem(popup, "PopItemDatabaseOpen", QStringLiteral("Открыть..."), 602,
+                                       QStringLiteral("Подключение к имеющейся базе данных"), aiDatabase);
     PopItemDatabaseReopen = new QMenu(QStringLiteral("Переоткрыть"), popup);
     PopItemDatabaseReopen->setObjectName(QStringLiteral("PopItemDatabaseReopen"));
     PopItemDatabaseReopen->menuAction()->setProperty("HelpContext", 603);
@@ -159,13 +166,14 @@ void TFormDatabaseContents::CreatePopup()
     popup->addMenu(PopItemDatabaseReopen);
     PopItemReopenLine1 = AddSeparator(PopItemDatabaseReopen, "PopItemReopenLine1");
     PopItemReopenClear =
-        AddItem(PopItemDatabaseReopen, "PopItemReopenClear", QStringLiteral("Очистить меню"), 611, QString());
-    PopItemDatabaseClose = AddItem(popup, "PopItemDatabaseClose", QStringLiteral("Закрыть..."), 604,
-                                   QStringLiteral("Отключение текущей базы данных"));
-    PopItemDatabasePack = AddItem(popup, "PopItemDatabasePack", QStringLiteral("&Упаковать..."), 609,
-                                  QStringLiteral("Упаковка таблиц базы данных"), aiWrench);
+        AddPopupItem(PopItemDatabaseReopen, "PopItemReopenClear", QStringLiteral("Очистить меню"), 611, QString());
+    PopItemDatabaseClose = AddPopupItem(popup, "PopItemDatabaseClose", QStringLiteral("Закрыть..."), 604,
+                                        QStringLiteral("Отключение текущей базы данных"));
+    PopItemDatabasePack = AddPopupItem(popup, "PopItemDatabasePack", QStringLiteral("&Упаковать..."), 609,
+                                       QStringLiteral("Упаковка таблиц базы данных"), aiWrench);
     PopItemDatabaseLine2 = AddSeparator(popup, "PopItemDatabaseLine2");
-    PopItemDatabaseContents = AddItem(popup, "PopItemDatabaseContents", QStringLiteral("С&остав..."), 614, QString());
+    PopItemDatabaseContents =
+        AddPopupItem(popup, "PopItemDatabaseContents", QStringLiteral("С&остав..."), 614, QString());
 
     ConnectGuarded(PopItemDatabaseCreate, &QAction::triggered, this,
                    &TFormDatabaseContents::PopItemDatabaseCreateClick);
@@ -346,14 +354,83 @@ IDatabaseBrowser *TFormDatabaseContents::DatabaseBrowser() const
     return dynamic_cast<IDatabaseBrowser *>(Browser());
 }
 
+QString TFormDatabaseContents::NewDatabaseBase(const QString &name) const
+{
+    if (QDir::isAbsolutePath(name))
+        return QStringLiteral("/");
+    const TVelmarodConfig *config = GetConfig();
+    // Beside the open database, so that its folder's parent holds both.
+    if (IsWorkingDatabaseOpen() && config && !config->FolderDatabase().isEmpty())
+        return QFileInfo(QDir::cleanPath(config->FolderDatabase())).path();
+    QString base = config && config->Reopen()->Count() > 0 ? QFileInfo(QDir::cleanPath(config->Reopen()->At(0))).path()
+                                                           : QDir::homePath();
+    if (!BrowseForFolder(QStringLiteral("Выберите папку, в которой будет создана база данных"), base))
+        return {};
+    return base;
+}
+
 void TFormDatabaseContents::PopItemDatabaseCreateClick()
 {
-    ShowUnfinishedNotice();
+    IDatabaseBrowser *browser = DatabaseBrowser();
+    if (!browser)
+        return;
+    QString name;
+    {
+        TFormCreateDatabase dialog(GetBrowser());
+        if (ExecModal(&dialog) != mrOk)
+            return;
+        name = dialog.EditFolder->text().trimmed();
+    }
+    if (name.isEmpty())
+        return;
+    const QString base = NewDatabaseBase(name);
+    if (base.isEmpty())
+        return;
+    const QString folder = NewDatabaseFolder(name, base);
+    const TModuleDatabase *module = ModuleDatabase();
+    const QString fileName =
+        module && module->DbVelmarod() ? module->DbVelmarod()->FileName() : QStringLiteral("velmarod.sqlite");
+    TCreateDatabaseOutcome outcome;
+    {
+        TWaitCursor wait;
+        outcome = CreateWorkingDatabaseFolder(folder, DatabaseToolPath(), fileName, 2000000);
+    }
+    switch (outcome.Result) {
+    case TCreateDatabaseResult::Created:
+        if (browser->OpenDatabase(true, folder))
+            RebuildReopenMenu();
+        return;
+    case TCreateDatabaseResult::HasDatabase:
+        ShowMessageBox(QStringLiteral("Папка \"%1\" уже содержит базу данных.").arg(folder),
+                       QStringLiteral("Не могу создать базу данных."), MB_OK | MB_ICONWARNING);
+        return;
+    case TCreateDatabaseResult::FolderFailed:
+        throw Exception(CreateDatabaseFailureText(outcome, folder));
+    default:
+        ShowMessageBox(CreateDatabaseFailureText(outcome, folder), QStringLiteral("Не могу создать базу данных."),
+                       MB_OK | MB_ICONERROR);
+        return;
+    }
+}
+
+QString TFormDatabaseContents::DatabaseLineText() const
+{
+    if (TFormMain *main = FormMain(); main && main->PanelInfoTree)
+        return main->PanelInfoTree->text().trimmed();
+    const TVelmarodConfig *config = GetConfig();
+    return QStringLiteral("%1 - %2")
+        .arg(config ? config->FolderDatabase() : QString())
+        .arg(QStringLiteral("%1").arg(GetDatabaseNumber(), 8, 16, QLatin1Char('0')).toUpper());
 }
 
 void TFormDatabaseContents::PopItemDatabaseContentsClick()
 {
-    ShowUnfinishedNotice();
+    if (!IsWorkingDatabaseOpen())
+        return;
+    // Over the browser's window: this form is never shown itself.
+    TFormShowDBContents dialog(GetBrowser());
+    dialog.HeaderText = DatabaseLineText();
+    ExecModal(&dialog);
 }
 
 void TFormDatabaseContents::PopItemDatabasePackClick()

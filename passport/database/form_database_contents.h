@@ -2,7 +2,8 @@
 
 // The object form of the tree's root ("База данных", level 0): its grid lists
 // the root's folders, and its popup (lent to the browser's "&Объект") opens,
-// reopens and closes working databases. It also builds the tree root.
+// reopens, closes, creates and packs working databases and shows their contents. It also builds the
+// tree root.
 //
 // The browser that owns it opens and closes databases for it
 // (IDatabaseBrowser); the recent folders are the settings' Reopen list.
@@ -99,5 +100,9 @@ private:
     void CreatePopup();
     void CreateToolPanel();
     void SetDatabaseItemsEnabled(bool open);
+    // The folder a new database's relative name is taken against; empty when the user gave none.
+    QString NewDatabaseBase(const QString &name) const;
+    // The main window's line of the open database: its folder and number.
+    QString DatabaseLineText() const;
     IDatabaseBrowser *DatabaseBrowser() const;
 };

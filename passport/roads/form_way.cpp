@@ -4,9 +4,18 @@
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/grids/grid_utils.h"
+#include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
+#include "passport/navigator/levels_database.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/obj_any.h"
+#include "passport/roads/form_delete_way.h"
+#include "passport/roads/levels_way.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/shell/bridge_clipboard.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
 #include <QAction>
@@ -14,9 +23,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 
 namespace {
+
+bool g_printingWayList = false;
 
 const QString DesignWayOrder = QStringLiteral("Way_Name ASC, Way_Code ASC, Brd_Count ASC, Brds_Length ASC");
 
@@ -30,6 +43,11 @@ QToolButton *AddButton(QWidget *panel, QAction *action)
 }
 
 } // namespace
+
+bool PrintingWayList()
+{
+    return g_printingWayList;
+}
 
 TFormWay::TFormWay(IObjectBrowser *browser)
     : TFormAnyObj(browser)
@@ -82,6 +100,8 @@ void TFormWay::CreateQueries()
     TblWay->setObjectName(QStringLiteral("TblWay"));
     TblWay->SetDatabaseName(MainDatabaseName());
     TblWay->SetTableName(QStringLiteral("Way"));
+    TblWay->BeforePost.Set(this, &TFormWay::Set_EditDate);
+    TblWay->AfterPost.Set(this, [this](TDataSet *dataSet) { AnyTableCommit(dataSet); });
 
     MemTable2 = new TMemTable(this);
     MemTable2->setObjectName(QStringLiteral("MemTable2"));
@@ -344,6 +364,8 @@ void TFormWay::Print()
     if (GetViewKind() != 1)
         return;
     const QString caption = Browser() ? GetBrowser()->windowTitle() : QString();
+    g_printingWayList = true;
+    const auto clear = qScopeGuard([] { g_printingWayList = false; });
     if (m_printKind == 0)
         PrintGridToHtml(DBGridWay, caption, 1);
     else
@@ -398,18 +420,122 @@ void TFormWay::SourceWayDataChange()
     UpdateCounter();
 }
 
-// The road commands come with the deletion dialog and the record dialogs of roads.
+void TFormWay::Set_EditDate(TDataSet *dataSet)
+{
+    StampEditDate(dataSet);
+    TField *name = dataSet->FieldByName(QStringLiteral("Way_Name"));
+    if (name->AsString().trimmed().isEmpty())
+        name->SetAsString(QStringLiteral("Без названия"));
+}
+
+void TFormWay::OpenWayTable()
+{
+    if (!TblWay->Active())
+        TblWay->Open();
+    else if (TblWay->State() == dsBrowse)
+        TblWay->Refresh();
+}
+
+void TFormWay::ReopenWayList(qint32 wayNo)
+{
+    QueryWay->DisableControls();
+    const auto enable = qScopeGuard([this] { QueryWay->EnableControls(); });
+    QueryWay->Close();
+    QueryWay->Open();
+    if (wayNo >= 0)
+        QueryWay->Locate(QStringLiteral("Way_No"), wayNo);
+    m_wayListStale = false;
+}
+
+void TFormWay::RenameWayNode(qint32 wayNo, const QString &name)
+{
+    QTreeWidgetItem *node = FindWayNode(GetTreeView(), wayNo, false);
+    const QString text = CutLevelTitle(LineBreaksToBlanks(name), TreeNodeSize());
+    if (node && node->text(0) != text)
+        node->setText(0, text);
+}
+
+IWayBridgesForm *TFormWay::WayBridgesForm() const
+{
+    return dynamic_cast<IWayBridgesForm *>(FormOfLevel(this, lcWayBridges));
+}
+
 void TFormWay::ActObjectEditExecute()
 {
-    ShowUnfinishedNotice();
+    const qint32 wayNo = CurrentWayNo();
+    if (wayNo < 0) {
+        if (!ReadOnly())
+            ActObjectInsertExecute();
+        return;
+    }
+    OpenWayTable();
+    if (!TblWay->Locate(QStringLiteral("Way_No"), wayNo)) {
+        // Another copy deleted it since the list was read.
+        ReopenWayList(-1);
+        DatabaseError(TDbErrorKind::RecordDeleted, {}, TblWay->TableName());
+    }
+    TFormDlgInput *dialog = CreateRecordDialog(QStringLiteral("Way"), TblWay);
+    const auto free = qScopeGuard([dialog] { delete dialog; });
+    const bool viewOnly = ReadOnly();
+    dialog->setWindowTitle(viewOnly ? QStringLiteral("Просмотр дороги") : QStringLiteral("Редактирование дороги"));
+    if (!viewOnly)
+        TblWay->Edit();
+    const auto cancel = qScopeGuard([this] {
+        if (TblWay->State() != dsBrowse)
+            TblWay->Cancel();
+    });
+    if (dialog->ShowModal() != mrOk || viewOnly)
+        return;
+    const QString name = TblWay->FieldByName(QStringLiteral("Way_Name"))->AsString();
+    ReopenWayList(wayNo);
+    RenameWayNode(wayNo, name);
+    // The bridge lists show the road's name.
+    if (IWayBridgesForm *bridges = WayBridgesForm())
+        bridges->MarkBridgeViewsStale();
 }
 
 void TFormWay::ActObjectInsertExecute()
 {
-    ShowUnfinishedNotice();
+    if (ReadOnly())
+        return;
+    OpenWayTable();
+    TFormDlgInput *dialog = CreateRecordDialog(QStringLiteral("Way"), TblWay);
+    const auto free = qScopeGuard([dialog] { delete dialog; });
+    dialog->setWindowTitle(QStringLiteral("Создание новой дороги"));
+    TblWay->Append();
+    const auto cancel = qScopeGuard([this] {
+        if (TblWay->State() != dsBrowse)
+            TblWay->Cancel();
+    });
+    // A number another copy takes first is given anew when the post fails (the key violation's handling).
+    TblWay->FieldByName(QStringLiteral("Way_No"))->SetAsInteger(NextTableId(TblWay));
+    if (dialog->ShowModal() != mrOk)
+        return;
+    const qint32 wayNo = TblWay->FieldByName(QStringLiteral("Way_No"))->AsInteger();
+    const QString name = TblWay->FieldByName(QStringLiteral("Way_Name"))->AsString();
+    ReopenWayList(wayNo);
+    QTreeWidgetItem *ways = FindTopNode(GetTreeView(), 1);
+    auto *level = qobject_cast<TPass_Ways *>(LevelOfNode(ways));
+    if (level && !level->HasOnlyPlaceholder() && !level->FindChild(wayNo))
+        level->AddWayNode(wayNo, name);
 }
 
 void TFormWay::ActObjectDeleteExecute()
 {
-    ShowUnfinishedNotice();
+    const qint32 wayNo = CurrentWayNo();
+    if (wayNo < 0 || ReadOnly())
+        return;
+    const QString question = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ")
+                             + QStringLiteral("дорогу %1?").arg(CurrentWayName());
+    if (ShowMessageBox(question, QStringLiteral("Удаление дороги"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+        != IDYES)
+        return;
+    if (!RunDeleteWay(GetBrowser(), wayNo))
+        return;
+    delete FindWayNode(GetTreeView(), wayNo, false);
+    ReopenWayList(NeighbourKey(QueryWay));
+    if (IWayBridgesForm *bridges = WayBridgesForm())
+        bridges->MarkBridgeViewsStale();
+    if (ClipboardBridge()->GetBridges())
+        ClipboardBridge()->ClearBridges();
 }

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class TDataSet;
 class TDataSource;
 class TMemTable;
 class TTable;
@@ -22,7 +23,12 @@ public:
     virtual ~IWayBridgesForm() = default;
     // Its bridge list shows the road's bridges (reopened only when it showed another road).
     virtual void ShowWayBridges(qint32 wayNo) = 0;
+    // Every view listing bridges reads its rows again when next shown.
+    virtual void MarkBridgeViewsStale() = 0;
 };
+
+// Set while the roads list is printed (the Excel export of a grid reads it).
+bool PrintingWayList();
 
 class TFormWay : public TFormAnyObj
 {
@@ -68,6 +74,8 @@ public:
 
     // ---- Handlers ----
     void SourceWayDataChange();
+    // Before post of TblWay: the date stamps, and an empty name becomes "Без названия".
+    void Set_EditDate(TDataSet *dataSet);
     void ActObjectEditExecute();
     void ActObjectInsertExecute();
     void ActObjectDeleteExecute();
@@ -95,6 +103,11 @@ private:
     void CreateToolPanels();
     void UpdateCounter();
     QMenu *ViewPopup(quint8 viewKind) const;
+    void OpenWayTable();
+    // Reopens the roads list on the road without rebuilding the tree's roads.
+    void ReopenWayList(qint32 wayNo);
+    void RenameWayNode(qint32 wayNo, const QString &name);
+    IWayBridgesForm *WayBridgesForm() const;
 
     bool m_wayListStale = true;
     bool m_databaseOpen = false;

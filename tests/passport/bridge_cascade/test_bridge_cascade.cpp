@@ -1,9 +1,10 @@
-// Deleting bridges with every row that hangs on them, on a working database
+// Deleting bridges with every row that hangs on them, and a road with its bridges, on a working database
 // built from the schema: all or nothing, and refused while another copy edits.
 
 #include "passport/bridge/bridge_cascade.h"
 #include "passport/main/app_exceptions.h"
 #include "passport/main/module_database.h"
+#include "passport/roads/form_delete_way.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "tools/common/new_database.h"
@@ -62,11 +63,11 @@ struct TCascadeDb
         transaction.Commit();
     }
 
-    void AddBridge(qint32 b)
+    void AddBridge(qint32 b, qint32 way = 1)
     {
         const QVariantList one{b, b * 10 + 1};
         const QVariantList two{b, b * 10 + 2};
-        Db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo, Brd_Title) VALUES (?, 1, 'Мост')"), {b});
+        Db.ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo, Brd_Title) VALUES (?, ?, 'Мост')"), {b, way});
         Db.ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Name) VALUES (?, 'Мост через Тихую')"), {b});
         Db.ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge, St_Estimation) VALUES (?, '3')"), {b});
         for (const QVariantList &row : {one, two}) {
@@ -111,8 +112,34 @@ struct TCascadeDb
         return counts;
     }
 
+    // Every row of every table as text, for "the file holds what it held".
+    QStringList Dump()
+    {
+        QStringList dump;
+        for (const QString &table : Db.TableNames())
+            for (const QVariantList &row :
+                 Db.SelectRows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdentifier(table)))) {
+                QStringList values;
+                for (const QVariant &value : row)
+                    values << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+                dump << table + u':' + values.join(u'|');
+            }
+        return dump;
+    }
+
+    // Road 2 with bridge 4, road 3 without bridges.
+    void AddRoads()
+    {
+        Db.ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (2, 'Второй'), (3, 'Пустой')"));
+        TTransaction transaction(&Db);
+        AddBridge(4, 2);
+        transaction.Commit();
+    }
+
     bool AnyTableLocked() const
     {
+        if (Db.TableLocked(QStringLiteral("Way")))
+            return true;
         for (const QString &table : BridgeCascadeTables())
             if (Db.TableLocked(table))
                 return true;
@@ -275,6 +302,139 @@ private Q_SLOTS:
         QCOMPARE(w.BridgeCounts(1), NoRows());
         QCOMPARE(w.BridgeCounts(2), NoRows());
         QCOMPARE(w.BridgeCounts(3).value(QStringLiteral("Common")), 1);
+    }
+
+    // The road's bridges leave every table; the other road's bridge, the lists and the road rows of the
+    // others stay. The log names each step with the rows it deleted.
+    void deletingARoadRemovesItsBridgesOnly()
+    {
+        TCascadeDb w;
+        w.AddRoads();
+        const QMap<QString, int> kept = w.BridgeCounts(4);
+        QMap<QString, int> before = w.AllCounts();
+        QStringList log;
+        DeleteWay(&w.Db, 1, [&log](const QString &line) { log << line; });
+
+        for (qint32 bridge = 1; bridge <= 3; ++bridge)
+            QCOMPARE(w.BridgeCounts(bridge), NoRows());
+        QCOMPARE(w.BridgeCounts(4), kept);
+        QMap<QString, int> after = w.AllCounts();
+        // What went: the rows of three bridges (one wear extra row stays: it is no bridge's) and road 1.
+        QCOMPARE(after.value(QStringLiteral("Way")), before.value(QStringLiteral("Way")) - 1);
+        QCOMPARE(after.value(QStringLiteral("Bridge")), 1);
+        QCOMPARE(after.value(QStringLiteral("Building")), 2);
+        QCOMPARE(after.value(QStringLiteral("DmgExtra")), 2);
+        for (const QString &table : {QStringLiteral("BrdList"), QStringLiteral("Region"), QStringLiteral("Owner")})
+            QCOMPARE(after.value(table), before.value(table));
+        QCOMPARE(w.Db.SelectValue(QStringLiteral("SELECT GROUP_CONCAT(Way_No) FROM Way")).toString(),
+                 QStringLiteral("2,3"));
+        const QStringList expected{
+            u" Удаление Общих сведений - 3"_qs,
+            u" Удаление Дополнительных данных - 6"_qs,
+            u" Удаление Пролетных строений - 6"_qs,
+            u" Удаление Опор - 3"_qs,
+            u" Удаление Документов - 3"_qs,
+            u" Удаление Параметров дефектов - 6"_qs,
+            u" Удаление Дефектов - 3"_qs,
+            u" Удаление Состояний - 3"_qs,
+            u" Удаление OLE-объектов - 3"_qs,
+            u" Удаление Объектов - 3"_qs,
+            u" Удаление Мостов из списков - 6"_qs,
+            u" Удаление Мостов из расчетов - 3"_qs,
+            u" Удаление Мостов из планов ремонта - 3"_qs,
+            u" Удаление Данных об износе (DmgData) - 6"_qs,
+            u" Удаление Данных об износе (DmgParam) - 3"_qs,
+            u" Удаление Данных об износе (DmgExtra) - 3"_qs,
+            u" Удаление Мостов - 3"_qs,
+            u" Удаление Дороги - 1"_qs,
+        };
+        QCOMPARE(log, expected);
+        QVERIFY(!w.AnyTableLocked());
+        QVERIFY(!w.Db.InTransaction());
+    }
+
+    void deletingARoadWithoutBridgesLogsNoRows()
+    {
+        TCascadeDb w;
+        w.AddRoads();
+        const QStringList before = w.Dump();
+        QStringList log;
+        DeleteWay(&w.Db, 3, [&log](const QString &line) { log << line; });
+        QCOMPARE(log.size(), 18);
+        for (int i = 0; i < 17; ++i)
+            QVERIFY2(log.at(i).startsWith(u" Удаление "_qs) && log.at(i).endsWith(u" - 0"_qs), qPrintable(log.at(i)));
+        QCOMPARE(log.constLast(), u" Удаление Дороги - 1"_qs);
+        QStringList expected = before;
+        expected.removeIf([](const QString &line) { return line.startsWith(u"Way:3|"_qs); });
+        QCOMPARE(expected.size(), before.size() - 1);
+        QCOMPARE(w.Dump(), expected);
+    }
+
+    void deletingARoadFailingHalfwayDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("wear data, halfway") << QStringLiteral("DmgData");
+        QTest::newRow("general data, first") << QStringLiteral("Common");
+        QTest::newRow("the road row, last") << QStringLiteral("Way");
+    }
+
+    void deletingARoadFailingHalfwayDeletesNothing()
+    {
+        QFETCH(QString, table);
+        TCascadeDb w;
+        w.AddRoads();
+        w.Db.ExecSQL(QStringLiteral("CREATE TRIGGER Refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'отказ'); END")
+                         .arg(table));
+        const QStringList before = w.Dump();
+        QStringList log;
+        int errors = 0;
+        try {
+            DeleteWay(&w.Db, 1, [&log](const QString &line) { log << line; });
+        } catch (const EDatabaseError &e) {
+            ++errors;
+            QVERIFY2(e.SqliteMessage().contains(QStringLiteral("отказ")), qPrintable(e.Message()));
+        }
+        QCOMPARE(errors, 1);
+        QCOMPARE(w.Dump(), before);
+        QVERIFY(!w.AnyTableLocked());
+        QVERIFY(!w.Db.InTransaction());
+        QVERIFY(!log.contains(u" Удаление Дороги - 1"_qs));
+    }
+
+    // Another copy editing the road list (or a bridge's data) refuses the whole before a row goes.
+    void deletingARoadRefusedWhileAnotherCopyEdits_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<qint32>("key");
+        QTest::newRow("another road") << QStringLiteral("Way") << QStringLiteral("Way_No") << 2;
+        QTest::newRow("a defect of the road's bridge") << QStringLiteral("Defect") << QStringLiteral("Def_BrdNo") << 1;
+    }
+
+    void deletingARoadRefusedWhileAnotherCopyEdits()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(qint32, key);
+        TCascadeDb w;
+        w.AddRoads();
+        TSecondCopy other(w.Dir.path(), table);
+        QVERIFY(other.Table.Locate(keyField, key));
+        other.Table.Edit();
+        const QStringList before = w.Dump();
+        TDbErrorKind kind = TDbErrorKind::Other;
+        try {
+            DeleteWay(&w.Db, 1);
+        } catch (const EDatabaseError &e) {
+            kind = e.Kind();
+            QCOMPARE(e.TableName(), table);
+        }
+        QCOMPARE(kind, TDbErrorKind::FileLocked);
+        QCOMPARE(w.Dump(), before);
+        QVERIFY(!w.AnyTableLocked());
+        other.Table.Cancel();
+        DeleteWay(&w.Db, 1);
+        QCOMPARE(w.BridgeCounts(1), NoRows());
     }
 
     void emptyListDoesNothing()

@@ -1,8 +1,12 @@
 #include "fake_browser.h"
 #include "framework/dialogs/browse_folder.h"
+#include "framework/field_editor/inp_strings_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/reopen_string_list.h"
+#include "passport/database/form_create_database.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/database/form_show_db_contents.h"
+#include "passport/database/form_tasks.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/database_id.h"
 #include "passport/navigator/level_position.h"
@@ -11,10 +15,15 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/modal.h"
 #include "test_support.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -163,6 +172,40 @@ const QRegularExpression &DatabaseIdPattern()
         "^([0-9A-F]{8}) - номер базы данных для импорта (\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d)$"));
     return pattern;
 }
+
+// A stand-in for tolvarn that ends with `code` (after `seconds`), in a folder of its own.
+QString FakeTool(const QString &folder, int code, int seconds = 0)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("tool%1").arg(code));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("#!/bin/sh\nsleep %1\nexit %2\n").arg(seconds).arg(code).toLatin1());
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The create dialog answered with the name (OK), recording its caption and whether OK was enabled.
+struct TCreateAnswer
+{
+    QString Caption;
+    bool OkEnabled = false;
+    explicit TCreateAnswer(const QString &name)
+    {
+        SetModalRunner([this, name](QDialog *dialog) {
+            auto *form = qobject_cast<TFormCreateDatabase *>(dialog);
+            if (!form)
+                return int(mrCancel);
+            Caption = form->windowTitle();
+            form->EditFolder->setText(name);
+            OkEnabled = form->BtnOK->isEnabled();
+            form->BtnOK->click();
+            return form->result();
+        });
+    }
+    ~TCreateAnswer() { SetModalRunner({}); }
+};
 
 } // namespace
 
@@ -568,6 +611,306 @@ private Q_SLOTS:
         const quint32 number = ReadDatabaseIdFile(file.fileName());
         QCOMPARE(match.captured(1).toUInt(nullptr, 16), number);
         QCOMPARE(DatabaseNumberOf(QFileInfo(folder).absoluteFilePath(), match.captured(2)), number);
+    }
+
+    // ---- Creating a database ----
+
+    void folderNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("Cyrillic and blank") << u"Мосты района"_qs << true;
+        QTest::newRow("Ё and ё") << u"Ёлкино ёлки"_qs << true;
+        QTest::newRow("Latin, digits, underscore") << u"db_2024"_qs << true;
+        QTest::newRow("another alphabet") << u"Straße"_qs << true;
+        QTest::newRow("a path of folders") << u"базы/новая"_qs << true;
+        QTest::newRow("an absolute path") << u"/srv/базы/новая"_qs << true;
+        QTest::newRow("a blank only") << u" "_qs << true;
+        QTest::newRow("dot first") << u".скрытая"_qs << false;
+        QTest::newRow("dot inside") << u"база.1"_qs << false;
+        QTest::newRow("dot last") << u"база."_qs << false;
+        QTest::newRow("dot-dot") << u"../чужая"_qs << false;
+        QTest::newRow("hyphen first") << u"-база"_qs << false;
+        QTest::newRow("hyphen inside") << u"база-1"_qs << false;
+        QTest::newRow("hyphen last") << u"база-"_qs << false;
+        QTest::newRow("colon") << u"c:база"_qs << false;
+        QTest::newRow("backslash") << u"a\\b"_qs << false;
+        QTest::newRow("tab") << u"a\tb"_qs << false;
+        QTest::newRow("quote") << u"a\"b"_qs << false;
+    }
+    void folderNames()
+    {
+        QFETCH(QString, name);
+        QTEST(ValidDatabaseFolderName(name), "valid");
+    }
+
+    // The dialog keeps a name outside the rule with the warning; OK needs a name.
+    void createDialogRefusesOtherCharacters()
+    {
+        TAnswerer answerer;
+        TFormCreateDatabase dialog;
+        QCOMPARE(dialog.windowTitle(), u"Создание базы данных"_qs);
+        QVERIFY(!dialog.BtnOK->isEnabled());
+        dialog.EditFolder->setText(u"база-1"_qs);
+        QVERIFY(dialog.BtnOK->isEnabled());
+        dialog.show();
+        dialog.BtnOK->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(answerer.Asked, QStringList{u"Используйте только буквы и цифры.|Недопустимые символы|30"_qs});
+        dialog.EditFolder->setText(u"база 1"_qs);
+        dialog.BtnOK->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(mrOk));
+    }
+
+    void newFolderPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("relative") << u"Новая"_qs << u"/data/базы"_qs << u"/data/базы/Новая"_qs;
+        QTest::newRow("two levels, blanks around") << u"  а/б "_qs << u"/data"_qs << u"/data/а/б"_qs;
+        QTest::newRow("absolute") << u"/srv/новая"_qs << u"/data"_qs << u"/srv/новая"_qs;
+    }
+    void newFolderPath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, base);
+        QTEST(NewDatabaseFolder(name, base), "folder");
+    }
+
+    // From the root with no database open: the base is chosen, tolvarn makes the tables, the database opens
+    // silently with its number. A second relative name goes beside the open database, not into it, and the
+    // process's current folder never moves.
+    void createFromTheRoot()
+    {
+        TFixture f;
+        TAnswerer answerer;
+        SetDatabaseToolPath(QStringLiteral(VELMAROD_TOLVARN));
+        const auto restore = qScopeGuard([] { SetDatabaseToolPath({}); });
+        QStringList chooserTitles;
+        SetFolderChooser([&](const QString &title, QString &path) {
+            chooserTitles << title;
+            path = f.Dir.path();
+            return true;
+        });
+        const QString current = QDir::currentPath();
+        {
+            TCreateAnswer create(u"Новая база"_qs);
+            f.Form->PopItemDatabaseCreateClick();
+            QCOMPARE(create.Caption, u"Создание базы данных"_qs);
+            QVERIFY(create.OkEnabled);
+        }
+        const QString folder = QDir(f.Dir.path()).filePath(u"Новая база"_qs);
+        QCOMPARE(chooserTitles, QStringList{u"Выберите папку, в которой будет создана база данных"_qs});
+        QVERIFY(f.Browser.Db.Connected());
+        QCOMPARE(QDir::cleanPath(f.Browser.Db.Folder()), folder);
+        QVERIFY(f.Browser.Number != 0);
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(DatabaseIdFileName())));
+        QVERIFY(f.Browser.Db.TableExists(u"Bridge"_qs));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+
+        {
+            TCreateAnswer create(u"Вторая"_qs);
+            f.Form->PopItemDatabaseCreateClick();
+        }
+        QCOMPARE(chooserTitles.size(), 1);
+        QCOMPARE(QDir::cleanPath(f.Browser.Db.Folder()), QDir(f.Dir.path()).filePath(u"Вторая"_qs));
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(u"Вторая"_qs)));
+        QCOMPARE(QDir::currentPath(), current);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        SetFolderChooser({});
+    }
+
+    // Every end but a new database: what is said, and that the folder is as it was (a folder the command
+    // made is gone again) with no database opened.
+    void createFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tool"); // exit code of the stand-in; -1 the real tolvarn, -2 none at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder with a database")
+            << u"db"_qs << -1 << u"Папка \"%1\" уже содержит базу данных.|Не могу создать базу данных.|30"_qs;
+        QTest::newRow("tolvarn says exit 2")
+            << u"новая"_qs << 2 << u"Папка \"%1\" уже содержит базу данных.|Не могу создать базу данных.|30"_qs;
+        QTest::newRow("tolvarn fails, exit 3")
+            << u"новая/вложенная"_qs << 3
+            << u"База данных в папке \"%1\" не создана.\nПрограмма создания таблиц закончила работу с кодом "
+               "3.|Не могу создать базу данных.|10"_qs;
+        QTest::newRow("no tolvarn")
+            << u"новая"_qs << -2
+            << u"База данных в папке \"%1\" не создана.\nНе удалось запустить программу создания таблиц "
+               "(%2).|Не могу создать базу данных.|10"_qs;
+    }
+    void createFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, tool);
+        QFETCH(QString, message);
+        TFixture f;
+        TAnswerer answerer;
+        QTemporaryDir tools;
+        const QString toolPath = tool == -1   ? QStringLiteral(VELMAROD_TOLVARN)
+                                 : tool == -2 ? QDir(tools.path()).filePath(u"missing"_qs)
+                                              : FakeTool(tools.path(), tool);
+        SetDatabaseToolPath(toolPath);
+        const auto restore = qScopeGuard([] { SetDatabaseToolPath({}); });
+        SetFolderChooser([&](const QString &, QString &path) {
+            path = f.Dir.path();
+            return true;
+        });
+        const QStringList before = QDir(f.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList dbBefore = QDir(f.Folder("db")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        {
+            TCreateAnswer create(name);
+            f.Form->PopItemDatabaseCreateClick();
+        }
+        const QString folder = QDir(f.Dir.path()).filePath(name);
+        QCOMPARE(answerer.Asked, QStringList{message.arg(folder, toolPath)});
+        QVERIFY(!f.Browser.Db.Connected());
+        QCOMPARE(QDir(f.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(f.Folder("db")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), dbBefore);
+        SetFolderChooser({});
+    }
+
+    // tolvarn still running at the time-out: the creation says so and takes its empty folder back.
+    void createTimesOut()
+    {
+        QTemporaryDir dir;
+        const QString tool = FakeTool(dir.path(), 0, 3);
+        const QString folder = QDir(dir.path()).filePath(u"медленная"_qs);
+        const TCreateDatabaseOutcome outcome =
+            CreateWorkingDatabaseFolder(folder, tool, QStringLiteral("velmarod.sqlite"), 200);
+        QCOMPARE(int(outcome.Result), int(TCreateDatabaseResult::TimedOut));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(CreateDatabaseFailureText(outcome, folder).contains(folder));
+    }
+
+    // ---- The contents of a database ----
+
+    // A new empty database counts nothing, the built-in region and organisation rows included; "Копировать"
+    // puts the lines under the database's line.
+    void contentsOfANewDatabase()
+    {
+        TFixture f;
+        const QString folder = QDir(f.Dir.path()).filePath(u"пустая"_qs);
+        QCOMPARE(int(CreateWorkingDatabaseFolder(folder, QStringLiteral(VELMAROD_TOLVARN),
+                                                 QStringLiteral("velmarod.sqlite"), 30000)
+                         .Result),
+                 int(TCreateDatabaseResult::Created));
+        QVERIFY(f.Browser.OpenDatabase(true, folder));
+        // The built-in rows every new database has: no region, no organisation, the list of every bridge.
+        for (const QString &sql :
+             {u"SELECT COUNT(*) FROM Region WHERE Reg_No = 0"_qs, u"SELECT COUNT(*) FROM Owner WHERE Own_No = 0"_qs,
+              u"SELECT COUNT(*) FROM BrdList WHERE Lst_No = 0"_qs})
+            QCOMPARE(f.Browser.Db.SelectValue(sql).toInt(), 1);
+        QStringList captions;
+        QStringList numbers;
+        QStringList values;
+        QString caption;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormShowDBContents *>(dialog);
+            caption = dialog->windowTitle();
+            TInpStringsBox *box = form->InpBoxDBContents;
+            for (int i = 0; i < box->LineCount(); ++i) {
+                captions << box->LinesSource()->CaptionText(i);
+                numbers << box->LinesSource()->GetNumberText(i);
+                values << box->LinesSource()->GetLineText(i);
+            }
+            form->ItemCopy->trigger();
+            return int(mrOk);
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        f.Form->PopItemDatabaseContentsClick();
+        QCOMPARE(caption, u"Состав текущей базы данных"_qs);
+        QCOMPARE(captions.size(), 20);
+        QCOMPARE(captions.at(0), u"Дорог"_qs);
+        QCOMPARE(captions.at(15), u"Данных об износе:"_qs);
+        QCOMPARE(captions.at(19), u"Специальных данных"_qs);
+        QCOMPARE(numbers.at(0), u"1."_qs);
+        QCOMPARE(numbers.at(14), u"15."_qs);
+        QCOMPARE(numbers.at(15), QString());
+        QCOMPARE(numbers.at(16), u"16."_qs);
+        QCOMPARE(numbers.at(19), u"19."_qs);
+        values.removeAt(15);
+        QCOMPARE(values, QStringList(19, u"0"_qs));
+        const QString header = QStringLiteral("%1 - %2").arg(folder).arg(
+            QStringLiteral("%1").arg(f.Form->GetDatabaseNumber(), 8, 16, QLatin1Char('0')).toUpper());
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(header), qPrintable(copied));
+        QVERIFY2(copied.contains(u"Дорог"_qs), qPrintable(copied));
+    }
+
+    // On the demonstration database every count is that of its table (regions and organisations without
+    // their built-in row).
+    void contentsOfTheDemonstration()
+    {
+        TDatabase db(QStringLiteral("DemoContents"), QStringLiteral("velmarod.sqlite"));
+        db.Open(QStringLiteral(VELMAROD_DEMO_DIR));
+        const QVariantList row = db.SelectRows(DbContentsSql()).value(0);
+        const QList<TDbContentsItem> &items = DbContentsItems();
+        QCOMPARE(row.size(), items.size());
+        const QStringList expected{
+            u"SELECT COUNT(*) FROM Way"_qs,
+            u"SELECT COUNT(*) FROM Bridge"_qs,
+            u"SELECT COUNT(*) FROM Building"_qs,
+            u"SELECT COUNT(*) FROM BuildAdd"_qs,
+            u"SELECT COUNT(*) FROM Support"_qs,
+            u"SELECT COUNT(*) FROM Document"_qs,
+            u"SELECT COUNT(*) FROM Defect"_qs,
+            u"SELECT COUNT(*) FROM DefParam"_qs,
+            u"SELECT COUNT(*) FROM BrdObj"_qs,
+            u"SELECT COUNT(*) FROM BrdQry"_qs,
+            u"SELECT COUNT(*) FROM BrdList WHERE Lst_No <> 0"_qs,
+            u"SELECT COUNT(*) FROM Region WHERE Reg_No <> 0"_qs,
+            u"SELECT COUNT(*) FROM Owner WHERE Own_No <> 0"_qs,
+            u"SELECT COUNT(*) FROM PassLoad"_qs,
+            u"SELECT COUNT(*) FROM RepPlan"_qs,
+            u"SELECT COUNT(*) FROM DmgData WHERE DD_Element = 1"_qs,
+            u"SELECT COUNT(*) FROM DmgData"_qs,
+            u"SELECT COUNT(*) FROM DmgParam"_qs,
+            u"SELECT COUNT(*) FROM DmgExtra"_qs,
+        };
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(row.at(i).toLongLong(), db.SelectValue(expected.at(i)).toLongLong());
+        QVERIFY(row.at(1).toInt() > 0);
+        QVERIFY(row.at(11).toInt() > 0);
+    }
+
+    // ---- The tasks folder's form ----
+
+    void tasksForm_data()
+    {
+        QTest::addColumn<int>("no");
+        QTest::addColumn<int>("normal");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("load passage") << 1 << 22 << 23;
+        QTest::newRow("repair planning") << 3 << 28 << 29;
+        QTest::newRow("other") << 2 << -1 << -1;
+    }
+    void tasksForm()
+    {
+        QFETCH(int, no);
+        TFixture f;
+        TFormTasks tasks(&f.Browser);
+        QTEST(tasks.GetPictureIndex(false, no), "normal");
+        QTEST(tasks.GetPictureIndex(true, no), "selected");
+        tasks.AddFolderRow(1, u"Пропуск нагрузки"_qs);
+        tasks.AddFolderRow(3, u"Планирование ремонта"_qs);
+        QVERIFY(tasks.LocateFolderRow(3));
+        QCOMPARE(tasks.CurrentFolderRow(), 3);
+        QVERIFY(!tasks.LocateFolderRow(2));
+        tasks.ClearFolderRows();
+        QCOMPARE(tasks.CurrentFolderRow(), -1);
+        QCOMPARE(tasks.PopupDBGridTasks->defaultAction(), tasks.PopItemBridgesNextLevel);
+        QCOMPARE(tasks.PopItemBridgesPrevLevel->text(), u"Предыдущий &уровень"_qs);
+        QCOMPARE(tasks.PopItemBridgesNextLevel->text(), u"&Следующий уровень"_qs);
+        QCOMPARE(tasks.DBGridTasks->property("HelpContext").toInt(), 5022);
+        tasks.AttachToBrowser();
+        QCOMPARE(tasks.DBGridTasks->parentWidget(), f.Browser.Right);
+        QCOMPARE(tasks.PanelDBGridTasks->parentWidget(), f.Browser.ToolsRight);
+        tasks.DetachFromBrowser();
+        QCOMPARE(tasks.DBGridTasks->parentWidget(), &tasks);
     }
 
     void sameFolder_data()
