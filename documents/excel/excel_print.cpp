@@ -73,6 +73,9 @@ TFormExcelPrint::TFormExcelPrint(QWidget *parent)
     WorkArea()->layout()->addWidget(EditDocumentCaption);
     static_cast<QVBoxLayout *>(WorkArea()->layout())->addStretch(1);
     SetActionText(QStringLiteral("Нажмите кнопку [Запуск] для формирования документа."));
+    // Room for the document's figures and its file.
+    LabelAction->setMinimumHeight(5 * LabelAction->fontMetrics().height());
+    LabelAction->setMinimumWidth(360);
     ProgressPrint->setMaximum(GetStepCount());
     ProgressPrint->hide();
     BtnStart->setToolTip(QStringLiteral("Начать процесс формирования документа"));

@@ -222,6 +222,11 @@ TFormHtmlPrint::TFormHtmlPrint(QWidget *parent)
     if (!SpreadsheetProgram().isEmpty())
         addViewer(vwSpreadsheet, QStringLiteral("LibreOffice Calc"), QStringLiteral("PRNEXCEL"));
     AppViewGrid->setCurrentRow(0);
+    // Every viewer in sight, without scroll bars.
+    AppViewGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AppViewGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AppViewGrid->setMinimumHeight(AppViewGrid->sizeHintForRow(0) * AppViewGrid->count() + 2 * AppViewGrid->frameWidth()
+                                  + 2);
 
     ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TFormHtmlPrint::BtnStartClick);
     ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormHtmlPrint::BtnOptionsClick);

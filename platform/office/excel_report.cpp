@@ -261,7 +261,13 @@ void TExcelReport::MergeCells(int row1, int col1, int row2, int col2)
 
 void TExcelReport::InsertRows(int row, int count)
 {
-    Sheet()->InsertRows(row, count);
+    Sheet();
+    // Through the workbook, so the charts over these rows grow with them.
+    for (int index = 1; index <= Workbook()->SheetCount(); ++index)
+        if (Workbook()->Sheet(index) == ActiveSheet()) {
+            Workbook()->InsertRows(index, row, count);
+            return;
+        }
 }
 
 void TExcelReport::AutoFitColumns(int col, int count)

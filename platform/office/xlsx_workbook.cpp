@@ -526,7 +526,90 @@ void TXlsxWorkbook::SetActiveSheet(int index)
     m_active = index;
 }
 
+void TXlsxWorkbook::InsertRows(int sheet, int row, int count)
+{
+    Sheet(sheet)->InsertRows(row, count);
+    if (count <= 0)
+        return;
+    const auto shift = [row, count](TXlsxRange &range) {
+        if (range.Row1 >= row) {
+            range.Row1 += count;
+            range.Row2 += count;
+        } else if (range.Row2 >= row) {
+            range.Row2 += count;
+        }
+    };
+    for (const auto &each : m_sheets)
+        for (TXlsxChart &chart : each->Charts)
+            for (TXlsxChartSeries &series : chart.Series)
+                if (series.Sheet == sheet) {
+                    shift(series.XValues);
+                    shift(series.YValues);
+                }
+}
+
 namespace {
+
+QString QuotedSheetName(const QString &name)
+{
+    return u'\'' + QString(name).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+}
+
+QByteArray RangeFormula(const QString &sheetName, const TXlsxRange &range)
+{
+    const auto cell = [](int row, int col) {
+        QString letters;
+        for (int n = col; n > 0; n = (n - 1) / 26)
+            letters.prepend(QChar(u'A' + (n - 1) % 26));
+        return QStringLiteral("$%1$%2").arg(letters).arg(row);
+    };
+    return (u'=' + QuotedSheetName(sheetName) + u'!' + cell(range.Row1, range.Col1) + u':'
+            + cell(range.Row2, range.Col2))
+        .toUtf8();
+}
+
+void WriteCharts(lxw_workbook *book, lxw_worksheet *ws, const TXlsxSheet &sheet, const QStringList &sheetNames)
+{
+    for (const TXlsxChart &spec : sheet.Charts) {
+        lxw_chart *chart = workbook_add_chart(book, LXW_CHART_SCATTER_STRAIGHT);
+        if (!chart)
+            Fail(QStringLiteral("Документ Excel не сформирован: диаграмма не создается."));
+        for (const TXlsxChartSeries &series : spec.Series) {
+            if (series.Sheet < 1 || series.Sheet > sheetNames.size())
+                Fail(QStringLiteral("В книге нет листа %1 для диаграммы.").arg(series.Sheet));
+            const QString &name = sheetNames.at(series.Sheet - 1);
+            const QByteArray x = RangeFormula(name, series.XValues);
+            const QByteArray y = RangeFormula(name, series.YValues);
+            lxw_chart_series *out = chart_add_series(chart, x.constData(), y.constData());
+            if (out && !series.Name.isEmpty()) {
+                const QByteArray title = series.Name.toUtf8();
+                chart_series_set_name(out, title.constData());
+            }
+        }
+        const QByteArray title = spec.Title.toUtf8();
+        if (!title.isEmpty())
+            chart_title_set_name(chart, title.constData());
+        const QByteArray xTitle = spec.XTitle.toUtf8();
+        if (!xTitle.isEmpty())
+            chart_axis_set_name(chart->x_axis, xTitle.constData());
+        const QByteArray yTitle = spec.YTitle.toUtf8();
+        if (!yTitle.isEmpty())
+            chart_axis_set_name(chart->y_axis, yTitle.constData());
+        if (spec.XMinimum)
+            chart_axis_set_min(chart->x_axis, *spec.XMinimum);
+        if (spec.XMaximum)
+            chart_axis_set_max(chart->x_axis, *spec.XMaximum);
+        // The spreadsheet refuses a unit of 0.
+        if (spec.XMajorUnit && *spec.XMajorUnit > 0)
+            chart_axis_set_major_unit(chart->x_axis, *spec.XMajorUnit);
+        if (spec.XMinorUnit && *spec.XMinorUnit > 0)
+            chart_axis_set_minor_unit(chart->x_axis, *spec.XMinorUnit);
+        if (spec.XReversed)
+            chart_axis_set_reverse(chart->x_axis);
+        Check(worksheet_insert_chart(ws, lxw_row_t(spec.Row - 1), lxw_col_t(spec.Col - 1), chart),
+              QStringLiteral("диаграмма"));
+    }
+}
 
 void WriteSheet(lxw_workbook *book, lxw_worksheet *ws, const TXlsxSheet &sheet)
 {
@@ -627,6 +710,9 @@ QByteArray TXlsxWorkbook::Bytes() const
     lxw_workbook *book = workbook_new_opt(file.constData(), &options);
     if (!book)
         Fail(QStringLiteral("Документ Excel не сформирован: книга не создается."));
+    QStringList names;
+    for (const auto &sheet : m_sheets)
+        names.append(sheet->Name().left(31));
     try {
         for (const auto &sheet : m_sheets) {
             const QByteArray name = sheet->Name().left(31).toUtf8();
@@ -634,6 +720,7 @@ QByteArray TXlsxWorkbook::Bytes() const
             if (!ws)
                 Fail(QStringLiteral("Документ Excel не сформирован: лист \"%1\" не создается.").arg(sheet->Name()));
             WriteSheet(book, ws, *sheet);
+            WriteCharts(book, ws, *sheet, names);
             if (sheet.get() == ActiveSheet()) {
                 worksheet_activate(ws);
                 worksheet_set_first_sheet(ws);

@@ -127,6 +127,31 @@ struct TXlsxRange
     bool operator==(const TXlsxRange &other) const = default;
 };
 
+// A line chart of x/y series (a scatter chart with straight lines) placed on a sheet at a cell. Series refer to
+// cells of any sheet of the workbook by its index; rows inserted into that sheet widen or move them.
+struct TXlsxChartSeries
+{
+    QString Name;
+    int Sheet = 1;
+    TXlsxRange XValues;
+    TXlsxRange YValues;
+};
+
+struct TXlsxChart
+{
+    QString Title;
+    QString XTitle;
+    QString YTitle;
+    int Row = 1;
+    int Col = 1;
+    std::optional<double> XMinimum;
+    std::optional<double> XMaximum;
+    std::optional<double> XMajorUnit;
+    std::optional<double> XMinorUnit;
+    bool XReversed = false;
+    std::vector<TXlsxChartSeries> Series;
+};
+
 class TXlsxSheet
 {
 public:
@@ -176,6 +201,7 @@ public:
     void SetActiveCell(int row, int col);
 
     TXlsxPageSetup PageSetup;
+    std::vector<TXlsxChart> Charts;
 
     // The last row and column holding a value or a format; 0 when none.
     int LastRow() const;
@@ -255,6 +281,8 @@ public:
     TXlsxSheet *Sheet(int index) const;
     TXlsxSheet *ActiveSheet() const;
     void SetActiveSheet(int index);
+    // InsertRows on the sheet, with every chart series over it widened or moved as the rows require.
+    void InsertRows(int sheet, int row, int count);
 
     // The .xlsx bytes. Raises EOfficeError when the writer refuses the workbook.
     QByteArray Bytes() const;

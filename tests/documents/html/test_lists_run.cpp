@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -64,6 +65,13 @@ void Shot(QWidget *widget, const char *name)
     if (folder.isEmpty() || !widget)
         return;
     widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    // On a real display (Xvfb) the whole screen too, as the user sees it.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        QTest::qWait(300);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(
+                QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral("-screen.png")));
+    }
 }
 
 QString DecodedFile(const QString &path)

@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "documents/html/html_print.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/data_utils.h"
@@ -67,6 +68,13 @@ class TestFormAddBuild : public QObject
         TFormAddBuild form;
         form.FindOrCreateData(bldNo);
         SetModalRunner([&body](QDialog *dialog) {
+            // The protocol opens in the HTML dialog at its viewer step; from there it goes to the desktop's browser.
+            if (auto *html = qobject_cast<TFormHtmlPrint *>(dialog)) {
+                html->SetCurrentViewer(TFormHtmlPrint::vwBrowser);
+                html->BtnStart->click();
+                html->done(mrCancel);
+                return html->result();
+            }
             auto *form = qobject_cast<TFormAddBuild *>(dialog);
             body(form);
             if (form->isVisible()) {

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void BadTemplateNamed();
     void SaveRefusesLink();
     void CellOutsideTheFormat();
+    void ChartOverHiddenDataGrowsWithInsertedRows();
 
 private:
     QTemporaryDir m_dir;
@@ -419,6 +420,33 @@ void TestExcelReport::CellOutsideTheFormat()
     QVERIFY_THROWS_EXCEPTION(EOfficeError, report.SetCellValue(XlsxMaxRows + 1, 1, 1));
     QVERIFY_THROWS_EXCEPTION(EOfficeError, report.SetCellValue(1, XlsxMaxColumns + 1, 1));
     QVERIFY_THROWS_EXCEPTION(EOfficeError, report.PutArray({{1}, {2}}, XlsxMaxRows, 1, false, false));
+}
+
+// The durability chart's shape: data on a hidden second sheet, rows inserted inside the series, the x axis set.
+void TestExcelReport::ChartOverHiddenDataGrowsWithInsertedRows()
+{
+    TExcelReport report;
+    report.Create(m_template);
+    const int data = report.AddSheet(QStringLiteral("Исходные данные"), true);
+    TXlsxChart chart;
+    chart.Title = QStringLiteral("Износ моста");
+    chart.XMinimum = 2000;
+    chart.XMaximum = 2050;
+    chart.XMajorUnit = 0; // left to the spreadsheet
+    chart.Series.push_back({QStringLiteral("Фактический"), data, {1, 1, 3, 1}, {1, 2, 3, 2}});
+    report.ActiveSheet()->Charts.push_back(chart);
+    report.ActivateSheet(data);
+    report.PutArray({{2000, 0}, {2010, 10}, {2050, 60}}, 1, 1, false, false);
+    report.InsertRows(2, 4);
+    report.ActivateSheet(1);
+    QCOMPARE(report.ActiveSheet()->Charts[0].Series[0].YValues, (TXlsxRange{1, 2, 7, 2}));
+    const QByteArray package = report.Workbook()->Bytes();
+    const QByteArray xml = Entry(package, "xl/charts/chart1.xml");
+    QVERIFY(xml.contains("'Исходные данные'!$B$1:$B$7"));
+    QVERIFY(xml.contains("<c:scatterChart>"));
+    QVERIFY(xml.contains("<c:max val=\"2050\"/>"));
+    QVERIFY(!xml.contains("<c:majorUnit"));
+    QVERIFY(Entry(package, "xl/workbook.xml").contains("state=\"hidden\""));
 }
 
 QTEST_GUILESS_MAIN(TestExcelReport)
