@@ -497,12 +497,17 @@ void TFormBridge::QueryDefectCatalogue(bool returnToLine)
     const TSectionRow *row = catalogue->ActivePage() == TFormDefectShow::SheetDescription
                                  ? catalogue->CurrentRow(TFormDefectShow::SheetDescription)
                                  : nullptr;
-    // The description is one quoted value, whatever quotes it holds itself.
+    // Each line takes its text as if typed into it. The description is one quoted value, whatever quotes it
+    // holds itself.
+    const auto put = [page](int line, const QString &text) {
+        page->SetCurrentLine(line);
+        page->InsertEditorText(text, false);
+        page->PostCurrentLine();
+    };
     if (descriptionLine >= 0)
-        source->SetLineText(descriptionLine, row ? QuoteConditionValue(row->Name) : QString());
-    source->SetLineText(codeLine, QuoteConditionValue(catalogue->SelectedCode()));
-    LabelQryDefSection->setText(GetSectionPathText(catalogue->SelectedCode(), 0));
+        put(descriptionLine, row ? QuoteConditionValue(row->Name) : QString());
+    put(codeLine, QuoteConditionValue(catalogue->SelectedCode()));
     page->SaveConditions();
-    page->update();
-    page->SetCurrentLine(returnToLine ? current : codeLine);
+    LabelQryDefSection->setText(GetSectionPathText(catalogue->SelectedCode(), 0));
+    page->SetCurrentLine(returnToLine && current >= 0 ? current : codeLine);
 }
