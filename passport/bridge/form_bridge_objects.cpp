@@ -1,8 +1,8 @@
 // The objects page of the passport: making and deleting objects (a picture or a stored document) with their
 // tree nodes, the object list above the editor, and the object list read again after a save.
 
-#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
