@@ -137,6 +137,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     AddBridgeRoadItems();
     CreateViewTable();
     CreateQueryListItems();
+    InstallDefectHooks();
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -243,14 +244,18 @@ void TFormBridge::CreateQueries()
     QueryNavDocument = MakeQuery(this, "QueryNavDocument",
                                  {QStringLiteral("SELECT Doc_No FROM Document WHERE Doc_Bridge = :Bridge")});
     QueryNavDefect = MakeQuery(this, "QueryNavDefect",
-                               {QStringLiteral("SELECT Def_No FROM Defect WHERE Def_BrdNo = :Bridge"),
+                               {QStringLiteral("SELECT Def_No, Def_Code, Def_Description, Def_BuildingsNumbers, "
+                                               "Def_SupportsNumbers, Def_Element, Def_Localization FROM Defect "
+                                               "WHERE Def_BrdNo = :Bridge"),
                                 QStringLiteral("ORDER BY"),
                                 QStringLiteral("Def_Code, Def_Description, Def_BuildingsNumbers, Def_SupportsNumbers, "
                                                "Def_Element, Def_Localization, Def_No")});
+    AddDefectNavigationFields();
     QueryNavBrdObj = MakeQuery(this, "QueryNavBrdObj", {
-        QStringLiteral("SELECT Obj_No, Obj_Name, Obj_TypeID FROM BrdObj WHERE Obj_Bridge = :Obj_Bridge"),
+        QStringLiteral("SELECT Obj_No, Obj_Name, Obj_Type, Obj_TypeID FROM BrdObj WHERE Obj_Bridge = :Obj_Bridge"),
         QStringLiteral("ORDER BY"),
-        QStringLiteral("Obj_TypeID, Obj_Name")});
+        QStringLiteral("Obj_TypeID, Obj_Name, Obj_No")});
+    AddObjectNavigationFields();
 
     MemTable1 = new TMemTable(this);
     MemTable1->setObjectName(QStringLiteral("MemTable1"));

@@ -12,6 +12,7 @@
 #include "framework/controls/my_page_control.h"
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/module_bridge.h"
+#include "passport/dialogs/defect_classifier.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/query/query_run_host.h"
 #include "passport/roads/form_way.h"
@@ -35,6 +36,8 @@ class TInpEdit;
 class TInpListBox;
 class TDBOleContainer;
 class TDataSource;
+class TDatabase;
+class TPass_Any;
 class TMemTable;
 class TScrollImage;
 class TTable;
@@ -660,6 +663,75 @@ public:
     QString QueryResultKeyField() override { return QStringLiteral("Bridge"); }
     void ReopenQueryResultIfStale() override { ReopenIfStale(lcQuery); }
     void QueryListChanged(qint32 listNo) override;
+
+public:
+    // ---- The defects page (page 5) ----
+    // The classifier of the system database, read on first need.
+    const TDefectClassifier &DefectClassifier();
+    // The classifier path of a code (empty for an unknown one or one of more than 10 characters).
+    QString GetSectionPathText(const QString &code, int indent);
+    // "A=12 кв.м" lines of the defect's parameters as stored.
+    QString GetDefectParamsText(qint32 defectNo);
+    // The catalogue on startCode; on OK the defect (a new one with isNew) takes the chosen code, with the
+    // description and its parameters when a description was chosen. One transaction.
+    void AddDefectFromCatalogue(bool isNew, const QString &startCode);
+    void PopItemSectionClick();
+    // The parameters dialog of the current defect.
+    void EditDefectParams();
+    void PopForm5CloneClick();
+    void BtnDeleteDefectClick();
+    void PopForm5DefectsListClick();
+    void PopForm5FilterClick();
+    // The section filter of the settings into the navigation query (reopened when asked and possible).
+    void ApplyDefectFilter(bool reopen);
+    // The page's tables read again on the defect (-1: the current one).
+    void RefreshDefects(qint32 defectNo = -1);
+    QWidget *PnlDefSection = nullptr;
+    QLabel *DBTextSection = nullptr;
+    QLabel *StaticDefNo = nullptr;
+    QMenu *PopupSection = nullptr;
+    QWidget *PnlDefectGrid = nullptr;
+    TDBGridEh *DBGridDefects = nullptr;
+    QSplitter *SplitterDefects = nullptr;
+    QAction *PopForm5Clone = nullptr;
+    QAction *PopForm5DefectsList = nullptr;
+    QAction *PopForm5Filter = nullptr;
+    // The query page's defect line: the catalogue from the code line's text (or the selection), the chosen
+    // description and code into their lines, the page's conditions stored; with returnToLine the line that
+    // was current stays current.
+    void QueryDefectCatalogue(bool returnToLine);
+    // The code a condition text names: without "=", quotes and blanks around it.
+    static QString QueryConditionCode(const QString &text);
+    QLabel *LabelQryDefSection = nullptr;
+
+    // ---- The objects page (page 7) ----
+    // The tree caption of the navigation's current object.
+    QString GetObjectCaption();
+    // The object list reopened on the object (-1: the current one); its node takes the caption.
+    void RefreshObjects(qint32 objectNo, const QString &caption) override;
+    // "Создать": the kind asked, the row made, its node under the selected level.
+    void BtnInsertBrdObjClick();
+    // "Удалить...": the object and its stored document in one transaction, its node, the list on a neighbour.
+    void BtnDeleteBrdObjClick();
+    void PopForm7ObjectListClick();
+    QWidget *PnlObjectGrid = nullptr;
+    TDBGridEh *DBGridObjects = nullptr;
+    QSplitter *SplitterObjects = nullptr;
+    QAction *PopForm7ObjectList = nullptr;
+
+private:
+    void AddObjectNavigationFields();
+    void BuildObjectPage(QWidget *sheet, TDBInpListBox *editor, TDataSource *navigation);
+    void UpdateObjectPage();
+    TPass_Any *SelectedLevel() const;
+    void BuildQueryDefectLine(QWidget *sheet, TDBQueryInpListBox *editor);
+    bool m_qryDefCodeRead = false;
+    void InstallDefectHooks();
+    void AddDefectNavigationFields();
+    void BuildDefectPage(QWidget *sheet, TDBInpListBox *editor, TDataSource *navigation);
+    void UpdateDefectPage();
+    TDatabase *DefectDatabase();
+    TDefectClassifier m_defectClassifier;
 
 private:
     class TQueryPages;

@@ -168,6 +168,8 @@ void TFormBridge::ApplySettings()
     for (TDBGridEh *grid :
          {DBGridBridge, DBGridBridges, DBGridQueryList, DBGridRunQuery, DBGridListList, DBGridListBridges})
         SetupGrid(grid);
+    // The register shows the sections the settings name, from the first showing on.
+    ApplyDefectFilter(false);
 }
 
 // ---- Printing ----

@@ -172,6 +172,10 @@ void TFormBridge::BuildPage(int page)
     }
     BuildPageCommands(page);
     BuildPageToolPanel(page);
+    if (page == bpDefect)
+        BuildDefectPage(p.Sheet, editor, p.NavigationSource);
+    if (page == bpObject)
+        BuildObjectPage(p.Sheet, editor, p.NavigationSource);
 
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     QMenu *popup = p.Popup;
@@ -229,9 +233,11 @@ void TFormBridge::BuildPageCommands(int page)
             case bpDocument:
                 BtnInsertDocumentClick();
                 break;
+            case bpDefect:
+                AddDefectFromCatalogue(true, QStringLiteral("1."));
+                break;
             default:
-                // Defects and objects are made with their own forms.
-                ShowUnfinishedNotice();
+                BtnInsertBrdObjClick();
                 break;
             }
         });
@@ -246,19 +252,28 @@ void TFormBridge::BuildPageCommands(int page)
             case bpDocument:
                 BtnDeleteDocumentClick();
                 break;
+            case bpDefect:
+                BtnDeleteDefectClick();
+                break;
             default:
-                ShowUnfinishedNotice();
+                BtnDeleteBrdObjClick();
                 break;
             }
         });
     }
     if (page == bpDefect) {
-        add("Clone", QStringLiteral("&Клонировать"), [] { ShowUnfinishedNotice(); });
-        add("DefectsList", QStringLiteral("Список дефектов"), [] { ShowUnfinishedNotice(); });
-        add("Filter", QStringLiteral("&Фильтр..."), [] { ShowUnfinishedNotice(); });
+        PopForm5Clone = add("Clone", QStringLiteral("&Клонировать"), [this] { PopForm5CloneClick(); });
+        PopForm5DefectsList =
+            add("DefectsList", QStringLiteral("Список дефектов"), [this] { PopForm5DefectsListClick(); });
+        PopForm5DefectsList->setCheckable(true);
+        PopForm5Filter = add("Filter", QStringLiteral("&Фильтр..."), [this] { PopForm5FilterClick(); });
+        PopForm5Filter->setCheckable(true);
     }
-    if (page == bpObject)
-        add("ObjectList", QStringLiteral("Список объектов"), [] { ShowUnfinishedNotice(); });
+    if (page == bpObject) {
+        PopForm7ObjectList =
+            add("ObjectList", QStringLiteral("Список объектов"), [this] { PopForm7ObjectListClick(); });
+        PopForm7ObjectList->setCheckable(true);
+    }
     p.Popup->addSeparator();
     p.Print = add("Print", QStringLiteral("Документ Microsoft &Word..."), [this] { PrintPassport(false); });
     p.Refresh = add("Refresh", QStringLiteral("О&бновить"), [this, page] { RefreshPage(page); });
@@ -506,9 +521,13 @@ void TFormBridge::UpdateNavigationItems(int page)
     const bool keepsOne = page == bpBuilding || page == bpSupport;
     p.Delete->setEnabled(!ReadOnly() && (keepsOne ? open && count > 1 : rows));
     p.Insert->setEnabled(!ReadOnly());
-    if (page == bpDefect)
-        if (auto *clone = findChild<QAction *>(QStringLiteral("PopForm5Clone"), Qt::FindDirectChildrenOnly))
-            clone->setEnabled(p.Delete->isEnabled() && !Editing(Module->TblDefect));
+    if (page == bpDefect) {
+        if (PopForm5Clone)
+            PopForm5Clone->setEnabled(p.Delete->isEnabled() && !Editing(Module->TblDefect));
+        UpdateDefectPage();
+    }
+    if (page == bpObject)
+        UpdateObjectPage();
     if (page == GetPageTag()) {
         DataSetFirst->setEnabled(rows && recNo > 1);
         DataSetPrior->setEnabled(rows && recNo > 1);
@@ -573,6 +592,8 @@ void TFormBridge::NavigationRowChanged(int page)
         if (!standsOn && !table->Locate(p.KeyField, key))
             RefreshPage(page);
     }
+    if (page == bpDefect)
+        UpdateDefectPage();
     if (page == bpDocument || page == bpDefect || page == bpObject) {
         QWidget *browser = GetBrowser();
         if (browser && !browser->focusWidget() && PagesBridge->isVisible())

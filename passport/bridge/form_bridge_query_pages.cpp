@@ -153,6 +153,8 @@ void TFormBridge::BuildQueryPages()
                     PopupBrdQuery->popup(editor->mapToGlobal(pos));
             });
             layout->addWidget(editor);
+            if (page == bpDefect)
+                BuildQueryDefectLine(sheet, editor);
             m_queryPages->Editors[size_t(page)] = editor;
             PagesBrdQuery->addTab(sheet, QString::fromUtf8(traits.Caption));
         }
@@ -210,8 +212,8 @@ void TFormBridge::BuildQueryPages()
         }
         add(PopupBrdQuery, "PopItemBrdQueryCondition", QStringLiteral("Создать &условие поиска..."),
             [this] { MakeQueryCondition(); });
-        // The defect catalogue comes later.
-        add(PopupBrdQuery, "PopItemBrdQueryDefCode", QStringLiteral("&Код дефекта..."), [] { ShowUnfinishedNotice(); });
+        add(PopupBrdQuery, "PopItemBrdQueryDefCode", QStringLiteral("&Код дефекта..."),
+            [this] { QueryDefectCatalogue(true); });
 
         // The run, the result grid's switch, save and cancel on the view's tool panel.
         if (auto *layout = qobject_cast<QHBoxLayout *>(PanelPagesBrdQuery->layout())) {
@@ -466,8 +468,7 @@ void TFormBridge::QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lo
         return;
     }
     if (lookId == 5000) {
-        // The defect catalogue comes later.
-        ShowUnfinishedNotice();
+        QueryDefectCatalogue(false);
         return;
     }
     if (lookId == -1 && m_queryPages && listBox->InpTitles()

@@ -75,7 +75,10 @@ void TFormBridge::BridgeFieldTools(TInpListBox *listBox, TInpEdit *editor, int l
         return;
     }
     if ((lookId == 5000 || lookId == 5001) && dataSet == Module->TblDefect) {
-        ShowUnfinishedNotice();
+        if (lookId == 5000)
+            PopItemSectionClick();
+        else
+            EditDefectParams();
         return;
     }
     if (dataSet == Module->TblBuilding && listBox->GetCurrentField()

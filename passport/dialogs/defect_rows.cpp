@@ -41,18 +41,19 @@ void RequireDefect(TDatabase *database, qint32 defectNo)
 
 } // namespace
 
-TDefectRecordLock::TDefectRecordLock(TDatabase *database, qint32 defectNo)
+TDefectRecordLock::TDefectRecordLock(TDatabase *database, qint32 defectNo, const QString &tableName)
     : m_database(database)
+    , m_table(tableName)
     , m_key(QString::number(defectNo))
 {
-    // The lock is this object's own: the datasets of this copy that edit the defect refuse it as well.
-    m_database->LockRecord(reinterpret_cast<const TDataSet *>(this), DefectTable, m_key);
+    // The lock is this object's own: the datasets of this copy that edit the row refuse it as well.
+    m_database->LockRecord(reinterpret_cast<const TDataSet *>(this), m_table, m_key);
 }
 
 TDefectRecordLock::~TDefectRecordLock()
 {
     if (m_database->Connected())
-        m_database->UnlockRecord(reinterpret_cast<const TDataSet *>(this), DefectTable, m_key);
+        m_database->UnlockRecord(reinterpret_cast<const TDataSet *>(this), m_table, m_key);
 }
 
 QList<TDefectParamRow> ReadDefectParams(TDatabase *database, qint32 defectNo)
@@ -147,5 +148,14 @@ void DeleteDefect(TDatabase *database, qint32 defectNo)
     TTransaction transaction(database);
     database->ExecSQL(QStringLiteral("DELETE FROM DefParam WHERE DefPar_Defect = ?"), {defectNo});
     database->ExecSQL(QStringLiteral("DELETE FROM Defect WHERE Def_No = ?"), {defectNo});
+    transaction.Commit();
+}
+
+void DeleteBridgeObject(TDatabase *database, qint32 objectNo)
+{
+    const TDefectRecordLock lock(database, objectNo, QStringLiteral("BrdObj"));
+    TTransaction transaction(database);
+    database->ExecSQL(QStringLiteral("DELETE FROM BrdOle WHERE Ole_No = ?"), {objectNo});
+    database->ExecSQL(QStringLiteral("DELETE FROM BrdObj WHERE Obj_No = ?"), {objectNo});
     transaction.Commit();
 }

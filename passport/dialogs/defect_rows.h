@@ -12,18 +12,19 @@
 
 class TDatabase;
 
-// The record lock of one defect between running copies, held for the scope; another copy (or another dataset
-// of this one) editing the defect raises the database's lock error.
+// The record lock of one defect (or of a row of another table keyed by one number) between running copies, held
+// for the scope; another copy (or another dataset of this one) editing the row raises the database's lock error.
 class TDefectRecordLock
 {
 public:
-    TDefectRecordLock(TDatabase *database, qint32 defectNo);
+    TDefectRecordLock(TDatabase *database, qint32 defectNo, const QString &tableName = QStringLiteral("Defect"));
     ~TDefectRecordLock();
     TDefectRecordLock(const TDefectRecordLock &) = delete;
     TDefectRecordLock &operator=(const TDefectRecordLock &) = delete;
 
 private:
     TDatabase *m_database;
+    QString m_table;
     QString m_key;
 };
 
@@ -56,3 +57,5 @@ qint32 ApplyDefectChoice(TDatabase *database, qint32 bridgeNo, qint32 defectNo, 
 qint32 CloneDefect(TDatabase *database, qint32 defectNo);
 // The defect and its parameters.
 void DeleteDefect(TDatabase *database, qint32 defectNo);
+// A bridge object and its stored document, under the object's record lock.
+void DeleteBridgeObject(TDatabase *database, qint32 objectNo);

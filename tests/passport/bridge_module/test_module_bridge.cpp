@@ -4,6 +4,7 @@
 #include "framework/settings/config.h"
 #include "passport/bridge/form_move1to2.h"
 #include "passport/bridge/module_bridge.h"
+#include "passport/dialogs/defect_rows.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/modal.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void stateRangeChecks();
     void defectMarks_data();
     void defectMarks();
+    void lastDefectDeletedGivesMarksFour();
     void copyDialog_data();
     void copyDialog();
     void confirmations_data();
@@ -528,6 +530,32 @@ void TestModuleBridge::defectMarks()
         stored << v.toString();
     stored << module->TblState->FieldByName(QStringLiteral("Look_MaxCategories"))->AsString();
     QCOMPARE(stored, expected);
+}
+
+void TestModuleBridge::lastDefectDeletedGivesMarksFour()
+{
+    TConfigScope config(false, false);
+    TAnswerer answerer;
+    TWorkspace ws(false);
+    FillFixture(*ws.Working);
+    ws.Working->ExecScript(
+        QStringLiteral("INSERT INTO Defect (Def_No, Def_BrdNo, Def_CategSafety, Def_CategTimeFailure)"
+                       " VALUES (7, 1, '1', '2');"
+                       "INSERT INTO DefParam (DefPar_Defect, DefPar_Param) VALUES (7, 'S');"));
+    TModuleBridge *module = ws.Open();
+    QVERIFY(module->TblState->Locate(QStringLiteral("St_Bridge"), 1));
+    module->UpdateMaxDefectCategories();
+    QCOMPARE(ws.Value(QStringLiteral("SELECT St_Safety || St_Longevity FROM State WHERE St_Bridge = 1")).toString(),
+             S("43"));
+    DeleteDefect(ws.Working.get(), 7);
+    module->UpdateMaxDefectCategories();
+    const QVariantList row = ws.Working->SelectRows(QStringLiteral(
+        "SELECT St_Safety, St_Longevity, St_MaxCategSafety, St_MaxCategLongevity FROM State WHERE St_Bridge = 1"))[0];
+    QCOMPARE(row[0].toString(), S("4"));
+    QCOMPARE(row[1].toString(), S("4"));
+    QVERIFY(row[2].isNull());
+    QVERIFY(row[3].isNull());
+    QCOMPARE(ws.Value(QStringLiteral("SELECT COUNT(*) FROM DefParam")).toInt(), 0);
 }
 
 void TestModuleBridge::copyDialog_data()

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -298,18 +299,28 @@ private Q_SLOTS:
         QCOMPARE(tools.Ids, QList<int>{forwarded});
     }
 
-    // The defect code and parameters wait for the defect catalogue.
-    void defectToolsUnfinished()
+    // The defect code goes to the catalogue and the parameters to their dialog, never to the standard tools.
+    void defectTools()
     {
         TFixture fixture;
+        fixture.Working->ExecSQL(QStringLiteral("INSERT INTO Defect (Def_BrdNo, Def_Code) VALUES (?, '1.')"),
+                                 {fixture.Bridge});
         QVERIFY(fixture.Open());
         TForwarded tools;
         TAnswerer answerer;
+        QStringList shown;
+        SetModalRunner([&](QDialog *dialog) {
+            shown << dialog->objectName();
+            return int(mrCancel);
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
         TDBInpListBox *defects = fixture.Editor(S("Defect"), fixture.Form->Module->SourceTblDefect);
-        fixture.Form->BridgeFieldTools(defects, nullptr, 5000);
         fixture.Form->BridgeFieldTools(defects, nullptr, 5001);
-        QCOMPARE(answerer.Asked.size(), 2);
-        QVERIFY(answerer.Asked.first().startsWith(S("Срочно доделать...")));
+        QCOMPARE(shown, QStringList{S("FormEditParams")});
+        // Without the bridge's level current the general data count as gone: nothing is shown.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, fixture.Form->BridgeFieldTools(defects, nullptr, 5000));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(answerer.Asked.isEmpty());
         QVERIFY(tools.Ids.isEmpty());
     }
 

@@ -2,11 +2,14 @@
 // editor and the writes of defects with their parameters on a working database built from the schema.
 
 #include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
 #include "passport/dialogs/defect_classifier.h"
 #include "passport/dialogs/defect_rows.h"
 #include "passport/dialogs/defect_show.h"
 #include "passport/dialogs/edit_params.h"
 #include "passport/dialogs/filter_defect.h"
+#include "passport/query/compares.h"
+#include "passport/query/condition_dialogs.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -341,6 +344,47 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), 0);
     }
 
+    // The query page's description line holds the catalogue's description as one value.
+    void aDescriptionWithQuotesParsesBack()
+    {
+        const QString description = QStringLiteral("Трещины \"паутина\" в покрытии");
+        TConditionParser parser;
+        parser.SetCaseSensitive(true);
+        parser.SetConditionField(QStringLiteral("Defect.Def_Description"));
+        QVERIFY(parser.ParseCondition(ConditionKind::Text, QuoteConditionValue(description)));
+        QVERIFY(parser.ValidateCondition());
+        const QString sql = parser.GetConditionSql(QStringLiteral("Defect.Def_Description"));
+        // The value, run through SQLite, is the description itself.
+        TDatabase db{QStringLiteral("Scratch"), QStringLiteral("scratch.sqlite")};
+        QTemporaryDir dir;
+        db.Open(dir.path(), true);
+        db.ExecScript(QStringLiteral("CREATE TABLE Defect (Def_Description TEXT);"));
+        db.ExecSQL(QStringLiteral("INSERT INTO Defect VALUES (?), ('Трещины')"), {description});
+        QCOMPARE(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Defect WHERE ") + sql).toInt(), 1);
+        QCOMPARE(db.SelectValue(QStringLiteral("SELECT Def_Description FROM Defect WHERE ") + sql).toString(),
+                 description);
+    }
+
+    void queryConditionCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("bare") << " 1.1. "
+                              << "1.1.";
+        QTest::newRow("quoted") << "\"2.1.1.1.\""
+                                << "2.1.1.1.";
+        QTest::newRow("with the equal sign") << "= \"3.\""
+                                             << "3.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void queryConditionCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QCOMPARE(TFormBridge::QueryConditionCode(text), code);
+    }
+
     // ---- Writes of defects and parameters ----
 
     void choosingADescriptionGivesItsParameters()
@@ -433,6 +477,30 @@ private Q_SLOTS:
         QVERIFY(!row.value(4).isNull());
         QCOMPARE(db.Params(clone), db.Params(defect));
         QCOMPARE(db.Count(QStringLiteral("SELECT COUNT(*) FROM DefParam")), 4);
+    }
+
+    void deletingAnObjectRemovesItsStoredDocument_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("both rows go") << false;
+        QTest::newRow("a failure keeps both") << true;
+    }
+    void deletingAnObjectRemovesItsStoredDocument()
+    {
+        QFETCH(bool, fail);
+        TWorkingDb db;
+        db.Db.ExecScript(QStringLiteral("INSERT INTO BrdObj (Obj_No, Obj_Bridge, Obj_TypeID) VALUES (5, 1, 'O'), "
+                                        "(6, 1, 'G');"
+                                        "INSERT INTO BrdOle (Ole_No, Ole_Data) VALUES (5, x'0102');"));
+        if (fail)
+            db.Db.ExecScript(QStringLiteral("CREATE TRIGGER Fail BEFORE DELETE ON BrdObj "
+                                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END;"));
+        if (fail)
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, DeleteBridgeObject(&db.Db, 5));
+        else
+            DeleteBridgeObject(&db.Db, 5);
+        QCOMPARE(db.Count(QStringLiteral("SELECT COUNT(*) FROM BrdObj")), fail ? 2 : 1);
+        QCOMPARE(db.Count(QStringLiteral("SELECT COUNT(*) FROM BrdOle")), fail ? 1 : 0);
     }
 
     void editorAddsOnlyUnusedLettersAndSavesOnClose()

@@ -707,7 +707,7 @@ private Q_SLOTS:
         TFormReference *form = owner ? Owners() : Regions();
         QStringList printed;
         SetGridPrintDialogs(
-            {[&](QWidget *, TDBGridEh *grid, const QString &) {
+            {[&](QWidget *, TDBGridEh *grid, const QString &, int) {
                  printed << QStringLiteral("excel %1 %2").arg(grid->objectName()).arg(form->PrintingRegionList);
              },
              [&](QWidget *, TDBGridEh *grid, const QString &, int kind) {

@@ -335,7 +335,7 @@ private Q_SLOTS:
         const qint32 way = AddRoad(QStringLiteral("Печатная"), 1);
         QVERIFY(ShowRoads(way));
         QList<bool> seen;
-        SetGridPrintDialogs({[&seen](QWidget *, TDBGridEh *, const QString &) {
+        SetGridPrintDialogs({[&seen](QWidget *, TDBGridEh *, const QString &, int) {
                                  seen << PrintingWayList();
                                  throw Exception(u"сбой печати"_qs);
                              },
