@@ -548,7 +548,7 @@ void TFormReference::PrintView()
     if (kind == TVelmarodConfig::cpkHtml)
         PrintGridToHtml(grid, caption, listKind);
     else
-        PrintGridToExcel(grid, caption);
+        PrintGridToExcel(grid, caption, listKind);
 }
 
 void TFormReference::GetBridgesText(int count, QString &text)
