@@ -53,6 +53,7 @@ constexpr TRoomList Rooms[] = {
     {"platform",  InOrder, "base text registry db ui shell grid office"},
     {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs"},
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
+    {"wear",      InOrder, "numeric model norms forms dialogs"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.

@@ -8,6 +8,7 @@ namespace {
 
 IWearServices StandIns;
 IWearServices *Installed = nullptr;
+IWearServices *Program = nullptr;
 
 QHash<QString, TDmgDialogFactory> &DialogClasses()
 {
@@ -78,7 +79,14 @@ void IWearServices::ChangeCurrentYear(TFormDamage *, int)
 
 IWearServices *WearServices()
 {
-    return Installed ? Installed : &StandIns;
+    if (Installed)
+        return Installed;
+    return Program ? Program : &StandIns;
+}
+
+void SetProgramWearServices(IWearServices *services)
+{
+    Program = services;
 }
 
 void SetWearServices(IWearServices *services)

@@ -61,9 +61,11 @@ public:
     virtual QVariant CalcRequiredGabarit(TFormDamage *form) { return {}; }
 };
 
-// The services the page uses; the stand-ins while none is set. The page does not own them.
+// The services the page uses: those set, else the program's, else the stand-ins. The page owns none of them.
 IWearServices *WearServices();
 void SetWearServices(IWearServices *services);
+// The program's own services, which stand whenever none are set.
+void SetProgramWearServices(IWearServices *services);
 
 // ---- Classification dialogs ----
 
