@@ -182,6 +182,19 @@ public:
     // The node of (element, part) in the tree; none when absent.
     QTreeWidgetItem *FindElementNode(qint16 element, qint16 bldSup) const;
 
+    // ---- Advice ----
+    // The recommendation of the element (its characteristic or itself) for the wear, in the zones of the
+    // selected node; lastZone carries the zone of the record's previous line (-1 at its start). False and
+    // an empty text while none is known.
+    bool GetRecommendation(qint16 elementKey, double wear, QString &text, int &lastZone);
+    // After a post: a derived wear-function index outside the limits of the settings, or none at all, is told.
+    void CheckWearFunction();
+    // "Справка по элементу": how the selected element's wear comes about and which fields take edits.
+    QString ElementHelpText();
+    void PopFormDmgHelpOnElementClick();
+    // The selected element has a longevity curve to chart.
+    bool CanShowLongevityCurve() const;
+
     // ---- The tree ----
     void ReloadTree();
     void RefreshTree();
@@ -273,6 +286,7 @@ public:
     QMenu *PopupInput = nullptr;
     QAction *PopInputFieldTools = nullptr;
     QAction *PopInputProperties = nullptr;
+    QAction *PopInputHelpOnElement = nullptr;
 
     // The grid the selection shows; none when it shows no grid.
     TDBGridEh *ShownGrid() const { return m_shownGrid; }

@@ -44,11 +44,6 @@ void IWearServices::EditExtraData(TFormDamage *)
     ShowUnfinishedNotice();
 }
 
-QString IWearServices::Recommendation(qint16, double)
-{
-    return {};
-}
-
 bool IWearServices::ChooseCharacteristic(TFormDamage *, qint16, qint16, qint16 &)
 {
     ShowUnfinishedNotice();

@@ -37,11 +37,6 @@ public:
     // "Дополнительные данные" of the selected element (span, support or structure).
     virtual void EditExtraData(TFormDamage *form);
 
-    // The recommendation for a wear of the element (its key is the characteristic or the element); empty
-    // while none is known.
-    virtual QString Recommendation(qint16 key, double wear);
-    // The check of the wear function after a post.
-    virtual void CheckWearFunction(TFormDamage *form) {}
     // The normative significance factors of the subtree.
     virtual void UpdateNormFactors(TFormDamage *form, QTreeWidgetItem *node) {}
 

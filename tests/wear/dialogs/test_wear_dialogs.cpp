@@ -6,6 +6,7 @@
 #include "wear/dialogs/element_set.h"
 #include "wear/dialogs/part_writes.h"
 #include "wear/dialogs/wear_rules.h"
+#include "wear/forms/wear_advice.h"
 #include "wear/forms/wear_rows.h"
 
 #include <QDir>
@@ -255,6 +256,44 @@ private Q_SLOTS:
         QCOMPARE(set.Rows, expected);
         QVERIFY(set.BadMethod);
         QVERIFY(NestedElementSet(catalog, 1001, pedestalShare).Rows.isEmpty());
+    }
+
+    // ---- Recommendations ----
+
+    // Two lines of one record: the second repeats the first as "-//-" in the same zone.
+    void recommendationLines_data()
+    {
+        QTest::addColumn<double>("calc");
+        QTest::addColumn<double>("current");
+        QTest::addColumn<QList<double>>("levels");
+        QTest::addColumn<QList<int>>("zones");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("12 and 14 under 10 and 20")
+            << 12.0 << 14.0 << QList<double>{10, 20, 30} << QList<int>{2, 2} << QStringLiteral("-//-");
+        QTest::newRow("equal to U2 is zone 2")
+            << 20.0 << 20.01 << QList<double>{10, 20, 30} << QList<int>{2, 3} << QStringLiteral("зона 3");
+        QTest::newRow("no norms: zone 4")
+            << 5.0 << 7.0 << QList<double>{0, 0, 0} << QList<int>{4, 4} << QStringLiteral("-//-");
+        QTest::newRow("equal to U1 is zone 1")
+            << 10.0 << 31.0 << QList<double>{10, 20, 30} << QList<int>{1, 4} << QStringLiteral("зона 4");
+    }
+    void recommendationLines()
+    {
+        QFETCH(double, calc);
+        QFETCH(double, current);
+        QFETCH(QList<double>, levels);
+        QFETCH(QList<int>, zones);
+        QFETCH(QString, second);
+        const int first = WearZone(calc, levels[0], levels[1], levels[2]);
+        const int next = WearZone(current, levels[0], levels[1], levels[2]);
+        QCOMPARE((QList<int>{first, next}), zones);
+        int lastZone = -1;
+        QCOMPARE(RecommendationLine(QStringLiteral("зона %1").arg(first), first, lastZone),
+                 QStringLiteral("зона %1").arg(first));
+        QCOMPARE(RecommendationLine(QStringLiteral("зона %1").arg(next), next, lastZone), second);
+        // An empty text starts the record anew.
+        QCOMPARE(RecommendationLine(QString(), next, lastZone), QString());
+        QCOMPARE(lastZone, -1);
     }
 
     // ---- Element rows ----

@@ -21,6 +21,7 @@
 #include "test_support.h"
 #include "wear/dialogs/dmg_dialogs.h"
 #include "wear/forms/form_damage.h"
+#include "wear/forms/wear_advice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -411,6 +412,44 @@ private Q_SLOTS:
         QCOMPARE(Tables(), before);
         QVERIFY(!Db()->InTransaction());
         QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A demonstration element's recommendations: its group's text for the zone of its wear, and "-//-" for the
+    // current year in the same zone; the help tells how its wear comes about.
+    void recommendationOfElement()
+    {
+        TAnswerer answerer;
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT DD_Bridge, DD_BldSup, DD_Element FROM "
+                                                                 "DmgData WHERE DD_InputMethod = 1 AND DD_InputDamage "
+                                                                 "> 0 ORDER BY DD_Bridge, DD_Element LIMIT 1"))
+                                     .value(0);
+        QVERIFY(!row.isEmpty());
+        Main()->GotoBridge(row[0].toInt());
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(qint16(row[2].toInt()), qint16(row[1].toInt())));
+        const TDamageCalculator *node = Form()->GetSelectedNode();
+        QVERIFY(node->NormLevel != 0);
+        const double calc = Form()->TblDmgData->FieldByName(QStringLiteral("DD_CalcDamage"))->AsFloat();
+        const int zone = WearZone(calc, node->U1, node->U2, node->U3);
+        TDatabase *system = OpenDatabaseByAlias(QStringLiteral("PSystemDB"));
+        const qint16 sub = qint16(Form()->TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger());
+        const QString expected = system
+                                     ->SelectValue(QStringLiteral("SELECT DR_Recommendation FROM \"$DmgRcmm\", "
+                                                                  "\"$DmgElem\" WHERE ID = ? AND DR_No = "
+                                                                  "Recommendation AND DR_Zone = ?"),
+                                                   {sub != 0 ? sub : row[2].toInt(), zone})
+                                     .toString();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("Calc_Recommendation"))->AsString(), expected);
+        const QString current = Form()->TblDmgData->FieldByName(QStringLiteral("Cur_Recommendation"))->AsString();
+        if (WearZone(node->CurrentYearWear, node->U1, node->U2, node->U3) == zone)
+            QCOMPARE(current, QStringLiteral("-//-"));
+        else
+            QVERIFY(!current.isEmpty() && current != u"-//-");
+        answerer.Asked.clear();
+        Form()->PopInputHelpOnElement->trigger();
+        QVERIFY(answerer.Asked.value(0).contains(QStringLiteral("Редактируемые поля:")));
+        QVERIFY(answerer.Asked.value(0).section(u'|', 1, 1).startsWith(QStringLiteral("Справка по элементу \"")));
     }
 
     // The bridge data are checked before anything is made; the general data show the field to mend.
