@@ -10,6 +10,7 @@
 #include "platform/ui/modal.h"
 #include "wear/dialogs/dmg_dialogs.h"
 #include "wear/dialogs/part_writes.h"
+#include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/norms/norm_factors.h"
 
@@ -552,4 +553,18 @@ bool TWearServices::ChooseCharacteristic(TFormDamage *form, qint16 element, qint
         return false;
     chosen = dialog.Chosen();
     return true;
+}
+
+void TWearServices::ChangeCurrentYear(TFormDamage *form, int year)
+{
+    TFormDmgChangeCurYear dialog(form, year, form->TabDamage);
+    if (ExecModal(&dialog) != QDialog::Accepted) {
+        // The page shows the year it had.
+        form->ShowCurrentYear(form->GetCurrentYear());
+        return;
+    }
+    form->ShowCurrentYear(year);
+    // The bridge shown computes its tree for the new year.
+    if (form->CurrentBridge() > 0 && form->TreeRowCount() > 0)
+        form->RefreshDamage(false);
 }

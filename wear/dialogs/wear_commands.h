@@ -21,6 +21,8 @@ public:
     void DeleteChildElements(TFormDamage *form, QTreeWidgetItem *node) override;
     void EditExtraData(TFormDamage *form) override;
     bool ChooseCharacteristic(TFormDamage *form, qint16 element, qint16 current, qint16 &chosen) override;
+    // The year change over every structure with its dialog; nothing changes when it is cancelled.
+    void ChangeCurrentYear(TFormDamage *form, int year) override;
 
     // The classifier of the system database, read once.
     const TDmgCatalog &Catalog(TFormDamage *form);

@@ -9,6 +9,7 @@
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/bridge/module_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -20,13 +21,16 @@
 #include "program_doubles.h"
 #include "test_support.h"
 #include "wear/dialogs/dmg_dialogs.h"
+#include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/forms/wear_advice.h"
+#include "wear/model/wear_function.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -34,7 +38,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -452,6 +458,92 @@ private Q_SLOTS:
         QVERIFY(answerer.Asked.value(0).section(u'|', 1, 1).startsWith(QStringLiteral("Справка по элементу \"")));
     }
 
+    // ---- The change of the current year ----
+
+    // Every State row gets the new year's traffic; wear and class come from wear rows (none: empty and -1);
+    // the stored year follows.
+    void yearChange()
+    {
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL, St_InpTrafficDaily = 1000, St_InpTrafficYear "
+                                     "= 2020, St_InpTrafficYearlyAdd = 10, St_CurTrafficDaily = NULL WHERE St_Bridge "
+                                     "= ?"),
+                      {Bridge});
+        const qint32 worn = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData")).toInt();
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2030));
+        QCOMPARE(int(CurrentYearLimits().CurrentYear), 2030);
+        const QVariantList state = Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo, St_CurTrafficDaily "
+                                                                   "FROM State WHERE St_Bridge = ?"),
+                                                    {Bridge})
+                                       .value(0);
+        QVERIFY(state.value(0).isNull());
+        QCOMPARE(state.value(1).toInt(), -1);
+        QCOMPARE(state.value(2).toInt(), CurrentTraffic(2030, 1000, 10.0, 2020).value());
+        const QVariantList wornState =
+            Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo FROM State WHERE St_Bridge = ?"), {worn})
+                .value(0);
+        QVERIFY(!wornState.value(0).isNull());
+        QCOMPARE(wornState.value(1).toInt(), GetDamageActionNo(wornState.value(0).toDouble()));
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = "
+                                                  "-1 AND DE_Element = -1 AND DE_ValueNo = 1"))
+                     .toInt(),
+                 2030);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // A stop, a failure half way or a State record another copy edits keep State, the stored year and the year
+    // in memory as they were.
+    void yearChangeWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("failure mid-write") << QStringLiteral("failure");
+        QTest::newRow("record edited by another copy") << QStringLiteral("other copy");
+    }
+    void yearChangeWritesNothing()
+    {
+        QFETCH(QString, how);
+        TAnswerer answerer;
+        // The page reads the stored year when it is first needed.
+        QVERIFY(Form());
+        const short year = CurrentYearLimits().CurrentYear;
+        const QString tables = QStringLiteral("SELECT * FROM State ORDER BY St_Bridge");
+        const TRows before = Db()->SelectRows(tables);
+        const TRows extra = Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1"));
+        QProcess other;
+        if (how == u"failure")
+            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 20 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        if (how == u"other copy") {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELMAROD_TEST_STATE_LOCK"), Db()->Folder());
+            other.setProcessEnvironment(env);
+            other.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(other.waitForReadyRead(60000));
+            QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+        }
+        bool written = true;
+        QString failure;
+        try {
+            written = ChangeCurrentYearOfDatabase(Form(), 2031,
+                                                  [&how](int done, int) { return how != u"cancel" || done < 3; });
+        } catch (const std::exception &e) {
+            failure = ExceptionMessage(e);
+        }
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(60000);
+        }
+        if (how == u"cancel")
+            QVERIFY(!written);
+        else
+            QVERIFY(!failure.isEmpty());
+        QCOMPARE(Db()->SelectRows(tables), before);
+        QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1")), extra);
+        QCOMPARE(CurrentYearLimits().CurrentYear, year);
+        QVERIFY(!Db()->InTransaction());
+    }
+
     // The bridge data are checked before anything is made; the general data show the field to mend.
     void checksBeforeCreation_data()
     {
@@ -485,8 +577,36 @@ private Q_SLOTS:
     }
 };
 
+// The other program copy of the year change: holds State record 20 in edit until killed.
+int RunStateLockHolder(const QString &folder)
+{
+    TDatabase db(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+    db.Open(folder);
+    TTable state;
+    state.SetDatabaseName(QStringLiteral("Other"));
+    state.SetTableName(QStringLiteral("State"));
+    state.Open();
+    if (!state.Locate(QStringLiteral("St_Bridge"), 20))
+        return 2;
+    state.Edit();
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    const QString lockFolder = qEnvironmentVariable("VELMAROD_TEST_STATE_LOCK");
+    if (!lockFolder.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        try {
+            return RunStateLockHolder(lockFolder);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
     TestWearCreate test;
     return QTest::qExec(&test, argc, argv);
