@@ -33,8 +33,6 @@ struct TStateValues
     int ActionNo = -1;
     QVariant Daily;
     QVariant Hourly;
-    QVariant Speed;
-    QVariant Gabarit;
 };
 
 QVariant FromOpt(const TOptInt &value)
@@ -154,8 +152,6 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
             const TOptDouble growth = OptDouble(b[4]);
             values.Daily = FromOpt(CurrentTraffic(year, OptInt(b[1]), growth, OptInt(b[3])));
             values.Hourly = FromOpt(CurrentTraffic(year, OptInt(b[2]), growth, OptInt(b[3])));
-            values.Speed = WearServices()->CalcSafeSpeed(form);
-            values.Gabarit = WearServices()->CalcRequiredGabarit(form);
             results.push_back(values);
         }
         DeleteChildNodes(root.get());
@@ -168,10 +164,8 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         TTransaction transaction(db);
         for (const TStateValues &values : results)
             db->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
-                                       "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE "
-                                       "St_Bridge = ?"),
-                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.Speed, values.Gabarit,
-                         values.Bridge});
+                                       "St_CurTrafficHourly = ? WHERE St_Bridge = ?"),
+                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.Bridge});
         db->ExecSQL(QStringLiteral("INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
                                    "DE_Value) VALUES (-1, -1, -1, 1, ?)"),
                     {year});

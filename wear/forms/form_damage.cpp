@@ -3,6 +3,7 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -52,6 +53,14 @@ public:
     void OpenTables() override {}
     void CloseTables() override {}
 };
+
+// Results of the norms compare as numbers; Null equals Null only.
+bool SameNormResult(const QVariant &stored, const QVariant &computed)
+{
+    if (stored.isNull() || computed.isNull())
+        return stored.isNull() == computed.isNull();
+    return stored.toDouble() == computed.toDouble();
+}
 
 QVariant NullIfEmpty(const std::optional<double> &value)
 {
@@ -478,11 +487,25 @@ void TFormDamage::AttachToBrowser()
     PanelBrdDmg->hide();
     // The general data of a bridge were posted: its wear follows the road category and the carriageway. A
     // page not built yet has shown no bridge.
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
-        bridgeForm->Module->Hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
+    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module) {
+        TBridgeModuleHooks &hooks = bridgeForm->Module->Hooks;
+        hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
             if (TheForm && TheForm->m_built)
                 TheForm->ApplyBridgeDataChange();
         };
+        // The state row being posted takes the allowed speed and the required clearance, failures told.
+        hooks.AllowedSpeed = [](TModuleBridge *module) {
+            if (!TheForm)
+                return QVariant();
+            return TheForm->m_stateResults ? TheForm->m_stateResults->first : TheForm->BridgeAllowedSpeed(module, true);
+        };
+        hooks.RequiredGabarit = [](TModuleBridge *module) {
+            if (!TheForm)
+                return QVariant();
+            return TheForm->m_stateResults ? TheForm->m_stateResults->second
+                                           : TheForm->BridgeRequiredGabarit(module, true);
+        };
+    }
 }
 
 void TFormDamage::PlaceTreeInBrowser()
@@ -500,8 +523,12 @@ void TFormDamage::PlaceTreeInBrowser()
 
 void TFormDamage::DetachFromBrowser()
 {
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
-        bridgeForm->Module->Hooks.ApplyBridgeDataChange = {};
+    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module) {
+        TBridgeModuleHooks &hooks = bridgeForm->Module->Hooks;
+        hooks.ApplyBridgeDataChange = {};
+        hooks.AllowedSpeed = {};
+        hooks.RequiredGabarit = {};
+    }
     MoveFromBrowser(PanelBrdDmg, ContainerForPanels);
     m_attached = false;
     if (!m_built)
@@ -998,20 +1025,19 @@ void TFormDamage::ApplyBridgeDataChange()
     if (m_bridge <= 0 || !m_databaseOpen)
         return;
     TFormBridge *bridgeForm = FormBridge();
-    if (TTable *state = bridgeForm && bridgeForm->Module ? bridgeForm->Module->TblState : nullptr) {
-        const QVariant speed = WearServices()->CalcSafeSpeed(this);
-        const QVariant gabarit = WearServices()->CalcRequiredGabarit(this);
-        if (state->Active() && !state->IsEmpty()) {
-            TField *stSpeed = state->FieldByName(QStringLiteral("St_AllowedSpeed"));
-            TField *stGabarit = state->FieldByName(QStringLiteral("St_RequiredGabarit"));
-            const bool changed = stSpeed->Value() != speed || stGabarit->Value() != gabarit;
-            if (changed && !speed.isNull() && !gabarit.isNull()) {
-                if (!state->Editing())
-                    state->Edit();
-                stSpeed->SetValue(speed);
-                stGabarit->SetValue(gabarit);
-                PostWithoutPrompt(state);
-            }
+    TModuleBridge *module = bridgeForm ? bridgeForm->Module : nullptr;
+    if (TTable *state = module ? module->TblState : nullptr; state && state->Active() && !state->IsEmpty()) {
+        const QVariant speed = BridgeAllowedSpeed(module, true);
+        const QVariant gabarit = BridgeRequiredGabarit(module, true);
+        TField *stSpeed = state->FieldByName(QStringLiteral("St_AllowedSpeed"));
+        TField *stGabarit = state->FieldByName(QStringLiteral("St_RequiredGabarit"));
+        // A result that became Null is written too: a stored speed the tables no longer give must go.
+        if (!SameNormResult(stSpeed->Value(), speed) || !SameNormResult(stGabarit->Value(), gabarit)) {
+            AssignFieldValue(stSpeed, speed);
+            AssignFieldValue(stGabarit, gabarit);
+            // The post's own evaluation takes these results instead of telling a failure a second time.
+            const QScopedValueRollback results(m_stateResults, std::make_optional(std::make_pair(speed, gabarit)));
+            PostWithoutPrompt(state);
         }
     }
     if (m_treeRowCount == 0)
@@ -1027,7 +1053,7 @@ void TFormDamage::ApplyBridgeDataChange()
     }
     if (std::abs(width - m_storedWidth) > 0.001) {
         m_storedWidth = width;
-        WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
+        UpdateNormFactors(TreeDmgElements->topLevelItem(0));
         changed = true;
     }
     if (changed) {
@@ -1048,7 +1074,8 @@ void TFormDamage::SetStoredWidth(double width)
     if (std::abs(width - m_storedWidth) <= 0.001)
         return;
     m_storedWidth = width;
-    WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
+    if (TreeDmgElements)
+        UpdateNormFactors(TreeDmgElements->topLevelItem(0));
 }
 
 void TFormDamage::ChangeCurrentYear(int year)

@@ -142,11 +142,23 @@ public:
     // The dialog table's rows whose Num is a stored parameter take its value; true when one did.
     bool LoadParamsInto(TDataSet *table, const QString &valueField);
     void SetNormFactor(qint16 bldSup, qint16 element, QTreeWidgetItem *node, double factor);
+    // The normative significance factors, each changed one stored (all of a call in one transaction); true when
+    // one changed. The subtree of the node, children before their parent.
+    bool UpdateNormFactors(QTreeWidgetItem *node);
+    // The main parts, then every element below the root.
+    bool UpdateAllNormFactors();
+    // The subtree of the selection's child of that span (element 185, BldSup span, sub-element spanType); false
+    // when there is none.
+    bool UpdateSpanNormFactors(qint16 span, qint16 spanType);
     void ReadSpanLengths(double &sum, double &largest);
     double GetStoredWidth() const noexcept { return m_storedWidth; }
     void SetStoredWidth(double width);
     void ChangeCurrentYear(int year);
     void ApplyBridgeDataChange();
+    // The allowed speed and the required clearance of the module's bridge from its general data and state row,
+    // over this tree when it shows that bridge; Null when they cannot be computed (the failure told when asked).
+    QVariant BridgeAllowedSpeed(TModuleBridge *module, bool showMessage);
+    QVariant BridgeRequiredGabarit(TModuleBridge *module, bool showMessage);
     QString GetElementFullName(qint16 topElement, qint16 element);
     TDamageCalculator *GetSelectedNode() const;
     int GetSelectedElement() const;
@@ -347,6 +359,8 @@ private:
     // Commits the transactions of posts whose after-post handling never began (an error on the way).
     void CommitLeftPostTransactions();
     void ShowCategoryMessage();
+    // DmgData read again after a walk that stored factors; returns `changed`.
+    bool ReadNormFactorsAgain(bool changed);
 
     // Input-form events.
     void TblDmgDataBeforePost(TDataSet *dataSet);
@@ -437,6 +451,8 @@ private:
         bool Storing = false; // its after-post handling has begun
     };
     std::vector<TPostTransaction> m_postTransactions;
+    // The speed and clearance ApplyBridgeDataChange computed, while it posts them.
+    std::optional<std::pair<QVariant, QVariant>> m_stateResults;
 };
 
 // The program's wear page; none before it is made.

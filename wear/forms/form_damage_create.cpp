@@ -320,7 +320,7 @@ void TFormDamage::RecomputeSpanFactors(qint32 key)
     QryDmgBuild->Close();
     QryDmgBuild->Open();
     LocateGridRow(TDmgGrid::Buildings, key);
-    WearServices()->UpdateNormFactors(this, root);
+    UpdateAllNormFactors();
 }
 
 void TFormDamage::RecomputeSupportFactors(qint32 key)
@@ -432,7 +432,7 @@ void TFormDamage::ReloadAfterChange()
             calculator->LoadData();
     });
     QTreeWidgetItem *root = TreeDmgElements->topLevelItem(0);
-    WearServices()->UpdateNormFactors(this, root);
+    UpdateAllNormFactors();
     UpdateCalcYear(false, true);
     RecalcSelected(root);
     if (TDamage_Any *node = SelectedObject()) {

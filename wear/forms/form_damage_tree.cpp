@@ -9,6 +9,7 @@
 #include "framework/settings/damage_config.h"
 #include "framework/settings/without_prompt.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/text/format.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -1124,11 +1126,31 @@ void TFormDamage::RefreshDamage(bool userCommand)
                 if (auto *calculator = qobject_cast<TDamageCalculator *>(node))
                     calculator->LoadData();
             });
-            WearServices()->UpdateNormFactors(this, TreeDmgElements->topLevelItem(0));
-            // Another copy may have moved the calculation year: the tree is computed for the year the rows give.
-            UpdateCalcYear(false, false);
-            RecalcSelected(TreeDmgElements->topLevelItem(0));
-            UpdateCalcYear(false, true);
+            {
+                // The factors stored and the results computed from them stand or fall together; after a failure
+                // the tree takes the stored rows again.
+                auto restore = qScopeGuard([this] {
+                    try {
+                        TblDmgData->Refresh();
+                        ForEachNode([](TDamage_Any *node) {
+                            if (auto *calculator = qobject_cast<TDamageCalculator *>(node))
+                                calculator->LoadData();
+                        });
+                    } catch (const std::exception &) {
+                        // The failure that brought us here is the one to tell.
+                    }
+                });
+                // Rolled back before the rows are read again.
+                TTransaction transaction(OpenDatabaseByAlias(MainDatabaseName()));
+                UpdateNormFactors(TreeDmgElements->topLevelItem(0));
+                // Another copy may have moved the calculation year: the tree is computed for the year the rows
+                // give.
+                UpdateCalcYear(false, false);
+                RecalcSelected(TreeDmgElements->topLevelItem(0));
+                UpdateCalcYear(false, true);
+                transaction.Commit();
+                restore.dismiss();
+            }
             LoadCurrentYearLimits();
         }
         if (userCommand) {

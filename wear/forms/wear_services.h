@@ -1,10 +1,10 @@
 #pragma once
 
 // What the wear page asks of the wear dialogs and calculations that stand beside it: creation and
-// deletion of wear data, recommendations, normative factors, the element and manual-input dialogs,
-// the span and support data, the allowed speed and the required clearance, the options dialog and the
-// durability chart. The program installs the real ones as they are built; until then the stand-ins
-// change nothing, and a command the user chose tells that it is not ready yet.
+// deletion of wear data, recommendations, the element and manual-input dialogs, the span and support
+// data, the options dialog and the durability chart. The program installs the real ones as they are
+// built; until then the stand-ins change nothing, and a command the user chose tells that it is not
+// ready yet.
 //
 // The classification dialogs are found by their registered class name ("TFormDmg" + the dialog's name of
 // "$DmgForm"); the map is empty until the dialogs are registered.
@@ -37,9 +37,6 @@ public:
     // "Дополнительные данные" of the selected element (span, support or structure).
     virtual void EditExtraData(TFormDamage *form);
 
-    // The normative significance factors of the subtree.
-    virtual void UpdateNormFactors(TFormDamage *form, QTreeWidgetItem *node) {}
-
     // The characteristic dialog for the element: true and the chosen code on OK.
     virtual bool ChooseCharacteristic(TFormDamage *form, qint16 element, qint16 current, qint16 &chosen);
     // The manual-input dialog over the seven levels (-1 where a level is unknown): true and the value on OK.
@@ -50,10 +47,6 @@ public:
     virtual void ShowLongevityChart(TFormDamage *form);
     // The change of the current year of the wear module.
     virtual void ChangeCurrentYear(TFormDamage *form, int year);
-
-    // The allowed speed and the required clearance of the bridge; null while they cannot be computed.
-    virtual QVariant CalcSafeSpeed(TFormDamage *form) { return {}; }
-    virtual QVariant CalcRequiredGabarit(TFormDamage *form) { return {}; }
 };
 
 // The services the page uses: those set, else the program's, else the stand-ins. The page owns none of them.

@@ -72,3 +72,10 @@ QVariant CalcRequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadK
     }
     return {};
 }
+
+QVariant CalcRequiredGabarit(const TReqGabaritInput &input, bool showMessage,
+                             const std::function<void()> &showTrafficField)
+{
+    return CalcRequiredGabarit(input.DailyTraffic, input.RoadKind, input.Lanes, input.Category, showMessage,
+                               showTrafficField);
+}

@@ -31,3 +31,15 @@ double GetRequiredGabarit(int category, int roadKind, int lanes, std::int32_t tr
 // read as 0.
 QVariant CalcRequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadKind, const QVariant &lanes,
                              int category, bool showMessage, const std::function<void()> &showTrafficField = {});
+
+// The quantities of one evaluation, filled by name: the callers keep them in different orders.
+struct TReqGabaritInput
+{
+    QVariant DailyTraffic; // the current daily traffic; empty leaves the clearance Null
+    QVariant RoadKind;     // Cm_WayType; empty reads as 0
+    QVariant Lanes;        // Cm_TraceNum; empty reads as 0
+    int Category = 0;      // Cm_WayCategory
+};
+
+QVariant CalcRequiredGabarit(const TReqGabaritInput &input, bool showMessage,
+                             const std::function<void()> &showTrafficField = {});

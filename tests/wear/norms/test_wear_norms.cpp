@@ -319,6 +319,12 @@ void TestWearNorms::spoiledFileGivesNullAndOneMessagePerBatch_data()
     QTest::newRow("speed: segment backwards") << int(TNormFile::SafeSpeed) << 8 << QStringLiteral("20 0 -1 -1") << 8;
     QTest::newRow("speed: one column") << int(TNormFile::SafeSpeed) << 29 << QStringLiteral("3 2") << 29;
     QTest::newRow("speed: negative digits") << int(TNormFile::SafeSpeed) << 4 << QStringLiteral("-2") << 4;
+    QTest::newRow("speed: x1 = x2") << int(TNormFile::SafeSpeed) << 8 << QStringLiteral("20 20 -1 -1") << 8;
+    QTest::newRow("speed: rows beyond the end") << int(TNormFile::SafeSpeed) << 29 << QStringLiteral("99 4") << 29;
+    QTest::newRow("speed: a letter in a number")
+        << int(TNormFile::SafeSpeed) << 9 << QStringLiteral("20 1O0 -1 -0.5") << 9;
+    QTest::newRow("speed: negative segment count") << int(TNormFile::SafeSpeed) << 7 << QStringLiteral("-2") << 7;
+    QTest::newRow("speed: negative table count") << int(TNormFile::SafeSpeed) << 3 << QStringLiteral("-5") << 3;
     QTest::newRow("clearance: count beyond the file") << int(TNormFile::ReqGabarit) << 7 << QStringLiteral("99") << 7;
     QTest::newRow("clearance: bounds descending")
         << int(TNormFile::ReqGabarit) << 14 << QStringLiteral("5001 4000 15") << 14;
