@@ -16,6 +16,7 @@
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
 #include "platform/ui/modal.h"
+#include "wear/dialogs/wear_commands.h"
 #include "wear/forms/form_damage.h"
 
 void RegisterVelmarodObjectForms()
@@ -49,6 +50,7 @@ void RegisterVelmarodObjectForms()
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
+    SetProgramWearServices(ProgramWearServices());
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();

@@ -15,6 +15,7 @@
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/form_bridge.h"
 #include "platform/db/database.h"
+#include "wear/forms/wear_rows.h"
 #include "wear/forms/wear_services.h"
 #include "wear/model/damage_any.h"
 #include "wear/model/dmg_extra_store.h"
@@ -164,6 +165,48 @@ public:
     int GetBuildingYear() const;
     int GetInspectionYear() const;
 
+    // ---- Creation and deletion of wear data ----
+    // The bridge's data allow wear data to be made; false once the fault is told and the general data
+    // show the field to mend.
+    bool CheckBridgeDataForWear();
+    TWearYears WearYears() const;
+    bool IsManualClass(qint16 element) const;
+    // One DmgData row of the current bridge; a row of that key gives AlreadyExists, another failure raises.
+    TInsertOutcome InsertElementData(qint16 bldSup, qint16 element, std::optional<double> factor, int inputMethod,
+                                     qint16 subElement);
+    // The data of the element below the node (1: every wear row of the structure; 180 and 4000: the span
+    // or support of the node with its nested elements, the span's bearing parts included).
+    void DeleteElementData(qint16 element, QTreeWidgetItem *node);
+    // The nested elements of the node with their data.
+    void DeleteChildElements(QTreeWidgetItem *node);
+    // The tree after a span or support was made (oldNo 0) or edited.
+    void UpdateSpanNode(qint16 oldNo, qint16 newNo, int newMethod, int oldMethod, qint16 newType, qint16 oldType);
+    void UpdateSupportNode(qint16 oldNo, qint16 newNo, int newMethod, int oldMethod, qint16 newType, qint16 oldType);
+    // The significance factors of the spans (length over the sum), supports (price factor over the sum) and
+    // bearing-part groups (equal shares); the grid stands on key afterwards (-1 none).
+    void RecomputeSpanFactors(qint32 key);
+    void RecomputeSupportFactors(qint32 key);
+    void RecomputeBearingPartFactors(qint32 key);
+    // After rows were written beside the tables: the tables, the tree and its wear read and computed again.
+    void ReloadAfterChange();
+    // A wear update given up: its transaction rolled back, the nesting undone, the structure unlocked.
+    void AbandonWearUpdate();
+    // The node of (element, part) in the tree; none when absent.
+    QTreeWidgetItem *FindElementNode(qint16 element, qint16 bldSup) const;
+
+    // ---- Advice ----
+    // The recommendation of the element (its characteristic or itself) for the wear, in the zones of the
+    // selected node; lastZone carries the zone of the record's previous line (-1 at its start). False and
+    // an empty text while none is known.
+    bool GetRecommendation(qint16 elementKey, double wear, QString &text, int &lastZone);
+    // After a post: a derived wear-function index outside the limits of the settings, or none at all, is told.
+    void CheckWearFunction();
+    // "Справка по элементу": how the selected element's wear comes about and which fields take edits.
+    QString ElementHelpText();
+    void PopFormDmgHelpOnElementClick();
+    // The selected element has a longevity curve to chart.
+    bool CanShowLongevityCurve() const;
+
     // ---- The tree ----
     void ReloadTree();
     void RefreshTree();
@@ -255,6 +298,7 @@ public:
     QMenu *PopupInput = nullptr;
     QAction *PopInputFieldTools = nullptr;
     QAction *PopInputProperties = nullptr;
+    QAction *PopInputHelpOnElement = nullptr;
 
     // The grid the selection shows; none when it shows no grid.
     TDBGridEh *ShownGrid() const { return m_shownGrid; }

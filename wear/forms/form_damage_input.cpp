@@ -798,7 +798,7 @@ bool TFormDamage::StoreAfterPost(TDataSet *dataSet)
         }
         m_rememberedMethod = 0;
         m_rememberedWear = 0;
-        WearServices()->CheckWearFunction(this);
+        CheckWearFunction();
         const bool yearChanged = UpdateCalcYear(false, true);
         node->LoadData();
         node->Calculate();
@@ -870,12 +870,16 @@ void TFormDamage::TblDmgDataCalcFields(TDataSet *dataSet)
     if (node->NormLevel != 0) {
         const qint16 key = sub != 0 ? sub : element;
         const double calc = field("DD_CalcDamage")->AsFloat();
-        field("Calc_Recommendation")
-            ->SetAsString(calc > 0 ? WearServices()->Recommendation(key, calc)
-                                   : QStringLiteral("Износ в год расчета равен 0"));
+        // The current year's line reads "-//-" when it would repeat the calculation year's.
+        int lastZone = -1;
+        QString text;
+        if (calc > 0)
+            GetRecommendation(key, calc, text, lastZone);
+        field("Calc_Recommendation")->SetAsString(calc > 0 ? text : QStringLiteral("Износ в год расчета равен 0"));
+        if (node->CurrentYearWear > 0)
+            GetRecommendation(key, node->CurrentYearWear, text, lastZone);
         field("Cur_Recommendation")
-            ->SetAsString(node->CurrentYearWear > 0 ? WearServices()->Recommendation(key, node->CurrentYearWear)
-                                                    : QStringLiteral("Износ в текущем году равен 0"));
+            ->SetAsString(node->CurrentYearWear > 0 ? text : QStringLiteral("Износ в текущем году равен 0"));
     }
 }
 

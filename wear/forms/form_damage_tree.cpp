@@ -268,7 +268,7 @@ void TFormDamage::CreateCommands()
                           [this] { WearServices()->EditExtraData(this); });
     ActCreate = action("ActCreate", QStringLiteral("Созд&ать..."), [this] { WearServices()->CreateWearData(this); });
     ActDelete = action("ActDelete", QStringLiteral("&Удалить..."), [this] { WearServices()->DeleteWearData(this); });
-    ActChart = action("ActChart", QStringLiteral("Диаграмма долговечности..."),
+    ActChart = action("ActChart", QStringLiteral("&График долговечности..."),
                       [this] { WearServices()->ShowLongevityChart(this); });
     for (QAction *a : {ActSave, ActCancel})
         a->setEnabled(false);
@@ -391,6 +391,9 @@ void TFormDamage::CreateCommands()
     PopInputProperties = PopupInput->addAction(QStringLiteral("Сво&йства..."));
     PopInputProperties->setObjectName(QStringLiteral("PopInputProperties"));
     ConnectGuarded(PopInputProperties, &QAction::triggered, this, [this] { ItemPopEditFormPropertyClick(); });
+    PopInputHelpOnElement = PopupInput->addAction(QStringLiteral("Справка по &элементу..."));
+    PopInputHelpOnElement->setObjectName(QStringLiteral("PopInputHelpOnElement"));
+    ConnectGuarded(PopInputHelpOnElement, &QAction::triggered, this, [this] { PopFormDmgHelpOnElementClick(); });
     PopupInput->addSeparator();
     PopupInput->addAction(ActRefresh);
     DBInpElementDamage->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -492,7 +495,7 @@ void TFormDamage::UpdateToolButtons()
     const bool data = element != -1;
     ActPrevElement->setEnabled(data && item && item->parent());
     ActNextElement->setEnabled(data && item && item->childCount() > 0 && panelVisible);
-    ActChart->setEnabled(data && GetSelectedNode());
+    ActChart->setEnabled(data && CanShowLongevityCurve());
     ActRefresh->setEnabled(m_bridge > 0);
     UpdateSaveCancel();
 }

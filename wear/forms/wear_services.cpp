@@ -8,6 +8,7 @@ namespace {
 
 IWearServices StandIns;
 IWearServices *Installed = nullptr;
+IWearServices *Program = nullptr;
 
 QHash<QString, TDmgDialogFactory> &DialogClasses()
 {
@@ -43,11 +44,6 @@ void IWearServices::EditExtraData(TFormDamage *)
     ShowUnfinishedNotice();
 }
 
-QString IWearServices::Recommendation(qint16, double)
-{
-    return {};
-}
-
 bool IWearServices::ChooseCharacteristic(TFormDamage *, qint16, qint16, qint16 &)
 {
     ShowUnfinishedNotice();
@@ -78,7 +74,14 @@ void IWearServices::ChangeCurrentYear(TFormDamage *, int)
 
 IWearServices *WearServices()
 {
-    return Installed ? Installed : &StandIns;
+    if (Installed)
+        return Installed;
+    return Program ? Program : &StandIns;
+}
+
+void SetProgramWearServices(IWearServices *services)
+{
+    Program = services;
 }
 
 void SetWearServices(IWearServices *services)

@@ -37,12 +37,6 @@ public:
     // "Дополнительные данные" of the selected element (span, support or structure).
     virtual void EditExtraData(TFormDamage *form);
 
-    // The recommendation for a wear of the element (its key is the characteristic or the element); empty
-    // while none is known.
-    virtual QString Recommendation(qint16 key, double wear);
-    // The check of the wear function after a post.
-    virtual void CheckWearFunction(TFormDamage *form) {}
-
     // The characteristic dialog for the element: true and the chosen code on OK.
     virtual bool ChooseCharacteristic(TFormDamage *form, qint16 element, qint16 current, qint16 &chosen);
     // The manual-input dialog over the seven levels (-1 where a level is unknown): true and the value on OK.
@@ -55,9 +49,11 @@ public:
     virtual void ChangeCurrentYear(TFormDamage *form, int year);
 };
 
-// The services the page uses; the stand-ins while none is set. The page does not own them.
+// The services the page uses: those set, else the program's, else the stand-ins. The page owns none of them.
 IWearServices *WearServices();
 void SetWearServices(IWearServices *services);
+// The program's own services, which stand whenever none are set.
+void SetProgramWearServices(IWearServices *services);
 
 // ---- Classification dialogs ----
 

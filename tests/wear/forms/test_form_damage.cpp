@@ -339,10 +339,16 @@ private Q_SLOTS:
         QVERIFY(!Form()->ActExtraData->isEnabled());
         QVERIFY(!Form()->ActPrevElement->isEnabled());
         QVERIFY(!Form()->ActNextElement->isEnabled());
-        // Until the creation of wear data is built, the command says so and makes nothing.
+        // The creation asks for the element set; cancelled, it makes nothing.
+        SetModalRunner([](QDialog *dialog) {
+            dialog->reject();
+            return dialog->result();
+        });
         Form()->ActCreate->trigger();
-        QCOMPARE(answerer.Asked.value(0).section(u'|', 1, 1), QStringLiteral("Требуется доработка"));
+        for (const QString &asked : std::as_const(answerer.Asked))
+            QVERIFY(asked.section(u'|', 1, 1) != QStringLiteral("Требуется доработка"));
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM DmgData WHERE DD_Bridge = ?"), {EmptyBridge}).toInt(), 0);
+        QVERIFY(!Form()->StructureLocked());
     }
 
     // The spans and supports stand in the tree and their grids by number, whatever the rows' order.

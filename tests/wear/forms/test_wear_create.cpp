@@ -1,0 +1,614 @@
+// Creating, editing and deleting wear data as a user does, in the program started on a copy of the
+// demonstration database with its own classifier: the structure's element set, spans and supports with
+// their dialogs, pedestals switched on and off, deletion, and failures injected half way that change no
+// table.
+
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
+#include "framework/settings/damage_config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/module_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "platform/base/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
+#include "program_doubles.h"
+#include "test_support.h"
+#include "wear/dialogs/dmg_dialogs.h"
+#include "wear/dialogs/year_change.h"
+#include "wear/forms/form_damage.h"
+#include "wear/forms/wear_advice.h"
+#include "wear/model/wear_function.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+// A demonstration bridge without wear data: built 1980, inspected 2021, road category 2.
+constexpr qint32 Bridge = 8;
+
+using TRows = QList<QVariantList>;
+
+} // namespace
+
+class TestWearCreate : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    std::unique_ptr<TVelmarodRun> m_run;
+
+    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
+    TFormMain *Main() const { return m_run->Main(); }
+    static TFormDamage *Form() { return FormDamage(); }
+    static TRows Rows(const QString &sql) { return Db()->SelectRows(sql, {Bridge}); }
+    // Every wear row and value of the bridge.
+    static TRows Tables()
+    {
+        TRows rows = Rows(QStringLiteral("SELECT * FROM DmgData WHERE DD_Bridge = ? ORDER BY 2, 3"));
+        rows << Rows(QStringLiteral("SELECT * FROM DmgParam WHERE DP_Bridge = ? ORDER BY 2, 3, 4"));
+        rows << Rows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = ? ORDER BY 2, 3, 4"));
+        return rows;
+    }
+    bool OpenWear()
+    {
+        Main()->GotoBridge(Bridge);
+        TFormBridge *bridgeForm = FormBridge();
+        if (Main()->GetViewKind() != lcBridge || !bridgeForm->PagesBuilt())
+            return false;
+        return bridgeForm->ActivatePage(10);
+    }
+    static bool Select(qint16 element, qint16 bldSup = -1)
+    {
+        QTreeWidgetItem *node = Form()->FindElementNode(element, bldSup);
+        if (!node)
+            return false;
+        Form()->TreeDmgElements->setCurrentItem(node);
+        return Form()->GetSelectedElement() == element;
+    }
+    // The dialogs shown are handed to the script, which closes them.
+    static void Script(std::function<void(QDialog *)> script)
+    {
+        SetModalRunner([script](QDialog *dialog) {
+            script(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+            return dialog->result();
+        });
+    }
+    // The structure's element set made with the dialog's choices as they stand.
+    void CreateStructure()
+    {
+        Script([](QDialog *dialog) {
+            auto *set = qobject_cast<TFormCreateDmgElements *>(dialog);
+            QVERIFY(set);
+            QVERIFY(set->BtnOK->isEnabled());
+            set->BtnOK->click();
+        });
+        QVERIFY(Form()->ActCreate->isEnabled());
+        Form()->ActCreate->trigger();
+    }
+    // A new span of the length, with the other values the dialog offers.
+    static void CreateSpan(double length)
+    {
+        QVERIFY(Select(180));
+        Script([length](QDialog *dialog) {
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            QVERIFY(span);
+            span->EditLength->setValue(length);
+            span->BtnOK->click();
+        });
+        Form()->ActCreate->trigger();
+    }
+    static void CreateSupport(qint16 type, double height, int method)
+    {
+        QVERIFY(Select(4000));
+        Script([=](QDialog *dialog) {
+            auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
+            QVERIFY(support);
+            support->SetType(type);
+            support->EditExtra->setValue(height);
+            support->SetInputMethod(method);
+            support->BtnOK->click();
+        });
+        Form()->ActCreate->trigger();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_run = std::make_unique<TVelmarodRun>();
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        GetConfig()->SetConfirmCancel(false);
+        QVERIFY(Rows(QStringLiteral("SELECT COUNT(*) FROM DmgData WHERE DD_Bridge = ?")).value(0).value(0).toInt()
+                == 0);
+    }
+    void cleanup()
+    {
+        SetModalRunner({});
+        m_run.reset();
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // The structure's set: the main parts and the deck by the general data, the nested groups of method 4
+    // without wear or years, the others from the building and inspection years.
+    void createStructure()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        const TRows rows = Rows(QStringLiteral("SELECT DD_Element, DD_SubElement, DD_InputMethod, DD_InputDamage, "
+                                               "DD_ChangeOfDamage, DD_StartYear, DD_InputYear FROM DmgData WHERE "
+                                               "DD_Bridge = ? ORDER BY DD_Element"));
+        QList<int> elements;
+        for (const QVariantList &row : rows)
+            elements << row[0].toInt();
+        QCOMPARE(elements, (QList<int>{1,   2,   100, 110, 111, 112, 120, 130,  135,  136, 140,
+                                       150, 153, 154, 155, 160, 170, 180, 3000, 4000, 5000}));
+        const auto row = [&rows](int element) {
+            for (const QVariantList &r : rows)
+                if (r[0].toInt() == element)
+                    return r;
+            return QVariantList();
+        };
+        // "Тротуары повышенные", "Металлические ..." of the general data.
+        QCOMPARE(row(140).value(1).toInt(), 141);
+        QCOMPARE(row(150).value(1).toInt(), 151);
+        QCOMPARE(row(180), (QVariantList{180, 0, 4, QVariant(), -1, QVariant(), QVariant()}));
+        QCOMPARE(row(100), (QVariantList{100, 102, 1, 0.0, 1, 1980, 2021}));
+        QCOMPARE(row(5000).value(1).toInt(), 5005);
+        QVERIFY(Form()->FindElementNode(180, -1));
+        QVERIFY(!Form()->StructureLocked());
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // Spans: the dialog offers number rows + 1 and the defaults; the factors are L / ΣL to 5 decimals and
+    // every bearing-part group gets 1 / groups.
+    void createSpans()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        QVERIFY(Select(180));
+        TSpanData offered;
+        Script([&offered](QDialog *dialog) {
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            QVERIFY(span);
+            offered = span->Values();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Создание данных об износе пролетного строения"));
+            span->BtnOK->click();
+        });
+        Form()->ActCreate->trigger();
+        QCOMPARE(offered, (TSpanData{1, 186, 2, 11.36, 1.0, 12.0, 2.0}));
+        CreateSpan(20.0);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(Rows(QStringLiteral("SELECT DD_BldSup, DD_Element, DD_SubElement, DD_InputMethod, DD_Factor FROM "
+                                     "DmgData WHERE DD_Bridge = ? AND DD_Element IN (185, 3001, 3100, 3200) ORDER BY "
+                                     "DD_BldSup, DD_Element")),
+                 (TRows{{1, 185, 186, 2, 0.36224},
+                        {1, 3001, 0, 4, 0.5},
+                        {1, 3100, 3101, 1, 0.5},
+                        {1, 3200, 3201, 1, 0.5},
+                        {2, 185, 186, 2, 0.63776},
+                        {2, 3001, 0, 4, 0.5},
+                        {2, 3100, 3101, 1, 0.5},
+                        {2, 3200, 3201, 1, 0.5}}));
+        QCOMPARE(Rows(QStringLiteral("SELECT DE_BldSup, DE_ValueNo, DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND "
+                                     "DE_Element = 185 ORDER BY 1, 2")),
+                 (TRows{{1, 1, 11.36},
+                        {1, 2, 1.0},
+                        {1, 3, 12.0},
+                        {1, 4, 2.0},
+                        {2, 1, 20.0},
+                        {2, 2, 1.0},
+                        {2, 3, 12.0},
+                        {2, 4, 2.0}}));
+        QVERIFY(Form()->FindElementNode(185, 2));
+        QVERIFY(Form()->FindElementNode(3001, 2));
+        QCOMPARE(Form()->FindElementNode(3001, 2)->text(0), QStringLiteral("Опорные части в пролете 2"));
+        // The values made become the next span's defaults.
+        QCOMPARE(GetConfig()->DamageConfig()->DmgCreateBldLength(), 20.0);
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A slab no wider than its consoles is refused and the dialog stays open; a taken number likewise; nothing
+    // is written.
+    void spanRefused_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<double>("slab");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("slab 2.0 with consoles 2.0")
+            << 2 << 2.0 << QStringLiteral("Ширина плиты должна быть больше ширины консолей плиты.");
+        QTest::newRow("number taken") << 1 << 12.0
+                                      << QStringLiteral("Пролетное строение с таким номером уже существует.\r\n"
+                                                        "Необходимо изменить номер пролетного строения.");
+        QTest::newRow("number 0") << 0 << 12.0
+                                  << QStringLiteral("Номер пролетного строения должен быть > 0.\r\nНеобходимо ввести "
+                                                    "правильный номер пролетного строения.");
+    }
+    void spanRefused()
+    {
+        QFETCH(int, number);
+        QFETCH(double, slab);
+        QFETCH(QString, message);
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        CreateSpan(11.36);
+        const TRows before = Tables();
+        QVERIFY(Select(180));
+        bool stayedOpen = false;
+        Script([&](QDialog *dialog) {
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            span->EditNo->setValue(number);
+            span->EditSlabWidth->setValue(slab);
+            span->BtnOK->click();
+            stayedOpen = span->isVisible() && span->result() == 0;
+        });
+        Form()->ActCreate->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(answerer.Asked.value(0).section(u'|', 0, 0), message);
+        QCOMPARE(Tables(), before);
+        QVERIFY(!Form()->StructureLocked());
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // A support 4040 of height 6 costs 5 (at 5 it costs 4); its values are stored; with method 4 it gets its
+    // parts with the pedestal, which the pedestals flag then takes off and brings back.
+    void supportWithPedestals()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        QVERIFY(Select(4000));
+        double priceAt5 = 0;
+        Script([&priceAt5](QDialog *dialog) {
+            auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
+            support->SetType(4040);
+            support->EditExtra->setValue(5);
+            priceAt5 = support->EditPriceFactor->value();
+            support->EditExtra->setValue(6);
+            support->SetInputMethod(4);
+            support->BtnOK->click();
+        });
+        Form()->ActCreate->trigger();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(priceAt5, 4.0);
+        QCOMPARE(Rows(QStringLiteral("SELECT DE_ValueNo, DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND DE_BldSup = 1 "
+                                     "AND DE_Element = 4001 ORDER BY 1")),
+                 (TRows{{1, 5.0}, {2, 6.0}, {3, 1.0}, {4, 1.0}, {5, 0.4}, {6, 0.3}, {7, 0.1}, {8, 0.2}}));
+        const QString parts = QStringLiteral("SELECT DD_Element, DD_SubElement FROM DmgData WHERE DD_Bridge = ? AND "
+                                             "DD_BldSup = 1 AND DD_Element BETWEEN 4679 AND 4720 ORDER BY 1");
+        QCOMPARE(Rows(parts), (TRows{{4679, 4680}, {4690, 0}, {4700, 0}, {4710, 0}, {4720, 0}}));
+        QCOMPARE(Rows(QStringLiteral("SELECT DD_Factor FROM DmgData WHERE DD_Bridge = ? AND DD_Element = 4001")),
+                 (TRows{{1.0}}));
+
+        // Pedestals off: only the pedestal's data go, the cross bar takes its share without them.
+        QVERIFY(Select(4000));
+        const auto pedestals = [](int flag) {
+            Script([flag](QDialog *dialog) {
+                auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
+                support->ComboPedestalsNeed->setCurrentIndex(support->ComboPedestalsNeed->findData(flag));
+                support->BtnOK->click();
+            });
+            QVERIFY(Form()->ActExtraData->isEnabled());
+            Form()->ActExtraData->trigger();
+        };
+        pedestals(2);
+        QCOMPARE(Rows(parts), (TRows{{4679, 4680}, {4690, 0}, {4700, 0}, {4710, 0}}));
+        QCOMPARE(Rows(QStringLiteral("SELECT DD_Factor FROM DmgData WHERE DD_Bridge = ? AND DD_Element = 4690")),
+                 (TRows{{0.5}}));
+        QVERIFY(!Form()->FindElementNode(4720, 1));
+        // On again: exactly one pedestal element.
+        QVERIFY(Select(4000));
+        pedestals(1);
+        QCOMPARE(Rows(parts), (TRows{{4679, 4680}, {4690, 0}, {4700, 0}, {4710, 0}, {4720, 0}}));
+        QVERIFY(Form()->FindElementNode(4720, 1));
+        // The same values again write nothing.
+        const TRows before = Tables();
+        QVERIFY(Select(4000));
+        Script([](QDialog *dialog) { qobject_cast<TFormDmgCreateSupport *>(dialog)->BtnOK->click(); });
+        Form()->ActExtraData->trigger();
+        QCOMPARE(Tables(), before);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Deleting a span takes its data and its bearing parts; the other span takes the whole length.
+    void deleteSpan()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        CreateSpan(11.36);
+        CreateSpan(20.0);
+        QVERIFY(Select(180));
+        Form()->LocateGridRow(TDmgGrid::Buildings, 1);
+        answerer.Answers = {IDYES};
+        Form()->ActDelete->trigger();
+        QCOMPARE(
+            answerer.Asked.value(0),
+            QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить данные об износе пролетного "
+                           "строения №1 и его опорных частей?|Удаление данных об износе|123"));
+        QCOMPARE(Rows(QStringLiteral("SELECT DD_BldSup, DD_Element, DD_Factor FROM DmgData WHERE DD_Bridge = ? AND "
+                                     "DD_Element IN (185, 3001) ORDER BY 1, 2")),
+                 (TRows{{2, 185, 1.0}, {2, 3001, 1.0}}));
+        QCOMPARE(Rows(QStringLiteral("SELECT COUNT(*) FROM DmgExtra WHERE DE_Bridge = ? AND DE_BldSup = 1")),
+                 (TRows{{0}}));
+        QVERIFY(!Form()->FindElementNode(185, 1));
+        QVERIFY(!Form()->FindElementNode(3001, 1));
+        QCOMPARE(Form()->GridRowKey(TDmgGrid::Buildings), 2);
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A failure half way through a set or a deletion leaves every table as it was.
+    void failureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("mid-set") << QStringLiteral("BEFORE INSERT ON DmgData WHEN NEW.DD_Element = 150")
+                                 << QStringLiteral("structure");
+        QTest::newRow("mid-span") << QStringLiteral("BEFORE INSERT ON DmgData WHEN NEW.DD_Element = 3200")
+                                  << QStringLiteral("span");
+        QTest::newRow("mid-deletion") << QStringLiteral("BEFORE DELETE ON DmgExtra") << QStringLiteral("delete");
+        QTest::newRow("mid-deletion of all")
+            << QStringLiteral("BEFORE DELETE ON DmgParam") << QStringLiteral("delete all");
+    }
+    void failureChangesNothing()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, command);
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        if (command != u"structure") {
+            CreateStructure();
+            CreateSpan(11.36);
+        }
+        Db()->ExecSQL(QStringLiteral("INSERT INTO DmgParam (DP_Bridge, DP_BldSup, DP_Element, DP_ParamNo, "
+                                     "DP_ParamValue) VALUES (?, 1, 3100, '1', 5)"),
+                      {Bridge});
+        const TRows before = Tables();
+        Db()->ExecScript(
+            QStringLiteral("CREATE TRIGGER Refused %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(trigger));
+        const qsizetype told = answerer.Asked.size();
+        bool failed = false;
+        try {
+            if (command == u"structure") {
+                CreateStructure();
+            } else if (command == u"span") {
+                CreateSpan(7);
+            } else {
+                QVERIFY(command == u"delete" ? Select(180) : Select(1));
+                answerer.Answers = {IDYES};
+                Form()->ActDelete->trigger();
+            }
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        // The command's failure is told by the program's handler.
+        failed = failed || std::any_of(answerer.Asked.begin() + told, answerer.Asked.end(), [](const QString &asked) {
+                     return asked.contains(u"refused");
+                 });
+        QVERIFY2(failed, qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(Tables(), before);
+        QVERIFY(!Db()->InTransaction());
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // A demonstration element's recommendations: its group's text for the zone of its wear, and "-//-" for the
+    // current year in the same zone; the help tells how its wear comes about.
+    void recommendationOfElement()
+    {
+        TAnswerer answerer;
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT DD_Bridge, DD_BldSup, DD_Element FROM "
+                                                                 "DmgData WHERE DD_InputMethod = 1 AND DD_InputDamage "
+                                                                 "> 0 ORDER BY DD_Bridge, DD_Element LIMIT 1"))
+                                     .value(0);
+        QVERIFY(!row.isEmpty());
+        Main()->GotoBridge(row[0].toInt());
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(qint16(row[2].toInt()), qint16(row[1].toInt())));
+        const TDamageCalculator *node = Form()->GetSelectedNode();
+        QVERIFY(node->NormLevel != 0);
+        const double calc = Form()->TblDmgData->FieldByName(QStringLiteral("DD_CalcDamage"))->AsFloat();
+        const int zone = WearZone(calc, node->U1, node->U2, node->U3);
+        TDatabase *system = OpenDatabaseByAlias(QStringLiteral("PSystemDB"));
+        const qint16 sub = qint16(Form()->TblDmgData->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger());
+        const QString expected = system
+                                     ->SelectValue(QStringLiteral("SELECT DR_Recommendation FROM \"$DmgRcmm\", "
+                                                                  "\"$DmgElem\" WHERE ID = ? AND DR_No = "
+                                                                  "Recommendation AND DR_Zone = ?"),
+                                                   {sub != 0 ? sub : row[2].toInt(), zone})
+                                     .toString();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("Calc_Recommendation"))->AsString(), expected);
+        const QString current = Form()->TblDmgData->FieldByName(QStringLiteral("Cur_Recommendation"))->AsString();
+        if (WearZone(node->CurrentYearWear, node->U1, node->U2, node->U3) == zone)
+            QCOMPARE(current, QStringLiteral("-//-"));
+        else
+            QVERIFY(!current.isEmpty() && current != u"-//-");
+        answerer.Asked.clear();
+        Form()->PopInputHelpOnElement->trigger();
+        QVERIFY(answerer.Asked.value(0).contains(QStringLiteral("Редактируемые поля:")));
+        QVERIFY(answerer.Asked.value(0).section(u'|', 1, 1).startsWith(QStringLiteral("Справка по элементу \"")));
+    }
+
+    // ---- The change of the current year ----
+
+    // Every State row gets the new year's traffic; wear and class come from wear rows (none: empty and -1);
+    // the stored year follows.
+    void yearChange()
+    {
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL, St_InpTrafficDaily = 1000, St_InpTrafficYear "
+                                     "= 2020, St_InpTrafficYearlyAdd = 10, St_CurTrafficDaily = NULL WHERE St_Bridge "
+                                     "= ?"),
+                      {Bridge});
+        const qint32 worn = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData")).toInt();
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2030));
+        QCOMPARE(int(CurrentYearLimits().CurrentYear), 2030);
+        const QVariantList state = Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo, St_CurTrafficDaily "
+                                                                   "FROM State WHERE St_Bridge = ?"),
+                                                    {Bridge})
+                                       .value(0);
+        QVERIFY(state.value(0).isNull());
+        QCOMPARE(state.value(1).toInt(), -1);
+        QCOMPARE(state.value(2).toInt(), CurrentTraffic(2030, 1000, 10.0, 2020).value());
+        const QVariantList wornState =
+            Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo FROM State WHERE St_Bridge = ?"), {worn})
+                .value(0);
+        QVERIFY(!wornState.value(0).isNull());
+        QCOMPARE(wornState.value(1).toInt(), GetDamageActionNo(wornState.value(0).toDouble()));
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = "
+                                                  "-1 AND DE_Element = -1 AND DE_ValueNo = 1"))
+                     .toInt(),
+                 2030);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // A stop, a failure half way or a State record another copy edits keep State, the stored year and the year
+    // in memory as they were.
+    void yearChangeWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("failure mid-write") << QStringLiteral("failure");
+        QTest::newRow("record edited by another copy") << QStringLiteral("other copy");
+    }
+    void yearChangeWritesNothing()
+    {
+        QFETCH(QString, how);
+        TAnswerer answerer;
+        // The page reads the stored year when it is first needed.
+        QVERIFY(Form());
+        const short year = CurrentYearLimits().CurrentYear;
+        const QString tables = QStringLiteral("SELECT * FROM State ORDER BY St_Bridge");
+        const TRows before = Db()->SelectRows(tables);
+        const TRows extra = Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1"));
+        QProcess other;
+        if (how == u"failure")
+            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 20 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        if (how == u"other copy") {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELMAROD_TEST_STATE_LOCK"), Db()->Folder());
+            other.setProcessEnvironment(env);
+            other.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(other.waitForReadyRead(60000));
+            QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+        }
+        bool written = true;
+        QString failure;
+        try {
+            written = ChangeCurrentYearOfDatabase(Form(), 2031,
+                                                  [&how](int done, int) { return how != u"cancel" || done < 3; });
+        } catch (const std::exception &e) {
+            failure = ExceptionMessage(e);
+        }
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(60000);
+        }
+        if (how == u"cancel")
+            QVERIFY(!written);
+        else
+            QVERIFY(!failure.isEmpty());
+        QCOMPARE(Db()->SelectRows(tables), before);
+        QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1")), extra);
+        QCOMPARE(CurrentYearLimits().CurrentYear, year);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // The bridge data are checked before anything is made; the general data show the field to mend.
+    void checksBeforeCreation_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("inspection before building")
+            << QStringLiteral("Cm_BuildingYear = 2010, Cm_InspectionDate = '2005-05-01'")
+            << QStringLiteral("Необходимо исправить неверные данные:\r\n\"Год постройки\" оказался больше \"Даты "
+                              "текущего обследования\".");
+        QTest::newRow("no building year")
+            << QStringLiteral("Cm_BuildingYear = NULL")
+            << QStringLiteral("Необходимо заполнить поле \"Год постройки\", значение которого будет использоваться для "
+                              "полей \"Год начала износа\" в процессе создания элементов.");
+        QTest::newRow("no category") << QStringLiteral("Cm_WayCategory = 9")
+                                     << QStringLiteral("Необходимо в форме \"Общие сведения\" ввести правильную "
+                                                       "категорию дороги.");
+    }
+    void checksBeforeCreation()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, message);
+        TAnswerer answerer;
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET %1 WHERE Cm_Bridge = ?").arg(set), {Bridge});
+        QVERIFY(OpenWear());
+        answerer.Asked.clear();
+        Script([](QDialog *) { QFAIL("no dialog before the checks pass"); });
+        Form()->ActCreate->trigger();
+        QCOMPARE(answerer.Asked.value(0), message + QStringLiteral("|Нельзя создать данные об износе|10"));
+        QCOMPARE(FormBridge()->GetPageTag(), 1);
+        QCOMPARE(Rows(QStringLiteral("SELECT COUNT(*) FROM DmgData WHERE DD_Bridge = ?")), (TRows{{0}}));
+    }
+};
+
+// The other program copy of the year change: holds State record 20 in edit until killed.
+int RunStateLockHolder(const QString &folder)
+{
+    TDatabase db(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
+    db.Open(folder);
+    TTable state;
+    state.SetDatabaseName(QStringLiteral("Other"));
+    state.SetTableName(QStringLiteral("State"));
+    state.Open();
+    if (!state.Locate(QStringLiteral("St_Bridge"), 20))
+        return 2;
+    state.Edit();
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    const QString lockFolder = qEnvironmentVariable("VELMAROD_TEST_STATE_LOCK");
+    if (!lockFolder.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        try {
+            return RunStateLockHolder(lockFolder);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    TestWearCreate test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_wear_create.moc"

@@ -1,0 +1,253 @@
+#include "wear/dialogs/year_change.h"
+
+#include "framework/forms/tree_nodes.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/bridge/module_bridge.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/db/open_tables.h"
+#include "platform/text/format.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/slot_guard.h"
+#include "wear/forms/form_damage.h"
+#include "wear/model/wear_function.h"
+#include "wear/model/wear_tree.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TStateValues
+{
+    qint32 Bridge = 0;
+    QVariant Damage;
+    int ActionNo = -1;
+    QVariant Daily;
+    QVariant Hourly;
+};
+
+QVariant FromOpt(const TOptInt &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+TOptInt OptInt(const QVariant &value)
+{
+    return value.isNull() ? TOptInt() : TOptInt(value.toInt());
+}
+
+TOptDouble OptDouble(const QVariant &value)
+{
+    return value.isNull() ? TOptDouble() : TOptDouble(value.toDouble());
+}
+
+QList<TDmgTreeRow> TreeRows(TDatabase *db, qint32 bridge)
+{
+    QList<TDmgTreeRow> rows;
+    for (const QVariantList &r :
+         db->SelectRows(QStringLiteral("SELECT ID, Owner, DD_BldSup, DD_SubElement, DmgClass, Name FROM DmgData, "
+                                       "PSystemDB.\"$DmgElem\" WHERE DD_Bridge = ? AND ID = DD_Element ORDER BY Owner, "
+                                       "DD_BldSup, ID"),
+                        {bridge})) {
+        TDmgTreeRow row;
+        row.Element = qint16(r[0].toInt());
+        if (!r[1].isNull())
+            row.Owner = qint16(r[1].toInt());
+        row.BldSup = qint16(r[2].toInt());
+        row.SubElement = qint16(r[3].toInt());
+        row.DmgClass = r[4].toInt();
+        row.Name = r[5].toString();
+        rows << row;
+    }
+    return rows;
+}
+
+// Holds the record locks of the State rows as another copy's edit would.
+class TStateLocks : public TMemTable
+{
+public:
+    explicit TStateLocks(TDatabase *db)
+        : m_db(db)
+    {}
+    ~TStateLocks() override
+    {
+        for (const QString &key : std::as_const(m_keys))
+            m_db->UnlockRecord(this, QStringLiteral("State"), key);
+    }
+    void Lock(qint32 bridge)
+    {
+        const QString key = QString::number(bridge);
+        m_db->LockRecord(this, QStringLiteral("State"), key);
+        m_keys << key;
+    }
+
+private:
+    TDatabase *m_db;
+    QStringList m_keys;
+};
+
+} // namespace
+
+double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory)
+{
+    TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    form->PrepareBridge(bridge, roadCategory);
+    DeleteChildNodes(root);
+    const QList<TDmgTreeRow> rows = TreeRows(db, bridge);
+    TDmg_SubElements *top = rows.isEmpty() ? nullptr : BuildWearTree(root, rows, form, form);
+    if (!top)
+        return -1;
+    top->CalculateSubtree();
+    return top->CurrentYearWear;
+}
+
+bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeStep &step)
+{
+    TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    TCurrentYearLimits &limits = CurrentYearLimits();
+    const short oldYear = limits.CurrentYear;
+    bool done = false;
+    // The new year holds only once it is written.
+    const auto restoreYear = qScopeGuard([&] {
+        if (!done)
+            limits.CurrentYear = oldYear;
+    });
+    // A State row posted by this copy first, so that its edit is no lock of its own.
+    if (TFormBridge *bridgeForm = FormBridge();
+        bridgeForm && bridgeForm->Module && bridgeForm->Module->TblState && bridgeForm->Module->TblState->Editing())
+        bridgeForm->Module->PostWithoutPrompt(bridgeForm->Module->TblState);
+    limits.CurrentYear = short(year);
+    const QList<QVariantList> bridges = db->SelectRows(QStringLiteral(
+        "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, "
+        "Cm_WayCategory FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
+    if (bridges.isEmpty())
+        ShowMessageBox(QStringLiteral("Нет мостов, требующих расчета износа."),
+                       QStringLiteral("Отсутствуют данные об износе"), MB_OK | MB_ICONINFORMATION);
+    std::vector<TStateValues> results;
+    results.reserve(bridges.size());
+    {
+        form->BeginBridgeLoop();
+        const auto endLoop = qScopeGuard([form] { form->EndBridgeLoop(); });
+        auto root = std::make_unique<TObjectNode>(QString());
+        for (qsizetype i = 0; i < bridges.size(); ++i) {
+            if (step && !step(int(i), int(bridges.size())))
+                return false;
+            const QVariantList &b = bridges[i];
+            TStateValues values;
+            values.Bridge = b[0].toInt();
+            const double wear = CalcBridgeDamage(form, root.get(), values.Bridge, b[5]);
+            if (wear != -1) {
+                values.Damage = wear;
+                values.ActionNo = GetDamageActionNo(wear);
+            }
+            const TOptDouble growth = OptDouble(b[4]);
+            values.Daily = FromOpt(CurrentTraffic(year, OptInt(b[1]), growth, OptInt(b[3])));
+            values.Hourly = FromOpt(CurrentTraffic(year, OptInt(b[2]), growth, OptInt(b[3])));
+            results.push_back(values);
+        }
+        DeleteChildNodes(root.get());
+    }
+    // Another copy editing a State record refuses the change whole.
+    TStateLocks locks(db);
+    for (const TStateValues &values : results)
+        locks.Lock(values.Bridge);
+    {
+        TTransaction transaction(db);
+        for (const TStateValues &values : results)
+            db->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                                       "St_CurTrafficHourly = ? WHERE St_Bridge = ?"),
+                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.Bridge});
+        db->ExecSQL(QStringLiteral("INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
+                                   "DE_Value) VALUES (-1, -1, -1, 1, ?)"),
+                    {year});
+        transaction.Commit();
+    }
+    done = true;
+    RefreshOpenTables(db, {QStringLiteral("State"), QStringLiteral("DmgExtra")});
+    return true;
+}
+
+TFormDmgChangeCurYear::TFormDmgChangeCurYear(TFormDamage *form, int year, QWidget *parent)
+    : TFormAnyDialog(parent)
+    , m_form(form)
+    , m_year(year)
+{
+    setObjectName(QStringLiteral("FormDmgChangeCurYear"));
+    setWindowTitle(QStringLiteral("Произведено изменение текущего года"));
+    auto *layout = new QVBoxLayout(ClientArea());
+    LabelYear = new QLabel(QString::number(year), ClientArea());
+    LabelYear->setObjectName(QStringLiteral("LabelYear"));
+    QFont font = LabelYear->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() * 2);
+    LabelYear->setFont(font);
+    LabelYear->setAlignment(Qt::AlignCenter);
+    LabelInfo1 = new QLabel(QStringLiteral("При изменении текущего года требуется пересчитать износ всех сооружений."),
+                            ClientArea());
+    LabelInfo2 = new QLabel(QStringLiteral("Нажмите кнопку [Запуск] для вычисления износа сооружений в новом текущем "
+                                           "году."),
+                            ClientArea());
+    for (QLabel *label : {LabelInfo1, LabelInfo2})
+        label->setWordWrap(true);
+    ProgressBar = new QProgressBar(ClientArea());
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{LabelYear, LabelInfo1, LabelInfo2, ProgressBar})
+        layout->addWidget(w);
+    // The OK button of the frame starts the run.
+    BtnStart = BtnOK;
+    BtnStart->setText(QStringLiteral("&Запуск"));
+    BtnStart->setDefault(true);
+    BtnCancel->setToolTip(QStringLiteral("Отменить изменение текущего года"));
+    disconnect(BtnStart, nullptr, this, nullptr);
+    ConnectGuarded(BtnStart, &QPushButton::clicked, this, [this] { BtnStartClick(); });
+    resize(460, 220);
+}
+
+void TFormDmgChangeCurYear::reject()
+{
+    // While running, Cancel asks at the next bridge.
+    if (m_running) {
+        m_stopAsked = true;
+        return;
+    }
+    TFormAnyDialog::reject();
+}
+
+void TFormDmgChangeCurYear::BtnStartClick()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    const auto running = qScopeGuard([this] { m_running = false; });
+    BtnStart->setEnabled(false);
+    LabelInfo1->setText(Format(QStringLiteral("Выполняется пересчет износа сооружений на %d год."), {m_year}));
+    LabelInfo2->setText(QStringLiteral("Нажмите кнопку [Отмена] для прекращения операции."));
+    ProgressBar->show();
+    const bool written = ChangeCurrentYearOfDatabase(m_form, m_year, [this](int done, int count) {
+        ProgressBar->setMaximum(count);
+        ProgressBar->setValue(done);
+        QApplication::processEvents();
+        if (!m_stopAsked)
+            return true;
+        m_stopAsked = false;
+        return ShowMessageBox(QStringLiteral("Отменить изменение текущего года?"),
+                              QStringLiteral("Остановка пересчета износа сооружений"),
+                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+               != IDYES;
+    });
+    m_running = false;
+    if (written)
+        TFormAnyDialog::done(Accepted);
+    else
+        TFormAnyDialog::done(Rejected);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The change of the current year of the wear module: every structure's state record gets its wear and repair
+// class for the new year (from its wear rows; none: empty and -1) and the traffic of that year; the allowed speed
+// and required clearance stay as stored until their calculation runs over another bridge's tree. The results are
+// gathered first and then written with the stored year in one transaction; a stop, a State record edited elsewhere or
+// any error writes nothing and gives the in-memory year back. TFormDmgChangeCurYear ("Произведено изменение текущего
+// года") runs it with a progress bar.
+
+#include "framework/forms/form_frames.h"
+
+#include <QVariant>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TFormDamage;
+class TObjectNode;
+
+// Called before each bridge with the number done and the count; false stops the change.
+using TYearChangeStep = std::function<bool(int done, int count)>;
+
+// The whole change; false when it was stopped (nothing written). Raises the failure of a write, the
+// record-locked error when another copy edits a State record among them.
+bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeStep &step = {});
+
+// The wear of one bridge for the current year over a tree of its own (the root's current-year wear; -1 without
+// wear rows). The tree's root is the caller's node.
+double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory);
+
+class TFormDmgChangeCurYear : public TFormAnyDialog
+{
+    Q_OBJECT
+public:
+    TFormDmgChangeCurYear(TFormDamage *form, int year, QWidget *parent = nullptr);
+
+    QLabel *LabelYear = nullptr;
+    QLabel *LabelInfo1 = nullptr;
+    QLabel *LabelInfo2 = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QPushButton *BtnStart = nullptr;
+
+    // "&Запуск": the change; the dialog closes with OK once it is written.
+    void BtnStartClick();
+    void reject() override;
+
+private:
+    TFormDamage *m_form;
+    int m_year;
+    bool m_running = false;
+    bool m_stopAsked = false;
+};
