@@ -144,6 +144,8 @@ TFormCreateDatabase::TFormCreateDatabase(QWidget *parent)
     connect(EditFolder, &QLineEdit::textChanged, this, [this] { EditFolderChange(); });
     EditFolderChange();
     resize(sizeHint().width(), std::max(112, sizeHint().height()));
+    // OK is disabled until a name is typed, so without this the focus would start on Cancel and swallow the typing.
+    EditFolder->setFocus();
 }
 
 void TFormCreateDatabase::EditFolderChange()

@@ -651,6 +651,7 @@ private Q_SLOTS:
         TFormCreateDatabase dialog;
         QCOMPARE(dialog.windowTitle(), u"Создание базы данных"_qs);
         QVERIFY(!dialog.BtnOK->isEnabled());
+        QCOMPARE(dialog.focusWidget(), dialog.EditFolder);
         dialog.EditFolder->setText(u"база-1"_qs);
         QVERIFY(dialog.BtnOK->isEnabled());
         dialog.show();
