@@ -4,6 +4,7 @@
 #include "documents/excel/grid_snapshot.h"
 #include "documents/print/passport_print_data.h"
 #include "documents/print/print_images.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/excel_property.h"
@@ -97,7 +98,7 @@ void TFormExcelPrint::showEvent(QShowEvent *event)
 
 void TFormExcelPrint::BtnOptionsClick()
 {
-    ShowUnfinishedNotice();
+    ShowOptionsPage(this, opExcel);
 }
 
 void TFormExcelPrint::BadTemplate(const QString &why)
