@@ -105,7 +105,7 @@ void TFormExcelPrint::BadTemplate(const QString &why)
 {
     ShowMessageBox(QStringLiteral("Введите в окне \"Параметры\" правильный шаблон создаваемого документа.\n\n") + why,
                    QStringLiteral("Ошибка в задании шаблона"), MB_OK | MB_ICONINFORMATION);
-    BtnOptionsClick();
+    ShowOptionsPage(this, opExcel, "Template");
 }
 
 void TFormExcelPrint::SetControlsEnabled(bool enabled)

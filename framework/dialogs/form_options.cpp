@@ -1088,10 +1088,12 @@ void TFormOptions::StoreBindings()
             config->SetFormOR(row, GridSearch->item(row, 1)->text().startsWith(QLatin1Char('O')));
 }
 
-bool ShowOptionsPage(QWidget *parent, int tag)
+bool ShowOptionsPage(QWidget *parent, int tag, const char *focus)
 {
     TFormOptions dialog(parent);
     dialog.ShowSinglePage(tag);
+    if (QWidget *control = focus ? dialog.BoundControl(tag, focus) : nullptr)
+        control->setFocus();
     return ExecModal(&dialog) == QDialog::Accepted;
 }
 

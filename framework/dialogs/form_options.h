@@ -201,8 +201,9 @@ private:
     bool m_filled = false;
 };
 
-// The dialog showing one page, modally; true when closed with OK.
-bool ShowOptionsPage(QWidget *parent, int tag);
+// The dialog showing one page, modally, with the focus on the control bound to `focus` when given; true when
+// closed with OK.
+bool ShowOptionsPage(QWidget *parent, int tag, const char *focus = nullptr);
 // The main window's rules on the full dialog: "Только &чтение" only while the current view has no pending changes;
 // the current year and "Отображать пороговые уровни износа" not while the wear page says the year is locked.
 void ApplyOptionsCallerRules(TFormOptions &dialog, bool viewHasPendingChanges);
