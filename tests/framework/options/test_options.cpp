@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void callerRules_data();
     void callerRules();
     void enablingFollowsChoices();
+    void previewMenu();
     void prices_data();
     void prices();
 
@@ -505,6 +507,35 @@ void TestOptions::enablingFollowsChoices()
         false);
     TFormOptions dialog;
     ExecModal(&dialog);
+}
+
+void TestOptions::previewMenu()
+{
+    GetConfig()->SetColor(1, 0x0000FF);
+    TRunner runner([](TFormOptions *dialog) {
+        const auto texts = [dialog](const QPoint &pos) {
+            std::unique_ptr<QMenu> menu(dialog->CreatePreviewMenu(pos));
+            QStringList items;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    items << action->text();
+            return items;
+        };
+        const QRect line = dialog->PreviewBox->visualItemRect(dialog->PreviewBox->item(2, 0));
+        QCOMPARE(texts(line.center()),
+                 (QStringList{QStringLiteral("Шрифт (Arial - 12)..."), QStringLiteral("Цвет символов..."),
+                              QStringLiteral("Цвет фона..."), QStringLiteral("С&брос")}));
+        // Below every line only the background is offered.
+        QCOMPARE(texts(QPoint(5, dialog->PreviewBox->viewport()->height() - 3)),
+                 (QStringList{QStringLiteral("Шрифт (Arial - 12)..."), QStringLiteral("Цвет фона..."),
+                              QStringLiteral("С&брос")}));
+        dialog->ResetPreview();
+    });
+    TFormOptions dialog;
+    dialog.ShowSinglePage(opForm);
+    ExecModal(&dialog);
+    // The reset restored the built-in title colour.
+    QCOMPARE(GetConfig()->Color(1), TColor(0x000000));
 }
 
 void TestOptions::prices_data()
