@@ -137,6 +137,7 @@ private Q_SLOTS:
     void callerRules();
     void enablingFollowsChoices();
     void previewMenu();
+    void boxLines();
     void prices_data();
     void prices();
 
@@ -536,6 +537,39 @@ void TestOptions::previewMenu()
     ExecModal(&dialog);
     // The reset restored the built-in title colour.
     QCOMPARE(GetConfig()->Color(1), TColor(0x000000));
+}
+
+void TestOptions::boxLines()
+{
+    // The value cells of the field-list boxes: a folder line and a document name of each box.
+    const auto cell = [](QTableWidget *box, const QString &key) -> QTableWidgetItem * {
+        for (int row = 0; row < box->rowCount(); ++row)
+            if (QTableWidgetItem *item = box->item(row, 1); item && item->data(Qt::UserRole + 1).toString() == key)
+                return item;
+        return nullptr;
+    };
+    for (const bool ok : {false, true}) {
+        GetConfig()->SetFolderHtml(QStringLiteral("/html"));
+        GetConfig()->SetOwnerBridges(QStringLiteral("Мосты"));
+        GetConfig()->SetFolderDoc(QStringLiteral("/doc"));
+        GetConfig()->SetBrdForm(5, QStringLiteral("Дефекты"));
+        TRunner runner(
+            [&](TFormOptions *dialog) {
+                QCOMPARE(cell(dialog->HtmlBox, QStringLiteral("FolderHtml"))->text(), QStringLiteral("/html"));
+                cell(dialog->HtmlBox, QStringLiteral("FolderHtml"))->setText(QStringLiteral("/html2"));
+                cell(dialog->HtmlBox, QStringLiteral("OwnerBridges"))->setText(QStringLiteral("Мосты 2"));
+                QCOMPARE(cell(dialog->PassportBox, QStringLiteral("BrdForm5"))->text(), QStringLiteral("Дефекты"));
+                cell(dialog->PassportBox, QStringLiteral("FolderDoc"))->setText(QStringLiteral("/doc2"));
+                cell(dialog->PassportBox, QStringLiteral("BrdForm5"))->setText(QStringLiteral("Дефекты 2"));
+            },
+            ok);
+        TFormOptions dialog;
+        ExecModal(&dialog);
+        QCOMPARE(GetConfig()->FolderHtml(), ok ? QStringLiteral("/html2") : QStringLiteral("/html"));
+        QCOMPARE(GetConfig()->OwnerBridges(), ok ? QStringLiteral("Мосты 2") : QStringLiteral("Мосты"));
+        QCOMPARE(GetConfig()->FolderDoc(), ok ? QStringLiteral("/doc2") : QStringLiteral("/doc"));
+        QCOMPARE(GetConfig()->BrdForm(5), ok ? QStringLiteral("Дефекты 2") : QStringLiteral("Дефекты"));
+    }
 }
 
 void TestOptions::prices_data()
