@@ -3,6 +3,8 @@
 #include "documents/excel/excel_print.h"
 #include "documents/html/html_print.h"
 #include "documents/print/bridge_print_data.h"
+#include "framework/dialogs/form_options.h"
+#include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
@@ -16,6 +18,7 @@
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
 #include "platform/ui/modal.h"
+#include "wear/dialogs/options_wear.h"
 #include "wear/dialogs/wear_commands.h"
 #include "wear/forms/form_damage.h"
 
@@ -51,6 +54,16 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
     SetProgramWearServices(ProgramWearServices());
+    // The options dialog: the main window's with its rules, the field-list editors' on the page "Форма"; its
+    // page "Износ" reaches the wear page.
+    static TOptionsWearPage optionsWearPage;
+    SetOptionsWearPage(&optionsWearPage);
+    TFormAnyOpen::SetOptionsDialog([](QWidget *owner) {
+        const auto *browser = qobject_cast<TFormAnyOpen *>(owner);
+        TFormAnyObj *view = browser ? browser->GetViewForm() : nullptr;
+        return ShowOptionsDialog(owner, view && view->HasPendingChanges());
+    });
+    SetEditorOptionsDialog([](QWidget *parent) { return ShowOptionsPage(parent, opForm); });
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();

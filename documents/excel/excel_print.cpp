@@ -4,6 +4,7 @@
 #include "documents/excel/grid_snapshot.h"
 #include "documents/print/passport_print_data.h"
 #include "documents/print/print_images.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/excel_property.h"
@@ -97,14 +98,14 @@ void TFormExcelPrint::showEvent(QShowEvent *event)
 
 void TFormExcelPrint::BtnOptionsClick()
 {
-    ShowUnfinishedNotice();
+    ShowOptionsPage(this, opExcel);
 }
 
 void TFormExcelPrint::BadTemplate(const QString &why)
 {
     ShowMessageBox(QStringLiteral("Введите в окне \"Параметры\" правильный шаблон создаваемого документа.\n\n") + why,
                    QStringLiteral("Ошибка в задании шаблона"), MB_OK | MB_ICONINFORMATION);
-    BtnOptionsClick();
+    ShowOptionsPage(this, opExcel, "Template");
 }
 
 void TFormExcelPrint::SetControlsEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #include "documents/html/html_print.h"
 
 #include "documents/print/print_images.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/grids/grid_html.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -278,7 +279,7 @@ void TFormHtmlPrint::UpdateStartGlyph()
 
 void TFormHtmlPrint::BtnOptionsClick()
 {
-    ShowUnfinishedNotice();
+    ShowOptionsPage(this, opHtml);
 }
 
 void TFormHtmlPrint::BtnStartClick()

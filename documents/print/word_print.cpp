@@ -1,6 +1,7 @@
 #include "documents/print/word_print.h"
 
 #include "documents/print/print_images.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "platform/office/office_error.h"
@@ -300,7 +301,7 @@ void TFormWordPrint::BtnStartClick()
 
 void TFormWordPrint::BtnOptionsClick()
 {
-    ShowUnfinishedNotice();
+    ShowOptionsPage(this, opPassport);
 }
 
 void TFormWordPrint::ShowDocument()

@@ -170,7 +170,23 @@ void LoadCurrentYearLimits()
 
 void SaveCurrentYearLimits(const TCurrentYearLimits &limits)
 {
-    // The "DmgExtra" rows are not written here; only the run takes the new limits.
+    // The nine rows in one transaction: a failure leaves the stored limits and those of the run as they were.
+    TDatabase *database = DatabaseByAlias(MainDatabaseName());
+    if (database && database->Connected() && database->TableExists(QStringLiteral("DmgExtra"))) {
+        const std::array<double, 9> values{
+            double(limits.CurrentYear),  double(limits.StartYearMin), double(limits.StartYearMax),
+            double(limits.InputYearMin), double(limits.InputYearMax), limits.WearFuncIndexMin,
+            limits.WearFuncIndexMax,     limits.DeviationMin,         limits.DeviationMax};
+        TTransaction transaction(database);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            database->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
+                                             "DE_Value) VALUES (-1, -1, -1, ?, ?)"
+                                             " ON CONFLICT (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo)"
+                                             " DO UPDATE SET DE_Value = excluded.DE_Value"
+                                             " WHERE DE_Value IS NOT excluded.DE_Value"),
+                              {int(i + 1), values[i]});
+        transaction.Commit();
+    }
     g_currentYearLimits = limits;
 }
 

@@ -1,5 +1,6 @@
 #include "passport/query/form_query_run.h"
 
+#include "framework/dialogs/form_options.h"
 #include "framework/fields/fixed2_field.h"
 #include "framework/fields/my_fields.h"
 #include "framework/forms/editor_forms.h"
@@ -562,8 +563,7 @@ void TFormQueryRun::done(int result)
 
 void TFormQueryRun::BtnOptionsClick()
 {
-    // The options dialog is not there yet.
-    ShowUnfinishedNotice();
+    ShowOptionsPage(this, opSearch);
 }
 
 void TFormQueryRun::BtnSQLClick()

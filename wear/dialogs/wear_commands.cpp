@@ -1,5 +1,6 @@
 #include "wear/dialogs/wear_commands.h"
 
+#include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -553,6 +554,11 @@ bool TWearServices::ChooseCharacteristic(TFormDamage *form, qint16 element, qint
         return false;
     chosen = dialog.Chosen();
     return true;
+}
+
+bool TWearServices::ChooseDmgFolder(TFormDamage *form)
+{
+    return ShowOptionsPage(form, opWear);
 }
 
 void TWearServices::ChangeCurrentYear(TFormDamage *form, int year)

@@ -23,6 +23,8 @@ public:
     bool ChooseCharacteristic(TFormDamage *form, qint16 element, qint16 current, qint16 &chosen) override;
     // The year change over every structure with its dialog; nothing changes when it is cancelled.
     void ChangeCurrentYear(TFormDamage *form, int year) override;
+    // The options dialog on its page "Износ"; true when closed with OK.
+    bool ChooseDmgFolder(TFormDamage *form) override;
 
     // The classifier of the system database, read once.
     const TDmgCatalog &Catalog(TFormDamage *form);

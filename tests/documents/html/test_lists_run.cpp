@@ -7,6 +7,7 @@
 #include "documents/excel/excel_print.h"
 #include "documents/html/html_print.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/settings/config.h"
 #include "loadcalc/section/limit_moment.h"
 #include "passport/bridge/form_bridge.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QUrl>
@@ -91,6 +93,7 @@ class TestListsRun : public QObject
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<TVelmarodRun> m_run;
+    QStringList m_optionsShown;
     QList<QUrl> m_opened;
 
     TFormMain *Main() const { return m_run->Main(); }
@@ -121,6 +124,12 @@ class TestListsRun : public QObject
         QString file;
         SetModalRunner([&](QDialog *dialog) {
             auto *print = qobject_cast<TFormExcelPrint *>(dialog);
+            if (auto *options = qobject_cast<TFormOptions *>(dialog)) {
+                options->show();
+                m_optionsShown << options->Pages->tabText(0);
+                if (QWidget *focused = options->focusWidget())
+                    m_optionsShown << QString::fromLatin1(focused->metaObject()->className());
+            }
             if (!print)
                 return int(mrCancel);
             print->show();
@@ -313,7 +322,9 @@ private Q_SLOTS:
         GoToRoads();
         const QString made = ExportExcel([this] { Ways()->PopItemWayPrintExcel->trigger(); }, "excel-bad-template");
         QVERIFY(made.isEmpty());
-        QCOMPARE(answerer.Asked.size(), 2);
+        // The message, then the options on their page "Документ Excel" with the template field focused.
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(m_optionsShown, (QStringList{QStringLiteral("Документ Excel"), QStringLiteral("QLineEdit")}));
         QVERIFY2(answerer.Asked[0].contains(QStringLiteral("правильный шаблон")) && answerer.Asked[0].contains(old),
                  qPrintable(answerer.Asked[0]));
         QVERIFY(!QDir(DocFolder()).exists() || QDir(DocFolder()).isEmpty());

@@ -1,10 +1,12 @@
 #include "documents/print/form_print_brd.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/settings/config.h"
 #include "platform/office/docx_document.h"
 #include "platform/office/office_renderer.h"
 #include "platform/ui/modal.h"
 #include "print_doubles.h"
 #include "test_support.h"
+#include <QTabWidget>
 
 #include <QCheckBox>
 #include <QColor>
@@ -765,8 +767,19 @@ private Q_SLOTS:
         QVERIFY(!form->Image->pixmap().isNull());
         form->show();
         QCOMPARE(form->Image->property("Picture").toString(), QStringLiteral("PRNWORD"));
+        // "Параметры..." opens the options on the page "Паспорт моста".
+        QStringList pages;
+        SetModalRunner([&pages](QDialog *dialog) {
+            if (auto *options = qobject_cast<TFormOptions *>(dialog))
+                for (int i = 0; i < options->Pages->count(); ++i)
+                    pages << options->Pages->tabText(i);
+            dialog->reject();
+            return dialog->result();
+        });
         form->BtnOptions->click();
-        QCOMPARE(m_answerer->Asked, QStringList{QStringLiteral("Срочно доделать...|Требуется доработка|40")});
+        SetModalRunner({});
+        QCOMPARE(pages, QStringList{QStringLiteral("Паспорт моста")});
+        QCOMPARE(m_answerer->Asked, QStringList());
     }
 
     // Only the current form's box is offered with "Текущая форма", ticked, and gets its state back after.

@@ -2,6 +2,7 @@
 // attached: the search text built from the pages' pieces and run, the scopes, the storing of the
 // found bridges, the states of the window and the search text typed by hand.
 
+#include "framework/dialogs/form_options.h"
 #include "framework/settings/config.h"
 #include "passport/query/form_query_run.h"
 #include "passport/query/query_run_host.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
 #include "tools/common/new_database.h"
+#include <QTabWidget>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -860,13 +862,22 @@ private Q_SLOTS:
         QCOMPARE(to->Column(0)->FieldName(), QStringLiteral("Cm_Kilometer"));
     }
 
-    void optionsAreNotReady()
+    void optionsOpenTheSearchPage()
     {
         TFakeHost host;
         auto form = MakeForm(host);
         TAnswerer answerer;
+        QStringList pages;
+        TModalScript script([&pages](QDialog *dialog) {
+            if (auto *options = qobject_cast<TFormOptions *>(dialog))
+                for (int i = 0; i < options->Pages->count(); ++i)
+                    pages << options->Pages->tabText(i);
+            dialog->reject();
+            return dialog->result();
+        });
         form->BtnOptionsClick();
-        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(pages, QStringList{QStringLiteral("Поиск")});
+        QCOMPARE(answerer.Asked.size(), 0);
     }
 };
 

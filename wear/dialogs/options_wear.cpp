@@ -1,0 +1,39 @@
+#include "wear/dialogs/options_wear.h"
+
+#include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/module_bridge.h"
+#include "platform/db/dataset.h"
+#include "wear/forms/form_damage.h"
+
+int TOptionsWearPage::CurrentYear()
+{
+    TFormDamage *form = FormDamage();
+    return form ? form->GetCurrentYear() : CurrentYearLimits().CurrentYear;
+}
+
+void TOptionsWearPage::ChangeCurrentYear(int year)
+{
+    // Without the wear page the year cannot be recomputed; it stays as it was.
+    if (TFormDamage *form = FormDamage())
+        form->ChangeCurrentYear(year);
+}
+
+void TOptionsWearPage::RecalcCurrentTree()
+{
+    TFormDamage *form = FormDamage();
+    if (form && form->CurrentBridge() > 0 && form->TreeRowCount() > 0)
+        form->RefreshDamage(false);
+}
+
+bool TOptionsWearPage::CurrentYearLocked()
+{
+    const auto editing = [](const TDataSet *table) {
+        return table && table->Editing();
+    };
+    if (TFormBridge *bridge = FormBridge(); bridge && bridge->Module)
+        if (editing(bridge->Module->TblCommon) || editing(bridge->Module->TblState))
+            return true;
+    TFormDamage *form = FormDamage();
+    return form && editing(form->TblDmgData);
+}
