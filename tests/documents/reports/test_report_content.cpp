@@ -1,0 +1,168 @@
+// The demonstration reports of the system database: their stored lists read, their SQL prepares on the
+// demonstration database as one read-only statement whose result and parameters match the stored lists, and each
+// runs with values bound and yields bridges.
+#include "documents/reports/report_items.h"
+#include "platform/base/exceptions.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct TDb
+{
+    sqlite3 *Handle = nullptr;
+    ~TDb() { sqlite3_close(Handle); }
+};
+
+struct TStmt
+{
+    sqlite3_stmt *Handle = nullptr;
+    ~TStmt() { sqlite3_finalize(Handle); }
+};
+
+QString Text(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)));
+}
+
+QByteArray Blob(sqlite3_stmt *stmt, int column)
+{
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
+}
+
+bool Open(TDb &db, const char *path)
+{
+    return sqlite3_open_v2(path, &db.Handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+class TestReportContent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parameterTypesAndTotals()
+    {
+        TDb system;
+        QVERIFY(Open(system, VELMAROD_SYSTEM_DB));
+        TStmt stmt;
+        QCOMPARE(sqlite3_prepare_v2(system.Handle, "SELECT TypeNo FROM \"$ParType\"", -1, &stmt.Handle, nullptr),
+                 SQLITE_OK);
+        QSet<int> types;
+        while (sqlite3_step(stmt.Handle) == SQLITE_ROW)
+            types.insert(sqlite3_column_int(stmt.Handle, 0));
+        // Every code with a stored value or a lookup is offered; no dictionary byte collides with a lower code.
+        for (int code : {1, 2, 3, 6, 9, 11, 100, 101, 102, 103, 104, 201, 301, 305, 309, 311, 312})
+            QVERIFY2(types.contains(code), qPrintable(QString::number(code)));
+        for (int code : types) {
+            if (code >= 256)
+                QVERIFY2(!types.contains(code - 256), qPrintable(QString::number(code)));
+        }
+    }
+
+    void demonstrationReports_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<int>("minRows");
+        QTest::newRow("road") << 1 << 1;
+        QTest::newRow("date") << 2 << 1;
+        QTest::newRow("kilometre range") << 3 << 1;
+        QTest::newRow("totals") << 4 << 66;
+    }
+
+    void demonstrationReports()
+    {
+        QFETCH(int, report);
+        QFETCH(int, minRows);
+        TDb system;
+        TDb demo;
+        QVERIFY(Open(system, VELMAROD_SYSTEM_DB));
+        QVERIFY(Open(demo, VELMAROD_DEMO_DB));
+
+        TStmt row;
+        QCOMPARE(sqlite3_prepare_v2(system.Handle,
+                                    "SELECT Rpt_SQL, Rpt_Columns, Rpt_Fields, Rpt_IncludeFooter FROM Report"
+                                    " WHERE Rpt_No = ?",
+                                    -1, &row.Handle, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_int(row.Handle, 1, report);
+        QCOMPARE(sqlite3_step(row.Handle), SQLITE_ROW);
+        const QString sql = Text(row.Handle, 0);
+        TReportColumnList columns;
+        TReportFieldList fields;
+        try {
+            columns = ReadColumnListBlob(Blob(row.Handle, 1));
+            fields = ReadFieldListBlob(Blob(row.Handle, 2));
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(columns.size(), fields.size());
+        const QString lower = sql.toLower();
+        for (const char *word : {" table", "drop", "delete", "insert", "update"})
+            QVERIFY2(!lower.contains(QLatin1String(word)), word);
+        QVERIFY(lower.contains(QLatin1String("\r\norder by\r\n")));
+
+        QHash<QString, int> paramTypes;
+        TStmt params;
+        QCOMPARE(sqlite3_prepare_v2(system.Handle,
+                                    "SELECT RP_ParamName, RP_ParamType FROM RptParam WHERE RP_Report = ?", -1,
+                                    &params.Handle, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_int(params.Handle, 1, report);
+        while (sqlite3_step(params.Handle) == SQLITE_ROW)
+            paramTypes.insert(Text(params.Handle, 0), sqlite3_column_int(params.Handle, 1));
+
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        TStmt stmt;
+        QCOMPARE(sqlite3_prepare_v2(demo.Handle, utf8.constData(), int(utf8.size()), &stmt.Handle, &tail), SQLITE_OK);
+        QVERIFY(QByteArray(tail).trimmed().isEmpty());
+        QVERIFY(sqlite3_stmt_readonly(stmt.Handle));
+
+        QCOMPARE(sqlite3_column_count(stmt.Handle), int(fields.size()));
+        bool bridgeNumber = false;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt.Handle, i));
+            QCOMPARE(fields[i].Name, name);
+            QCOMPARE(columns[i].Name, name);
+            QCOMPARE(columns[i].FieldType, fields[i].Type);
+            // A sum is only offered for number fields.
+            if (columns[i].FooterNo == 2)
+                QVERIFY(fields[i].Type == 2 || fields[i].Type == 3 || fields[i].Type == 6);
+            bridgeNumber = bridgeNumber || (name == QLatin1String("Brd_No") && fields[i].Type == 3);
+        }
+        QVERIFY(bridgeNumber);
+
+        QCOMPARE(sqlite3_bind_parameter_count(stmt.Handle), int(paramTypes.size()));
+        for (int i = 1; i <= sqlite3_bind_parameter_count(stmt.Handle); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(stmt.Handle, i)).mid(1);
+            QVERIFY2(paramTypes.contains(name), qPrintable(name));
+            switch (ReportParamDataType(paramTypes[name])) {
+            case 3:
+                sqlite3_bind_int(stmt.Handle, i, 1);
+                break; // the first road
+            case 6:
+                sqlite3_bind_double(stmt.Handle, i, name == QLatin1String("KmTo") ? 1000.0 : 0.0);
+                break;
+            case 9:
+                sqlite3_bind_text(stmt.Handle, i, "2020-01-01", -1, SQLITE_STATIC);
+                break;
+            default:
+                QFAIL(qPrintable(name));
+            }
+        }
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt.Handle)) == SQLITE_ROW)
+            ++rows;
+        QCOMPARE(rc, SQLITE_DONE);
+        QVERIFY2(rows >= minRows, qPrintable(QString::number(rows)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportContent)
+#include "test_report_content.moc"
