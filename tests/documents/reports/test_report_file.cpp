@@ -1,5 +1,7 @@
-// Report files and the stored report lists: round trips byte for byte, and damaged files refused with their message.
+// Report files and the stored report lists: round trips byte for byte, and damaged files refused with their message;
+// the checks and tidying of a report's SQL text.
 #include "documents/reports/report_file.h"
+#include "documents/reports/report_sql.h"
 #include "platform/base/exceptions.h"
 
 #include <QFile>
@@ -384,6 +386,61 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, type);
         QCOMPARE(ReportParamDataType(code), type);
+    }
+
+    void sqlTextCheck_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("result");
+        const int ok = int(TReportSqlCheck::Ok);
+        const int forbidden = int(TReportSqlCheck::ForbiddenWord);
+        QTest::newRow("empty") << QString() << int(TReportSqlCheck::Empty);
+        QTest::newRow("select") << QStringLiteral("SELECT Brd_No FROM Bridge") << ok;
+        QTest::newRow("updated") << QStringLiteral("SELECT Brd_No AS updated FROM Bridge") << forbidden;
+        QTest::newRow("DELETE") << QStringLiteral("DELETE FROM Bridge") << forbidden;
+        QTest::newRow("Insert") << QStringLiteral("Insert INTO Way VALUES (1)") << forbidden;
+        QTest::newRow("drop") << QStringLiteral("SELECT 1; DROP VIEW v") << forbidden;
+        QTest::newRow(" table") << QStringLiteral("CREATE TABLE t (a)") << forbidden;
+        QTest::newRow("a word starting with table") << QStringLiteral("SELECT TableNo FROM x") << forbidden;
+        QTest::newRow("table without a blank before") << QStringLiteral("SELECT Tbl.a FROM x AS mytable") << ok;
+    }
+
+    void sqlTextCheck()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, result);
+        QCOMPARE(int(CheckReportSqlText(sql)), result);
+    }
+
+    void normalizeOrderBy_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("lower case, blanks, blank before a comma")
+            << QStringLiteral("SELECT a, b FROM t order   by  b ,a  desc ,c  ")
+            << QStringLiteral("SELECT a, b FROM t\r\nORDER BY\r\nb, a desc, c");
+        QTest::newRow("already normal") << QStringLiteral("SELECT a FROM t\r\nORDER BY\r\na, b")
+                                        << QStringLiteral("SELECT a FROM t\r\nORDER BY\r\na, b");
+        QTest::newRow("blank lines before, list over lines")
+            << QStringLiteral("SELECT a FROM t   \r\n\r\n\tORDER\tBY\ta,\r\nb")
+            << QStringLiteral("SELECT a FROM t\r\nORDER BY\r\na, b");
+        QTest::newRow("comma without blank")
+            << QStringLiteral("SELECT a FROM t ORDER BY 2,1") << QStringLiteral("SELECT a FROM t\r\nORDER BY\r\n2, 1");
+        QTest::newRow("no order") << QStringLiteral("SELECT a FROM t") << QStringLiteral("SELECT a FROM t");
+        QTest::newRow("a word holding order")
+            << QStringLiteral("SELECT orders FROM t") << QStringLiteral("SELECT orders FROM t");
+        QTest::newRow("order at the start") << QStringLiteral("order by a") << QStringLiteral("order by a");
+        QTest::newRow("a quoted text in the list kept") << QStringLiteral("SELECT a FROM t ORDER BY a = 'x  y'")
+                                                        << QStringLiteral("SELECT a FROM t ORDER BY a = 'x  y'");
+        QTest::newRow("a comment in the list kept") << QStringLiteral("SELECT a FROM t ORDER BY a -- note\r\n, b")
+                                                    << QStringLiteral("SELECT a FROM t ORDER BY a -- note\r\n, b");
+    }
+
+    void normalizeOrderBy()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, normal);
+        QCOMPARE(NormalizeOrderBy(sql), normal);
     }
 
     // A bounded run over random damage: every answer is a value or an Exception, never a crash.
