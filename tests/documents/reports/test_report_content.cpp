@@ -1,10 +1,14 @@
 // The demonstration reports of the system database: their stored lists read, their SQL prepares on the
 // demonstration database as one read-only statement whose result and parameters match the stored lists, and each
 // runs with values bound and yields bridges.
+#include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
 #include "platform/base/exceptions.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -31,6 +35,14 @@ QString Text(sqlite3_stmt *stmt, int column)
 QByteArray Blob(sqlite3_stmt *stmt, int column)
 {
     return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
+}
+
+QByteArray Checksum(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 bool Open(TDb &db, const char *path)
@@ -62,6 +74,80 @@ private Q_SLOTS:
             if (code >= 256)
                 QVERIFY2(!types.contains(code - 256), qPrintable(QString::number(code)));
         }
+    }
+
+    // The user's SQL never writes: whatever the text, both database files stay as they were.
+    void writingStatementsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("DELETE") << QStringLiteral("DELETE FROM Bridge");
+        QTest::newRow("REPLACE INTO") << QStringLiteral("REPLACE INTO Way (Way_No, Way_Name) VALUES (1, 'x')");
+        QTest::newRow("CREATE INDEX") << QStringLiteral("CREATE INDEX Tmp ON Way (Way_Name)");
+        QTest::newRow("ATTACH") << QStringLiteral("ATTACH DATABASE 'other.sqlite' AS o");
+        QTest::newRow("PRAGMA query_only=0") << QStringLiteral("PRAGMA query_only=0");
+        QTest::newRow("VACUUM") << QStringLiteral("VACUUM");
+        QTest::newRow("BEGIN") << QStringLiteral("BEGIN");
+        QTest::newRow("SELECT 1; REPLACE") << QStringLiteral("SELECT 1; REPLACE INTO Way (Way_No) VALUES (1)");
+        QTest::newRow("WITH writing") << QStringLiteral(
+            "WITH w AS (SELECT 1) REPLACE INTO Way (Way_No) SELECT * FROM w");
+        QTest::newRow("system REPLACE") << QStringLiteral("REPLACE INTO PSystemDB.Report (Rpt_No) VALUES (1)");
+        QTest::newRow("no result") << QStringLiteral("SELECT 1 WHERE 0; ");
+        QTest::newRow("anonymous parameter") << QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No = ?");
+        QTest::newRow("empty") << QString();
+    }
+
+    void writingStatementsAreRefused()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        const QString working = dir.filePath(QStringLiteral("velmarod.sqlite"));
+        const QString system = dir.filePath(QStringLiteral("system.sqlite"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMAROD_DEMO_DB), working));
+        QVERIFY(QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), system));
+        const QByteArray workingSum = Checksum(working);
+        const QByteArray systemSum = Checksum(system);
+        {
+            TReportConnection connection;
+            connection.Open(working, system);
+            QString error;
+            try {
+                sqlite3_stmt *stmt = connection.Prepare(sql);
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                }
+                sqlite3_finalize(stmt);
+            } catch (const Exception &e) {
+                error = e.Message();
+            }
+            if (sql != QLatin1String("SELECT 1 WHERE 0; "))
+                QVERIFY2(!error.isEmpty(), qPrintable(sql));
+            // A statement that reads and ends in a blank tail is a report, even with no rows.
+            else
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QCOMPARE(Checksum(working), workingSum);
+        QCOMPARE(Checksum(system), systemSum);
+    }
+
+    void readingStatementsAreReports()
+    {
+        TReportConnection connection;
+        connection.Open(QStringLiteral(VELMAROD_DEMO_DB), QStringLiteral(VELMAROD_SYSTEM_DB));
+        TReportStatementInfo info;
+        try {
+            info = connection.Check(
+                QStringLiteral("WITH b AS (SELECT Brd_No, Brd_MakeDate FROM Bridge WHERE Brd_WayNo = :Road)"
+                               " SELECT b.Brd_No, b.Brd_MakeDate, COUNT(*) AS Cnt,"
+                               " (SELECT Rpt_Name FROM PSystemDB.Report WHERE Rpt_No = :Rpt) AS R"
+                               " FROM b WHERE b.Brd_No > :Road GROUP BY b.Brd_No"));
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(info.ParamNames, (QStringList{QStringLiteral("Road"), QStringLiteral("Rpt")}));
+        QCOMPARE(info.Columns.size(), 4);
+        QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[0].DeclaredType), 3);
+        QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[1].DeclaredType), 9);
+        QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[2].DeclaredType), 0);
+        QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[3].DeclaredType), 1);
     }
 
     void demonstrationReports_data()
