@@ -1,9 +1,11 @@
 // Report files and the stored report lists: round trips byte for byte, and damaged files refused with their message;
 // the checks and tidying of a report's SQL text.
 #include "documents/reports/report_file.h"
+#include "documents/reports/report_file_type.h"
 #include "documents/reports/report_sql.h"
 #include "platform/base/exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,6 +443,46 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QFETCH(QString, normal);
         QCOMPARE(NormalizeOrderBy(sql), normal);
+    }
+
+    void fileTypeRegistration_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("installed") << QStringLiteral("PROGRAM") << QString() << true;
+        QTest::newRow("installed, ours already known")
+            << QStringLiteral("PROGRAM") << QString::fromLatin1(ReportMimeType) << true;
+        QTest::newRow("no installation record") << QString() << QString() << false;
+        QTest::newRow("record names another folder") << QStringLiteral("/opt/other/Bin") << QString() << false;
+        QTest::newRow("a foreign type stays") << QStringLiteral("PROGRAM") << QStringLiteral("text/x-other") << false;
+    }
+
+    void fileTypeRegistration()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, existing);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("Bin"));
+        QVERIFY(QDir().mkpath(program));
+        TReportFileTypeTarget target;
+        target.ProgramDir = program;
+        target.RecordDir = record == QLatin1String("PROGRAM") ? program + QStringLiteral("/") : record;
+        target.DataHome = dir.filePath(QStringLiteral("share"));
+        target.ExistingType = existing;
+        QCOMPARE(RegisterReportFileTypeIn(target), written);
+        const QString path = ReportMimeEntryPath(target.DataHome);
+        QCOMPARE(QFile::exists(path), written);
+        if (!written)
+            return;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("<glob pattern=\"*.rep\"/>"));
+        QVERIFY(text.contains("value=\"Velmarod Report\""));
+        // Nothing to do the second time.
+        QVERIFY(!RegisterReportFileTypeIn(target));
     }
 
     // A bounded run over random damage: every answer is a value or an Exception, never a crash.
