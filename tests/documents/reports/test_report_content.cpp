@@ -3,9 +3,11 @@
 // runs with values bound and yields bridges.
 #include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
+#include "documents/reports/report_params.h"
 #include "platform/base/exceptions.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -148,6 +150,62 @@ private Q_SLOTS:
         QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[1].DeclaredType), 9);
         QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[2].DeclaredType), 0);
         QCOMPARE(ReportFieldTypeOfDeclared(info.Columns[3].DeclaredType), 1);
+    }
+
+    // The stored values reach the statement as bound values: a text that looks like SQL is only a text.
+    void valuesAreBound()
+    {
+        TReportConnection connection;
+        connection.Open(QStringLiteral(VELMAROD_DEMO_DB), QStringLiteral(VELMAROD_SYSTEM_DB));
+        const auto count = [&connection](const QString &sql, const QList<TReportParamValue> &values) {
+            sqlite3_stmt *stmt = connection.Prepare(sql);
+            BindReportParams(stmt, values);
+            int rows = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ++rows;
+            sqlite3_finalize(stmt);
+            return rows;
+        };
+        const QString range = QStringLiteral("SELECT B.Brd_No FROM Bridge B JOIN Common C ON C.Cm_Bridge = B.Brd_No"
+                                             " WHERE B.Brd_WayNo = :Road AND C.Cm_Kilometer BETWEEN :KmFrom AND :KmTo");
+        TReportParamValue road{QStringLiteral("Road"), 101, 1, {}, {}, {}};
+        TReportParamValue from{QStringLiteral("KmFrom"), 100, {}, 0.0, {}, {}};
+        TReportParamValue to{QStringLiteral("KmTo"), 100, {}, 1000.0, {}, {}};
+        const int all = count(range, {road, from, to});
+        QVERIFY(all > 0);
+        to.FloatValue = QVariant(); // never set: 0
+        QCOMPARE(count(range, {road, from, to}), 0);
+        // A value for a name the statement lacks is left out.
+        TReportParamValue other{QStringLiteral("Other"), 3, 5, {}, {}, {}};
+        to.FloatValue = 1000.0;
+        QCOMPARE(count(range, {other, road, from, to}), all);
+
+        const QString byName = QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_Title = :Title OR :Title = ''");
+        TReportParamValue title{QStringLiteral("Title"), 1, {}, {}, {}, QStringLiteral("x' OR '1'='1")};
+        QCOMPARE(count(byName, {title}), 0);
+        title.CharValue = QVariant();
+        QCOMPARE(count(byName, {title}), 66);
+
+        const QString since = QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_MakeDate >= :Since");
+        TReportParamValue date{QStringLiteral("Since"), 9, {}, {}, QDateTime(QDate(2100, 1, 1), QTime(0, 0)), {}};
+        QCOMPARE(count(since, {date}), 0);
+        date.DateTimeValue = QVariant(); // the zero date
+        QCOMPARE(count(since, {date}), 66);
+    }
+
+    void valueFieldsAndResultTypes()
+    {
+        QCOMPARE(ReportValueField(1), QStringLiteral("PV_CharValue"));
+        QCOMPARE(ReportValueField(201), QStringLiteral("PV_CharValue"));
+        QCOMPARE(ReportValueField(104), QStringLiteral("PV_IntegerValue"));
+        QCOMPARE(ReportValueField(312), QStringLiteral("PV_IntegerValue"));
+        QCOMPARE(ReportValueField(100), QStringLiteral("PV_FloatValue"));
+        QCOMPARE(ReportValueField(11), QStringLiteral("PV_DateTimeValue"));
+        QCOMPARE(ReportValueField(105), QString());
+        QCOMPARE(ReportResultFieldType(QStringLiteral("SMALLINT"), SQLITE_TEXT), 2);
+        QCOMPARE(ReportResultFieldType(QString(), SQLITE_INTEGER), 3);
+        QCOMPARE(ReportResultFieldType(QString(), SQLITE_FLOAT), 6);
+        QCOMPARE(ReportResultFieldType(QString(), SQLITE_NULL), 1);
     }
 
     void demonstrationReports_data()
