@@ -91,3 +91,17 @@ QString NormalizeOrderBy(const QString &sql)
         head.chop(1);
     return head + QStringLiteral("\r\nORDER BY\r\n") + NormalizeColumnList(list);
 }
+
+QString FirstUntypedReportParam(const QStringList &sqlParams, const QHash<QString, int> &paramTypes)
+{
+    for (const QString &name : sqlParams) {
+        if (paramTypes.value(name, 0) <= 0)
+            return name;
+    }
+    return {};
+}
+
+QString ReportParamTypeMissingText(const QString &name)
+{
+    return QStringLiteral("Необходимо задать тип параметра: ") + name;
+}

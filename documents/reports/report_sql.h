@@ -2,7 +2,9 @@
 
 // Checks and tidying of a user report's SQL text before it is prepared.
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 // Caption and text of the refusals, for the editor's message boxes.
 QString ReportSqlMissingCaption();
@@ -25,3 +27,9 @@ TReportSqlCheck CheckReportSqlText(const QString &sql);
 // after each comma and none elsewhere at its edges. Leaves the text as it stands when there is no order clause or
 // when the list holds a comment or a quoted text, whose content the tidying would change.
 QString NormalizeOrderBy(const QString &sql);
+
+// The first parameter of the SQL (names without ':') whose row has no type yet, or an empty text; SQLite prepares a
+// statement with untyped parameters, so the editor asks for the type itself.
+QString FirstUntypedReportParam(const QStringList &sqlParams, const QHash<QString, int> &paramTypes);
+// "Необходимо задать тип параметра: " and the name.
+QString ReportParamTypeMissingText(const QString &name);

@@ -485,6 +485,19 @@ private Q_SLOTS:
         QVERIFY(!RegisterReportFileTypeIn(target));
     }
 
+    void untypedParameter()
+    {
+        const QStringList params{QStringLiteral("Road"), QStringLiteral("KmFrom"), QStringLiteral("KmTo")};
+        QHash<QString, int> types{{QStringLiteral("Road"), 101}, {QStringLiteral("KmFrom"), 0}};
+        QCOMPARE(FirstUntypedReportParam(params, types), QStringLiteral("KmFrom"));
+        types[QStringLiteral("KmFrom")] = 100;
+        QCOMPARE(FirstUntypedReportParam(params, types), QStringLiteral("KmTo"));
+        types[QStringLiteral("KmTo")] = 100;
+        QCOMPARE(FirstUntypedReportParam(params, types), QString());
+        QCOMPARE(ReportParamTypeMissingText(QStringLiteral("KmTo")),
+                 QStringLiteral("Необходимо задать тип параметра: KmTo"));
+    }
+
     // A bounded run over random damage: every answer is a value or an Exception, never a crash.
     void boundedFuzz()
     {
