@@ -51,6 +51,11 @@ const std::set<QString> &ModuleFieldNames()
         QStringLiteral("Look_Params"),
         QStringLiteral("CalcSection"),
         QStringLiteral("Look_DefPosition"),
+        // The report record's yes/no lookups.
+        QStringLiteral("Look_IncludeRecNo"),
+        QStringLiteral("Look_IncludeFooter"),
+        QStringLiteral("Look_ChangeOrder"),
+        QStringLiteral("Look_AutoFitColWidths"),
         // The wear page's lookup and calculated fields.
         QStringLiteral("Look_Element"),
         QStringLiteral("Look_SubElement"),
@@ -196,8 +201,9 @@ void TestContent::descriptionRows()
 void TestContent::describedTableLoads_data()
 {
     QTest::addColumn<QString>("table");
-    for (const char *table : {"Bridge", "Common", "Building", "Support", "Document", "Defect", "State", "BrdObj", "Way",
-                              "Region", "Owner", "BuildAdd", "BldSizes", "BuildArm", "BldPhys", "BldCover", "BldFixed"})
+    for (const char *table :
+         {"Bridge", "Common", "Building", "Support", "Document", "Defect", "State", "BrdObj", "Way", "Region", "Owner",
+          "BuildAdd", "BldSizes", "BuildArm", "BldPhys", "BldCover", "BldFixed", "Report", "PrmValue"})
         QTest::newRow(table) << QString::fromLatin1(table);
 }
 

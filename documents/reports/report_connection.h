@@ -1,0 +1,53 @@
+#pragma once
+
+// The connection user reports run on. A report's SQL is the user's own text, so it gets a connection of its own
+// that cannot write: the working database opened read-only and in query_only, the system database attached
+// read-only as PSystemDB, and an authorizer that allows reading only (no ATTACH, PRAGMA, transaction or schema
+// change). Each statement is prepared here before it is shown or run, and refused unless it is one read-only
+// statement with result columns.
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct TReportResultColumn
+{
+    QString Name;
+    QString DeclaredType; // empty for an expression
+};
+
+struct TReportStatementInfo
+{
+    QStringList ParamNames; // without the leading ':', in order of first use
+    QList<TReportResultColumn> Columns;
+};
+
+// The parameter type code of a declared column type; 0 when the type says nothing (an expression).
+int ReportFieldTypeOfDeclared(const QString &declaredType);
+
+class TReportConnection
+{
+public:
+    TReportConnection() = default;
+    ~TReportConnection();
+    TReportConnection(const TReportConnection &) = delete;
+    TReportConnection &operator=(const TReportConnection &) = delete;
+
+    // Raises Exception when a file cannot be opened; systemPath may be empty.
+    void Open(const QString &workingPath, const QString &systemPath);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // Prepares a report's SQL and gives the caller the statement (finalised by the caller with sqlite3_finalize).
+    // Raises Exception with the reason in Russian for a refused or faulty text.
+    sqlite3_stmt *Prepare(const QString &sql, TReportStatementInfo *info = nullptr);
+    // Prepares and finalises: the check of the editor.
+    TReportStatementInfo Check(const QString &sql);
+
+    sqlite3 *Handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
