@@ -13,6 +13,8 @@
 #include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
+#include "wear/norms/req_gabarit_calc.h"
+#include "wear/norms/safe_speed_calc.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +35,25 @@ struct TStateValues
     int ActionNo = -1;
     QVariant Daily;
     QVariant Hourly;
+    QVariant AllowedSpeed;
+    QVariant RequiredGabarit;
+};
+
+// The columns of the bridge query.
+enum EBridgeColumn
+{
+    bcBridge,
+    bcInpDaily,
+    bcInpHourly,
+    bcInpYear,
+    bcInpGrowth,
+    bcMaxGradientDiff,
+    bcCategory,
+    bcRoadKind,
+    bcLanes,
+    bcLength,
+    bcWidth,
+    bcWidth2
 };
 
 QVariant FromOpt(const TOptInt &value)
@@ -128,7 +149,8 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     limits.CurrentYear = short(year);
     const QList<QVariantList> bridges = db->SelectRows(QStringLiteral(
         "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, "
-        "Cm_WayCategory FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
+        "St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, Cm_Width_G2 "
+        "FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
     if (bridges.isEmpty())
         ShowMessageBox(QStringLiteral("Нет мостов, требующих расчета износа."),
                        QStringLiteral("Отсутствуют данные об износе"), MB_OK | MB_ICONINFORMATION);
@@ -143,15 +165,29 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
                 return false;
             const QVariantList &b = bridges[i];
             TStateValues values;
-            values.Bridge = b[0].toInt();
-            const double wear = CalcBridgeDamage(form, root.get(), values.Bridge, b[5]);
+            values.Bridge = b[bcBridge].toInt();
+            const double wear = CalcBridgeDamage(form, root.get(), values.Bridge, b[bcCategory]);
             if (wear != -1) {
                 values.Damage = wear;
                 values.ActionNo = GetDamageActionNo(wear);
             }
-            const TOptDouble growth = OptDouble(b[4]);
-            values.Daily = FromOpt(CurrentTraffic(year, OptInt(b[1]), growth, OptInt(b[3])));
-            values.Hourly = FromOpt(CurrentTraffic(year, OptInt(b[2]), growth, OptInt(b[3])));
+            const TOptDouble growth = OptDouble(b[bcInpGrowth]);
+            values.Daily = FromOpt(CurrentTraffic(year, OptInt(b[bcInpDaily]), growth, OptInt(b[bcInpYear])));
+            values.Hourly = FromOpt(CurrentTraffic(year, OptInt(b[bcInpHourly]), growth, OptInt(b[bcInpYear])));
+            // Speed and clearance from this bridge's own rows and the new year's traffic, never the bridge shown.
+            TSafeSpeedInput speed = SafeSpeedInputOf(b[bcCategory], b[bcRoadKind], b[bcLanes], b[bcMaxGradientDiff],
+                                                     b[bcWidth], b[bcWidth2], values.Hourly, b[bcLength]);
+            if (wear != -1)
+                speed.DeckWear = [structure = root.get()](qint16 element) {
+                    return DeckElementWear(structure, element);
+                };
+            values.AllowedSpeed = CalcSafeSpeed(speed, false);
+            TReqGabaritInput gabarit;
+            gabarit.DailyTraffic = values.Daily;
+            gabarit.RoadKind = b[bcRoadKind];
+            gabarit.Lanes = b[bcLanes];
+            gabarit.Category = b[bcCategory].toInt();
+            values.RequiredGabarit = CalcRequiredGabarit(gabarit, false);
             results.push_back(values);
         }
         DeleteChildNodes(root.get());
@@ -164,8 +200,10 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         TTransaction transaction(db);
         for (const TStateValues &values : results)
             db->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
-                                       "St_CurTrafficHourly = ? WHERE St_Bridge = ?"),
-                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.Bridge});
+                                       "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE "
+                                       "St_Bridge = ?"),
+                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.AllowedSpeed,
+                         values.RequiredGabarit, values.Bridge});
         db->ExecSQL(QStringLiteral("INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
                                    "DE_Value) VALUES (-1, -1, -1, 1, ?)"),
                     {year});

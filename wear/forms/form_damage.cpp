@@ -40,6 +40,19 @@
 
 namespace {
 
+// The stored current year into memory when another copy changed it; true when it did.
+bool TakeStoredCurrentYear(TDatabase *db)
+{
+    const QVariant stored =
+        db->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
+                                       "DE_Element = -1 AND DE_ValueNo = 1"));
+    TCurrentYearLimits &limits = CurrentYearLimits();
+    if (stored.isNull() || stored.toInt() == limits.CurrentYear)
+        return false;
+    limits.CurrentYear = short(stored.toInt());
+    return true;
+}
+
 TFormDamage *TheForm = nullptr;
 
 const QString SystemAlias = QStringLiteral("PSystemDB");
@@ -1362,6 +1375,13 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
     TTransaction transaction(db);
     try {
         const TCancelUnposted unposted(TblDmgData);
+        // Another copy may have changed the current year since this one read it: the wear is stored for the
+        // year stored, the whole tree with it.
+        if (TakeStoredCurrentYear(db)) {
+            ShowCurrentYear(CurrentYearLimits().CurrentYear);
+            if (auto *root = qobject_cast<TDamageCalculator *>(NodeObject(TreeDmgElements->topLevelItem(0))))
+                root->RecalcAndStoreSubtree(true);
+        }
         calculator->RecalcWithParents(true);
         PostDmgDataWithoutPrompt();
         transaction.Commit();

@@ -6,6 +6,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/forms/tree_nodes.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
 #include "passport/bridge/form_bridge.h"
@@ -25,6 +26,8 @@
 #include "wear/forms/form_damage.h"
 #include "wear/forms/wear_advice.h"
 #include "wear/model/wear_function.h"
+#include "wear/norms/req_gabarit_calc.h"
+#include "wear/norms/safe_speed_calc.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include <QDoubleSpinBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -488,6 +492,95 @@ private Q_SLOTS:
                                                   "-1 AND DE_Element = -1 AND DE_ValueNo = 1"))
                      .toInt(),
                  2030);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // Speed and clearance follow the year for every State row, each from its own bridge's Common and State rows
+    // and wear tree at the new year's traffic, while another bridge is shown.
+    void yearChangeSpeedAndClearance()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        // Stale values that the change must replace, and a traffic that grows with the year.
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_AllowedSpeed = 999, St_RequiredGabarit = 999, "
+                                     "St_InpTrafficDaily = 3000, St_InpTrafficHourly = 300, St_InpTrafficYear = 2020, "
+                                     "St_InpTrafficYearlyAdd = 5"));
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2035));
+        const TRows rows = Db()->SelectRows(QStringLiteral(
+            "SELECT St_Bridge, St_AllowedSpeed, St_RequiredGabarit, St_CurTrafficDaily, St_CurTrafficHourly, "
+            "St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, "
+            "Cm_Width_G2 FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
+        QVERIFY(rows.size() > 2);
+        Form()->BeginBridgeLoop();
+        TObjectNode root{QString()};
+        int worn = 0;
+        for (const QVariantList &r : rows) {
+            const QByteArray bridge = r[0].toByteArray();
+            QCOMPARE(r[3].toInt(), CurrentTraffic(2035, 3000, 5.0, 2020).value());
+            QCOMPARE(r[4].toInt(), CurrentTraffic(2035, 300, 5.0, 2020).value());
+            const double wear = CalcBridgeDamage(Form(), &root, r[0].toInt(), r[6]);
+            TSafeSpeedInput speed = SafeSpeedInputOf(r[6], r[7], r[8], r[5], r[10], r[11], r[4], r[9]);
+            if (wear != -1) {
+                ++worn;
+                speed.DeckWear = [&root](qint16 element) {
+                    return DeckElementWear(&root, element);
+                };
+            }
+            const QVariant expectedSpeed = CalcSafeSpeed(speed, false);
+            TReqGabaritInput gabarit;
+            gabarit.DailyTraffic = r[3];
+            gabarit.RoadKind = r[7];
+            gabarit.Lanes = r[8];
+            gabarit.Category = r[6].toInt();
+            const QVariant expectedGabarit = CalcRequiredGabarit(gabarit, false);
+            QVERIFY2(!expectedSpeed.isNull() && !expectedGabarit.isNull(), bridge.constData());
+            QVERIFY2(qFuzzyCompare(r[1].toDouble(), expectedSpeed.toDouble()), bridge.constData());
+            QVERIFY2(qFuzzyCompare(r[2].toDouble(), expectedGabarit.toDouble()), bridge.constData());
+        }
+        DeleteChildNodes(&root);
+        Form()->EndBridgeLoop();
+        QVERIFY(worn > 1);
+        QVERIFY(answerer.Asked.isEmpty());
+    }
+
+    // Another copy changed the stored current year: a wear update of this copy takes that year and stores the wear
+    // computed for it, never for the year it read at the start.
+    void wearUpdateTakesStoredYear()
+    {
+        TAnswerer answerer;
+        const qint32 worn = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData")).toInt();
+        Main()->GotoBridge(worn);
+        QVERIFY(FormBridge()->PagesBuilt() && FormBridge()->ActivatePage(10));
+        QTreeWidgetItem *top = Form()->TreeDmgElements->topLevelItem(0);
+        QVERIFY(top);
+        const short year = CurrentYearLimits().CurrentYear;
+        const short newYear = short(year + 8);
+        {
+            TDatabase other(QStringLiteral("OtherCopy"), QStringLiteral("velmarod.sqlite"));
+            other.Open(Db()->Folder());
+            other.ExecSQL(QStringLiteral("INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, "
+                                         "DE_ValueNo, DE_Value) VALUES (-1, -1, -1, 1, ?)"),
+                          {newYear});
+        }
+        Form()->RecalcSelected(top);
+        QCOMPARE(CurrentYearLimits().CurrentYear, newYear);
+        const QVariant category =
+            Db()->SelectValue(QStringLiteral("SELECT Cm_WayCategory FROM Common WHERE Cm_Bridge = ?"), {worn});
+        const auto wearOf = [&](short at) {
+            const QScopedValueRollback atYear(CurrentYearLimits().CurrentYear, at);
+            Form()->BeginBridgeLoop();
+            TObjectNode root{QString()};
+            const double wear = CalcBridgeDamage(Form(), &root, worn, category);
+            DeleteChildNodes(&root);
+            Form()->EndBridgeLoop();
+            return wear;
+        };
+        const double expected = wearOf(newYear);
+        QVERIFY(expected > 0);
+        QVERIFY(!qFuzzyCompare(expected, wearOf(year)));
+        const double stored =
+            Db()->SelectValue(QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?"), {worn}).toDouble();
+        QVERIFY2(qFuzzyCompare(stored, expected), qPrintable(QStringLiteral("%1 %2").arg(stored).arg(expected)));
         QVERIFY(!Db()->InTransaction());
     }
 

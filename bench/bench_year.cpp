@@ -1,0 +1,299 @@
+// The change of the current year over 10 000 bridges with wear data: the program runs in this process on a copy
+// of the demonstration database with one more road of 10 000 bridges (copies of the demonstration bridges; those
+// whose source has no wear data get the wear rows of bridge 1), and the change recomputes and writes every state
+// record. Against a plain loop of the same model calls (the tree of each bridge built and computed, traffic,
+// speed and clearance) over one SELECT of all tree rows and one prepared UPDATE in one transaction through the
+// SQLite C API. Each pass changes to another year, so that every pass writes every record.
+
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/forms/tree_nodes.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
+#include "passport/bridge/module_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "platform/base/app_title.h"
+#include "platform/db/database.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "tools/common/scale_database.h"
+#include "wear/dialogs/year_change.h"
+#include "wear/forms/form_damage.h"
+#include "wear/model/wear_function.h"
+#include "wear/model/wear_tree.h"
+#include "wear/norms/req_gabarit_calc.h"
+#include "wear/norms/safe_speed_calc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include "median_reporter.h"
+#include "offscreen_messages.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int Bridges = 10000;
+
+std::unique_ptr<QTemporaryDir> g_home;
+std::unique_ptr<TVelmarodRun> g_run;
+QString g_demo;
+int g_year = 2030;
+int g_states = 0;
+
+QString DatabaseFile()
+{
+    return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
+}
+
+// The names come from the schema itself; no outside text reaches the statement.
+void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
+{
+    QStringList columns;
+    QStringList selected;
+    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        const QString name = row.value(1).toString();
+        columns << name;
+        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
+    }
+    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
+                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
+}
+
+void MakeDatabase()
+{
+    g_home = std::make_unique<QTemporaryDir>();
+    g_demo = MakeDemoHome(g_home->path());
+    if (g_demo.isEmpty())
+        qFatal("no demonstration home");
+    TDatabase db(QStringLiteral("YearTemplate"), QStringLiteral("velmarod.sqlite"));
+    db.Open(g_demo);
+    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+    db.StartTransaction();
+    AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
+                              "DD_Bridge FROM DmgData)"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
+    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
+    db.Commit();
+    g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State")).toInt();
+    if (db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DD_Bridge) FROM DmgData")).toInt() < Bridges)
+        qFatal("the bridges lack wear data");
+    db.Close();
+}
+
+// Every state record written for the year: its wear and its traffic.
+bool Written(TDatabase *db, int year)
+{
+    return db->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
+                                          "DE_Element = -1 AND DE_ValueNo = 1"))
+                   .toInt()
+               == year
+           && db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt()
+                  >= Bridges;
+}
+
+void BM_ChangeCurrentYear(benchmark::State &state)
+{
+    TFormDamage *form = g_run ? FormDamage() : nullptr;
+    if (!form) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    for (auto _ : state) {
+        const int year = ++g_year;
+        if (!ChangeCurrentYearOfDatabase(form, year)) {
+            state.SkipWithError("the change stopped");
+            return;
+        }
+        state.PauseTiming();
+        if (!Written(db, year)) {
+            state.SkipWithError("the state records were not written");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+
+struct TPlainBridge
+{
+    QList<TDmgTreeRow> Rows;
+    QVariantList Values;
+};
+
+QVariant ColumnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    }
+}
+
+void Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        sqlite3_bind_null(statement, index);
+    else
+        sqlite3_bind_double(statement, index, value.toDouble());
+}
+
+void BM_PlainLoop(benchmark::State &state)
+{
+    TFormDamage *form = g_run ? FormDamage() : nullptr;
+    if (!form) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const QByteArray path = QFile::encodeName(DatabaseFile());
+    for (auto _ : state) {
+        const int year = ++g_year;
+        CurrentYearLimits().CurrentYear = short(year);
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.constData(), &db);
+        sqlite3_exec(db, "ATTACH DATABASE '" VELMAROD_SYSTEM_DB "' AS PSystemDB", nullptr, nullptr, nullptr);
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, "
+                           "St_InpTrafficYearlyAdd, St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, "
+                           "Cm_BridgeLength, Cm_Width_G, Cm_Width_G2, ID, Owner, DD_BldSup, DD_SubElement, DmgClass, "
+                           "Name FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge LEFT JOIN DmgData ON DD_Bridge "
+                           "= St_Bridge LEFT JOIN PSystemDB.\"$DmgElem\" ON ID = DD_Element ORDER BY St_Bridge, "
+                           "Owner, DD_BldSup, ID",
+                           -1, &select, nullptr);
+        std::vector<TPlainBridge> bridges;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            if (bridges.empty() || bridges.back().Values[0].toInt() != sqlite3_column_int(select, 0)) {
+                bridges.emplace_back();
+                for (int c = 0; c < 12; ++c)
+                    bridges.back().Values << ColumnValue(select, c);
+            }
+            if (sqlite3_column_type(select, 12) == SQLITE_NULL)
+                continue;
+            TDmgTreeRow row;
+            row.Element = qint16(sqlite3_column_int(select, 12));
+            if (sqlite3_column_type(select, 13) != SQLITE_NULL)
+                row.Owner = qint16(sqlite3_column_int(select, 13));
+            row.BldSup = qint16(sqlite3_column_int(select, 14));
+            row.SubElement = qint16(sqlite3_column_int(select, 15));
+            row.DmgClass = sqlite3_column_int(select, 16);
+            row.Name = ColumnValue(select, 17).toString();
+            bridges.back().Rows << row;
+        }
+        sqlite3_finalize(select);
+        sqlite3_stmt *update = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                           "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE St_Bridge = ?",
+                           -1, &update, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        form->BeginBridgeLoop();
+        TObjectNode root{QString()};
+        int worn = 0;
+        for (const TPlainBridge &bridge : bridges) {
+            const QVariantList &b = bridge.Values;
+            form->PrepareBridge(b[0].toInt(), b[6]);
+            DeleteChildNodes(&root);
+            TDmg_SubElements *top = bridge.Rows.isEmpty() ? nullptr : BuildWearTree(&root, bridge.Rows, form, form);
+            const TOptDouble growth = b[4].isNull() ? TOptDouble() : TOptDouble(b[4].toDouble());
+            const TOptInt inputYear = b[3].isNull() ? TOptInt() : TOptInt(b[3].toInt());
+            const TOptInt daily =
+                CurrentTraffic(year, b[1].isNull() ? TOptInt() : TOptInt(b[1].toInt()), growth, inputYear);
+            const TOptInt hourly =
+                CurrentTraffic(year, b[2].isNull() ? TOptInt() : TOptInt(b[2].toInt()), growth, inputYear);
+            QVariant damage;
+            int action = -1;
+            TSafeSpeedInput speed =
+                SafeSpeedInputOf(b[6], b[7], b[8], b[5], b[10], b[11], hourly ? QVariant(*hourly) : QVariant(), b[9]);
+            if (top) {
+                top->CalculateSubtree();
+                damage = top->CurrentYearWear;
+                action = GetDamageActionNo(top->CurrentYearWear);
+                speed.DeckWear = [&root](qint16 element) {
+                    return DeckElementWear(&root, element);
+                };
+                ++worn;
+            }
+            TReqGabaritInput gabarit;
+            gabarit.DailyTraffic = daily ? QVariant(*daily) : QVariant();
+            gabarit.RoadKind = b[7];
+            gabarit.Lanes = b[8];
+            gabarit.Category = b[6].toInt();
+            Bind(update, 1, damage);
+            sqlite3_bind_int(update, 2, action);
+            Bind(update, 3, gabarit.DailyTraffic);
+            Bind(update, 4, hourly ? QVariant(*hourly) : QVariant());
+            Bind(update, 5, CalcSafeSpeed(speed, false));
+            Bind(update, 6, CalcRequiredGabarit(gabarit, false));
+            sqlite3_bind_int(update, 7, b[0].toInt());
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        DeleteChildNodes(&root);
+        form->EndBridgeLoop();
+        sqlite3_finalize(update);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        state.PauseTiming();
+        if (int(bridges.size()) != g_states || worn < Bridges) {
+            state.SkipWithError("the plain loop missed bridges");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_ChangeCurrentYear)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    UseQuietOffscreenPlatform();
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    // Nothing is asked: an answer would stop the change.
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+        return IDCANCEL;
+    });
+    RegisterVelmarodObjectForms();
+    MakeDatabase();
+    g_run = std::make_unique<TVelmarodRun>();
+    if (!g_run->Start())
+        g_run.reset();
+    else
+        QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("ratio yearchange %.2f\n", reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
+    g_run.reset();
+    SetMessageBoxAnswerer({});
+    g_home.reset();
+    return 0;
+}
