@@ -925,15 +925,20 @@ void TFormBridge::SetObjectKind(int kind)
 
 void TFormBridge::OpenBridgeObject(qint32 objNo, int kind)
 {
+    BuildObjectView();
     SetObjectKind(kind);
     TTable *objects = Module->TblBrdObj;
+    const bool located = objects->Active() && objects->Locate(QStringLiteral("Obj_No"), objNo);
+    const auto updated = qScopeGuard([this] { UpdateObjectViewItems(); });
     if (kind == 1) {
-        if (objects->Active() && objects->Locate(QStringLiteral("Obj_No"), objNo))
+        if (located)
             ScrollImage->SetFileName(objects->FieldByName(QStringLiteral("Obj_Source"))->AsString());
         return;
     }
     if (kind != 2)
         return;
+    // A linked document's source file.
+    m_oleLink = located ? objects->FieldByName(QStringLiteral("Obj_Source"))->AsString() : QString();
     // The stored document's row; a document without one gets an empty row, except in read-only mode,
     // where the container stays empty.
     TblBrdOLE->SetRange({objNo}, {objNo});

@@ -719,7 +719,47 @@ public:
     QSplitter *SplitterObjects = nullptr;
     QAction *PopForm7ObjectList = nullptr;
 
+    // ---- The object view (view 5) ----
+    // The navigation's current object shown (its picture or its stored document) and its node made current.
+    void ShowCurrentObject();
+    // "Назад"/"Далее" in the object view: the edit posted first, then the neighbour shown.
+    void MoveObject(bool next);
+    // "Связать с файлом...": the questions, the file chosen, the viewer's link set.
+    void BtnLinkImageClick();
+    // The link set to `fileName` after the questions; false when nothing changed.
+    bool LinkPictureTo(const QString &fileName);
+    void PopItemImageDeleteClick();
+    // The found picture file handed to the desktop's program.
+    void PopItemImageGotoEditorClick();
+    // Save and cancel of the object shown: the picture's link or the stored document.
+    void PopItemImageOLEPostClick();
+    void PopItemImageOLECancelClick();
+    // The document commands.
+    void PopItemOLEInsertClick();
+    void ItemEditOlePropertyClick();
+    // The verbs: 0 opens the document (a linked one: its file), 1 saves it out.
+    void RunOleVerb(int verb);
+    void DeleteOLEObject();
+    void BtnLinkOLEClick();
+    bool LinkOleTo(const QString &fileName);
+    void ComboOleSizeModeChange(int index);
+    // The type name a stored document is described by in Obj_Type.
+    QString OleTypeName() const;
+    // The file of the document's link (Obj_Source), empty for an embedded one.
+    const QString &OleLink() const noexcept { return m_oleLink; }
+    QMenu *PopupImage = nullptr;
+    QMenu *PopupOLE = nullptr;
+    QAction *PopItemImageGotoEditor = nullptr;
+    QAction *PopItemImageDelete = nullptr;
+    QAction *PopItemOLEProperty = nullptr;
+
 private:
+    void BuildObjectView();
+    void ScrollImageFileNameChange();
+    void UpdateObjectViewItems();
+    QString ChooseObjectFile(const QString &caption, bool pictures);
+    bool m_objectViewBuilt = false;
+    QString m_oleLink;
     void AddObjectNavigationFields();
     void BuildObjectPage(QWidget *sheet, TDBInpListBox *editor, TDataSource *navigation);
     void UpdateObjectPage();

@@ -567,15 +567,6 @@ void TFormBridge::NavigationBeforeMove(int page)
         PostPage(page);
 }
 
-void TFormBridge::PostOleRow()
-{
-    if (m_savingOle || !Editing(TblBrdOLE))
-        return;
-    m_savingOle = true;
-    const auto saved = qScopeGuard([this] { m_savingOle = false; });
-    TblBrdOLE->Post();
-}
-
 void TFormBridge::NavigationRowChanged(int page)
 {
     TPassportPage &p = m_pages[size_t(page)];

@@ -1,6 +1,8 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/controls/scroll_image.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -9,24 +11,32 @@
 #include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
+#include "passport/navigator/levels.h"
 #include "passport/navigator/obj_any.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstdio>
@@ -125,6 +135,41 @@ class TestBridgeForm : public QObject
         Main()->activateWindow();
         editor->Editor()->setFocus();
         return line;
+    }
+
+    static qint32 AddObject(qint32 bridge, const char *typeId, const QString &name, const QString &source)
+    {
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdObj (Obj_Bridge, Obj_TypeID, Obj_Name, Obj_Source) "
+                                     "VALUES (?, ?, ?, ?)"),
+                      {bridge, QString::fromLatin1(typeId), name, source.isEmpty() ? QVariant() : QVariant(source)});
+        return Value(QStringLiteral("SELECT MAX(Obj_No) FROM BrdObj"), {}).toInt();
+    }
+    // View 5 on the object, entered from the objects page.
+    bool EnterObject(qint32 bridge, qint32 object)
+    {
+        if (!OpenPassport(bridge, bpObject) || !Form()->QueryNavBrdObj->Locate(QStringLiteral("Obj_No"), object))
+            return false;
+        Form()->NextLevel();
+        return Main()->GetViewKind() == lcBridgeObject;
+    }
+    static QString PictureFile(const QString &folder, const char *name)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString fileName = folder + u'/' + QLatin1String(name);
+        return image.save(fileName) ? fileName : QString();
+    }
+    static QString TextFile(const QString &folder, const char *name, const QByteArray &bytes)
+    {
+        QFile file(folder + u'/' + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return file.fileName();
+    }
+    static QString ObjectText(const char *field, qint32 object)
+    {
+        return Value(QStringLiteral("SELECT %1 FROM BrdObj WHERE Obj_No = ?").arg(QLatin1String(field)), {object})
+            .toString();
     }
 
 private Q_SLOTS:
@@ -639,6 +684,276 @@ private Q_SLOTS:
         QVERIFY(navigation->FieldByName(QStringLiteral("Obj_No"))->AsInteger() != objects.first());
         QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {objects.first()}).toString(),
                  QStringLiteral("данные"));
+    }
+
+    // "Далее" and "Назад" in view 5 show the neighbour by its kind and make its node the navigator's level; a
+    // document without its stored row gets one.
+    void objectViewMovesAmongObjects()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const qint32 bridge = OneSpanBridge();
+        Db()->ExecSQL(QStringLiteral("DELETE FROM BrdObj WHERE Obj_Bridge = ?"), {bridge});
+        const QString picture = PictureFile(files.path(), "a.png");
+        const qint32 first = AddObject(bridge, "G", QStringLiteral("А-рисунок"), picture);
+        const qint32 second = AddObject(bridge, "O", QStringLiteral("Б-документ"), QString());
+        QVERIFY(EnterObject(bridge, first));
+        QCOMPARE(Form()->GetObjectKind(), 1);
+        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        TLevels *navigator = Main()->Navigator();
+        QCOMPARE(navigator->Current()->Id(), first);
+        Form()->MoveObject(true);
+        QCOMPARE(Form()->GetObjectKind(), 2);
+        QCOMPARE(navigator->Current()->Id(), second);
+        QCOMPARE(navigator->Current()->LevelCode(), lcBridgeObject);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BrdOle WHERE Ole_No = ?"), {second}).toInt(), 1);
+        Form()->MoveObject(true);
+        QCOMPARE(navigator->Current()->Id(), second);
+        Form()->MoveObject(false);
+        QCOMPARE(navigator->Current()->Id(), first);
+        QCOMPARE(Form()->GetObjectKind(), 1);
+        QCOMPARE(Main()->Tree->currentItem(), navigator->Current()->Node());
+        QVERIFY(answerer.Asked.isEmpty());
+    }
+
+    // Linking a picture: over a link the replacement is asked first; the same file then asks nothing more and
+    // changes nothing, another one needs the second question too.
+    void pictureLink_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("sameFile");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no link yet: nothing asked") << false << false << QList<int>{} << 0 << true;
+        QTest::newRow("the same file: nothing more asked") << true << true << QList<int>{IDYES} << 1 << false;
+        QTest::newRow("replace refused") << true << false << QList<int>{IDNO} << 1 << false;
+        QTest::newRow("replace confirmed twice") << true << false << QList<int>{IDYES, IDYES} << 2 << true;
+        QTest::newRow("second question refused") << true << false << QList<int>{IDYES, IDNO} << 2 << false;
+    }
+    void pictureLink()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, sameFile);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, changed);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString old = PictureFile(files.path(), "old.png");
+        const QString chosen = sameFile ? old : PictureFile(files.path(), "new.png");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "G", QStringLiteral("Фасад"), linked ? old : QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        answerer.Asked.clear();
+        answerer.Answers = answers;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (!files || files->windowTitle() != QStringLiteral("Связать рисунок с графическим файлом"))
+                return int(QDialog::Rejected);
+            files->selectFile(chosen);
+            QMetaObject::invokeMethod(files, "accept");
+            return dialog->result();
+        });
+        Form()->BtnLinkImageClick();
+        QCOMPARE(answerer.Asked.size(), questions);
+        if (questions > 0)
+            QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Заменить существующую ссылку на графический "
+                                                                     "файл?|Вставка связи с графическим файлом|")));
+        Form()->PopItemImageOLEPostClick();
+        QCOMPARE(Form()->ScrollImage->FileName(), changed ? chosen : (linked ? old : QString()));
+        QCOMPARE(ObjectText("Obj_Source", object), changed ? chosen : (linked ? old : QString()));
+    }
+
+    // "Открыть в редакторе" hands the found file to the desktop; the link's removal asks first.
+    void pictureOpenAndUnlink()
+    {
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString picture = PictureFile(files.path(), "p.png");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "G", QStringLiteral("Опора"), picture);
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        QList<QUrl> opened;
+        SetShellOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { SetShellOpener({}); });
+        QVERIFY(Form()->PopItemImageGotoEditor->isEnabled());
+        Form()->PopItemImageGotoEditorClick();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(picture)});
+        answerer.Answers = {IDNO};
+        Form()->PopItemImageDeleteClick();
+        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        answerer.Answers = {IDYES};
+        Form()->PopItemImageDeleteClick();
+        QVERIFY(Form()->ScrollImage->FileName().isEmpty());
+        Form()->PopItemImageOLEPostClick();
+        QVERIFY(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).isNull()
+                || ObjectText("Obj_Source", object).isEmpty());
+    }
+
+    // The stored document's save: asked unless AutoPost; on Yes the row, its type and its link are written.
+    void documentSaveQuestion_data()
+    {
+        QTest::addColumn<bool>("autoPost");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("AutoPost: not asked") << true << 0 << true;
+        QTest::newRow("asked, Yes") << false << int(IDYES) << true;
+        QTest::newRow("asked, No") << false << int(IDNO) << false;
+        QTest::newRow("asked, Cancel") << false << int(IDCANCEL) << false;
+    }
+    void documentSaveQuestion()
+    {
+        QFETCH(bool, autoPost);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString source = TextFile(files.path(), "act.txt", "акт осмотра");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Акт"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        GetConfig()->SetAutoPost(autoPost);
+        answerer.Asked.clear();
+        QVERIFY(Form()->LinkOleTo(source));
+        QVERIFY(Form()->TblBrdOLE->Editing());
+        if (!autoPost)
+            answerer.Answers = {answer};
+        bool aborted = false;
+        try {
+            Form()->PopItemImageOLEPostClick();
+        } catch (const EAbort &) {
+            aborted = true;
+        }
+        QCOMPARE(aborted, !saved);
+        if (!autoPost)
+            QCOMPARE(answerer.Asked,
+                     QStringList{QStringLiteral("Сохранить сделанные в OLE-объекте изменения?|Сохранение изменений|%1")
+                                     .arg(MB_YESNOCANCEL | MB_ICONQUESTION, 0, 16)});
+        QCOMPARE(Form()->TblBrdOLE->Editing(), !saved);
+        QCOMPARE(ObjectText("Obj_Source", object), saved ? source : QString());
+        QCOMPARE(ObjectText("Obj_Type", object), saved ? QStringLiteral("Документ TXT") : QString());
+        QCOMPARE(Value(QStringLiteral("SELECT LENGTH(Ole_Data) > 0 FROM BrdOle WHERE Ole_No = ?"), {object}).toBool(),
+                 saved);
+    }
+
+    // The cancel of a document's change asks with ConfirmCancel; only Yes takes the old contents back.
+    void documentCancelQuestion_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("not confirmed: cancelled") << false << 0 << true;
+        QTest::newRow("asked, Yes") << true << int(IDYES) << true;
+        QTest::newRow("asked, No") << true << int(IDNO) << false;
+    }
+    void documentCancelQuestion()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(int, answer);
+        QFETCH(bool, cancelled);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString source = TextFile(files.path(), "plan.txt", "план");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("План"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        GetConfig()->SetConfirmCancel(confirm);
+        QVERIFY(Form()->LinkOleTo(source));
+        answerer.Asked.clear();
+        answerer.Answers = {answer};
+        Form()->PopItemImageOLECancelClick();
+        QCOMPARE(answerer.Asked.size(), confirm ? 1 : 0);
+        if (confirm)
+            QVERIFY(answerer.Asked.first().startsWith(
+                QStringLiteral("Вернуть старое содержимое OLE-объекта?|Отмена изменений|")));
+        QCOMPARE(Form()->TblBrdOLE->Editing(), !cancelled);
+        QCOMPARE(Form()->OleContainer->HasObject(), !cancelled);
+        QCOMPARE(Form()->OleLink().isEmpty(), cancelled);
+    }
+
+    // Opening a linked document opens its file; a file found nowhere is named and nothing opens.
+    void linkedDocumentOpens_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("file present") << true;
+        QTest::newRow("file gone") << false;
+    }
+    void linkedDocumentOpens()
+    {
+        QFETCH(bool, present);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString source = TextFile(files.path(), "scheme.txt", "схема");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Схема"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        QVERIFY(Form()->LinkOleTo(source));
+        Form()->PopItemImageOLEPostClick();
+        QCOMPARE(ObjectText("Obj_Source", object), source);
+        if (!present)
+            QVERIFY(QFile::remove(source));
+        QList<QUrl> opened;
+        SetShellOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { SetShellOpener({}); });
+        answerer.Asked.clear();
+        Form()->RunOleVerb(0);
+        QCOMPARE(opened, present ? QList<QUrl>{QUrl::fromLocalFile(source)} : QList<QUrl>{});
+        QCOMPARE(answerer.Asked,
+                 present ? QStringList{}
+                         : QStringList{QStringLiteral("Не могу найти файл \"%1\" со связанным OLE-объектом "
+                                                      "\"Документ TXT\".|Неверная операция с OLE-объектом|%2")
+                                           .arg(QDir::toNativeSeparators(source))
+                                           .arg(MB_OK | MB_ICONERROR, 0, 16)});
+    }
+
+    // Clearing and inserting over a document ask first; No leaves it as it was.
+    void documentReplaceQuestions_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No keeps it") << int(IDNO);
+        QTest::newRow("Yes clears it") << int(IDYES);
+    }
+    void documentReplaceQuestions()
+    {
+        QFETCH(int, answer);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString source = TextFile(files.path(), "note.txt", "записка");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Записка"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        QVERIFY(Form()->LinkOleTo(source));
+        Form()->PopItemImageOLEPostClick();
+        answerer.Asked.clear();
+        answerer.Answers = {answer};
+        Form()->DeleteOLEObject();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|")));
+        QCOMPARE(Form()->OleContainer->HasObject(), answer != IDYES);
+        answerer.Asked.clear();
+        answerer.Answers = {IDNO};
+        int choices = 0;
+        SetModalRunner([&choices](QDialog *) {
+            ++choices;
+            return int(QDialog::Rejected);
+        });
+        Form()->BtnLinkOLEClick();
+        QCOMPARE(choices, answer == IDYES ? 1 : 0);
+        QCOMPARE(answerer.Asked.size(), answer == IDYES ? 0 : 1);
     }
 
     // The span structure shown vanished under another user: the page is read again once and stands on a row
