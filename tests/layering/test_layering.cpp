@@ -54,7 +54,7 @@ constexpr TRoomList Rooms[] = {
     {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs"},
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"installer", InOrder, "klistrap setup run dist"},
-    {"wear",      InOrder, "numeric model norms forms dialogs"},
+    {"wear",      InOrder, "numeric dmg model norms forms dialogs"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.
