@@ -43,7 +43,7 @@ constexpr TLayer House[] = {
     {"wear",      "platform framework passport"},
     {"loadcalc",  "platform framework passport"},
     {"installer", "platform framework"},
-    {"tools",     "platform loadcalc"},
+    {"tools",     "platform wear loadcalc"},
     {"app",       "*"},
     {"tests",     "*"},
     {"bench",     "*"},
@@ -55,7 +55,7 @@ constexpr TRoomList Rooms[] = {
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"documents", InOrder, "word print excel html reports"},
     {"installer", InOrder, "klistrap setup run dist"},
-    {"wear",      InOrder, "numeric model norms forms dialogs"},
+    {"wear",      InOrder, "numeric dmg model norms forms dialogs"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.
@@ -357,6 +357,7 @@ void TestLayering::rules_data()
     row("tools includes tools", "tools/dbbuild/main.cpp", "tools/common/new_database.h", true);
     row("tools includes platform", "tools/dbbuild/main.cpp", "platform/db/database.h", true);
     row("tools includes framework", "tools/tolvarn/main.cpp", "framework/routines/utils.h", false);
+    row("tools includes wear", "tools/normfiles/main.cpp", "wear/dmg/dmg_file.h", true);
     row("app includes anything", "app/main.cpp", "loadcalc/forms/form_load.h", true);
     row("tests include anything", "tests/framework/config/test_config.cpp", "passport/main/startup.h", true);
     row("bench includes anything", "bench/bench_dataset.cpp", "framework/settings/config.h", true);
