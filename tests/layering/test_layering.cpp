@@ -55,6 +55,7 @@ constexpr TRoomList Rooms[] = {
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"installer", InOrder, "klistrap setup run dist"},
     {"wear",      InOrder, "numeric model norms forms dialogs"},
+    {"loadcalc",  Listed,  "loads section adddata span forms repair"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.
