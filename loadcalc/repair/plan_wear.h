@@ -7,6 +7,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 // The priority scores and the repair factor of the checked "Scores.Dat", unrounded (-1 outside the tables).
 class IPlanScores
 {
@@ -51,3 +54,8 @@ public:
     // The wear page forgets its bridge and the kept tree goes.
     virtual void ResetBridge() = 0;
 };
+
+// The program's wear for one run, given by app/ at start-up; CreatePlanWear raises without one.
+using TPlanWearFactory = std::function<std::unique_ptr<IPlanWear>()>;
+void SetPlanWearFactory(TPlanWearFactory factory);
+std::unique_ptr<IPlanWear> CreatePlanWear();
