@@ -111,6 +111,13 @@ std::optional<qint64> TotalScore(const TPlanScores &scores)
     return *scores.Tonnage + *scores.Age + *scores.Damage + *scores.Speed;
 }
 
+QString PlanningYearError(int year, int currentYear)
+{
+    if (year >= currentYear)
+        return {};
+    return QStringLiteral("Год планирования должен быть больше или равен %1.").arg(currentYear);
+}
+
 TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bool first, IPlanWear &wear)
 {
     TPlanBridgeResult result;

@@ -43,6 +43,9 @@ inline constexpr int PlanStateCalculated = 3;
 inline constexpr int PlanStateRepair = 4;
 inline constexpr int PlanStateNoRepair = 5;
 
+// The refusal of a planning year below the wear module's current year; empty when the year may be planned.
+QString PlanningYearError(int year, int currentYear);
+
 // One bridge of the plan's list, its fields as the list holds them (Null for empty).
 struct TPlanBridgeInput
 {

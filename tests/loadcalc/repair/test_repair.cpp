@@ -179,6 +179,13 @@ private Q_SLOTS:
         QCOMPARE(TotalScore(zero), std::optional<qint64>(0));
     }
 
+    void RefusesAYearBeforeTheCurrent()
+    {
+        QCOMPARE(PlanningYearError(2026, 2026), QString());
+        QCOMPARE(PlanningYearError(2027, 2026), QString());
+        QCOMPARE(PlanningYearError(2025, 2026), QStringLiteral("Год планирования должен быть больше или равен 2026."));
+    }
+
     void EvaluatesOneBridge_data()
     {
         QTest::addColumn<QString>("estimation");
