@@ -1,5 +1,7 @@
 #include "app/object_forms_list.h"
 
+#include "app/plan_wear_program.h"
+
 #include "documents/excel/excel_print.h"
 #include "documents/html/html_print.h"
 #include "documents/print/bridge_print_data.h"
@@ -64,6 +66,7 @@ void RegisterVelmarodObjectForms()
         return ShowOptionsDialog(owner, view && view->HasPendingChanges());
     });
     SetEditorOptionsDialog([](QWidget *parent) { return ShowOptionsPage(parent, opForm); });
+    SetPlanWearFactory([] { return CreateProgramPlanWear(FormDamage()); });
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();

@@ -713,7 +713,8 @@ private Q_SLOTS:
              [&](QWidget *, TDBGridEh *grid, const QString &, int kind) {
                  printed
                      << QStringLiteral("html %1 %2 %3").arg(grid->objectName()).arg(kind).arg(form->PrintingRegionList);
-             }});
+             },
+             {}});
         const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
         QVERIFY(ShowFolder(owner ? 4 : 3));
         QCOMPARE(form->GetPrintKinds(), quint8(pkHtmlExcel));

@@ -339,9 +339,8 @@ private Q_SLOTS:
                                  seen << PrintingWayList();
                                  throw Exception(u"сбой печати"_qs);
                              },
-                             [&seen](QWidget *, TDBGridEh *, const QString &, int) {
-                                 seen << PrintingWayList();
-                             }});
+                             [&seen](QWidget *, TDBGridEh *, const QString &, int) { seen << PrintingWayList(); },
+                             {}});
         const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
         QStringList errors;
         SetApplicationExceptionHandler(

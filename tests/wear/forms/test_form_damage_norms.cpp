@@ -9,6 +9,8 @@
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
 #include "framework/settings/without_prompt.h"
+#include "loadcalc/repair/plan_eval.h"
+#include "loadcalc/repair/plan_wear.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -274,6 +276,56 @@ private Q_SLOTS:
                  speed);
         QCOMPARE(Value(QStringLiteral("SELECT St_RequiredGabarit FROM State WHERE St_Bridge = ?"), {bridge}).toDouble(),
                  gabarit);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The repair plan's wear, as the program gives it, for the stored year: the stored wear and its class, the
+    // speed limited by the deck's wear and the clearance, the scores of the installed file; the page keeps its year.
+    void planWearGivesTheStoredValues()
+    {
+        TAnswerer answerer;
+        const qint32 bridge = 38;
+        const QVariantList row =
+            Db()->SelectRows(
+                    QStringLiteral(
+                        "SELECT St_Damage, St_ActionNo, St_AllowedSpeed, St_RequiredGabarit, St_InpTrafficDaily, "
+                        "St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, St_InpMaxDiffGradient, "
+                        "Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_Width_G, Cm_Width_G2, Cm_BridgeLength, "
+                        "St_CurTrafficDaily FROM State JOIN Common ON Cm_Bridge = St_Bridge WHERE St_Bridge = ?"),
+                    {bridge})
+                .value(0);
+        QVERIFY(!row.isEmpty() && !row.at(0).isNull());
+        QVERIFY(Form());
+        const short year = CurrentYearLimits().CurrentYear;
+        TPlanBridgeInput input;
+        input.Bridge = bridge;
+        input.InpTrafficDaily = row.at(4);
+        input.InpTrafficHourly = row.at(5);
+        input.InpTrafficYear = row.at(6);
+        input.InpTrafficYearlyAdd = row.at(7);
+        input.InpMaxDiffGradient = row.at(8);
+        input.WayCategory = row.at(9);
+        input.WayType = row.at(10);
+        input.TraceNum = row.at(11);
+        input.WidthG = row.at(12);
+        input.WidthG2 = row.at(13);
+        input.BridgeLength = row.at(14);
+        TPlanBridgeResult result;
+        {
+            const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
+            QVERIFY(wear);
+            result = EvaluatePlanBridge(input, year, true, *wear);
+            QVERIFY(wear->Scores(false));
+            const QVariant required =
+                wear->RequiredGabarit(row.at(15), input.WayType, input.TraceNum, input.WayCategory.toInt(), false);
+            QCOMPARE(required.toDouble(), row.at(3).toDouble());
+        }
+        QCOMPARE(CurrentYearLimits().CurrentYear, year);
+        QCOMPARE(result.ProtocolState, int(PlanStateCalculated));
+        QCOMPARE(result.Damage, std::optional<double>(row.at(0).toDouble()));
+        QCOMPARE(result.ActionNo, row.at(1).toInt());
+        QCOMPARE(result.Speed, std::optional<double>(row.at(2).toDouble()));
+        QVERIFY(result.Scores.Damage && result.Scores.Speed);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

@@ -1,0 +1,119 @@
+#include "app/plan_wear_program.h"
+
+#include "framework/forms/tree_nodes.h"
+#include "wear/dialogs/year_change.h"
+#include "wear/forms/form_damage.h"
+#include "wear/model/wear_function.h"
+#include "wear/norms/norm_files.h"
+#include "wear/norms/req_gabarit_calc.h"
+#include "wear/norms/safe_speed_calc.h"
+#include "wear/norms/scores_calc.h"
+
+namespace {
+
+class TProgramPlanScores : public IPlanScores
+{
+public:
+    explicit TProgramPlanScores(TCalculatorScore *calculator)
+        : m_calculator(calculator)
+    {}
+    double AgeScore(int years) override
+    {
+        m_calculator->CalcAgeScore(years);
+        return m_calculator->AgeScore;
+    }
+    double DamageScore(double wear) override
+    {
+        m_calculator->CalcDamageScore(wear);
+        return m_calculator->DamageScore;
+    }
+    double TonnageScore(double tonnage) override
+    {
+        m_calculator->CalcTonnageScore(tonnage);
+        return m_calculator->TonnageScore;
+    }
+    double SpeedScore(double ratio) override
+    {
+        m_calculator->CalcSpeedScore(ratio);
+        return m_calculator->SpeedScore;
+    }
+    double RepairFactor(double wear) override
+    {
+        m_calculator->CalcRepairFactor(wear);
+        return m_calculator->RepairFactor;
+    }
+
+private:
+    TCalculatorScore *m_calculator;
+};
+
+class TProgramPlanWear : public IPlanWear
+{
+public:
+    explicit TProgramPlanWear(TFormDamage *form)
+        : m_form(form)
+        , m_root(std::make_unique<TObjectNode>(QString()))
+    {
+        m_form->BeginBridgeLoop();
+    }
+    ~TProgramPlanWear() override
+    {
+        DeleteChildNodes(m_root.get());
+        m_form->EndBridgeLoop();
+        m_form->ResetBridge();
+    }
+    TProgramPlanWear(const TProgramPlanWear &) = delete;
+    TProgramPlanWear &operator=(const TProgramPlanWear &) = delete;
+
+    double BridgeWear(qint32 bridge, const QVariant &roadCategory) override
+    {
+        return CalcBridgeDamage(m_form, m_root.get(), bridge, roadCategory);
+    }
+    int DamageActionNo(double wear) override { return GetDamageActionNo(wear); }
+    QVariant SafeSpeed(const TPlanSpeedInput &input) override
+    {
+        TSafeSpeedInput speed = SafeSpeedInputOf(input.Category, input.RoadKind, input.Lanes, input.MaxGradientDiff,
+                                                 input.Width, input.Width2, input.HourlyTraffic, input.BridgeLength);
+        // The root is the structure's node of the last wear; without one no deck element limits the speed.
+        const TObjectNode *structure = m_root.get();
+        speed.DeckWear = [structure](qint16 element) {
+            return DeckElementWear(structure, element);
+        };
+        return CalcSafeSpeed(speed, false);
+    }
+    QVariant RequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadKind, const QVariant &lanes,
+                             int category, bool showMessage) override
+    {
+        // No jump to the traffic field: the run goes on with the next bridge.
+        return CalcRequiredGabarit(dailyTraffic, roadKind, lanes, category, showMessage);
+    }
+    IPlanScores *Scores(bool showMessage) override
+    {
+        TCalculatorScore *calculator = PrepareCalculatorScore(showMessage);
+        if (!calculator)
+            return nullptr;
+        m_scores = std::make_unique<TProgramPlanScores>(calculator);
+        return m_scores.get();
+    }
+    void ResetBridge() override
+    {
+        DeleteChildNodes(m_root.get());
+        m_form->ResetBridge();
+    }
+
+private:
+    TFormDamage *m_form;
+    std::unique_ptr<TObjectNode> m_root;
+    std::unique_ptr<TProgramPlanScores> m_scores;
+    // A spoiled normative file is reported once in the run.
+    TNormBatch m_batch;
+};
+
+} // namespace
+
+std::unique_ptr<IPlanWear> CreateProgramPlanWear(TFormDamage *form)
+{
+    if (!form)
+        return nullptr;
+    return std::make_unique<TProgramPlanWear>(form);
+}

@@ -1,0 +1,189 @@
+#include "loadcalc/repair/plan_eval.h"
+
+#include "framework/settings/config.h"
+#include "passport/bridge/module_bridge.h"
+#include "wear/numeric/safe_speed.h"
+
+#include <cmath>
+
+namespace {
+
+// Above this wear the repair takes the clearance shortfall into its width.
+constexpr double ShortfallWear = 25.0;
+
+std::optional<double> OptDouble(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<qint32> OptInt(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint32 i = value.toInt(&ok);
+    return ok ? std::optional<qint32>(i) : std::nullopt;
+}
+
+QVariant VariantOf(std::optional<qint32> value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+std::optional<qint64> RoundedScore(double value)
+{
+    return RoundHalfEven(value);
+}
+
+// The planning year stands as the in-memory current year while one bridge is asked, and the wear page forgets the
+// bridge however the bridge ends.
+class TPlanYearScope
+{
+public:
+    TPlanYearScope(int year, IPlanWear &wear)
+        : m_saved(CurrentYearLimits().CurrentYear)
+        , m_wear(wear)
+    {
+        CurrentYearLimits().CurrentYear = static_cast<short>(year);
+    }
+    ~TPlanYearScope()
+    {
+        CurrentYearLimits().CurrentYear = m_saved;
+        try {
+            m_wear.ResetBridge();
+        } catch (...) {
+            // The reset only drops a cache; the bridge's own error, if any, is the one to report.
+        }
+    }
+    TPlanYearScope(const TPlanYearScope &) = delete;
+    TPlanYearScope &operator=(const TPlanYearScope &) = delete;
+
+private:
+    short m_saved;
+    IPlanWear &m_wear;
+};
+
+} // namespace
+
+qint64 RoundHalfEven(double x)
+{
+    const double lower = std::floor(x);
+    const double diff = x - lower;
+    qint64 result = static_cast<qint64>(lower);
+    if (diff > 0.5 || (diff == 0.5 && result % 2 != 0))
+        ++result;
+    return result;
+}
+
+std::optional<qint64> CalcRepairCost(double wear, std::optional<double> length, std::optional<double> widthB,
+                                     double shortfall, double price, double factor)
+{
+    if (price == 0.0 || wear == -1.0 || factor == -1.0 || !length || !widthB)
+        return std::nullopt;
+    double x = factor * *widthB;
+    if (wear > ShortfallWear && shortfall > 0.0)
+        x += shortfall;
+    return RoundHalfEven(x * (price / 1000.0) * *length);
+}
+
+TPlanScores CalcPlanScores(IPlanScores &scores, int age, double wear, double tonnage, double speed, double design)
+{
+    TPlanScores result;
+    if (age >= 0)
+        result.Age = RoundedScore(scores.AgeScore(age));
+    if (wear >= 0.0)
+        result.Damage = RoundedScore(scores.DamageScore(wear));
+    if (tonnage >= 0.0)
+        result.Tonnage = RoundedScore(scores.TonnageScore(tonnage));
+    if (speed >= 0.0 && design > 0.0)
+        result.Speed = RoundedScore(scores.SpeedScore(speed / design));
+    return result;
+}
+
+std::optional<qint64> TotalScore(const TPlanScores &scores)
+{
+    if (!scores.Tonnage || !scores.Age || !scores.Damage || !scores.Speed)
+        return std::nullopt;
+    return *scores.Tonnage + *scores.Age + *scores.Damage + *scores.Speed;
+}
+
+QString PlanningYearError(int year, int currentYear)
+{
+    if (year >= currentYear)
+        return {};
+    return QStringLiteral("Год планирования должен быть больше или равен %1.").arg(currentYear);
+}
+
+TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bool first, IPlanWear &wear)
+{
+    TPlanBridgeResult result;
+    const TOptDouble growth = OptDouble(input.InpTrafficYearlyAdd);
+    const TOptInt inputYear = OptInt(input.InpTrafficYear);
+    result.VolumeOfTraffic = CurrentTraffic(year, OptInt(input.InpTrafficDaily), growth, inputYear);
+    const double hourly = CurrentTraffic(year, OptInt(input.InpTrafficHourly), growth, inputYear).value_or(0);
+    const int category = input.WayCategory.toInt();
+
+    TPlanYearScope yearScope(year, wear);
+    const double w = wear.BridgeWear(input.Bridge, input.WayCategory);
+    if (w == -1.0) {
+        result.ProtocolState = PlanStateNoWear;
+        result.ActionNo = -1;
+    } else {
+        result.ProtocolState = PlanStateCalculated;
+        result.Damage = w;
+        result.ActionNo = wear.DamageActionNo(w);
+    }
+    if (input.Estimation == QLatin1String("1"))
+        result.ProtocolState = PlanStateRepair;
+    else if (input.Estimation == QLatin1String("4"))
+        result.ProtocolState = PlanStateNoRepair;
+
+    const QVariant speed = wear.SafeSpeed({input.WayCategory, input.WayType, input.TraceNum, input.InpMaxDiffGradient,
+                                           input.WidthG, input.WidthG2, QVariant(hourly), input.BridgeLength});
+    result.Speed = OptDouble(speed);
+
+    const std::optional<qint32> buildingYear = OptInt(input.BuildingYear);
+    const int age = buildingYear ? year - *buildingYear : -1;
+    const double tonnage = OptDouble(input.TonnageStreamCommon).value_or(-1.0);
+    const double design = GetRoadDesignSpeed(category, input.WayType.toInt(), input.TraceNum.toInt());
+    // A file that fails its check leaves the scores, the total and the cost (its table 5) empty.
+    IPlanScores *scores = wear.Scores(first);
+    if (scores) {
+        result.Scores = CalcPlanScores(*scores, age, w, tonnage, result.Speed.value_or(-1.0), design);
+        result.TotalScore = TotalScore(result.Scores);
+    }
+
+    const QVariant required =
+        wear.RequiredGabarit(VariantOf(result.VolumeOfTraffic), input.WayType, input.TraceNum, category, first);
+    double shortfall = 0.0;
+    if (const std::optional<double> r = OptDouble(required)) {
+        shortfall = *r - (OptDouble(input.WidthG).value_or(0.0) + OptDouble(input.WidthG2).value_or(0.0));
+        if (shortfall < 0.0)
+            shortfall = 0.0;
+    }
+    if (scores && w != -1.0 && input.BuildPrice != 0.0) {
+        result.Money = CalcRepairCost(w, OptDouble(input.BridgeLength), OptDouble(input.WidthB), shortfall,
+                                      input.BuildPrice, scores->RepairFactor(w));
+    }
+    return result;
+}
+
+TPlanRunCounters RunPlanEvaluation(const QList<TPlanBridgeInput> &bridges, int year, IPlanWear &wear,
+                                   const TPlanPost &post, const TPlanStep &step)
+{
+    TPlanRunCounters counters;
+    for (qsizetype i = 0; i < bridges.size(); ++i) {
+        const TPlanBridgeResult result = EvaluatePlanBridge(bridges.at(i), year, i == 0, wear);
+        post(bridges.at(i), result);
+        ++counters.Calculated;
+        if (result.ProtocolState >= 2 && result.ProtocolState <= 5)
+            ++counters.States[result.ProtocolState - 2];
+        if (step && !step(counters))
+            break;
+    }
+    return counters;
+}
