@@ -113,6 +113,11 @@ void TFormBridge::BuildObjectView()
     });
     ScrollImage->OnFileNameChange.Set(this, [this](TScrollImage *) { ScrollImageFileNameChange(); });
     ScrollImage->OnCanLink.Set(this, [this](TScrollImage *, const QString &fileName) {
+        // Showing the stored link changes nothing, also in read-only mode; a new link needs a writable picture.
+        TTable *objects = Module->TblBrdObj;
+        if (objects->Active() && !objects->IsEmpty()
+            && objects->FieldByName(QStringLiteral("Obj_Source"))->AsString() == fileName)
+            return true;
         return GetObjectKind() == 1 && !ReadOnly() && FitsSource(fileName);
     });
     ScrollImage->OnDataSetEdit.Set(this, [this](TScrollImage *, const QString &fileName) {
