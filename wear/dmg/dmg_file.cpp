@@ -2,6 +2,7 @@
 
 #include "framework/routines/utils.h"
 #include "platform/text/cp1251.h"
+#include "wear/numeric/number_tokens.h"
 
 #include <QList>
 
@@ -75,27 +76,6 @@ QString Shown(QByteArrayView token)
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool ParseInt(QByteArrayView token, std::int32_t &value)
-{
-    const char *first = token.data();
-    const char *last = first + token.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto result = std::from_chars(first, last, value);
-    return result.ec == std::errc() && result.ptr == last;
-}
-
-bool ParseReal(QByteArrayView token, double &value)
-{
-    const char *first = token.data();
-    const char *last = first + token.size();
-    if (first != last && *first == '+')
-        ++first;
-    // The C form whatever the locale; "inf" and "nan" are refused below.
-    const auto result = std::from_chars(first, last, value, std::chars_format::general);
-    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
 // The lines of a file and the reading position in them.
@@ -183,7 +163,7 @@ public:
     std::int32_t ToInt(QByteArrayView token, std::int32_t line) const
     {
         std::int32_t value = 0;
-        if (!ParseInt(token, value))
+        if (!ParseTokenInt(token, value))
             Fail(QStringLiteral("\"%1\" не целое число").arg(Shown(token)), line);
         return value;
     }
@@ -191,7 +171,7 @@ public:
     double ToReal(QByteArrayView token, std::int32_t line) const
     {
         double value = 0;
-        if (!ParseReal(token, value))
+        if (!ParseTokenReal(token, value))
             Fail(QStringLiteral("\"%1\" не число").arg(Shown(token)), line);
         return value;
     }

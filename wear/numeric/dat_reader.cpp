@@ -1,4 +1,5 @@
 #include "wear/numeric/dat_reader.h"
+#include "wear/numeric/number_tokens.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,9 +70,7 @@ QList<QByteArrayView> TDatReader::NextTokens(std::int32_t count, const char *kin
     return tokens;
 }
 
-namespace {
-
-bool ParseInt(QByteArrayView token, std::int32_t &value)
+bool ParseTokenInt(QByteArrayView token, std::int32_t &value)
 {
     const char *first = token.data();
     const char *last = first + token.size();
@@ -81,7 +80,7 @@ bool ParseInt(QByteArrayView token, std::int32_t &value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-bool ParseReal(QByteArrayView token, double &value)
+bool ParseTokenReal(QByteArrayView token, double &value)
 {
     const char *first = token.data();
     const char *last = first + token.size();
@@ -92,6 +91,8 @@ bool ParseReal(QByteArrayView token, double &value)
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
+
+namespace {
 
 // The token as ASCII: the files are Windows-1251, which this room does not decode.
 QString Shown(QByteArrayView token)
@@ -110,7 +111,7 @@ std::vector<std::int32_t> TDatReader::ReadInts(std::int32_t count)
     const QList<QByteArrayView> tokens = NextTokens(count, "целых");
     std::vector<std::int32_t> values(std::size_t(tokens.size()));
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (!ParseInt(tokens[i], values[std::size_t(i)]))
+        if (!ParseTokenInt(tokens[i], values[std::size_t(i)]))
             Fail(QStringLiteral("\"%1\" не целое число").arg(Shown(tokens[i])), line);
     }
     return values;
@@ -122,7 +123,7 @@ std::vector<double> TDatReader::ReadReals(std::int32_t count)
     const QList<QByteArrayView> tokens = NextTokens(count, "вещественных");
     std::vector<double> values(std::size_t(tokens.size()));
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (!ParseReal(tokens[i], values[std::size_t(i)]))
+        if (!ParseTokenReal(tokens[i], values[std::size_t(i)]))
             Fail(QStringLiteral("\"%1\" не число").arg(Shown(tokens[i])), line);
     }
     return values;
@@ -133,12 +134,12 @@ void TDatReader::ReadRow(std::span<std::int32_t> ints, std::span<double> reals)
     const std::int32_t line = LineNo();
     const QList<QByteArrayView> tokens = NextTokens(std::int32_t(ints.size() + reals.size()), "в строке");
     for (std::size_t i = 0; i < ints.size(); ++i) {
-        if (!ParseInt(tokens[qsizetype(i)], ints[i]))
+        if (!ParseTokenInt(tokens[qsizetype(i)], ints[i]))
             Fail(QStringLiteral("\"%1\" не целое число").arg(Shown(tokens[qsizetype(i)])), line);
     }
     for (std::size_t i = 0; i < reals.size(); ++i) {
         const QByteArrayView token = tokens[qsizetype(ints.size() + i)];
-        if (!ParseReal(token, reals[i]))
+        if (!ParseTokenReal(token, reals[i]))
             Fail(QStringLiteral("\"%1\" не число").arg(Shown(token)), line);
     }
 }
