@@ -362,10 +362,6 @@ void TFormHtmlPrint::OpenInViewer()
             return;
         }
         m_viewer = window;
-        connect(window, &QObject::destroyed, this, [this, window] {
-            if (m_viewer == window)
-                m_viewer = nullptr;
-        });
         window->showMaximized();
         break;
     }

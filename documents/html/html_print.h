@@ -8,6 +8,7 @@
 
 #include "documents/print/any_print.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -108,5 +109,6 @@ private:
     bool m_askFileName = false;
     bool m_shownOutside = false;
     bool m_released = false;
-    THtmlViewer *m_viewer = nullptr;
+    // Cleared by Qt when the window goes, also while this dialog is being destroyed.
+    QPointer<THtmlViewer> m_viewer;
 };
