@@ -2,6 +2,7 @@
 
 #include "framework/forms/form_buttons.h"
 #include "framework/routines/data_utils.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "platform/base/exceptions.h"
@@ -28,6 +29,8 @@ TEditorOptionsDialog &EditorOptionsDialog()
     static TEditorOptionsDialog dialog;
     return dialog;
 }
+
+const TRequiredSeam EditorOptionsSeam("SetEditorOptionsDialog", [] { return bool(EditorOptionsDialog()); });
 
 } // namespace
 
@@ -63,10 +66,6 @@ void SetEditorOptionsDialog(TEditorOptionsDialog dialog)
 
 void TFormWithEditForm::ItemPopEditFormPropertyClick()
 {
-    if (!EditorOptionsDialog()) {
-        ShowUnfinishedNotice();
-        return;
-    }
     const bool accepted = EditorOptionsDialog()(this);
     UpdateState();
     if (!accepted)

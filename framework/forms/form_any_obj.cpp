@@ -9,6 +9,7 @@
 #include "framework/forms/tree_nodes.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/font_props.h"
@@ -42,6 +43,9 @@ TGridPrintDialogs &GridPrintDialogs()
     static TGridPrintDialogs dialogs;
     return dialogs;
 }
+
+const TRequiredSeam GridExcelSeam("TFormAnyObj::PrintGridToExcel", [] { return bool(GridPrintDialogs().Excel); });
+const TRequiredSeam GridHtmlSeam("TFormAnyObj::PrintGridToHtml", [] { return bool(GridPrintDialogs().Html); });
 
 // The record dialog the user works in, when that is the active window.
 TFormDlgInput *ActiveRecordDialog()
@@ -551,10 +555,6 @@ void TFormAnyObj::PrintGridToExcel(TDBGridEh *grid, const QString &caption, int 
 {
     if (!GridCanPrint(grid))
         return;
-    if (!GridPrintDialogs().Excel) {
-        ShowUnfinishedNotice();
-        return;
-    }
     GridPrintDialogs().Excel(GetBrowser(), grid, caption, listKind);
 }
 
@@ -562,10 +562,6 @@ void TFormAnyObj::PrintGridToHtml(TDBGridEh *grid, const QString &caption, int l
 {
     if (!GridCanPrint(grid))
         return;
-    if (!GridPrintDialogs().Html) {
-        ShowUnfinishedNotice();
-        return;
-    }
     GridPrintDialogs().Html(GetBrowser(), grid, caption, listKind);
     UpdateWindow();
 }

@@ -1,6 +1,7 @@
 #include "passport/bridge/form_bridge.h"
 
 #include "framework/controls/my_tree_view.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/main/form_any_open.h"
@@ -209,6 +210,9 @@ TFormBridge::TPrintPassportDialog &PrintPassportDialog()
     return dialog;
 }
 
+const TRequiredSeam PrintPassportSeam("TFormBridge::SetPrintPassportDialog",
+                                      [] { return bool(PrintPassportDialog()); });
+
 } // namespace
 
 void TFormBridge::SetPrintPassportDialog(TPrintPassportDialog dialog)
@@ -218,12 +222,7 @@ void TFormBridge::SetPrintPassportDialog(TPrintPassportDialog dialog)
 
 void TFormBridge::PrintPassport(bool allForms)
 {
-    const TPrintPassportDialog &dialog = PrintPassportDialog();
-    if (!dialog) {
-        ShowUnfinishedNotice();
-        return;
-    }
-    dialog(this, GetPageTag(), allForms);
+    PrintPassportDialog()(this, GetPageTag(), allForms);
 }
 
 // ---- The bridge clipboard ----

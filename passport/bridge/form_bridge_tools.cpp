@@ -1,5 +1,6 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/data_utils.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/span_checks.h"
@@ -20,6 +21,8 @@ TFormBridge::TAddBuildDialog &AddBuildDialog()
     static TFormBridge::TAddBuildDialog dialog;
     return dialog;
 }
+
+const TRequiredSeam AddBuildSeam("TFormBridge::SetAddBuildDialog", [] { return bool(AddBuildDialog()); });
 
 TRowValue RowOf(const TDataSet *dataSet)
 {
@@ -158,10 +161,6 @@ void TFormBridge::OpenAdditionalData()
         RaiseCheckFailure(this, bpBuilding, building, *failure);
 
     const TAddBuildDialog &dialog = AddBuildDialog();
-    if (!dialog) {
-        ShowUnfinishedNotice();
-        return;
-    }
     const qint32 buildingNo = building->FieldByName(QStringLiteral("Bld_No"))->AsInteger();
     // Whatever the dialog leaves unposted is dropped: before it opened the row held no edit.
     const auto dropLeftover = [this, building] {

@@ -7,6 +7,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/forms/module_images.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/grids_columns.h"
@@ -47,6 +48,9 @@ TFormAnyOpen::TAddBridgesDialog &AddBridgesDialog()
     static TFormAnyOpen::TAddBridgesDialog dialog;
     return dialog;
 }
+
+const TRequiredSeam OptionsSeam("TFormAnyOpen::SetOptionsDialog", [] { return bool(OptionsDialog()); });
+const TRequiredSeam AddBridgesSeam("TFormAnyOpen::SetAddBridgesDialog", [] { return bool(AddBridgesDialog()); });
 
 TFormAnyOpen::TListViewsRefresh &ListViewsRefresh()
 {
@@ -679,10 +683,6 @@ void TFormAnyOpen::AddBridgesToList()
     int kind = 0;
     qint32 id = 0;
     form->GetAddToListTarget(kind, id);
-    if (!AddBridgesDialog()) {
-        ShowUnfinishedNotice();
-        return;
-    }
     const qint32 listNo = AddBridgesDialog()(this, kind, id);
     update();
     if (listNo >= 0)
@@ -906,10 +906,6 @@ void TFormAnyOpen::SetOptionsDialog(TOptionsDialog dialog)
 
 void TFormAnyOpen::ItemViewOptionsClick()
 {
-    if (!OptionsDialog()) {
-        ShowUnfinishedNotice();
-        return;
-    }
     if (OptionsDialog()(this))
         ApplySettings();
 }

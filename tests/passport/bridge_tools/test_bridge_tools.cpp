@@ -2,6 +2,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/inp_titles.h"
 #include "framework/forms/editor_forms.h"
+#include "framework/routines/required_seams.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/span_checks.h"
@@ -501,20 +502,16 @@ private Q_SLOTS:
         QCOMPARE(fixture.Value(S("SELECT Bld_AddInfo FROM Building WHERE Bld_No = ?"), {fixture.Building}).toInt(), 2);
     }
 
-    // The checks passed: the dialog opens on the span structure in edit and its answer is stored, or
-    // the unfinished notice while there is no dialog.
+    // The checks passed: the dialog opens on the span structure in edit and its answer is stored.
     void additionalDataOpens_data()
     {
-        QTest::addColumn<bool>("dialog");
         QTest::addColumn<bool>("ownRow");
         QTest::addColumn<int>("stored");
-        QTest::newRow("no dialog yet") << false << false << 2;
-        QTest::newRow("its own data") << true << true << 1;
-        QTest::newRow("another's data") << true << false << 2;
+        QTest::newRow("its own data") << true << 1;
+        QTest::newRow("another's data") << false << 2;
     }
     void additionalDataOpens()
     {
-        QFETCH(bool, dialog);
         QFETCH(bool, ownRow);
         QFETCH(int, stored);
         TFixture fixture;
@@ -524,24 +521,33 @@ private Q_SLOTS:
         QVERIFY(building->Locate(S("Bld_No"), fixture.Building));
         qint32 shownOn = -1;
         TDataSetState stateShown = dsInactive;
-        if (dialog)
-            TFormBridge::SetAddBuildDialog([&](QWidget *, qint32 buildingNo) {
-                shownOn = buildingNo;
-                stateShown = building->State();
-                return ownRow;
-            });
+        TFormBridge::SetAddBuildDialog([&](QWidget *, qint32 buildingNo) {
+            shownOn = buildingNo;
+            stateShown = building->State();
+            return ownRow;
+        });
+        auto clearDialog = qScopeGuard([] { TFormBridge::SetAddBuildDialog({}); });
         TAnswerer answerer;
         answerer.Answers = {IDYES};
         TDBInpListBox *editor =
             fixture.Editor(S("Building"), fixture.Form->Module->SourceTblBuilding, S("Look_BuildAddition"));
         fixture.Form->BridgeFieldTools(editor, nullptr, -1);
-        QCOMPARE(answerer.Asked.size(), dialog ? 1 : 2);
-        QCOMPARE(answerer.Asked.last().startsWith(S("Срочно доделать...")), !dialog);
-        QCOMPARE(shownOn, dialog ? fixture.Building : -1);
-        QCOMPARE(stateShown, dialog ? dsEdit : dsInactive);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(shownOn, fixture.Building);
+        QCOMPARE(stateShown, dsEdit);
         QCOMPARE(building->State(), dsBrowse);
         QCOMPARE(fixture.Value(S("SELECT Bld_AddInfo FROM Building WHERE Bld_No = ?"), {fixture.Building}).toInt(),
                  stored);
+    }
+
+    // Without the dialog the program does not start: the seam is named at the start, never met by the command.
+    void additionalDataDialogIsRequired()
+    {
+        TFormBridge::SetAddBuildDialog({});
+        QVERIFY(MissingRequiredSeams().contains(S("TFormBridge::SetAddBuildDialog")));
+        TFormBridge::SetAddBuildDialog([](QWidget *, qint32) { return false; });
+        QVERIFY(!MissingRequiredSeams().contains(S("TFormBridge::SetAddBuildDialog")));
+        TFormBridge::SetAddBuildDialog({});
     }
 
     // ---- The query view ----

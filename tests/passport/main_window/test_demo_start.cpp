@@ -2,6 +2,7 @@
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/form_any_obj.h"
+#include "framework/routines/required_seams.h"
 #include "framework/settings/config.h"
 #include "passport/database/form_database_contents.h"
 #include "passport/main/form_main.h"
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         RegisterVelmarodObjectForms();
+        // The program fills every seam its commands call.
+        QCOMPARE(MissingRequiredSeams(), QStringList());
         RegisterObjectForm({TObjectFormKind::Way,
                             [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFolderForm(browser, lcWays); },
                             {}});
