@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 
+#include "app/longevity_chart.h"
 #include "app/plan_wear_program.h"
 
 #include "documents/excel/excel_print.h"
@@ -56,6 +57,7 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
     SetProgramWearServices(ProgramWearServices());
+    InstallLongevityChart();
     // The options dialog: the main window's with its rules, the field-list editors' on the page "Форма"; its
     // page "Износ" reaches the wear page.
     static TOptionsWearPage optionsWearPage;

@@ -7,7 +7,7 @@
 TDamageConfig::TDamageConfig(QObject *parent)
     : QObject(parent)
     , m_folderDmgFile(GetAppRootFolder() + QStringLiteral("DmgFiles"))
-    , m_dmgDiagramTemplate(GetAppRootFolder() + QStringLiteral("Excel/График долговечности.xlt"))
+    , m_dmgDiagramTemplate(GetAppRootFolder() + QStringLiteral("Excel/График долговечности.xltx"))
 {}
 
 void TDamageConfig::Assign(const TDamageConfig &other)

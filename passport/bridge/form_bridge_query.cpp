@@ -9,6 +9,7 @@
 #include "framework/settings/config.h"
 #include "framework/settings/reopen_string_list.h"
 #include "passport/bridge/bridge_cascade.h"
+#include "passport/database/form_list_export.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -854,8 +855,17 @@ void TFormBridge::BuildExportMenu(QMenu *menu)
         item->setData(i);
         item->setStatusTip(QStringLiteral("Экспорт текущего списка в базу данных \"%1\"").arg(folders.at(i)));
         item->setProperty("HelpContext", 5526);
-        // The export dialog comes later.
-        ConnectGuarded(item, &QAction::triggered, this, [] { ShowUnfinishedNotice(); });
+        const QString folder = folders.at(i);
+        ConnectGuarded(item, &QAction::triggered, this, [this, folder] {
+            const qint32 listNo = ShownList();
+            if (listNo <= 0)
+                return;
+            const QString name =
+                WorkDb()
+                    ->SelectValue(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_No = ?"), {listNo})
+                    .toString();
+            TFormListExport::Execute(GetBrowser(), name, GetDatabaseNumber(), listNo, folder);
+        });
     }
 }
 

@@ -53,7 +53,7 @@ constexpr TRoomList Rooms[] = {
     {"platform",  InOrder, "base text registry db ui shell grid office"},
     {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs"},
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
-    {"documents", InOrder, "word print excel html reports"},
+    {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},
     {"wear",      InOrder, "numeric dmg model norms forms dialogs"},
     {"loadcalc",  Listed,  "loads section adddata span forms repair"},

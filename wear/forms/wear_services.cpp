@@ -10,6 +10,12 @@ IWearServices StandIns;
 IWearServices *Installed = nullptr;
 IWearServices *Program = nullptr;
 
+TLongevityChartHook &ChartHook()
+{
+    static TLongevityChartHook hook;
+    return hook;
+}
+
 QHash<QString, TDmgDialogFactory> &DialogClasses()
 {
     static QHash<QString, TDmgDialogFactory> classes;
@@ -62,9 +68,17 @@ bool IWearServices::ChooseDmgFolder(TFormDamage *)
     return false;
 }
 
-void IWearServices::ShowLongevityChart(TFormDamage *)
+void IWearServices::ShowLongevityChart(TFormDamage *form)
 {
-    ShowUnfinishedNotice();
+    if (ChartHook())
+        ChartHook()(form);
+    else
+        ShowUnfinishedNotice();
+}
+
+void SetLongevityChartHook(TLongevityChartHook hook)
+{
+    ChartHook() = std::move(hook);
 }
 
 void IWearServices::ChangeCurrentYear(TFormDamage *, int)

@@ -49,6 +49,11 @@ public:
     virtual void ChangeCurrentYear(TFormDamage *form, int year);
 };
 
+// The program's durability chart, which the stand-in ShowLongevityChart opens when it is set (the chart is
+// made beside the wear layer, so the program connects it); empty: the notice again.
+using TLongevityChartHook = std::function<void(TFormDamage *form)>;
+void SetLongevityChartHook(TLongevityChartHook hook);
+
 // The services the page uses: those set, else the program's, else the stand-ins. The page owns none of them.
 IWearServices *WearServices();
 void SetWearServices(IWearServices *services);

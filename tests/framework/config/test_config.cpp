@@ -193,7 +193,7 @@ QList<TDefault> Defaults()
         {QStringLiteral("DamageConfig.DmgCreateSupBuildingsType"), 1},
         {QStringLiteral("DamageConfig.DmgCreateSupExtra"), -1.0},
         {QStringLiteral("DamageConfig.DmgCreateSupPedestalsNeed"), 1},
-        {QStringLiteral("DamageConfig.DmgDiagramTemplate"), root + S("Excel/График долговечности.xlt")},
+        {QStringLiteral("DamageConfig.DmgDiagramTemplate"), root + S("Excel/График долговечности.xltx")},
         {QStringLiteral("DamageConfig.DmgDiagramCloseExcel"), false},
         {QStringLiteral("DamageConfig.DmgDiagramLength"), 56},
         {QStringLiteral("DamageConfig.SafeSpeed_DatCRC"), 0u},

@@ -1510,6 +1510,37 @@ private Q_SLOTS:
             db->SelectValue(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {m_fx.Object}).toString(),
             relative);
     }
+
+    // The export submenu of a list names the recent databases after the open one; an item opens the export of
+    // the shown list into that database.
+    void exportMenuOpensTheListExport()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcList);
+        const QString target = QDir(m_home->path()).filePath(QStringLiteral("Другая"));
+        const QString open = GetConfig()->FolderDatabase();
+        GetConfig()->SetFolderDatabase(target);
+        GetConfig()->SetFolderDatabase(open);
+        TFormBridge *form = Bridges(*m_run);
+        form->BuildExportMenu(form->MenuExport);
+        const QList<QAction *> items = form->MenuExport->actions();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first()->text(), QStringLiteral("&1 ") + target);
+        QStringList shown;
+        SetModalRunner([&](QDialog *dialog) {
+            const auto *label = dialog->findChild<QLabel *>(QStringLiteral("LabelExportFolder"));
+            shown << dialog->objectName() << dialog->windowTitle() << (label ? label->text() : QString());
+            dialog->reject();
+            return dialog->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        items.first()->trigger();
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("FormListExport"), QStringLiteral("Экспорт списка мостов ") + ListName,
+                              QStringLiteral("Экспорт в папку ") + target}));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
 };
 
 int main(int argc, char **argv)
