@@ -403,9 +403,15 @@ void TDBInpListBox::PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBIn
         if (DBLinesSource()->IsLineReadOnly(i)) {
             TField *field = GetLineField(i);
             if (field && field->Lookup() && sourceDataSet) {
+                // A value chosen from the list fills the line as typed text does.
+                const TField *ownKey = DataSet() ? DataSet()->FindField(field->KeyFields) : nullptr;
+                if (onlyIntoBlankLines && ownKey && !ownKey->IsNull() && ownKey->AsInteger() != -1)
+                    continue;
                 const TField *keyField = sourceDataSet->FindField(field->KeyFields);
                 const QVariant value = keyField ? keyField->Value() : QVariant();
                 const bool integer = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
+                if (onlyNotBlankData && (!integer || value.toInt() == -1))
+                    continue;
                 AssignLookupKey(field, integer ? value : QVariant(-1));
                 changed = true;
             }

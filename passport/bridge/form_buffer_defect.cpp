@@ -249,9 +249,14 @@ void TFormBufferDefectView::PasteToForm(quint32 databaseNo)
         }
         throw;
     }
-    if (withParams && bridge) {
+    if (!bridge)
+        return;
+    if (withParams) {
         RefreshWithoutPrompt([bridge, defect] { bridge->RefreshDefects(defect); });
         bridge->Module->UpdateMaxDefectCategories();
+    } else if (!form->Editing()) {
+        // Nothing waits to be posted: the list is read again on the defect.
+        bridge->RefreshDefects(defect);
     }
 }
 

@@ -431,8 +431,9 @@ void TestDBInpListBox::copyAndPaste_data()
         << false << true << true << false << TRecord{QStringLiteral("Мост"), 12.5, Null, 1, 2};
     QTest::newRow("copy the current line only")
         << false << false << false << false << TRecord{QStringLiteral("Мост"), Null, 4, 2, Null};
+    // The material chosen in the form (2) stays; the empty kind takes the source's.
     QTest::newRow("paste only into blank lines never overwrites")
-        << true << true << true << true << TRecord{QStringLiteral("Путепровод"), 12.5, 4, 1, 2};
+        << true << true << true << true << TRecord{QStringLiteral("Путепровод"), 12.5, 4, 2, 2};
     QTest::newRow("paste all lines, blank data too")
         << true << true << false << false << TRecord{QStringLiteral("Мост"), 12.5, Null, 1, 2};
 }

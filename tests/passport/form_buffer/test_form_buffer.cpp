@@ -211,6 +211,12 @@ private Q_SLOTS:
         SetCommon(into, "Cm_NearestPoint", QStringLiteral("Бета"));
         SetCommon(into, "Cm_HeightSize", QVariant());
         SetCommon(third, "Cm_NearestPoint", QVariant());
+        // A value chosen from a list counts as filled; -1 (none chosen) as blank.
+        const QList<QVariantList> regions = Db()->SelectRows(QStringLiteral("SELECT Reg_No FROM Region LIMIT 2"));
+        QCOMPARE(regions.size(), 2);
+        SetCommon(from, "Cm_Region", regions[0][0]);
+        SetCommon(into, "Cm_Region", regions[1][0]);
+        SetCommon(third, "Cm_Region", -1);
 
         QVERIFY(OpenPassport(from, bpCommon));
         Script({});
@@ -228,6 +234,7 @@ private Q_SLOTS:
         Form()->CommitChanges();
         QCOMPARE(Common("Cm_NearestPoint", into).toString(), QStringLiteral("Бета"));
         QCOMPARE(Common("Cm_HeightSize", into).toString(), QStringLiteral("5,2"));
+        QCOMPARE(Common("Cm_Region", into), regions[1][0]);
 
         Stop();
         QVERIFY(Start());
@@ -238,6 +245,7 @@ private Q_SLOTS:
         QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditPasteClick));
         Form()->CommitChanges();
         QCOMPARE(Common("Cm_NearestPoint", third).toString(), QStringLiteral("Альфа"));
+        QCOMPARE(Common("Cm_Region", third), regions[0][0]);
     }
 
     // The view shows the buffer under the page's caption; its paste button pastes into the form.
