@@ -155,6 +155,7 @@ private Q_SLOTS:
     void clearForm();
     void copyAndPaste_data();
     void copyAndPaste();
+    void pasteOnlyNotBlankKeepsChoices();
     void stringsBox();
 };
 
@@ -455,6 +456,17 @@ void TestDBInpListBox::copyAndPaste()
         from->CopyLinesTo(allLines, flag1, into);
     into->PostData();
     QCOMPARE(TFixture::Record(into->DataSet()), after);
+}
+
+// A list line the source left unchosen (-1 or NULL) is blank data: "only non-blank data" keeps the form's choice.
+void TestDBInpListBox::pasteOnlyNotBlankKeepsChoices()
+{
+    TFixture fixture;
+    TDBInpListBox *from = fixture.AddEditor({QStringLiteral("Мост"), Null, Null, -1, Null});
+    TDBInpListBox *into = fixture.AddEditor({QStringLiteral("Путепровод"), 7.0, 2, 2, 1});
+    into->PasteLinesFrom(true, false, from, true);
+    into->PostData();
+    QCOMPARE(TFixture::Record(into->DataSet()), (TRecord{QStringLiteral("Мост"), 7.0, 2, 2, 1}));
 }
 
 void TestDBInpListBox::stringsBox()
