@@ -10,6 +10,7 @@
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/bridge/form_buffer_defect.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
 #include "passport/database/form_tasks.h"
@@ -43,6 +44,8 @@ void RegisterVelmarodObjectForms()
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
                         {}});
     RegisterBridgeLevels();
+    // The form buffer of the passport pages: the defects with their parameters, the road kind of the general data.
+    RegisterBridgeBufferKinds();
     RegisterObjectForm({TObjectFormKind::Regions,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormRegions(browser); },
                         {}});

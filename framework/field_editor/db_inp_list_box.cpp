@@ -349,6 +349,16 @@ TCheckDataResult TDBInpListBox::CheckDataResult(bool showLines, bool reportSucce
 
 // ---- Copying between two forms ----
 
+namespace {
+
+bool IsCalculatedLine(const TDBInpListBox *listBox, int line)
+{
+    const TField *field = listBox->GetLineField(line);
+    return field && field->Calculated();
+}
+
+} // namespace
+
 void TDBInpListBox::CopyLinesTo(bool allLines, bool copyBlankValues, TDBInpListBox *target)
 {
     if (!target)
@@ -357,6 +367,9 @@ void TDBInpListBox::CopyLinesTo(bool allLines, bool copyBlankValues, TDBInpListB
     const int last = allLines ? std::min(LineCount(), target->LineCount()) - 1 : CurrentLine();
     TDataSet *dataSet = DataSet();
     for (int i = std::max(first, 0); i <= last && i < target->LineCount(); ++i) {
+        // A calculated line has no value of its own to carry over.
+        if (IsCalculatedLine(this, i) || IsCalculatedLine(target, i))
+            continue;
         if (DBLinesSource()->IsLineReadOnly(i)) {
             TField *targetField = target->GetLineField(i);
             if (targetField && targetField->Lookup() && dataSet) {
@@ -375,7 +388,8 @@ void TDBInpListBox::CopyLinesTo(bool allLines, bool copyBlankValues, TDBInpListB
     target->RefreshLookupLines();
 }
 
-void TDBInpListBox::PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBInpListBox *source, bool onlyNotBlankData)
+void TDBInpListBox::PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBInpListBox *source, bool onlyNotBlankData,
+                                   const QList<int> &leftOut)
 {
     if (!source)
         return;
@@ -384,12 +398,20 @@ void TDBInpListBox::PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBIn
     TDataSet *sourceDataSet = source->DataSet();
     bool changed = false;
     for (int i = std::max(first, 0); i <= last && i < source->LineCount(); ++i) {
+        if (leftOut.contains(i) || IsCalculatedLine(this, i) || IsCalculatedLine(source, i))
+            continue;
         if (DBLinesSource()->IsLineReadOnly(i)) {
             TField *field = GetLineField(i);
             if (field && field->Lookup() && sourceDataSet) {
+                // A value chosen from the list fills the line as typed text does.
+                const TField *ownKey = DataSet() ? DataSet()->FindField(field->KeyFields) : nullptr;
+                if (onlyIntoBlankLines && ownKey && !ownKey->IsNull() && ownKey->AsInteger() != -1)
+                    continue;
                 const TField *keyField = sourceDataSet->FindField(field->KeyFields);
                 const QVariant value = keyField ? keyField->Value() : QVariant();
                 const bool integer = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
+                if (onlyNotBlankData && (!integer || value.toInt() == -1))
+                    continue;
                 AssignLookupKey(field, integer ? value : QVariant(-1));
                 changed = true;
             }

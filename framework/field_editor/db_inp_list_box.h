@@ -10,6 +10,7 @@
 
 #include "framework/field_editor/inp_list_box.h"
 
+#include <QList>
 #include <QVariant>
 
 #include <functional>
@@ -78,7 +79,9 @@ public:
     void FillDefaultValues();
     // Both list boxes show the same descriptions line for line.
     void CopyLinesTo(bool allLines, bool copyBlankValues, TDBInpListBox *target);
-    void PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBInpListBox *source, bool onlyNotBlankData);
+    // The lines of `leftOut` keep what they hold.
+    void PasteLinesFrom(bool allLines, bool onlyIntoBlankLines, TDBInpListBox *source, bool onlyNotBlankData,
+                        const QList<int> &leftOut = {});
     // Writes the list as an HTML table (Windows-1251) under the title and the
     // caption; without `withLines` only the head and the closing tags.
     void SaveAsHtml(const QString &fileName, const QString &title, const QString &caption, bool withLines = true);

@@ -1,5 +1,6 @@
 #include "passport/main/form_any_open.h"
 
+#include "framework/buffer/form_edit_copy.h"
 #include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
@@ -838,20 +839,23 @@ void TFormAnyOpen::UpdateSelectKeys()
         key->setEnabled(on);
 }
 
-// The copy, paste and buffer dialogs of input forms come with the form buffer.
+// The form buffer keeps the number of the database it was filled from.
 void TFormAnyOpen::ItemFormEditCopyClick()
 {
-    ShowUnfinishedNotice();
+    TFormAnyObj *form = GetViewForm();
+    FormEditCopy(this, form ? form->GetActiveEditor() : nullptr, GetDatabaseNumber());
 }
 
 void TFormAnyOpen::ItemFormEditPasteClick()
 {
-    ShowUnfinishedNotice();
+    TFormAnyObj *form = GetViewForm();
+    FormEditPaste(this, form ? form->GetActiveEditor() : nullptr, GetDatabaseNumber());
 }
 
 void TFormAnyOpen::ItemFormEditBufferViewClick()
 {
-    ShowUnfinishedNotice();
+    TFormAnyObj *form = GetViewForm();
+    FormEditBufferView(this, form ? form->GetActiveEditor() : nullptr, GetDatabaseNumber());
 }
 
 void TFormAnyOpen::ItemFormEditClearClick()

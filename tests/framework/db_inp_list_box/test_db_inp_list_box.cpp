@@ -155,6 +155,7 @@ private Q_SLOTS:
     void clearForm();
     void copyAndPaste_data();
     void copyAndPaste();
+    void pasteOnlyNotBlankKeepsChoices();
     void stringsBox();
 };
 
@@ -431,8 +432,9 @@ void TestDBInpListBox::copyAndPaste_data()
         << false << true << true << false << TRecord{QStringLiteral("Мост"), 12.5, Null, 1, 2};
     QTest::newRow("copy the current line only")
         << false << false << false << false << TRecord{QStringLiteral("Мост"), Null, 4, 2, Null};
+    // The material chosen in the form (2) stays; the empty kind takes the source's.
     QTest::newRow("paste only into blank lines never overwrites")
-        << true << true << true << true << TRecord{QStringLiteral("Путепровод"), 12.5, 4, 1, 2};
+        << true << true << true << true << TRecord{QStringLiteral("Путепровод"), 12.5, 4, 2, 2};
     QTest::newRow("paste all lines, blank data too")
         << true << true << false << false << TRecord{QStringLiteral("Мост"), 12.5, Null, 1, 2};
 }
@@ -454,6 +456,17 @@ void TestDBInpListBox::copyAndPaste()
         from->CopyLinesTo(allLines, flag1, into);
     into->PostData();
     QCOMPARE(TFixture::Record(into->DataSet()), after);
+}
+
+// A list line the source left unchosen (-1 or NULL) is blank data: "only non-blank data" keeps the form's choice.
+void TestDBInpListBox::pasteOnlyNotBlankKeepsChoices()
+{
+    TFixture fixture;
+    TDBInpListBox *from = fixture.AddEditor({QStringLiteral("Мост"), Null, Null, -1, Null});
+    TDBInpListBox *into = fixture.AddEditor({QStringLiteral("Путепровод"), 7.0, 2, 2, 1});
+    into->PasteLinesFrom(true, false, from, true);
+    into->PostData();
+    QCOMPARE(TFixture::Record(into->DataSet()), (TRecord{QStringLiteral("Мост"), 7.0, 2, 2, 1}));
 }
 
 void TestDBInpListBox::stringsBox()
