@@ -43,6 +43,13 @@ TDmgInputList::TDmgInputList(const QString &titlesTable, const QList<TLine> &lin
     ConnectGuarded(this, &QTableWidget::itemChanged, this, &TDmgInputList::ItemChanged);
 }
 
+void TDmgInputList::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    // The titles wrap at the width the list now has.
+    resizeRowsToContents();
+}
+
 int TDmgInputList::LineOf(const QString &fieldName) const
 {
     for (int i = 0; i < m_lines.size(); ++i)

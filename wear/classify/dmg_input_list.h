@@ -29,6 +29,9 @@ public:
     // The text typed into an input line (the line's old text is back when this raises).
     std::function<void(int line, const QString &text)> OnEdited;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void ItemChanged(QTableWidgetItem *item);
 

@@ -143,6 +143,16 @@ void TFormDmgAny::BuildGrids(bool kindsGrid, bool kindMaxColumn, bool areaGrid, 
         layout->addWidget(DBGridExtent1);
         ConnectGuarded(DBGridExtent1, &QTableWidget::itemChanged, this, &TFormDmgAny::AreaItemChanged);
     }
+    // The narrow columns take the width of their headings; the name takes the rest.
+    for (int column : {int(ColNum), int(ColDamage), int(ColParamName), int(ColValue)})
+        DBGridExtent->resizeColumnToContents(column);
+    if (DBGridExtent1)
+        for (int column : {int(AreaNum), int(AreaDamage), int(AreaWidth), int(AreaLength)})
+            DBGridExtent1->resizeColumnToContents(column);
+    if (DBGridTop)
+        for (int column = 0; column < DBGridTop->columnCount(); ++column)
+            if (column != 1)
+                DBGridTop->resizeColumnToContents(column);
     FooterExtent = new QLabel(panel);
     FooterExtent->setObjectName(QStringLiteral("FooterExtent"));
     layout->addWidget(FooterExtent);

@@ -76,7 +76,7 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     DBGridBeamSag->setHorizontalHeaderLabels({QStringLiteral("Балки"), QStringLiteral("Величина провисания (f), мм"),
                                               QStringLiteral("L/f"), QStringLiteral("Износ, %")});
     DBGridBeamSag->verticalHeader()->setVisible(false);
-    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(ColSag, QHeaderView::Stretch);
+    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGridBeamSag->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(DBGridBeamSag, 1);
     FooterBeams = new QLabel(this);
