@@ -1,6 +1,7 @@
 #include "wear/classify/form_dmg_sag.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "wear/classify/dmg_input_list.h"
 
@@ -100,6 +101,14 @@ void TFormDmgBuildSag::SetDmgFileName(const QString &path)
 {
     TFormDmgAbstract::SetDmgFileName(path);
     const QByteArray bytes = ReadDmgBytes(path);
+    // Without the span's length the sag limits cannot be worked out; that is no fault of the file.
+    if (!(m_context.SpanLength > 0)) {
+        ShowMessageBox(QStringLiteral("Не задана длина пролетного строения №%1.\r\n\r\nВведите длину пролета в "
+                                      "данных пролетного строения, затем задайте износ по прогибам балок.")
+                           .arg(m_context.Key.Part),
+                       QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        Abort();
+    }
     m_file = ReadLayout([&] { return ReadDmgBuildSag(bytes, m_context.SpanLength, m_context.SpanType); });
     m_read = true;
     for (TBeam &beam : m_beams)

@@ -635,6 +635,25 @@ private Q_SLOTS:
         QCOMPARE(many->Beams().size(), std::size_t(100));
     }
 
+    // A span without its length gets its own message and no dialog, not the spoiled-file one.
+    void spanWithoutLength()
+    {
+        TDmgDialogContext context;
+        context.Db = Db();
+        context.Key = {FixtureBridge, 4, 1220};
+        context.SpanType = 186;
+        TAnswerer answerer;
+        bool aborted = false;
+        try {
+            MakeDialog<TFormDmgBuildSag>(m_files.path(), SagFixture, context);
+        } catch (const EAbort &) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Не задана длина пролетного строения №4.")));
+    }
+
     void railingDialogs()
     {
         TDmgDialogContext context;
