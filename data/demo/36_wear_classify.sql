@@ -48,3 +48,6 @@ UPDATE DmgData SET DD_InputDamage = 26.4 WHERE DD_Bridge = 1 AND DD_BldSup = -1 
 UPDATE DmgData SET DD_InputDamage = 13.75 WHERE DD_Bridge = 1 AND DD_BldSup = 1 AND DD_Element = 1220;
 UPDATE DmgData SET DD_InputDamage = 15.0 WHERE DD_Bridge = 1 AND DD_BldSup = -1 AND DD_Element = 153;
 UPDATE DmgData SET DD_InputDamage = 12.0 WHERE DD_Bridge = 1 AND DD_BldSup = -1 AND DD_Element = 154;
+
+-- The structure's wear at the current year as the wear page computes it from these values.
+UPDATE State SET St_Damage = 22.48, St_ActionNo = 3 WHERE St_Bridge = 1;
