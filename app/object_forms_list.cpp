@@ -22,6 +22,7 @@
 #include "passport/roads/form_way.h"
 #include "passport/roads/levels_way.h"
 #include "platform/ui/modal.h"
+#include "wear/classify/classify_register.h"
 #include "wear/dialogs/options_wear.h"
 #include "wear/dialogs/wear_commands.h"
 #include "wear/forms/form_damage.h"
@@ -61,6 +62,8 @@ void RegisterVelmarodObjectForms()
                         {}});
     SetProgramWearServices(ProgramWearServices());
     InstallLongevityChart();
+    // The classification dialogs of the wear input, found by their class names.
+    RegisterClassificationDialogs();
     // The options dialog: the main window's with its rules, the field-list editors' on the page "Форма"; its
     // page "Износ" reaches the wear page.
     static TOptionsWearPage optionsWearPage;

@@ -55,7 +55,7 @@ constexpr TRoomList Rooms[] = {
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},
-    {"wear",      InOrder, "numeric dmg model norms forms dialogs"},
+    {"wear",      InOrder, "numeric dmg model norms forms dialogs classify"},
     {"loadcalc",  Listed,  "loads section adddata span forms repair"},
 };
 

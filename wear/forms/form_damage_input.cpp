@@ -400,9 +400,11 @@ std::unique_ptr<IDmgDialog> TFormDamage::CreateClassificationDialog(qint16 eleme
         Inform(QStringLiteral("Неверная ссылка на классификационную таблицу."), QStringLiteral("Ошибка"));
         return nullptr;
     }
-    const TDmgDialogFactory factory = FindDmgDialogClass(QStringLiteral("TFormDmg") + name.toString().trimmed());
+    const QString className = QStringLiteral("TFormDmg") + name.toString().trimmed();
+    const TDmgDialogFactory factory = FindDmgDialogClass(className);
     if (!factory) {
-        ShowUnfinishedNotice();
+        Inform(QStringLiteral("Неизвестная форма классификационной таблицы \"%1\".").arg(className),
+               QStringLiteral("Ошибка"));
         return nullptr;
     }
     return factory(this, element);

@@ -1,0 +1,170 @@
+#include "wear/classify/form_dmg_abstract.h"
+
+#include "platform/text/cp1251.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const DmgCancelQuestion = "Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?";
+
+} // namespace
+
+TFormDmgAbstract::TFormDmgAbstract(TDmgDialogContext context, QWidget *parent)
+    : QDialog(parent, DialogWindowFlags() | Qt::WindowMaximizeButtonHint)
+    , m_context(std::move(context))
+{
+    auto *layout = new QVBoxLayout(this);
+    m_client = new QVBoxLayout;
+    layout->addLayout(m_client, 1);
+    auto *bottom = new QHBoxLayout;
+    LabelFile = new QLabel(this);
+    LabelFile->setObjectName(QStringLiteral("LabelFile"));
+    LabelFile->setToolTip(QStringLiteral("Двойной щелчок открывает файл для просмотра"));
+    LabelFile->installEventFilter(this);
+    bottom->addWidget(LabelFile, 1);
+    BtnClear = new QPushButton(QStringLiteral("О&чистить"), this);
+    BtnClear->setObjectName(QStringLiteral("BtnClear"));
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    // Enter does not close the dialog: no button is the default one.
+    for (QPushButton *button : {BtnClear, BtnOK, BtnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        bottom->addWidget(button);
+    }
+    layout->addLayout(bottom);
+    BtnOK->setEnabled(false);
+    BtnClear->setEnabled(false);
+    ConnectGuarded(BtnOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    ConnectGuarded(BtnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    ConnectGuarded(BtnClear, &QPushButton::clicked, this, [this] {
+        ClearData();
+        Modified();
+    });
+    resize(760, 520);
+}
+
+void TFormDmgAbstract::SetDmgFileName(const QString &path)
+{
+    m_fileName = path;
+    LabelFile->setText(QDir::toNativeSeparators(path));
+}
+
+void TFormDmgAbstract::ShowDamage(int, double value)
+{
+    BtnClear->setEnabled(value != 0);
+}
+
+QByteArray TFormDmgAbstract::ReadDmgBytes(const QString &path) const
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.absoluteDir().exists())
+        throw EDmgFileError(TDmgFileErrorKind::FolderInvalid, QStringLiteral("Неверное имя файла"));
+    if (!info.isFile())
+        throw EDmgFileError(TDmgFileErrorKind::FileMissing, QStringLiteral("Файл не найден"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDmgFileError(TDmgFileErrorKind::Malformed, file.errorString());
+    return file.readAll();
+}
+
+void TFormDmgAbstract::Modified()
+{
+    BtnOK->setEnabled(true);
+    UpdateClear();
+}
+
+void TFormDmgAbstract::UpdateClear()
+{
+    ShowDamage(1, GetDamage(1));
+}
+
+void TFormDmgAbstract::Write(const TDmgDialogWrite &write)
+{
+    WriteDmgDialogValues(m_context.Db, m_context.Key, write);
+    if (m_context.AfterSave)
+        m_context.AfterSave();
+}
+
+void TFormDmgAbstract::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Guard(this, [this] {
+        {
+            const QScopedValueRollback loading(m_loading, true);
+            LoadData();
+        }
+        const double wear = GetDamage(1);
+        BtnClear->setEnabled(wear != 0);
+        BtnOK->setEnabled(!m_context.StoredWear || *m_context.StoredWear != wear);
+    });
+}
+
+void TFormDmgAbstract::done(int result)
+{
+    Guard(this, [this, result] {
+        if (result == QDialog::Accepted) {
+            SaveData();
+        } else if (BtnOK->isEnabled()) {
+            const int answer = ShowMessageBox(QString::fromUtf8(DmgCancelQuestion), QStringLiteral("Отмена изменений"),
+                                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+            if (answer != IDYES)
+                return;
+        }
+        QDialog::done(result);
+    });
+}
+
+bool TFormDmgAbstract::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LabelFile && event->type() == QEvent::MouseButtonDblClick) {
+        Guard(this, &TFormDmgAbstract::ShowFileViewer);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormDmgAbstract::ShowFileViewer()
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageBox(QStringLiteral("Не удается открыть файл %1.").arg(QDir::toNativeSeparators(m_fileName)),
+                       QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    QDialog viewer(this, DialogWindowFlags() | Qt::WindowMaximizeButtonHint);
+    viewer.setObjectName(QStringLiteral("DmgFileViewer"));
+    viewer.setWindowTitle(QDir::toNativeSeparators(m_fileName));
+    auto *layout = new QVBoxLayout(&viewer);
+    auto *text = new QPlainTextEdit(&viewer);
+    text->setObjectName(QStringLiteral("DmgFileText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QString content = Cp1251Decode(file.readAll());
+    content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text->setPlainText(content);
+    layout->addWidget(text);
+    viewer.resize(800, 600);
+    viewer.setWindowState(Qt::WindowMaximized);
+    ExecModal(&viewer);
+}
