@@ -790,7 +790,11 @@ void TFormReport::SetupResultColumns(const TReportColumnList &columns)
     DBGridResult->ClearColumns();
     DBGridResult->SetFooterRowCount(m_includeFooter ? 1 : 0);
     const QFontMetrics metrics(DBGridResult->font());
-    const int widest = std::max(35, DBGridResult->viewport()->width() * 3 / 4);
+    // The grid may not be laid out yet: the panel it is shown in gives the room.
+    int room = DBGridResult->isVisible() ? DBGridResult->viewport()->width() : 0;
+    if (QWidget *panel = GetRightPanel(); panel && room < 100)
+        room = panel->width();
+    const int widest = std::max(35, (room < 100 ? 800 : room) * 3 / 4);
     const auto pixels = [&](int chars) {
         return std::clamp(chars * metrics.horizontalAdvance(u'0') + 4, 35, widest);
     };

@@ -345,6 +345,7 @@ void TFormReportEdit::LoadLists()
         MemTblParams->FieldByName(QStringLiteral("Prm_FieldType"))->SetValue(row.value(2));
         MemTblParams->Post();
     }
+    MemTblParams->Refresh();
     MemTblParams->First();
     if (!MemTblFields->Active())
         MemTblFields->Open();
@@ -359,6 +360,7 @@ void TFormReportEdit::LoadLists()
         MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(item.FieldType);
         MemTblFields->Post();
     }
+    MemTblFields->Refresh();
     MemTblFields->First();
     m_resultFields.clear();
     const TField *fields = report->FieldByName(QStringLiteral("Rpt_Fields"));
@@ -379,9 +381,13 @@ void TFormReportEdit::TakeSqlText()
     if (m_readOnly)
         return;
     TField *sql = EditDataSet->FieldByName(QStringLiteral("Rpt_SQL"));
-    const QString text = DBMemoSQL->toPlainText();
-    if (sql->AsString() == text)
+    // The memo shows line breaks as LF; the stored text keeps CR LF, and a text the user did not change stays as
+    // it was stored.
+    QString text = DBMemoSQL->toPlainText();
+    QString stored = sql->AsString();
+    if (stored.replace(QLatin1String("\r\n"), QLatin1String("\n")) == text)
         return;
+    text.replace(u'\n', QLatin1String("\r\n"));
     MarkRecordChanged();
     sql->SetAsString(text);
 }
@@ -476,6 +482,7 @@ void TFormReportEdit::MakeParams(const TReportStatementInfo &info)
                 MemTblParams->FieldByName(QStringLiteral("Prm_FieldType"))->SetValue(row.Type);
                 MemTblParams->Post();
             }
+            MemTblParams->Refresh();
             if (current.isEmpty() || !MemTblParams->Locate(QStringLiteral("Prm_Name"), current))
                 MemTblParams->First();
         }
@@ -590,6 +597,7 @@ void TFormReportEdit::MakeFields(const TReportStatementInfo &info)
         MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(row.Type);
         MemTblFields->Post();
     }
+    MemTblFields->Refresh();
     if (current.isEmpty()
         || !MemTblFields->Locate(QStringLiteral("Fld_FieldName"), current, TLocateOptions(loCaseInsensitive)))
         MemTblFields->First();
@@ -849,6 +857,8 @@ void TFormReportEdit::ApplyFileData(const TReportFileData &data, const QString &
         MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(item.FieldType);
         MemTblFields->Post();
     }
+    MemTblParams->Refresh();
+    MemTblFields->Refresh();
     m_resultFields.clear();
     for (const TReportFieldItem &item : data.Fields)
         m_resultFields.append({item.Name, item.Type});

@@ -102,6 +102,11 @@ int TFormReportParamEdit::Execute()
         const int line = DBInpListBox->IndexOfField(ValueField);
         if (line >= 0) {
             const QString caption = DBTitlesEditForm.GetTitle(line);
+            // The field tool of the line (F4): the list's choice, or the date dialog.
+            if (lookup)
+                DBTitlesEditForm.SetLookID(line, -1);
+            else if (type == 9 || type == 11)
+                DBTitlesEditForm.SetLookID(line, -2);
             if (lookup)
                 DBInpListBox->SetFieldCaption(ValueField, caption + QStringLiteral(" [...]"));
             else if (type == 9 || type == 11)

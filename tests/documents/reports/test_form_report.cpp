@@ -294,6 +294,85 @@ private Q_SLOTS:
         QCOMPARE(Checksum(WorkingFile()), working);
     }
 
+    // A report goes with its parameter rows in one transaction; its node goes from the tree.
+    void deleteReport()
+    {
+        TAnswerer answerer;
+        Start();
+        QTreeWidgetItem *folder = ShowReports();
+        QVERIFY(folder);
+        QVERIFY(LevelAt(folder)->FindChild(3));
+        QVERIFY(Form()->ReportList()->Locate(QStringLiteral("Rpt_No"), 3));
+        QCOMPARE(System()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM RptParam WHERE RP_Report = 3")).toInt(), 3);
+        answerer.Answers = {IDYES};
+        Form()->ActObjectDelete->trigger();
+        QVERIFY(answerer.Asked.value(0).contains(QStringLiteral("отчет \"Мосты на участке дороги\"?")));
+        QVERIFY(System()->SelectValue(QStringLiteral("SELECT 1 FROM Report WHERE Rpt_No = 3")).isNull());
+        QCOMPARE(System()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM RptParam WHERE RP_Report = 3")).toInt(), 0);
+        QVERIFY(!LevelAt(folder)->FindChild(3));
+        QVERIFY(Form()->CurrentReport() > 0);
+    }
+
+    // A report saved to a file reads back into a new report named after the file, with its parameters and lists;
+    // a file whose SQL is refused, read into an existing report, leaves that report as it was once cancelled.
+    void reportFiles()
+    {
+        TAnswerer answerer;
+        Start();
+        QVERIFY(ShowReports());
+        const QString file = m_home->filePath(QStringLiteral("Участок.rep"));
+        const auto rows = [this](qint32 report) {
+            return System()->SelectRows(QStringLiteral("SELECT Rpt_Name, Rpt_SQL, Rpt_Columns, Rpt_Fields FROM Report "
+                                                       "WHERE Rpt_No = ?"),
+                                        {report})
+                   + System()->SelectRows(QStringLiteral("SELECT RP_ParamName, RP_ParamCaption, RP_ParamType FROM "
+                                                         "RptParam WHERE RP_Report = ? ORDER BY RP_ParamName"),
+                                          {report});
+        };
+        QString action;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *editor = qobject_cast<TFormReportEdit *>(dialog);
+            if (!editor)
+                return int(mrCancel);
+            try {
+                if (action == QLatin1String("save"))
+                    editor->SaveToFile(file);
+                else
+                    editor->LoadFromFile(file);
+            } catch (const std::exception &) {
+            }
+            answerer.Answers = {IDYES};
+            editor->done(action == QLatin1String("load") ? mrOk : mrCancel);
+            if (editor->isVisible() || editor->result() != mrOk)
+                editor->done(mrCancel);
+            return editor->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+
+        QVERIFY(Form()->ReportList()->Locate(QStringLiteral("Rpt_No"), 3));
+        const QList<QVariantList> original = rows(3);
+        action = QStringLiteral("save");
+        Form()->ActObjectEdit->trigger();
+        QVERIFY(QFile::exists(file));
+
+        action = QStringLiteral("load");
+        Form()->ActObjectInsert->trigger();
+        const qint32 made =
+            System()->SelectValue(QStringLiteral("SELECT Rpt_No FROM Report WHERE Rpt_Name = 'Участок'")).toInt();
+        QVERIFY(made > 3);
+        QList<QVariantList> copy = rows(made);
+        QCOMPARE(copy.size(), original.size());
+        copy[0][0] = original[0][0];
+        QCOMPARE(copy, original);
+
+        TReportFileData bad = ReadReportFile(file);
+        bad.Sql = QStringLiteral("REPLACE INTO Way (Way_No) VALUES (1)");
+        WriteReportFile(file, bad);
+        QVERIFY(Form()->ReportList()->Locate(QStringLiteral("Rpt_No"), 3));
+        Form()->ActObjectEdit->trigger();
+        QCOMPARE(rows(3), original);
+    }
+
     // Escape (the stop check) ends a long statement with its message; the result stays closed.
     void escapeStopsRun()
     {
