@@ -97,39 +97,46 @@ void SyncReportValues(TDatabase *working, qint32 report, const QList<QPair<QStri
 {
     if (!working || working->ReadOnly())
         return;
-    TTransaction transaction(working);
-    if (params.isEmpty()) {
-        working->ExecSQL(QStringLiteral("DELETE FROM ParValue WHERE PV_Report = ?"), {report});
-        transaction.Commit();
-        return;
-    }
     QHash<QString, int> types;
     for (const auto &param : params)
         types.insert(param.first, param.second);
     const QList<QVariantList> rows = working->SelectRows(
         QStringLiteral("SELECT PV_ParamName, PV_ValueType FROM ParValue WHERE PV_Report = ?"), {report});
+    // What must change is found first: a run whose values are in line writes nothing.
+    QStringList gone;
+    QList<QPair<QString, int>> retyped;
     QSet<QString> present;
     for (const QVariantList &row : rows) {
         const QString name = row.value(0).toString();
         const auto type = types.constFind(name);
         if (type == types.cend()) {
-            working->ExecSQL(QStringLiteral("DELETE FROM ParValue WHERE PV_Report = ? AND PV_ParamName = ?"),
-                             {report, name});
+            gone << name;
             continue;
         }
         present.insert(name);
         if (row.value(1).isNull() || row.value(1).toInt() != *type)
-            working->ExecSQL(QStringLiteral("UPDATE ParValue SET PV_ValueType = ?, PV_IntegerValue = NULL, "
-                                            "PV_FloatValue = NULL, PV_DateTimeValue = NULL, PV_CharValue = NULL "
-                                            "WHERE PV_Report = ? AND PV_ParamName = ?"),
-                             {*type, report, name});
+            retyped.append({name, *type});
     }
+    QList<QPair<QString, int>> missing;
     for (const auto &param : params) {
         if (!present.contains(param.first))
-            working->ExecSQL(
-                QStringLiteral("INSERT INTO ParValue (PV_Report, PV_ParamName, PV_ValueType) VALUES (?, ?, ?)"),
-                {report, param.first, param.second});
+            missing.append(param);
     }
+    if (gone.isEmpty() && retyped.isEmpty() && missing.isEmpty())
+        return;
+    TTransaction transaction(working);
+    for (const QString &name : std::as_const(gone))
+        working->ExecSQL(QStringLiteral("DELETE FROM ParValue WHERE PV_Report = ? AND PV_ParamName = ?"),
+                         {report, name});
+    for (const auto &[name, type] : std::as_const(retyped))
+        working->ExecSQL(QStringLiteral("UPDATE ParValue SET PV_ValueType = ?, PV_IntegerValue = NULL, "
+                                        "PV_FloatValue = NULL, PV_DateTimeValue = NULL, PV_CharValue = NULL "
+                                        "WHERE PV_Report = ? AND PV_ParamName = ?"),
+                         {type, report, name});
+    for (const auto &[name, type] : std::as_const(missing))
+        working->ExecSQL(
+            QStringLiteral("INSERT INTO ParValue (PV_Report, PV_ParamName, PV_ValueType) VALUES (?, ?, ?)"),
+            {report, name, type});
     transaction.Commit();
 }
 
@@ -137,10 +144,14 @@ void RemoveOrphanReportValues(TDatabase *working)
 {
     if (!working || working->ReadOnly() || !working->AttachedAliases().contains(SystemAlias))
         return;
+    const QString orphans = QStringLiteral("FROM ParValue WHERE NOT EXISTS (SELECT 1 FROM PSystemDB.RptParam P "
+                                           "WHERE P.RP_Report = ParValue.PV_Report AND "
+                                           "P.RP_ParamName = ParValue.PV_ParamName)");
+    // Nothing is written while there is nothing to remove.
+    if (working->SelectValue(QStringLiteral("SELECT 1 ") + orphans + QStringLiteral(" LIMIT 1")).isNull())
+        return;
     TTransaction transaction(working);
-    working->ExecSQL(
-        QStringLiteral("DELETE FROM ParValue WHERE NOT EXISTS (SELECT 1 FROM PSystemDB.RptParam P "
-                       "WHERE P.RP_Report = ParValue.PV_Report AND P.RP_ParamName = ParValue.PV_ParamName)"));
+    working->ExecSQL(QStringLiteral("DELETE ") + orphans);
     transaction.Commit();
 }
 

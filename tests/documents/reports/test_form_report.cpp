@@ -17,6 +17,7 @@
 #include "passport/navigator/obj_any.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
@@ -371,6 +372,61 @@ private Q_SLOTS:
         QVERIFY(Form()->ReportList()->Locate(QStringLiteral("Rpt_No"), 3));
         Form()->ActObjectEdit->trigger();
         QCOMPARE(rows(3), original);
+    }
+
+    // The stored lists lay the result out: record numbers counted in the footer, a column of width 0 left out,
+    // a sum, the kilometre field, and the order clause's markers (a column by its number descending, one by name).
+    void resultLayout()
+    {
+        {
+            TDatabase system(QStringLiteral("Seed"), QStringLiteral("system.sqlite"));
+            system.Open(m_home->filePath(QStringLiteral("SystemDB")));
+            const TReportFieldList fields = {{QStringLiteral("Brd_No"), 3},
+                                             {QStringLiteral("Cm_Kilometer"), 6},
+                                             {QStringLiteral("Cm_Name"), 1},
+                                             {QStringLiteral("Cm_BridgeLength"), 6}};
+            const TReportColumnList columns = {{QStringLiteral("Brd_No"), QStringLiteral("Номер"), 0, 0, 3},
+                                               {QStringLiteral("Cm_Kilometer"), QStringLiteral("Км"), 10, 0, 6},
+                                               {QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 30, 1, 1},
+                                               {QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина"), 10, 2, 6}};
+            system.ExecSQL(QStringLiteral("INSERT INTO Report (Rpt_No, Rpt_Name, Rpt_IncludeRecNo, Rpt_IncludeFooter, "
+                                          "Rpt_ChangeOrder, Rpt_AutoFitColWidths, Rpt_SQL, Rpt_Columns, Rpt_Fields) "
+                                          "VALUES (50, 'Раскладка', 1, 1, 1, 2, ?, ?, ?)"),
+                           {QStringLiteral("SELECT B.Brd_No, C.Cm_Kilometer, C.Cm_Name, C.Cm_BridgeLength\r\n"
+                                           "FROM Bridge B JOIN Common C ON C.Cm_Bridge = B.Brd_No\r\n"
+                                           "ORDER BY\r\n2 DESC, Cm_Name"),
+                            ColumnListBlob(columns), FieldListBlob(fields)});
+            // A stored value of a report that is gone goes when the database opens.
+            TDatabase working(QStringLiteral("SeedWorking"), QStringLiteral("velmarod.sqlite"));
+            working.Open(m_demo);
+            working.ExecSQL(QStringLiteral("INSERT INTO ParValue (PV_Report, PV_ParamName, PV_ValueType) "
+                                           "VALUES (77, 'Gone', 3)"));
+        }
+        TAnswerer answerer;
+        Start();
+        QVERIFY(Working()->SelectValue(QStringLiteral("SELECT 1 FROM ParValue WHERE PV_Report = 77")).isNull());
+        QVERIFY(RunFromTree(50));
+        TDBGridEh *grid = Form()->DBGridResult;
+        QStringList names;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            names << grid->Column(i)->FieldName();
+        QCOMPARE(names, (QStringList{QStringLiteral("RecNo"), QStringLiteral("Cm_Kilometer"), QStringLiteral("Cm_Name"),
+                                     QStringLiteral("Cm_BridgeLength")}));
+        QCOMPARE(grid->FooterRowCount(), 1);
+        QCOMPARE(grid->Column(0)->Footer.ValueType, fvtCount);
+        QCOMPARE(grid->Column(2)->Footer.ValueType, fvtCount);
+        QCOMPARE(grid->Column(3)->Footer.ValueType, fvtSum);
+        QCOMPARE(grid->Column(1)->Title.Caption, QStringLiteral("Км"));
+        QCOMPARE(grid->Column(1)->Title.SortMarker, smUpEh);
+        QCOMPARE(grid->Column(2)->Title.SortMarker, smDownEh);
+        QCOMPARE(grid->Column(3)->Title.SortMarker, smNoneEh);
+        QVERIFY(grid->Column(1)->Title.TitleButton);
+        const int bridges = Working()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+        QCOMPARE(Form()->QueryResult->RecordCount(), bridges);
+        QCOMPARE(grid->Column(0)->FooterText(), QString::number(bridges));
+        // The bridge number stays a field of the result though its column is not shown.
+        QVERIFY(Form()->BridgeField());
+        QCOMPARE(Form()->BridgeField()->FieldName(), QStringLiteral("Brd_No"));
     }
 
     // Escape (the stop check) ends a long statement with its message; the result stays closed.
