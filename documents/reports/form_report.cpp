@@ -763,7 +763,6 @@ void TFormReport::RerunReport()
     if (m_shownReport < 0)
         return;
     TWaitCursor wait;
-    const TBookmark place = QueryResult->Active() ? QueryResult->GetBookmark() : TBookmark();
     QueryParValue->Refresh();
     DBGridResult->SetDataSource(nullptr);
     const auto attach = qScopeGuard([this] { DBGridResult->SetDataSource(SourceResult); });
@@ -771,7 +770,6 @@ void TFormReport::RerunReport()
     QueryResult->Close();
     QueryResult->SetStatement(Connection(), sql, StoredValues());
     QueryResult->Open();
-    Q_UNUSED(place);
 }
 
 void TFormReport::CreateResultFields(const TReportFieldList &fields, const QString &report)

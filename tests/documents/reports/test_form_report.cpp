@@ -429,6 +429,34 @@ private Q_SLOTS:
         QCOMPARE(Form()->BridgeField()->FieldName(), QStringLiteral("Brd_No"));
     }
 
+    // The stored values follow the parameters at each run: a parameter gone loses its value row, one whose type
+    // changed loses its value; a run whose values are in line writes nothing.
+    void valuesFollowParameters()
+    {
+        TAnswerer answerer;
+        Start();
+        QVERIFY(RunFromTree(3));
+        QVERIFY(Form()->QueryResult->RecordCount() > 0);
+        const QByteArray before = Checksum(WorkingFile());
+        QVERIFY(Form()->RunReport(3));
+        QCOMPARE(Checksum(WorkingFile()), before);
+
+        System()->ExecSQL(QStringLiteral("DELETE FROM RptParam WHERE RP_Report = 3 AND RP_ParamName = 'KmFrom'"));
+        System()->ExecSQL(
+            QStringLiteral("UPDATE RptParam SET RP_ParamType = 6 WHERE RP_Report = 3 AND RP_ParamName = 'KmTo'"));
+        QVERIFY(Form()->RunReport(3));
+        const QList<QVariantList> rows = Working()->SelectRows(
+            QStringLiteral("SELECT PV_ParamName, PV_ValueType, PV_FloatValue, PV_IntegerValue FROM ParValue "
+                           "WHERE PV_Report = 3 ORDER BY PV_ParamName"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(0).toString(), QStringLiteral("KmTo"));
+        QCOMPARE(rows[0].value(1).toInt(), 6);
+        QVERIFY(rows[0].value(2).isNull());
+        QCOMPARE(rows[1].value(0).toString(), QStringLiteral("Road"));
+        QCOMPARE(rows[1].value(3).toInt(), 1);
+        QCOMPARE(Form()->QueryParValue->RecordCount(), 2);
+    }
+
     // Escape (the stop check) ends a long statement with its message; the result stays closed.
     void escapeStopsRun()
     {
