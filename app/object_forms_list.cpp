@@ -6,6 +6,8 @@
 #include "documents/excel/excel_print.h"
 #include "documents/html/html_print.h"
 #include "documents/print/bridge_print_data.h"
+#include "documents/reports/form_report.h"
+#include "documents/reports/report_file_type.h"
 #include "framework/dialogs/form_options.h"
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
@@ -105,6 +107,14 @@ void RegisterVelmarodObjectForms()
         ExecModal(&dialog);
     };
     SetGridPrintDialogs(std::move(printDialogs));
+    // The user reports; the desktop learns the report file type once, when the program's forms are made.
+    RegisterObjectForm({TObjectFormKind::Report,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * {
+                            static const bool registered = (RegisterReportFileType(), true);
+                            Q_UNUSED(registered);
+                            return new TFormReport(browser);
+                        },
+                        {}});
     TFormBridge::SetAddBuildDialog(
         [](QWidget *parent, qint32 buildingNo) { return ExecAddBuildDialog(parent, buildingNo); });
 }

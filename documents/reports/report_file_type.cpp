@@ -41,7 +41,8 @@ QByteArray EntryText()
 
 QString ReportMimeEntryPath(const QString &dataHome)
 {
-    return QDir(dataHome).filePath(QStringLiteral("mime/packages/velmarod-report.xml"));
+    // The package the installation writes, so that an uninstallation removes it with the installation's own.
+    return QDir(dataHome).filePath(QStringLiteral("mime/packages/velmarod.xml"));
 }
 
 bool RegisterReportFileTypeIn(const TReportFileTypeTarget &target)
