@@ -1192,6 +1192,36 @@ private Q_SLOTS:
         QVERIFY(!Form()->ItemEditOlePaste->isEnabled());
     }
 
+    // An object renamed on its page and left by a click on its own node: the post names that node after the
+    // object, and the bridge's title stays on the bridge's node.
+    void renamedObjectKeepsItsNode()
+    {
+        GetConfig()->SetAutoPost(true);
+        TAnswerer answerer;
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "G", QStringLiteral("Фасад"), QString());
+        QVERIFY(OpenPassport(bridge, bpObject));
+        QVERIFY(Form()->QueryNavBrdObj->Locate(QStringLiteral("Obj_No"), object));
+        QTreeWidgetItem *bridgeNode = Main()->Tree->currentItem();
+        const QString bridgeTitle = bridgeNode->text(0);
+        auto *bridgeLevel = qobject_cast<TPass_Any *>(LevelOfNode(bridgeNode));
+        QVERIFY(bridgeLevel);
+        QTreeWidgetItem *objectNode = bridgeLevel->FindOrBuildChild(object);
+        QVERIFY(objectNode);
+        TTable *objects = Form()->GetFormTable(bpObject);
+        QCOMPARE(objects->FieldByName(QStringLiteral("Obj_No"))->AsInteger(), object);
+        objects->Edit();
+        objects->FieldByName(QStringLiteral("Obj_Name"))->SetAsString(QStringLiteral("Опора 1"));
+        Main()->Tree->setCurrentItem(objectNode);
+        Main()->ApplyPendingChange();
+        QCOMPARE(ObjectText("Obj_Name", object), QStringLiteral("Опора 1"));
+        QCOMPARE(Main()->GetViewKind(), quint8(lcBridgeObject));
+        QCOMPARE(bridgeNode->text(0), bridgeTitle);
+        // No type is set on the row: the caption is the name alone.
+        QVERIFY(ObjectText("Obj_Type", object).isEmpty());
+        QCOMPARE(objectNode->text(0), QStringLiteral("Опора 1"));
+    }
+
     // The span structure shown vanished under another user: the page is read again once and stands on a row
     // that is still there.
     void refreshAfterTheRowVanished()
