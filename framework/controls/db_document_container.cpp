@@ -7,19 +7,28 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,6 +69,89 @@ bool ReadWholeFile(const QString &fileName, QByteArray &bytes)
 QString SizeText(qsizetype size)
 {
     return QStringLiteral("%1 байт").arg(size);
+}
+
+// What the clipboard offers a document: one local file, else a picture.
+struct TClipboardSource
+{
+    QString FileName;
+    QImage Image;
+    bool Valid() const { return !FileName.isEmpty() || !Image.isNull(); }
+};
+
+TClipboardSource ClipboardSource()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return {};
+    if (data->hasUrls()) {
+        // Several files make no one document: nothing is taken then, as with a drop.
+        QStringList files;
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+        if (files.size() == 1) {
+            const QFileInfo info(files.first());
+            if (info.isFile() && info.isReadable())
+                return {info.absoluteFilePath(), {}};
+        }
+        if (!files.isEmpty())
+            return {};
+    }
+    if (data->hasImage())
+        return {{}, qvariant_cast<QImage>(data->imageData())};
+    return {};
+}
+
+QByteArray PngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+const QString &PastedPictureName()
+{
+    static const QString name = QStringLiteral("рисунок.png");
+    return name;
+}
+
+// Embed or link; a link only for a file. Nothing chosen: None.
+TPasteMode ChoosePasteMode(const TClipboardSource &source)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("FormPasteSpecial"));
+    dialog.setWindowTitle(QStringLiteral("Специальная вставка"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(&dialog);
+    label->setObjectName(QStringLiteral("LabelSource"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(source.FileName.isEmpty()
+                       ? QStringLiteral("Источник: рисунок из буфера обмена (%1 × %2 точек)")
+                             .arg(source.Image.width())
+                             .arg(source.Image.height())
+                       : QStringLiteral("Источник: файл \"%1\"").arg(QDir::toNativeSeparators(source.FileName)));
+    layout->addWidget(label);
+    auto *embed = new QRadioButton(QStringLiteral("&Внедрить (сохранить копию в базе данных)"), &dialog);
+    embed->setObjectName(QStringLiteral("RadioEmbed"));
+    embed->setChecked(true);
+    auto *link = new QRadioButton(QStringLiteral("&Связать с файлом (копия и путь к файлу)"), &dialog);
+    link->setObjectName(QStringLiteral("RadioLink"));
+    link->setEnabled(!source.FileName.isEmpty());
+    layout->addWidget(embed);
+    layout->addWidget(link);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return TPasteMode::None;
+    return link->isChecked() && link->isEnabled() ? TPasteMode::Linked : TPasteMode::Embedded;
 }
 
 } // namespace
@@ -207,6 +299,7 @@ void TDBOleContainer::LoadFromField()
     SetContents(kind, stored, document);
     m_objectModified = false;
     m_fieldModified = false;
+    m_undo.reset();
     UpdateView();
 }
 
@@ -419,13 +512,88 @@ bool TDBOleContainer::InsertFromFile(const QString &fileName)
                        Caption(), MB_OK | MB_ICONERROR);
         return false;
     }
+    return PutDocument(QFileInfo(fileName).fileName(), QMimeDatabase().mimeTypeForFile(fileName).name(), bytes);
+}
+
+bool TDBOleContainer::PutDocument(const QString &name, const QString &mime, const QByteArray &bytes)
+{
+    RememberContents();
     EndCheckout();
     m_kind = TDocumentKind::Document;
-    m_name = QFileInfo(fileName).fileName();
-    m_mime = QMimeDatabase().mimeTypeForFile(fileName).name();
+    m_name = name;
+    m_mime = mime;
     m_bytes = bytes;
     SetObjectModified(true);
     return true;
+}
+
+void TDBOleContainer::RememberContents()
+{
+    m_undo = TContents{m_kind, m_stored, m_name, m_mime, m_bytes, m_objectModified};
+}
+
+void TDBOleContainer::Undo()
+{
+    if (!m_undo)
+        return;
+    const TContents previous = std::move(*m_undo);
+    m_undo.reset();
+    // A copy still out belongs to the contents undone.
+    EndCheckout();
+    m_kind = previous.Kind;
+    m_stored = previous.Stored;
+    m_name = previous.Name;
+    m_mime = previous.Mime;
+    m_bytes = previous.Bytes;
+    m_objectModified = previous.ObjectModified;
+    UpdateView();
+}
+
+bool TDBOleContainer::CanPaste() const
+{
+    return CanEdit() && ClipboardSource().Valid();
+}
+
+bool TDBOleContainer::Paste()
+{
+    if (!CanEdit())
+        return false;
+    const TClipboardSource source = ClipboardSource();
+    return PasteSource(source.FileName, source.Image);
+}
+
+bool TDBOleContainer::PasteSource(const QString &fileName, const QImage &image)
+{
+    if (!fileName.isEmpty())
+        return InsertFromFile(fileName);
+    if (image.isNull())
+        return false;
+    const QByteArray png = PngBytes(image);
+    if (png.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Не могу сохранить рисунок из буфера обмена."), Caption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return PutDocument(PastedPictureName(), QStringLiteral("image/png"), png);
+}
+
+TPasteResult TDBOleContainer::PasteSpecial(const std::function<bool(const QString &)> &acceptLink)
+{
+    if (!CanEdit())
+        return {};
+    const TClipboardSource source = ClipboardSource();
+    if (!source.Valid())
+        return {};
+    const TPasteMode mode = ChoosePasteMode(source);
+    if (mode == TPasteMode::None)
+        return {};
+    if (mode == TPasteMode::Linked) {
+        if (acceptLink && !acceptLink(source.FileName))
+            return {};
+        if (!InsertFromFile(source.FileName))
+            return {};
+        return {TPasteMode::Linked, source.FileName};
+    }
+    return PasteSource(source.FileName, source.Image) ? TPasteResult{TPasteMode::Embedded, {}} : TPasteResult{};
 }
 
 bool TDBOleContainer::SaveToFile(const QString &fileName)
@@ -455,6 +623,7 @@ void TDBOleContainer::DeleteObject()
 {
     if (m_kind == TDocumentKind::Empty || !CanEdit())
         return;
+    RememberContents();
     EndCheckout();
     SetContents(TDocumentKind::Empty, m_stored);
     SetObjectModified(true);

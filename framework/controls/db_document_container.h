@@ -20,9 +20,11 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QImage;
 class QLabel;
 class QTemporaryDir;
 
@@ -32,6 +34,20 @@ enum class TDocumentKind
     Document,     // a file this program stored
     CompoundFile, // an OLE compound-file object storage
     Damaged,      // a BLOB of no known form
+};
+
+// How a paste put the clipboard's contents into the container.
+enum class TPasteMode
+{
+    None,     // nothing pasted
+    Embedded, // the contents stored
+    Linked,   // the file's contents stored and its path returned for the link
+};
+
+struct TPasteResult
+{
+    TPasteMode Mode = TPasteMode::None;
+    QString FileName; // the linked file (Linked only)
 };
 
 class TDBOleContainer : public QFrame
@@ -94,6 +110,17 @@ public:
     // Empties the container on request; the post clears the field.
     void DeleteObject();
 
+    // The clipboard holds one local file or image data, and the container may take it.
+    bool CanPaste() const;
+    // The clipboard's file, or its image data as a PNG picture, becomes the document; false when nothing was pasted.
+    bool Paste();
+    // Asks whether to embed the clipboard's contents or link to its file (a link only for a file, and only when
+    // acceptLink takes its path); the document keeps the file's contents either way.
+    TPasteResult PasteSpecial(const std::function<bool(const QString &)> &acceptLink = {});
+    // The contents before the last insert, paste or delete since the field was read.
+    bool CanUndo() const noexcept { return m_undo.has_value(); }
+    void Undo();
+
     // Before the default double-click action.
     TEvent<void(TDBOleContainer *)> OnDblClick;
 
@@ -131,6 +158,20 @@ private:
     void UpdateView();
     quint64 CurrentRecord() const;
     QString ChooseFile(bool save, const QString &suggested);
+    // The contents as they stand, for Undo.
+    void RememberContents();
+    bool PutDocument(const QString &name, const QString &mime, const QByteArray &bytes);
+    // The file when one is named, else the picture as PNG.
+    bool PasteSource(const QString &fileName, const QImage &image);
+    struct TContents
+    {
+        TDocumentKind Kind;
+        QByteArray Stored;
+        QString Name;
+        QString Mime;
+        QByteArray Bytes;
+        bool ObjectModified;
+    };
 
     TOleDataLink m_link;
     QString m_dataField;
@@ -149,4 +190,5 @@ private:
     QString m_checkoutFile;
     quint64 m_checkoutRecord = 0;
     QFileSystemWatcher m_watcher;
+    std::optional<TContents> m_undo;
 };

@@ -710,6 +710,7 @@ void TFormBridge::ActivateView(quint8 viewKind)
             form->menuAction()->setProperty("HelpContext", view->FormHelp);
         MergeFormMenu();
     }
+    MergeOleEditMenu(viewKind);
     if (viewKind == lcBridge)
         PagesBridgeChange();
 }
@@ -725,6 +726,8 @@ void TFormBridge::PrepareEditMenu()
             UpdateFieldToolItem(GetActiveEditor(), caseTable, GetFormMenu());
     if (GetViewKind() == lcQuery)
         UpdateQueryPageItems();
+    if (GetViewKind() == lcBridgeObject && GetObjectKind() == 2)
+        UpdateObjectViewItems();
 }
 
 void TFormBridge::RefreshTreeNode()

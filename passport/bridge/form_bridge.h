@@ -13,6 +13,7 @@
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/dialogs/defect_classifier.h"
+#include "passport/main/paste_ole_form.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/query/query_run_host.h"
 #include "passport/roads/form_way.h"
@@ -108,7 +109,8 @@ class TFormBridge : public TFormAnyObj,
                     public IFolderListForm,
                     public IWayBridgesForm,
                     public IBridgeModuleHost,
-                    public IQueryRunHost
+                    public IQueryRunHost,
+                    public IPasteOleForm
 {
     Q_OBJECT
 public:
@@ -742,6 +744,14 @@ public:
     void DeleteOLEObject();
     void BtnLinkOLEClick();
     bool LinkOleTo(const QString &fileName);
+    // The clipboard's file or picture as the document: embedded; "special" chooses embed or link.
+    void ItemEditOlePasteClick();
+    void ItemEditOleSpecialPasteClick();
+    // The document's last change undone; nothing left to save ends the edit, with no step left the edit is
+    // cancelled.
+    void ItemEditOleUndoClick();
+    // ToolBtnPasteOLE and the paste items follow the clipboard in the document's view.
+    void UpdatePasteOleButton() override;
     void ComboOleSizeModeChange(int index);
     // The type name a stored document is described by in Obj_Type.
     QString OleTypeName() const;
@@ -752,6 +762,11 @@ public:
     QAction *PopItemImageGotoEditor = nullptr;
     QAction *PopItemImageDelete = nullptr;
     QAction *PopItemOLEProperty = nullptr;
+    QAction *ItemEditOleUndo = nullptr;
+    QAction *ItemEditOlePaste = nullptr;
+    QAction *ItemEditOleSpecialPaste = nullptr;
+    QToolButton *ToolBtnPasteOLE = nullptr;
+    QMenu *PopupEditOle = nullptr;
 
 private:
     void BuildObjectView();
@@ -760,6 +775,12 @@ private:
     QString ChooseObjectFile(const QString &caption, bool pictures);
     bool m_objectViewBuilt = false;
     QString m_oleLink;
+    // The link before the document's last change, for its undo.
+    QString m_oleLinkBefore;
+    // After a paste, link or delete: the paste buttons of every browser.
+    void OleChanged();
+    // The document's commands into the browser's Edit menu, in the document's view.
+    void MergeOleEditMenu(quint8 viewKind);
     void AddObjectNavigationFields();
     void BuildObjectPage(QWidget *sheet, TDBInpListBox *editor, TDataSource *navigation);
     void UpdateObjectPage();

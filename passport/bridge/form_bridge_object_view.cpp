@@ -4,6 +4,7 @@
 
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/scroll_image.h"
+#include "framework/forms/menu_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -11,6 +12,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/bridge/module_bridge.h"
+#include "passport/main/form_any_open.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/obj_any.h"
@@ -140,7 +142,15 @@ void TFormBridge::BuildObjectView()
         item(PopupOLE, QStringLiteral("&Свойства..."), "ItemEditOleProperty", [this] { ItemEditOlePropertyClick(); });
     QAction *linkOle =
         item(PopupOLE, QStringLiteral("Связать с &файлом..."), "ToolBtnLinkOLE", [this] { BtnLinkOLEClick(); });
-    item(PopupOLE, QStringLiteral("О&чистить..."), "ItemDeleteOLEObject", [this] { DeleteOLEObject(); });
+    QAction *clearOle =
+        item(PopupOLE, QStringLiteral("О&чистить..."), "ItemDeleteOLEObject", [this] { DeleteOLEObject(); });
+    PopupOLE->addSeparator();
+    ItemEditOleUndo =
+        item(PopupOLE, QStringLiteral("&Отменить"), "ItemEditOleUndo", [this] { ItemEditOleUndoClick(); });
+    ItemEditOlePaste =
+        item(PopupOLE, QStringLiteral("Вст&авить"), "ItemEditOlePaste", [this] { ItemEditOlePasteClick(); });
+    ItemEditOleSpecialPaste = item(PopupOLE, QStringLiteral("Сп&ециальная вставка..."), "ItemEditOleSpecialPaste",
+                                   [this] { ItemEditOleSpecialPasteClick(); });
     PopupOLE->addSeparator();
     QAction *postOle =
         item(PopupOLE, QStringLiteral("Сохранить"), "PopItemOLEPost", [this] { PopItemImageOLEPostClick(); });
@@ -149,6 +159,14 @@ void TFormBridge::BuildObjectView()
     PopupOLE->addSeparator();
     item(PopupOLE, QStringLiteral("&Назад"), "PopItemOLEPrior", [this] { MoveObject(false); });
     item(PopupOLE, QStringLiteral("&Далее"), "PopItemOLENext", [this] { MoveObject(true); });
+    // The browser's Edit menu in the document's view lends the same commands.
+    PopupEditOle = new QMenu(this);
+    PopupEditOle->setObjectName(QStringLiteral("PopupEditOle"));
+    PopupEditOle->addAction(ItemEditOleUndo);
+    PopupEditOle->addSeparator();
+    PopupEditOle->addActions({ItemEditOlePaste, ItemEditOleSpecialPaste, clearOle});
+    PopupEditOle->addSeparator();
+    PopupEditOle->addAction(PopItemOLEProperty);
     OleContainer->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectGuarded(OleContainer, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         UpdateObjectViewItems();
@@ -163,8 +181,9 @@ void TFormBridge::BuildObjectView()
                    [this](int index) { ComboOleSizeModeChange(index); });
 
     // The tool panels: the neighbours, the link, save and cancel.
-    for (auto [panel, actions] : {std::pair{PanelImage, QList<QAction *>{link, post, cancel}},
-                                  std::pair{PanelOleContainer, QList<QAction *>{linkOle, postOle, cancelOle}}}) {
+    for (auto [panel, actions] :
+         {std::pair{PanelImage, QList<QAction *>{link, post, cancel}},
+          std::pair{PanelOleContainer, QList<QAction *>{linkOle, ItemEditOlePaste, postOle, cancelOle}}}) {
         auto *layout = static_cast<QHBoxLayout *>(panel->layout());
         QMenu *menu = panel == PanelImage ? PopupImage : PopupOLE;
         QList<QAction *> all;
@@ -179,6 +198,10 @@ void TFormBridge::BuildObjectView()
             button->setDefaultAction(action);
             button->setAutoRaise(true);
             layout->insertWidget(at++, button);
+            if (action == ItemEditOlePaste) {
+                button->setObjectName(QStringLiteral("ToolBtnPasteOLE"));
+                ToolBtnPasteOLE = button;
+            }
         }
     }
 }
@@ -200,6 +223,8 @@ void TFormBridge::UpdateObjectViewItems()
     const bool documentPending = Editing(TblBrdOLE);
     for (const char *name : {"PopItemOLEPost", "PopItemOLECancel"})
         PopupOLE->findChild<QAction *>(QLatin1String(name))->setEnabled(documentPending);
+    ItemEditOleUndo->setEnabled(documentPending);
+    UpdatePasteOleButton();
     for (const char *name : {"PopItemOLEVerb0", "PopItemOLEVerb1"})
         PopupOLE->findChild<QAction *>(QLatin1String(name))->setVisible(document);
     PopItemOLEProperty->setEnabled(document);
@@ -417,8 +442,10 @@ void TFormBridge::PopItemOLEInsertClick()
         return;
     const QByteArray before = OleContainer->FieldData();
     OleContainer->InsertNewObject();
-    if (OleContainer->FieldData() != before)
+    if (OleContainer->FieldData() != before) {
+        m_oleLinkBefore = m_oleLink;
         m_oleLink.clear();
+    }
     UpdateObjectViewItems();
 }
 
@@ -479,9 +506,10 @@ void TFormBridge::DeleteOLEObject()
         return;
     if (Asked(QStringLiteral("Удалить текущий OLE-объект?"), QStringLiteral("Удаление объекта"))) {
         OleContainer->DeleteObject();
+        m_oleLinkBefore = m_oleLink;
         m_oleLink.clear();
     }
-    UpdateObjectViewItems();
+    OleChanged();
 }
 
 void TFormBridge::BtnLinkOLEClick()
@@ -508,10 +536,112 @@ bool TFormBridge::LinkOleTo(const QString &fileName)
             CancelWithoutPrompt(TblBrdOLE);
         return false;
     }
+    m_oleLinkBefore = m_oleLink;
     m_oleLink = fileName;
     OleContainer->SetObjectModified(true);
-    UpdateObjectViewItems();
+    OleChanged();
     return true;
+}
+
+void TFormBridge::MergeOleEditMenu(quint8 viewKind)
+{
+    if (!m_objectViewBuilt || viewKind != lcBridgeObject || GetObjectKind() != 2)
+        return;
+    QMenu *edit = GetEditMenu();
+    if (!edit)
+        return;
+    UpdateObjectViewItems();
+    CopyPopupItems(PopupEditOle, edit, 0);
+    edit->menuAction()->setEnabled(true);
+    edit->menuAction()->setProperty("HelpContext", 1013);
+}
+
+void TFormBridge::OleChanged()
+{
+    UpdateObjectViewItems();
+    TFormAnyOpen::UpdatePasteOleButtons();
+}
+
+void TFormBridge::UpdatePasteOleButton()
+{
+    if (!m_objectViewBuilt)
+        return;
+    // Only the document's view asks the clipboard; the view change brings the buttons up to date.
+    if (GetViewKind() != lcBridgeObject || GetObjectKind() != 2)
+        return;
+    const bool on = !ReadOnly() && OleContainer->CanPaste();
+    ItemEditOlePaste->setEnabled(on);
+    ItemEditOleSpecialPaste->setEnabled(on);
+}
+
+void TFormBridge::ItemEditOlePasteClick()
+{
+    if (GetObjectKind() != 2 || ReadOnly() || !OleContainer->CanPaste())
+        return;
+    if (OleContainer->HasObject()
+        && !Asked(QStringLiteral("Заменить существующий OLE-объект?"), QStringLiteral("Вставка OLE-объекта")))
+        return;
+    const bool started = !Editing(TblBrdOLE);
+    if (started)
+        TblBrdOLE->Edit();
+    if (!OleContainer->Paste()) {
+        if (started)
+            CancelWithoutPrompt(TblBrdOLE);
+        UpdateObjectViewItems();
+        return;
+    }
+    m_oleLinkBefore = m_oleLink;
+    m_oleLink.clear();
+    OleContainer->SetObjectModified(true);
+    OleChanged();
+}
+
+void TFormBridge::ItemEditOleSpecialPasteClick()
+{
+    if (GetObjectKind() != 2 || ReadOnly() || !OleContainer->CanPaste())
+        return;
+    if (OleContainer->HasObject()
+        && !Asked(QStringLiteral("Заменить существующий OLE-объект?"), QStringLiteral("Вставка OLE-объекта")))
+        return;
+    const bool started = !Editing(TblBrdOLE);
+    if (started)
+        TblBrdOLE->Edit();
+    const TPasteResult pasted = OleContainer->PasteSpecial(FitsSource);
+    if (pasted.Mode == TPasteMode::None) {
+        if (started)
+            CancelWithoutPrompt(TblBrdOLE);
+        UpdateObjectViewItems();
+        return;
+    }
+    m_oleLinkBefore = m_oleLink;
+    m_oleLink = pasted.FileName;
+    OleContainer->SetObjectModified(true);
+    OleChanged();
+}
+
+void TFormBridge::ItemEditOleUndoClick()
+{
+    if (GetObjectKind() != 2 || !Editing(TblBrdOLE))
+        return;
+    if (!OleContainer->CanUndo()) {
+        // No step of this program's to take back (a change made in the document's program): the edit goes.
+        PopItemImageOLECancelClick();
+        return;
+    }
+    OleContainer->Undo();
+    m_oleLink = m_oleLinkBefore;
+    // Back where the row stands: nothing is left to save.
+    TField *data = TblBrdOLE->FieldByName(QStringLiteral("Ole_Data"));
+    const QByteArray stored = data->IsNull() ? QByteArray() : data->AsBytes();
+    TTable *objects = Module->TblBrdObj;
+    const QString source = objects->Active() && !objects->IsEmpty()
+                               ? objects->FieldByName(QStringLiteral("Obj_Source"))->AsString()
+                               : QString();
+    if (OleContainer->FieldData() == stored && m_oleLink == source) {
+        OleContainer->EndEdit();
+        CancelWithoutPrompt(TblBrdOLE);
+    }
+    UpdateObjectViewItems();
 }
 
 void TFormBridge::ComboOleSizeModeChange(int)

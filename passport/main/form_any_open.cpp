@@ -227,6 +227,11 @@ void TFormAnyOpen::FormCreate()
 {
     TFormAnyMain::FormCreate();
     CreateObjectForms();
+    // What another program put on the clipboard shows when the user comes back.
+    ConnectGuarded(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppActivated();
+    });
 }
 
 void TFormAnyOpen::CreateObjectForms()
@@ -346,7 +351,28 @@ void TFormAnyOpen::RefreshCaption()
     setWindowTitle(GetLevelCaption());
 }
 
-void TFormAnyOpen::AppActivated() {}
+void TFormAnyOpen::AppActivated()
+{
+    if (m_viewKind == lcBridgeObject)
+        UpdatePasteOleButtons();
+}
+
+void TFormAnyOpen::UpdatePasteOleButton()
+{
+    // The forms are going: their buttons may be gone already.
+    if (m_detached)
+        return;
+    for (const QPointer<TFormAnyObj> &form : m_forms)
+        if (auto *target = dynamic_cast<IPasteOleForm *>(form.data()))
+            target->UpdatePasteOleButton();
+}
+
+void TFormAnyOpen::UpdatePasteOleButtons()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *browser = qobject_cast<TFormAnyOpen *>(window))
+            browser->UpdatePasteOleButton();
+}
 
 void TFormAnyOpen::DeleteChildNode(qint32) {}
 
@@ -508,6 +534,7 @@ void TFormAnyOpen::SetViewKind(quint8 kind)
             if (old && old != now)
                 old->hide();
         m_viewKind = kind;
+        UpdatePasteOleButton();
         if (TFormAnyObj *form = GetViewForm())
             form->ActivateView(kind);
     }

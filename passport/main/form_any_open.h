@@ -14,6 +14,7 @@
 #include "passport/main/form_any_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/object_forms.h"
+#include "passport/main/paste_ole_form.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/navigator/obj_any.h"
@@ -50,6 +51,7 @@ public:
     virtual void DatabaseOpened();
     virtual void DatabaseClosed(bool full);
     void RefreshCaption() override;
+    // In the object view: the paste buttons of all browsers (UpdatePasteOleButtons).
     virtual void AppActivated();
     virtual void DeleteChildNode(qint32 id);
     virtual void ShowBridgeOnMap(qint32 bridgeNo);
@@ -99,6 +101,9 @@ public:
     TFormAnyObj *GetViewForm() const;
     // The form of the kind when it exists.
     TFormAnyObj *ObjectForm(TObjectFormKind kind) const;
+    // The paste buttons of this browser's forms, and of every browser among the top-level windows.
+    void UpdatePasteOleButton();
+    static void UpdatePasteOleButtons();
     // The view's widgets; raise "RightComponent=nil" / "RightToolsPanel=nil" when there is none.
     QWidget *GetRightComponent(quint8 kind);
     QWidget *GetRightToolsPanel(quint8 kind);

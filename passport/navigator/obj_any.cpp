@@ -383,9 +383,13 @@ void TPass_Any::RefreshLevelTitles(TPass_Any *level)
     if (title.isEmpty() || !browser)
         return;
     browser->RefreshCaption();
-    if (TMyTreeView *tree = browser->GetTreeView())
-        if (QTreeWidgetItem *selected = tree->Selected(); selected && selected->text(0) != title)
-            selected->setText(0, title);
+    // The level's own node: a click may have selected another one before the level's post came.
+    QTreeWidgetItem *node = level->Node();
+    if (node && node->text(0) != title)
+        node->setText(0, title);
+    TMyTreeView *tree = browser->GetTreeView();
+    if (node && tree && tree->Selected() != node)
+        return;
     TMyComboBox *combo = browser->LevelCombo();
     if (!combo || combo->view()->isVisible())
         return;

@@ -5,11 +5,16 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
+#include <QMimeData>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,7 +70,10 @@ struct TContainerFixture
     QStringList Boxes;
     QList<QUrl> Opened;
     bool DesktopOpens = true;
-    QString Chosen; // the file dialogs' answer; empty: cancelled
+    QString Chosen;      // the file dialogs' answer; empty: cancelled
+    QString PasteChoice; // the paste-special answer (a radio button's name); empty: cancelled
+    int PasteDialogs = 0;
+    bool LinkOffered = false;
 
     TContainerFixture()
     {
@@ -98,6 +106,17 @@ struct TContainerFixture
             return DesktopOpens;
         });
         SetModalRunner([this](QDialog *dialog) {
+            if (dialog->objectName() == QLatin1String("FormPasteSpecial")) {
+                ++PasteDialogs;
+                LinkOffered = dialog->findChild<QRadioButton *>(QStringLiteral("RadioLink"))->isEnabled();
+                if (PasteChoice.isEmpty()) {
+                    dialog->reject();
+                    return dialog->result();
+                }
+                dialog->findChild<QRadioButton *>(PasteChoice)->setChecked(true);
+                dialog->accept();
+                return dialog->result();
+            }
             auto *files = qobject_cast<QFileDialog *>(dialog);
             if (!files || Chosen.isEmpty()) {
                 dialog->reject();
@@ -113,6 +132,7 @@ struct TContainerFixture
         SetMessageBoxAnswerer({});
         SetShellOpener({});
         SetModalRunner({});
+        QGuiApplication::clipboard()->clear();
     }
     QByteArray Stored() const { return Table.FieldByName(QStringLiteral("Ole_Data"))->AsBytes(); }
     QString File(const QString &name, const QByteArray &bytes)
@@ -144,6 +164,13 @@ private Q_SLOTS:
     void noDesktopProgram();
     void insertCancelled();
     void deleteOnRequest();
+    void paste_data();
+    void paste();
+    void pasteNotWhenReadOnly();
+    void pasteSpecial_data();
+    void pasteSpecial();
+    void undo_data();
+    void undo();
 };
 
 // ---- BLOB ----
@@ -371,6 +398,231 @@ void TestDocumentContainer::deleteOnRequest()
     QCOMPARE(f.Container->Kind(), TDocumentKind::Empty);
     f.Table.Post();
     QVERIFY(f.Table.FieldByName(QStringLiteral("Ole_Data"))->IsNull());
+}
+
+// ---- Paste and undo ----
+
+namespace {
+
+QImage TestPicture()
+{
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    image.setPixel(3, 2, qRgb(200, 10, 10));
+    return image;
+}
+
+// The clipboard as the desktop leaves it: `kind` names what it holds.
+void SetClipboard(const QString &kind, const QStringList &files)
+{
+    auto *data = new QMimeData;
+    if (kind == QLatin1String("urls")) {
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls << (file.startsWith(QLatin1String("http")) ? QUrl(file) : QUrl::fromLocalFile(file));
+        data->setUrls(urls);
+    } else if (kind == QLatin1String("image")) {
+        data->setImageData(TestPicture());
+    } else if (kind == QLatin1String("text")) {
+        data->setText(QStringLiteral("просто текст"));
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace
+
+void TestDocumentContainer::paste_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mime");
+    // Names of files made in the fixture's folder; "-" a folder, "~" a file that is not there.
+    QTest::newRow("one local file") << QStringLiteral("urls") << QStringList{QStringLiteral("смета.txt")} << true
+                                    << QStringLiteral("смета.txt") << QStringLiteral("text/plain");
+    QTest::newRow("a file beside a remote address")
+        << QStringLiteral("urls")
+        << QStringList{QStringLiteral("смета.txt"), QStringLiteral("http://example.org/a.txt")} << true
+        << QStringLiteral("смета.txt") << QStringLiteral("text/plain");
+    QTest::newRow("picture data as PNG") << QStringLiteral("image") << QStringList{} << true
+                                         << QStringLiteral("рисунок.png") << QStringLiteral("image/png");
+    QTest::newRow("two files: no one document")
+        << QStringLiteral("urls") << QStringList{QStringLiteral("смета.txt"), QStringLiteral("план.txt")} << false
+        << QString() << QString();
+    QTest::newRow("a folder") << QStringLiteral("urls") << QStringList{QStringLiteral("-")} << false << QString()
+                              << QString();
+    QTest::newRow("a file gone") << QStringLiteral("urls") << QStringList{QStringLiteral("~")} << false << QString()
+                                 << QString();
+    QTest::newRow("a remote address only")
+        << QStringLiteral("urls") << QStringList{QStringLiteral("http://example.org/a.txt")} << false << QString()
+        << QString();
+    QTest::newRow("text") << QStringLiteral("text") << QStringList{} << false << QString() << QString();
+    QTest::newRow("empty") << QStringLiteral("none") << QStringList{} << false << QString() << QString();
+}
+
+void TestDocumentContainer::paste()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, files);
+    QFETCH(bool, pasted);
+    QFETCH(QString, name);
+    QFETCH(QString, mime);
+    TContainerFixture f;
+    f.Table.Last();
+    QStringList paths;
+    for (const QString &file : files) {
+        if (file == QLatin1String("-"))
+            paths << f.Temp.path();
+        else if (file == QLatin1String("~"))
+            paths << f.Temp.filePath(QStringLiteral("нет.txt"));
+        else if (file.startsWith(QLatin1String("http")))
+            paths << file;
+        else
+            paths << f.File(file, file.toUtf8() + QByteArray("\0", 1) + QStringLiteral("содержимое").toUtf8());
+    }
+    SetClipboard(kind, paths);
+    QCOMPARE(f.Container->CanPaste(), pasted);
+    QCOMPARE(f.Container->Paste(), pasted);
+    QVERIFY(f.Boxes.isEmpty());
+    QCOMPARE(f.Table.State(), pasted ? dsEdit : dsBrowse);
+    QCOMPARE(f.Container->HasObject(), pasted);
+    if (!pasted)
+        return;
+    f.Table.Post();
+    const auto stored = DecodeDocumentBlob(f.Stored());
+    QVERIFY(stored);
+    QCOMPARE(stored->Name, name);
+    QCOMPARE(stored->Mime, mime);
+    if (kind == QLatin1String("image")) {
+        QImage image;
+        QVERIFY(image.loadFromData(stored->Bytes, "PNG"));
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), TestPicture());
+    } else {
+        QCOMPARE(stored->Bytes, ReadAll(paths.first()));
+    }
+}
+
+void TestDocumentContainer::pasteNotWhenReadOnly()
+{
+    TContainerFixture f;
+    const QByteArray before = f.Stored();
+    SetClipboard(QStringLiteral("urls"), {f.File(QStringLiteral("a.txt"), "a")});
+    f.Container->SetReadOnly(true);
+    QVERIFY(!f.Container->CanPaste());
+    QVERIFY(!f.Container->Paste());
+    f.PasteChoice = QStringLiteral("RadioEmbed");
+    QCOMPARE(f.Container->PasteSpecial().Mode, TPasteMode::None);
+    QCOMPARE(f.PasteDialogs, 0);
+    QCOMPARE(f.Table.State(), dsBrowse);
+    QCOMPARE(f.Stored(), before);
+}
+
+void TestDocumentContainer::pasteSpecial_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("linkAccepted");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linkOffered");
+    QTest::newRow("file embedded") << QStringLiteral("urls") << QStringLiteral("RadioEmbed") << true
+                                   << int(TPasteMode::Embedded) << true;
+    QTest::newRow("file linked") << QStringLiteral("urls") << QStringLiteral("RadioLink") << true
+                                 << int(TPasteMode::Linked) << true;
+    QTest::newRow("link refused by the owner")
+        << QStringLiteral("urls") << QStringLiteral("RadioLink") << false << int(TPasteMode::None) << true;
+    QTest::newRow("cancelled") << QStringLiteral("urls") << QStringLiteral("") << true << int(TPasteMode::None) << true;
+    QTest::newRow("picture: embedded only")
+        << QStringLiteral("image") << QStringLiteral("RadioLink") << true << int(TPasteMode::Embedded) << false;
+}
+
+void TestDocumentContainer::pasteSpecial()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, choice);
+    QFETCH(bool, linkAccepted);
+    QFETCH(int, mode);
+    QFETCH(bool, linkOffered);
+    TContainerFixture f;
+    const QByteArray before = f.Stored();
+    const QString file = f.File(QStringLiteral("схема.txt"), "схема моста");
+    SetClipboard(kind, {file});
+    f.PasteChoice = choice;
+    QStringList asked;
+    const TPasteResult result = f.Container->PasteSpecial([&](const QString &path) {
+        asked << path;
+        return linkAccepted;
+    });
+    QCOMPARE(f.PasteDialogs, 1);
+    QCOMPARE(f.LinkOffered, linkOffered);
+    QCOMPARE(int(result.Mode), mode);
+    QCOMPARE(result.FileName, mode == int(TPasteMode::Linked) ? file : QString());
+    QCOMPARE(asked, choice == QLatin1String("RadioLink") && linkOffered ? QStringList{file} : QStringList{});
+    if (result.Mode == TPasteMode::None) {
+        QCOMPARE(f.Table.State(), dsBrowse);
+        QCOMPARE(f.Container->DocumentName(), QStringLiteral("акт.odt"));
+        QCOMPARE(f.Stored(), before);
+        return;
+    }
+    // A link keeps the file's contents too: the document opens where the file is gone.
+    f.Table.Post();
+    const auto stored = DecodeDocumentBlob(f.Stored());
+    QVERIFY(stored);
+    QCOMPARE(stored->Name,
+             kind == QLatin1String("image") ? QStringLiteral("рисунок.png") : QStringLiteral("схема.txt"));
+    if (kind != QLatin1String("image"))
+        QCOMPARE(stored->Bytes, QStringLiteral("схема моста").toUtf8());
+}
+
+void TestDocumentContainer::undo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("insert over a document") << QStringLiteral("insert");
+    QTest::newRow("paste over a document") << QStringLiteral("paste");
+    QTest::newRow("delete") << QStringLiteral("delete");
+    QTest::newRow("two changes: the last one undone") << QStringLiteral("twice");
+}
+
+void TestDocumentContainer::undo()
+{
+    QFETCH(QString, change);
+    TContainerFixture f;
+    const QByteArray before = f.Stored();
+    QVERIFY(!f.Container->CanUndo());
+    const QString file = f.File(QStringLiteral("новый.txt"), "новый");
+    if (change == QLatin1String("insert")) {
+        QVERIFY(f.Container->InsertFromFile(file));
+    } else if (change == QLatin1String("paste")) {
+        SetClipboard(QStringLiteral("image"), {});
+        QVERIFY(f.Container->Paste());
+    } else if (change == QLatin1String("delete")) {
+        f.Container->DeleteObject();
+    } else {
+        f.Container->DeleteObject();
+        QVERIFY(f.Container->InsertFromFile(file));
+    }
+    QVERIFY(f.Container->CanUndo());
+    f.Container->Undo();
+    QVERIFY(!f.Container->CanUndo());
+    if (change == QLatin1String("twice")) {
+        // Back to the deleted state, which a post then writes.
+        QCOMPARE(f.Container->Kind(), TDocumentKind::Empty);
+        QVERIFY(f.Container->ObjectModified());
+        f.Table.Post();
+        QVERIFY(f.Table.FieldByName(QStringLiteral("Ole_Data"))->IsNull());
+        return;
+    }
+    QCOMPARE(f.Container->DocumentName(), QStringLiteral("акт.odt"));
+    QCOMPARE(f.Container->DocumentBytes(), AllBytes());
+    QVERIFY(!f.Container->ObjectModified());
+    QCOMPARE(f.Container->FieldData(), before);
+    f.Table.Post();
+    QCOMPARE(f.Stored(), before);
+
+    // A posted change is the field's own: nothing is left to undo.
+    QVERIFY(f.Container->InsertFromFile(file));
+    f.Table.Post();
+    QVERIFY(!f.Container->CanUndo());
 }
 
 QTEST_MAIN(TestDocumentContainer)

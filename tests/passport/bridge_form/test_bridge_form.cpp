@@ -17,12 +17,14 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/document_blob.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -30,12 +32,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -166,6 +171,23 @@ class TestBridgeForm : public QObject
             return {};
         return file.fileName();
     }
+    // The clipboard holding one file, as a file manager leaves it; an empty name empties the clipboard.
+    static void ClipboardFile(const QString &fileName)
+    {
+        if (fileName.isEmpty()) {
+            QGuiApplication::clipboard()->clear();
+            return;
+        }
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(fileName)});
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    bool PasteButtonOn() const
+    {
+        // The tool panel stands in the browser's window.
+        auto *button = Main()->findChild<QToolButton *>(QStringLiteral("ToolBtnPasteOLE"));
+        return button && button == Form()->ToolBtnPasteOLE && button->isEnabled();
+    }
     static QString ObjectText(const char *field, qint32 object)
     {
         return Value(QStringLiteral("SELECT %1 FROM BrdObj WHERE Obj_No = ?").arg(QLatin1String(field)), {object})
@@ -185,6 +207,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SetModalRunner({});
+        QGuiApplication::clipboard()->clear();
         m_run.reset();
         ResetRegistryCache();
         delete m_home;
@@ -954,6 +977,249 @@ private Q_SLOTS:
         Form()->BtnLinkOLEClick();
         QCOMPARE(choices, answer == IDYES ? 1 : 0);
         QCOMPARE(answerer.Asked.size(), answer == IDYES ? 0 : 1);
+    }
+
+    // Paste puts the clipboard's file in as an embedded document; over a document it asks first, and a
+    // paste over a linked one ends the link.
+    void documentPaste_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("no document: nothing asked") << false << 0 << true;
+        QTest::newRow("over a linked document, No keeps it") << true << int(IDNO) << false;
+        QTest::newRow("over a linked document, Yes: the link goes") << true << int(IDYES) << true;
+    }
+    void documentPaste()
+    {
+        QFETCH(bool, present);
+        QFETCH(int, answer);
+        QFETCH(bool, pasted);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString old = TextFile(files.path(), "old.txt", "старый");
+        const QString copied = TextFile(files.path(), "copied.pdf", "%PDF-1.4 копия");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Ведомость"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        if (present) {
+            QVERIFY(Form()->LinkOleTo(old));
+            Form()->PopItemImageOLEPostClick();
+        }
+        ClipboardFile(copied);
+        answerer.Asked.clear();
+        answerer.Answers = {answer};
+        Form()->ItemEditOlePasteClick();
+        QCOMPARE(answerer.Asked.size(), present ? 1 : 0);
+        if (present)
+            QVERIFY(answerer.Asked.first().startsWith(
+                QStringLiteral("Заменить существующий OLE-объект?|Вставка OLE-объекта|%1")
+                    .arg(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16)));
+        QCOMPARE(Form()->TblBrdOLE->Editing(), pasted);
+        QCOMPARE(Form()->OleLink(), pasted || !present ? QString() : old);
+        Form()->PopItemImageOLEPostClick();
+        QCOMPARE(ObjectText("Obj_Source", object), pasted || !present ? QString() : old);
+        QCOMPARE(ObjectText("Obj_Type", object),
+                 pasted ? QStringLiteral("Документ PDF") : QStringLiteral("Документ TXT"));
+        const auto stored = DecodeDocumentBlob(
+            Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray());
+        QVERIFY(stored);
+        QCOMPARE(stored->Name, pasted ? QStringLiteral("copied.pdf") : QStringLiteral("old.txt"));
+    }
+
+    // Paste special links to the clipboard's file (its path into Obj_Source) or embeds it; a path longer than
+    // Obj_Source is refused with a message and nothing changes.
+    void documentPasteSpecial_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("longPath");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("linked") << QStringLiteral("RadioLink") << false << true << true;
+        QTest::newRow("embedded") << QStringLiteral("RadioEmbed") << false << false << true;
+        QTest::newRow("a link too long for Obj_Source") << QStringLiteral("RadioLink") << true << false << false;
+        QTest::newRow("cancelled") << QStringLiteral("") << false << false << false;
+    }
+    void documentPasteSpecial()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, longPath);
+        QFETCH(bool, linked);
+        QFETCH(bool, pasted);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        QString folder = files.path();
+        if (longPath) {
+            folder += u'/' + QString(70, u'д') + u'/' + QString(70, u'д');
+            QVERIFY(QDir().mkpath(folder));
+        }
+        const QString copied = TextFile(folder, "plan.txt", "план");
+        QVERIFY(!copied.isEmpty());
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("План"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        ClipboardFile(copied);
+        int dialogs = 0;
+        SetModalRunner([&](QDialog *dialog) {
+            if (dialog->objectName() != QLatin1String("FormPasteSpecial"))
+                return int(QDialog::Rejected);
+            ++dialogs;
+            if (choice.isEmpty())
+                return int(QDialog::Rejected);
+            dialog->findChild<QRadioButton *>(choice)->setChecked(true);
+            dialog->accept();
+            return dialog->result();
+        });
+        answerer.Asked.clear();
+        Form()->ItemEditOleSpecialPasteClick();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(answerer.Asked.size(), longPath ? 1 : 0);
+        if (longPath)
+            QVERIFY(answerer.Asked.first().contains(QStringLiteral("длиннее 128 знаков")));
+        QCOMPARE(Form()->TblBrdOLE->Editing(), pasted);
+        QCOMPARE(Form()->OleContainer->HasObject(), pasted);
+        Form()->PopItemImageOLEPostClick();
+        QCOMPARE(ObjectText("Obj_Source", object), linked ? copied : QString());
+        QCOMPARE(Value(QStringLiteral("SELECT LENGTH(Ole_Data) > 0 FROM BrdOle WHERE Ole_No = ?"), {object}).toBool(),
+                 pasted);
+    }
+
+    // Undo takes back the document's last change with its link; back at the stored row the edit ends, with
+    // no step left the edit is cancelled (asked with ConfirmCancel).
+    void documentUndo_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("a link undone: the row as stored") << QStringLiteral("link") << false;
+        QTest::newRow("a paste over a link undone: the link back") << QStringLiteral("paste") << false;
+        QTest::newRow("two changes: the first stays") << QStringLiteral("twice") << true;
+    }
+    void documentUndo()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, editing);
+        GetConfig()->SetAutoPost(true);
+        GetConfig()->SetConfirmCancel(false);
+        QTemporaryDir files;
+        const QString first = TextFile(files.path(), "first.txt", "первый");
+        const QString second = TextFile(files.path(), "second.txt", "второй");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Акт"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        if (change == QLatin1String("paste")) {
+            QVERIFY(Form()->LinkOleTo(first));
+            Form()->PopItemImageOLEPostClick();
+        }
+        const QByteArray stored =
+            Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray();
+        if (change == QLatin1String("link")) {
+            QVERIFY(Form()->LinkOleTo(first));
+        } else {
+            if (change == QLatin1String("twice"))
+                QVERIFY(Form()->LinkOleTo(first));
+            ClipboardFile(second);
+            answerer.Answers = {IDYES};
+            Form()->ItemEditOlePasteClick();
+            QCOMPARE(Form()->OleContainer->DocumentName(), QStringLiteral("second.txt"));
+        }
+        QVERIFY(Form()->ItemEditOleUndo->isEnabled());
+        Form()->ItemEditOleUndoClick();
+        QCOMPARE(Form()->TblBrdOLE->Editing(), editing);
+        QCOMPARE(Form()->OleLink(), change == QLatin1String("link") ? QString() : first);
+        QCOMPARE(Form()->OleContainer->DocumentName(),
+                 change == QLatin1String("link") ? QString() : QStringLiteral("first.txt"));
+        QCOMPARE(Form()->ItemEditOleUndo->isEnabled(), editing);
+        if (editing) {
+            // No step left: the next undo cancels the edit.
+            Form()->ItemEditOleUndoClick();
+            QVERIFY(!Form()->TblBrdOLE->Editing());
+            QVERIFY(!Form()->OleContainer->HasObject());
+            QVERIFY(Form()->OleLink().isEmpty());
+        }
+        QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray(), stored);
+    }
+
+    // The paste button follows the clipboard when the program is activated, when the document's view is
+    // entered and after a paste, link or delete; it stays as it was until then.
+    void pasteButtonFollowsClipboard_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("activation") << QStringLiteral("activation");
+        QTest::newRow("the view entered") << QStringLiteral("view");
+        QTest::newRow("a delete") << QStringLiteral("delete");
+        QTest::newRow("a link") << QStringLiteral("link");
+        QTest::newRow("a paste") << QStringLiteral("paste");
+    }
+    void pasteButtonFollowsClipboard()
+    {
+        QFETCH(QString, event);
+        GetConfig()->SetAutoPost(true);
+        QTemporaryDir files;
+        const QString note = TextFile(files.path(), "note.txt", "записка");
+        const QString other = TextFile(files.path(), "other.txt", "другой");
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "O", QStringLiteral("Записка"), QString());
+        TAnswerer answerer;
+        QVERIFY(EnterObject(bridge, object));
+        QVERIFY(!PasteButtonOn());
+        // The Edit menu lends the document's commands in its view.
+        for (QAction *action : {Form()->ItemEditOleUndo, Form()->ItemEditOlePaste, Form()->ItemEditOleSpecialPaste})
+            QVERIFY(Main()->MenuEdit()->actions().contains(action));
+        QVERIFY(Form()->LinkOleTo(note));
+        Form()->PopItemImageOLEPostClick();
+        ClipboardFile(other);
+        QVERIFY(!PasteButtonOn());
+        answerer.Answers = {IDYES};
+        if (event == QLatin1String("activation")) {
+            Main()->AppActivated();
+        } else if (event == QLatin1String("view")) {
+            QVERIFY(EnterObject(bridge, object));
+        } else if (event == QLatin1String("delete")) {
+            Form()->DeleteOLEObject();
+        } else if (event == QLatin1String("link")) {
+            QVERIFY(Form()->LinkOleTo(note));
+        } else {
+            Form()->ItemEditOlePasteClick();
+        }
+        QVERIFY(PasteButtonOn());
+        QVERIFY(Form()->ItemEditOleSpecialPaste->isEnabled());
+        ClipboardFile(QString());
+        Main()->AppActivated();
+        QVERIFY(!PasteButtonOn());
+        QVERIFY(!Form()->ItemEditOlePaste->isEnabled());
+    }
+
+    // An object renamed on its page and left by a click on its own node: the post names that node after the
+    // object, and the bridge's title stays on the bridge's node.
+    void renamedObjectKeepsItsNode()
+    {
+        GetConfig()->SetAutoPost(true);
+        TAnswerer answerer;
+        const qint32 bridge = OneSpanBridge();
+        const qint32 object = AddObject(bridge, "G", QStringLiteral("Фасад"), QString());
+        QVERIFY(OpenPassport(bridge, bpObject));
+        QVERIFY(Form()->QueryNavBrdObj->Locate(QStringLiteral("Obj_No"), object));
+        QTreeWidgetItem *bridgeNode = Main()->Tree->currentItem();
+        const QString bridgeTitle = bridgeNode->text(0);
+        auto *bridgeLevel = qobject_cast<TPass_Any *>(LevelOfNode(bridgeNode));
+        QVERIFY(bridgeLevel);
+        QTreeWidgetItem *objectNode = bridgeLevel->FindOrBuildChild(object);
+        QVERIFY(objectNode);
+        TTable *objects = Form()->GetFormTable(bpObject);
+        QCOMPARE(objects->FieldByName(QStringLiteral("Obj_No"))->AsInteger(), object);
+        objects->Edit();
+        objects->FieldByName(QStringLiteral("Obj_Name"))->SetAsString(QStringLiteral("Опора 1"));
+        Main()->Tree->setCurrentItem(objectNode);
+        Main()->ApplyPendingChange();
+        QCOMPARE(ObjectText("Obj_Name", object), QStringLiteral("Опора 1"));
+        QCOMPARE(Main()->GetViewKind(), quint8(lcBridgeObject));
+        QCOMPARE(bridgeNode->text(0), bridgeTitle);
+        // No type is set on the row: the caption is the name alone.
+        QVERIFY(ObjectText("Obj_Type", object).isEmpty());
+        QCOMPARE(objectNode->text(0), QStringLiteral("Опора 1"));
     }
 
     // The span structure shown vanished under another user: the page is read again once and stands on a row
