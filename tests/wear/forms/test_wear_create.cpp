@@ -746,6 +746,25 @@ private Q_SLOTS:
         QVERIFY(!Db()->InTransaction());
     }
 
+    // The change reads norms, classes and rows once per loop or bridge: every worn bridge gets the wear its own
+    // page computes for the new year, whatever the road class of the bridges before it.
+    void yearChangeMatchesThePage()
+    {
+        TAnswerer answerer;
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2031));
+        const TRows worn = Db()->SelectRows(QStringLiteral("SELECT St_Bridge, St_Damage FROM State WHERE St_Bridge IN "
+                                                           "(SELECT DD_Bridge FROM DmgData) ORDER BY St_Bridge"));
+        QVERIFY(worn.size() >= 10);
+        for (const QVariantList &row : worn) {
+            Main()->GotoBridge(row[0].toInt());
+            QVERIFY(FormBridge()->ActivatePage(10));
+            QVERIFY(Select(1));
+            const TDamageCalculator *root = Form()->GetSelectedNode();
+            QVERIFY(root);
+            QCOMPARE(row[1].toDouble(), root->CurrentYearWear);
+        }
+    }
+
     // Speed and clearance follow the year for every State row, each from its own bridge's Common and State rows
     // and wear tree at the new year's traffic, while another bridge is shown.
     void yearChangeSpeedAndClearance()
