@@ -206,7 +206,7 @@ void TestContent::describedTableLoads_data()
           "BuildAdd", "BldSizes", "BuildArm", "BldPhys", "BldCover", "BldFixed", "Report", "PrmValue"})
         QTest::newRow(table) << QString::fromLatin1(table);
     // The one-record dialogs of the wear data.
-    for (const char *table : {"RglFactr"})
+    for (const char *table : {"DmgBuild", "DmgSup", "RglFactr"})
         QTest::newRow(table) << QString::fromLatin1(table);
 }
 
