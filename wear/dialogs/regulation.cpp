@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <initializer_list>
@@ -229,7 +230,13 @@ void TFormDlgRegulationFactors::showEvent(QShowEvent *event)
         if (field->AsFloat() == 0)
             DBInpListBox->SetFieldDisabled(field, true);
     }
-    DBInpListBox->SetDividePos(DBInpListBox->ClientWidth() * 3 / 4);
+    // Once laid out: the captions take three quarters of the editor.
+    QTimer::singleShot(0, this, [this] {
+        Guard(this, [this] {
+            const int divide = DBInpListBox->ClientWidth() * 3 / 4;
+            DBInpListBox->SetDividePos(DBInpListBox->DividePos() == divide ? divide + 1 : divide);
+        });
+    });
 }
 
 void TFormDlgRegulationFactors::keyPressEvent(QKeyEvent *event)
