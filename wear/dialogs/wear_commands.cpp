@@ -359,6 +359,8 @@ void TWearServices::EditRegulation(TFormDamage *form, bool programStarted)
             for (const auto &entry : rows)
                 if (const std::optional<double> share = RegulationFactorOf(chosen, entry.first))
                     form->SetNormFactor(part, entry.first, node, *share);
+            // The rows the nodes read their factors from.
+            form->TblDmgData->Refresh();
             return TPartOutcome::Written;
         });
     }
