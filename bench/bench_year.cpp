@@ -170,6 +170,10 @@ void BM_PlainLoop(benchmark::State &state)
         CurrentYearLimits().CurrentYear = short(year);
         sqlite3 *db = nullptr;
         sqlite3_open(path.constData(), &db);
+        // The program's own connection reads the bridges' rows while this one writes: the written pages stay in
+        // memory until the commit, so that a spill's exclusive lock never refuses those reads.
+        sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, 10000);
         sqlite3_exec(db, "ATTACH DATABASE '" VELMAROD_SYSTEM_DB "' AS PSystemDB", nullptr, nullptr, nullptr);
         sqlite3_stmt *select = nullptr;
         sqlite3_prepare_v2(db,

@@ -205,6 +205,9 @@ void TestContent::describedTableLoads_data()
          {"Bridge", "Common", "Building", "Support", "Document", "Defect", "State", "BrdObj", "Way", "Region", "Owner",
           "BuildAdd", "BldSizes", "BuildArm", "BldPhys", "BldCover", "BldFixed", "Report", "PrmValue"})
         QTest::newRow(table) << QString::fromLatin1(table);
+    // The one-record dialogs of the wear data.
+    for (const char *table : {"DmgBuild", "DmgSup", "RglFactr"})
+        QTest::newRow(table) << QString::fromLatin1(table);
 }
 
 void TestContent::describedTableLoads()

@@ -1,5 +1,6 @@
 #include "wear/dialogs/wear_commands.h"
 
+#include "framework/controls/my_tree_view.h"
 #include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -10,7 +11,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "wear/dialogs/dmg_dialogs.h"
+#include "wear/dialogs/manual_input.h"
 #include "wear/dialogs/part_writes.h"
+#include "wear/dialogs/regulation.h"
+#include "wear/dialogs/wear_rules.h"
 #include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/norms/norm_factors.h"
@@ -295,11 +299,76 @@ void TWearServices::EditExtraData(TFormDamage *form)
         EditSupport(form);
         break;
     default:
-        // The regulation factors of the regulation structures come with their dialog.
-        ShowUnfinishedNotice();
+        if (const TDamage_Any *node = form->GetSelectedNode(); node && IsRegulationSubElement(node->SubElement()))
+            EditRegulation(form, false);
         break;
     }
     form->UpdateToolButtons();
+}
+
+void TWearServices::EditRegulation(TFormDamage *form, bool programStarted)
+{
+    TTable *row = form->TblDmgData;
+    if (!row->Active() || row->IsEmpty())
+        return;
+    const qint16 element = qint16(row->FieldByName(QStringLiteral("DD_Element"))->AsInteger());
+    const qint16 sub = qint16(row->FieldByName(QStringLiteral("DD_SubElement"))->AsInteger());
+    // Lengths and factors belong to the part of the current row.
+    const qint16 part = qint16(row->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger());
+    TQuery *query = form->QryDmgSubElement;
+    const qint16 current = query->Active() && !query->IsEmpty()
+                               ? qint16(query->FieldByName(QStringLiteral("Element"))->AsInteger())
+                               : qint16(0);
+    const auto reopen = [&] {
+        query->Close();
+        query->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(form->CurrentBridge());
+        query->ParamByName(QStringLiteral("BldSup"))->SetAsInteger(part);
+        query->ParamByName(QStringLiteral("OwnerElement"))->SetAsInteger(sub != 0 ? sub : element);
+        query->Open();
+    };
+    reopen();
+    QList<std::pair<qint16, double>> rows;
+    const TField *code = query->FieldByName(QStringLiteral("Element"));
+    const TField *factor = query->FieldByName(QStringLiteral("DD_Factor"));
+    for (int i = 0; i < query->DisplayRowCount(); ++i)
+        rows.append({qint16(query->RowValue(i, code).toInt()), query->RowValue(i, factor).toDouble()});
+    TRegulationData values;
+    LoadRegulationFactors(values, rows);
+    values.ConeBaseLength = form->ReadPartExtraValue(element, 11);
+    values.DamBaseLength = form->ReadPartExtraValue(element, 12);
+    if (programStarted)
+        ShowMessageBox(QStringLiteral("Сейчас потребуется ввести дополнительные данные для вычисления коэффициентов "
+                                      "значимости вложенных элементов.\n\r\n\rДиалог для изменения этих данных "
+                                      "вызывается командой \"Дополнительные данные...\" контекстного меню списка "
+                                      "вложенных элементов."),
+                       QStringLiteral("Ввод дополнительных данных"), MB_OK | MB_ICONINFORMATION);
+    TFormDlgRegulationFactors dialog(values, !programStarted, form->TabDamage);
+    bool accepted = false;
+    {
+        query->DisableControls();
+        const auto enable = qScopeGuard([query] { query->EnableControls(); });
+        accepted = dialog.ShowModal() == QDialog::Accepted;
+    }
+    if (accepted) {
+        const TRegulationData chosen = dialog.Values();
+        QTreeWidgetItem *node = form->TreeDmgElements->currentItem();
+        InWearUpdate(form, [&] {
+            form->DeleteExtraValues(element);
+            form->InsertExtraValue(part, element, chosen.ConeBaseLength, 11);
+            form->InsertExtraValue(part, element, chosen.DamBaseLength, 12);
+            for (const auto &entry : rows)
+                if (const std::optional<double> share = RegulationFactorOf(chosen, entry.first))
+                    form->SetNormFactor(part, entry.first, node, *share);
+            // The rows the nodes read their factors from.
+            form->TblDmgData->Refresh();
+            return TPartOutcome::Written;
+        });
+    }
+    if (!accepted && !programStarted)
+        return;
+    reopen();
+    if (programStarted || current <= 0 || !query->Locate(QStringLiteral("Element"), int(current)))
+        query->First();
 }
 
 void TWearServices::EditSpan(TFormDamage *form)
@@ -468,6 +537,8 @@ bool TWearServices::CreateNestedElements(TFormDamage *form, qint16 element)
     const qint32 bridge = form->CurrentBridge();
     qint16 bldSup = -1;
     QList<TElementSetRow> rows;
+    // The characteristic whose nested elements are made.
+    qint16 key = element;
     if (element == 1) {
         const QVariantList common =
             WorkingDb()
@@ -487,7 +558,6 @@ bool TWearServices::CreateNestedElements(TFormDamage *form, qint16 element)
         rows = dialog.Rows();
     } else {
         const TDamage_Any *selected = form->GetSelectedNode();
-        qint16 key = element;
         if (selected && selected->Element() == element) {
             // The node's own row, as it stands in the input list.
             bldSup = selected->BldSup();
@@ -513,6 +583,9 @@ bool TWearServices::CreateNestedElements(TFormDamage *form, qint16 element)
         rows = set.Rows;
     }
     InsertSet(form, bldSup, rows);
+    // A regulation structure's nested elements take their factors from the lengths asked at once.
+    if (element != 1 && element != 185 && element != 4001 && IsRegulationSubElement(key))
+        EditRegulation(form, true);
     return true;
 }
 
@@ -553,6 +626,19 @@ bool TWearServices::ChooseCharacteristic(TFormDamage *form, qint16 element, qint
     if (ExecModal(&dialog) != QDialog::Accepted)
         return false;
     chosen = dialog.Chosen();
+    return true;
+}
+
+bool TWearServices::ManualInput(TFormDamage *form, const std::array<double, 7> &levels, double &value)
+{
+    TFormDmgManualInput dialog(form->TabDamage);
+    for (int level = 1; level <= 6; ++level)
+        if (levels[std::size_t(level - 1)] != -1)
+            dialog.SetLevelValue(level, levels[std::size_t(level - 1)]);
+    dialog.SetLevelValue(7, levels[6]);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return false;
+    value = dialog.GetSelectedDamage();
     return true;
 }
 

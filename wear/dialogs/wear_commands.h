@@ -21,6 +21,8 @@ public:
     void DeleteChildElements(TFormDamage *form, QTreeWidgetItem *node) override;
     void EditExtraData(TFormDamage *form) override;
     bool ChooseCharacteristic(TFormDamage *form, qint16 element, qint16 current, qint16 &chosen) override;
+    // "Ручной ввод износа" over the levels the page offers (-1: not offered); level 7 is the typed value.
+    bool ManualInput(TFormDamage *form, const std::array<double, 7> &levels, double &value) override;
     // The year change over every structure with its dialog; nothing changes when it is cancelled.
     void ChangeCurrentYear(TFormDamage *form, int year) override;
     // The options dialog on its page "Износ"; true when closed with OK.
@@ -37,6 +39,9 @@ private:
     void EditSpan(TFormDamage *form);
     void EditSupport(TFormDamage *form);
     void InsertSet(TFormDamage *form, qint16 bldSup, const QList<TElementSetRow> &rows);
+    // The regulation factors of the current wear row's regulation structure; programStarted: right after its
+    // nested elements were made, without Cancel.
+    void EditRegulation(TFormDamage *form, bool programStarted);
 
     std::optional<TDmgCatalog> m_catalog;
 };

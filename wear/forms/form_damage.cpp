@@ -40,6 +40,18 @@
 
 namespace {
 
+// The fields of a wear row as the model reads it, in the order of TDmgRowFields.
+constexpr const char *DmgRowFieldNames[] = {"DD_Bridge",    "DD_BldSup",        "DD_Element",     "DD_SubElement",
+                                            "DD_StartYear", "DD_InputYear",     "DD_InputMethod", "DD_InputDamage",
+                                            "DD_Factor",    "DD_CalcDamage",    "DD_Uo",          "DD_To",
+                                            "DD_Lambda",    "DD_ChangeOfDamage"};
+
+// A row of the bridge's range by its part and element.
+quint32 LoopRowKey(qint16 bldSup, qint16 element)
+{
+    return (quint32(quint16(bldSup)) << 16) | quint32(quint16(element));
+}
+
 // The stored current year into memory when another copy changed it; true when it did.
 bool TakeStoredCurrentYear(TDatabase *db)
 {
@@ -755,34 +767,53 @@ std::optional<TDmgDataRow> TFormDamage::LocateDmgData(const TDmgKey &key)
 {
     if (!TblDmgData->Active())
         return std::nullopt;
-    TField *bridge = TblDmgData->FieldByName(QStringLiteral("DD_Bridge"));
-    TField *bldSup = TblDmgData->FieldByName(QStringLiteral("DD_BldSup"));
-    TField *element = TblDmgData->FieldByName(QStringLiteral("DD_Element"));
+    TDmgRowFields fields = m_loopFields;
+    if (!m_inBridgeLoop || !m_loopRowsRead)
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields[i] = TblDmgData->FieldByName(QLatin1String(DmgRowFieldNames[i]));
+    const TField *bridge = fields[0];
+    const TField *bldSup = fields[1];
+    const TField *element = fields[2];
     const bool there = !TblDmgData->IsEmpty() && bridge->AsInteger() == key.Bridge && bldSup->AsInteger() == key.BldSup
                        && element->AsInteger() == key.Element;
     if (!there) {
         // A pending leaf row is posted by the move, as a cursor move would.
         if (TblDmgData->Editing())
             PostDmgDataWithoutPrompt();
-        if (!TblDmgData->Locate(DmgKeyFields, QVariantList{key.Bridge, key.BldSup, key.Element}))
+        if (m_inBridgeLoop && key.Bridge == m_bridge) {
+            // The loop reads the bridge's rows once and goes to a row by its key.
+            if (!m_loopRowsRead) {
+                m_loopRows.clear();
+                for (int row = 0; row < TblDmgData->RecordCount(); ++row)
+                    m_loopRows.insert(LoopRowKey(qint16(TblDmgData->RowValue(row, bldSup).toInt()),
+                                                 qint16(TblDmgData->RowValue(row, element).toInt())),
+                                      row + 1);
+                m_loopFields = fields;
+                m_loopRowsRead = true;
+            }
+            const auto at = m_loopRows.constFind(LoopRowKey(key.BldSup, key.Element));
+            if (at == m_loopRows.cend())
+                return std::nullopt;
+            TblDmgData->SetRecNo(*at);
+        }
+        const bool found = bridge->AsInteger() == key.Bridge && bldSup->AsInteger() == key.BldSup
+                           && element->AsInteger() == key.Element;
+        if (!found && !TblDmgData->Locate(DmgKeyFields, QVariantList{key.Bridge, key.BldSup, key.Element}))
             return std::nullopt;
     }
     TDmgDataRow row;
     row.Key = key;
-    const auto f = [this](const char *name) {
-        return TblDmgData->FieldByName(QLatin1String(name));
-    };
-    row.SubElement = qint16(f("DD_SubElement")->AsInteger());
-    row.StartYear = OptInt(f("DD_StartYear"));
-    row.InputYear = OptInt(f("DD_InputYear"));
-    row.InputMethod = OptInt(f("DD_InputMethod"));
-    row.InputDamage = OptDouble(f("DD_InputDamage"));
-    row.Factor = OptDouble(f("DD_Factor"));
-    row.CalcDamage = OptDouble(f("DD_CalcDamage"));
-    row.Uo = OptDouble(f("DD_Uo"));
-    row.To = OptDouble(f("DD_To"));
-    row.Lambda = OptDouble(f("DD_Lambda"));
-    row.ChangeOfDamage = OptInt(f("DD_ChangeOfDamage"));
+    row.SubElement = qint16(fields[3]->AsInteger());
+    row.StartYear = OptInt(fields[4]);
+    row.InputYear = OptInt(fields[5]);
+    row.InputMethod = OptInt(fields[6]);
+    row.InputDamage = OptDouble(fields[7]);
+    row.Factor = OptDouble(fields[8]);
+    row.CalcDamage = OptDouble(fields[9]);
+    row.Uo = OptDouble(fields[10]);
+    row.To = OptDouble(fields[11]);
+    row.Lambda = OptDouble(fields[12]);
+    row.ChangeOfDamage = OptInt(fields[13]);
     return row;
 }
 
@@ -790,11 +821,29 @@ int TFormDamage::DmgClassOf(qint16 element)
 {
     if (!TblDmgElem->Active())
         return 0;
+    if (m_inBridgeLoop)
+        if (const auto known = m_loopClasses.constFind(element); known != m_loopClasses.cend())
+            return *known;
     const QVariant value = TblDmgElem->Lookup(QStringLiteral("ID"), element, QStringLiteral("DmgClass"));
-    return value.isNull() ? 0 : value.toInt();
+    const int dmgClass = value.isNull() ? 0 : value.toInt();
+    if (m_inBridgeLoop)
+        m_loopClasses.insert(element, dmgClass);
+    return dmgClass;
 }
 
 TDmgNormLookup TFormDamage::FindDmgNorm(qint16 elem, int roadCategoryClass)
+{
+    const quint32 loopKey = (quint32(quint16(elem)) << 8) | quint32(quint8(roadCategoryClass + 1));
+    if (m_inBridgeLoop)
+        if (const auto known = m_loopNorms.constFind(loopKey); known != m_loopNorms.cend())
+            return *known;
+    const TDmgNormLookup lookup = ReadDmgNorm(elem, roadCategoryClass);
+    if (m_inBridgeLoop)
+        m_loopNorms.insert(loopKey, lookup);
+    return lookup;
+}
+
+TDmgNormLookup TFormDamage::ReadDmgNorm(qint16 elem, int roadCategoryClass)
 {
     QList<TDmgNormRow> rows;
     TDatabase *system = OpenDatabaseByAlias(SystemAlias);
@@ -924,6 +973,7 @@ void TFormDamage::SetBridge(qint32 bridge)
 
 void TFormDamage::RangeBridgeTables(qint32 bridge)
 {
+    m_loopRowsRead = false;
     TblDmgData->SetRange({bridge}, {bridge});
     RangeExtraTable(bridge);
 }
@@ -946,7 +996,13 @@ void TFormDamage::PrepareBridge(qint32 bridge, const QVariant &roadCategory)
     m_bridge = bridge;
     QryCalc_CalcYear->Close();
     QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    RangeBridgeTables(bridge);
+    if (m_inBridgeLoop) {
+        // DmgExtra follows only when a value of the bridge is read (RangeExtraTable).
+        m_loopRowsRead = false;
+        TblDmgData->SetRange({bridge}, {bridge});
+    } else {
+        RangeBridgeTables(bridge);
+    }
     m_calcYear = -1;
     UpdateCalcYear(false, false);
     m_roadCategoryClass = RoadCategoryClassOf(roadCategory);
@@ -959,10 +1015,17 @@ void TFormDamage::BeginBridgeLoop()
     m_batch = true;
     m_loopBridge = m_bridge;
     m_loopRoadCategoryClass = m_roadCategoryClass;
+    m_inBridgeLoop = true;
+    m_loopRowsRead = false;
 }
 
 quint8 TFormDamage::EndBridgeLoop()
 {
+    m_inBridgeLoop = false;
+    m_loopRowsRead = false;
+    m_loopRows.clear();
+    m_loopNorms.clear();
+    m_loopClasses.clear();
     m_bridge = m_loopBridge;
     RangeBridgeTables(m_bridge);
     QryCalc_CalcYear->Close();

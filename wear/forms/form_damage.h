@@ -21,11 +21,13 @@
 #include "wear/model/dmg_extra_store.h"
 #include "wear/model/wear_data.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -409,6 +411,16 @@ private:
     qint32 m_loopBridge = 0;
     int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;
+    // What a bridge loop reads for every node again: the norms and classes of the system tables, and where
+    // each key's row stands in the bridge's range (read once per bridge). Nothing is written meanwhile.
+    TDmgNormLookup ReadDmgNorm(qint16 elem, int roadCategoryClass);
+    bool m_inBridgeLoop = false;
+    QHash<quint32, TDmgNormLookup> m_loopNorms;
+    QHash<qint16, int> m_loopClasses;
+    QHash<quint32, int> m_loopRows;
+    using TDmgRowFields = std::array<TField *, 14>;
+    TDmgRowFields m_loopFields{};
+    bool m_loopRowsRead = false;
     int m_treeRowCount = 0;
     int m_calcYear = -1;
     int m_roadCategoryClass = -1;

@@ -4,10 +4,13 @@
 #include "platform/ui/wait_cursor.h"
 #include "wear/model/wear_function.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -32,6 +35,15 @@ quint8 InputKindOf(const std::optional<int> &inputMethod)
         return 1;
     return 2;
 }
+
+// An aggregation only reads the subtree below it, over and over for every year it tries: the child lists and
+// first years are read once while it runs (the program's model lives on one thread).
+struct TAggregationMemo
+{
+    QHash<const TDamage_Any *, QList<TDamageCalculator *>> Children;
+    QHash<const TDamageCalculator *, int> FirstYears;
+};
+TAggregationMemo *g_aggregation = nullptr;
 
 bool TakesMaximum(qint16 element)
 {
@@ -133,10 +145,15 @@ QList<TDamage_Any *> TDamage_Any::Children() const
 
 QList<TDamageCalculator *> TDamage_Any::ChildCalculators() const
 {
+    if (g_aggregation)
+        if (const auto known = g_aggregation->Children.constFind(this); known != g_aggregation->Children.cend())
+            return *known;
     QList<TDamageCalculator *> calculators;
     for (TDamage_Any *child : Children())
         if (auto *calculator = qobject_cast<TDamageCalculator *>(child))
             calculators.append(calculator);
+    if (g_aggregation)
+        g_aggregation->Children.insert(this, calculators);
     return calculators;
 }
 
@@ -478,12 +495,18 @@ int TDamageCalculator::GetFirstYear() const
     default:
         break;
     }
+    if (g_aggregation)
+        if (const auto known = g_aggregation->FirstYears.constFind(this); known != g_aggregation->FirstYears.cend())
+            return *known;
     const QList<TDamageCalculator *> children = ChildCalculators();
-    if (children.isEmpty())
-        return 0;
-    int first = children.first()->GetFirstYear();
-    for (const TDamageCalculator *child : children)
-        first = std::max(first, child->GetFirstYear());
+    int first = 0;
+    if (!children.isEmpty()) {
+        first = children.first()->GetFirstYear();
+        for (const TDamageCalculator *child : children)
+            first = std::max(first, child->GetFirstYear());
+    }
+    if (g_aggregation)
+        g_aggregation->FirstYears.insert(this, first);
     return first;
 }
 
@@ -543,6 +566,13 @@ void TDamageCalculator::AggregateChildren()
 {
     if (GetCalcMethod() != 2)
         return;
+    std::optional<TAggregationMemo> memo;
+    if (!g_aggregation)
+        g_aggregation = &memo.emplace();
+    const auto forget = qScopeGuard([&memo] {
+        if (memo)
+            g_aggregation = nullptr;
+    });
     const int yc = Data() ? Data()->CalcYear() : 0;
     const int yn = Data() ? Data()->GetCurrentYear() : 0;
     CalcYearWear = GetWearAt(yc, false);

@@ -1,19 +1,26 @@
-// The wear dialogs' rules (support price factors and part shares, deck characteristics, element sets) and
+// The wear dialogs' rules (support price factors and part shares, deck characteristics, element sets, the
+// manual levels, the regulation factors) and
 // their writes (element rows, spans, supports, renumbering, pedestals, deletion) on a working database made
 // from the schema, with failures injected by triggers: a refused write changes no table.
 
 #include "platform/db/database.h"
+#include "platform/text/format.h"
 #include "wear/dialogs/element_set.h"
+#include "wear/dialogs/manual_input.h"
 #include "wear/dialogs/part_writes.h"
+#include "wear/dialogs/regulation.h"
 #include "wear/dialogs/wear_rules.h"
 #include "wear/forms/wear_advice.h"
 #include "wear/forms/wear_rows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -565,6 +572,119 @@ private Q_SLOTS:
         m_db->ExecSQL(QStringLiteral("INSERT INTO DmgExtra VALUES (7, 1, 185, 2, 3)"));
         SaveExtraValueChange(m_db.get(), Bridge, 185, 1, 2, qint16(newNo), newValue, oldValue);
         QCOMPARE(Select("SELECT DE_BldSup, DE_Value FROM DmgExtra ORDER BY DE_BldSup"), rows);
+    }
+
+    // ---- Manual input ----
+
+    void manualLevel_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("kept");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("7.5") << 7.5 << 7.5 << QStringLiteral("7.5 % ");
+        QTest::newRow("100") << 100.0 << 100.0 << QStringLiteral("100 % ");
+        QTest::newRow("0") << 0.0 << 0.0 << QStringLiteral("0 % ");
+        QTest::newRow("12.50 drops its zero") << 12.5 << 12.5 << QStringLiteral("12.5 % ");
+        QTest::newRow("12.345 rounds up with the bias") << 12.345 << 12.35 << QStringLiteral("12.35 % ");
+        QTest::newRow("150 capped") << 150.0 << 100.0 << QStringLiteral("100 % ");
+        QTest::newRow("-1 raised") << -1.0 << 0.0 << QStringLiteral("0 % ");
+        QTest::newRow("not a number") << std::nan("") << 0.0 << QStringLiteral("0 % ");
+    }
+    void manualLevel()
+    {
+        QFETCH(double, value);
+        QFETCH(double, kept);
+        QFETCH(QString, label);
+        const QChar separator = FormatSettings().DecimalSeparator;
+        FormatSettings().DecimalSeparator = u'.';
+        const auto restore = qScopeGuard([separator] { FormatSettings().DecimalSeparator = separator; });
+        QCOMPARE(ManualLevelValue(value), kept);
+        QCOMPARE(ManualLevelText(ManualLevelValue(value)), label);
+    }
+
+    void manualTypedText_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("comma under a point") << QChar(u'.') << QStringLiteral("12,345") << 12.35;
+        QTest::newRow("point under a comma") << QChar(u',') << QStringLiteral("12.345") << 12.35;
+        QTest::newRow("own separator") << QChar(u',') << QStringLiteral("7,5") << 7.5;
+        QTest::newRow("150") << QChar(u'.') << QStringLiteral("150") << 100.0;
+    }
+    void manualTypedText()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, typed);
+        QFETCH(double, kept);
+        const QChar saved = FormatSettings().DecimalSeparator;
+        FormatSettings().DecimalSeparator = separator;
+        const auto restore = qScopeGuard([saved] { FormatSettings().DecimalSeparator = saved; });
+        QCOMPARE(ManualTypedText(typed).count(separator == u'.' ? u',' : u'.'), 0);
+        QCOMPARE(ManualLevelValue(StrToFloat(ManualTypedText(typed))), kept);
+    }
+
+    // ---- Regulation factors ----
+
+    void regulationFactors_data()
+    {
+        QTest::addColumn<double>("cone");
+        QTest::addColumn<double>("dam");
+        QTest::addColumn<double>("fortification");
+        QTest::addColumn<double>("apron");
+        QTest::addColumn<double>("coneFactor");
+        QTest::addColumn<double>("damFactor");
+        QTest::newRow("cone 30, dam 70") << 30.0 << 70.0 << 0.2 << 0.1 << 0.21 << 0.49;
+        QTest::newRow("both 0: the cones take the rest") << 0.0 << 0.0 << 0.2 << 0.1 << 0.7 << 0.0;
+        QTest::newRow("no dam") << 40.0 << 0.0 << 0.2 << 0.0 << 0.8 << 0.0;
+        QTest::newRow("share rounded first") << 1.0 << 2.0 << 0.0 << 0.0 << 0.33 << 0.67;
+    }
+    void regulationFactors()
+    {
+        QFETCH(double, cone);
+        QFETCH(double, dam);
+        QFETCH(double, fortification);
+        QFETCH(double, apron);
+        QFETCH(double, coneFactor);
+        QFETCH(double, damFactor);
+        TRegulationData data{cone, dam, 0, 0, fortification, apron};
+        ComputeRegulationFactors(data);
+        QCOMPARE(data.ConeFactor, coneFactor);
+        QCOMPARE(data.DamFactor, damFactor);
+        QCOMPARE(RegulationFactorOf(data, 5360), std::optional<double>(coneFactor));
+        QCOMPARE(RegulationFactorOf(data, 5890), std::optional<double>(damFactor));
+        QCOMPARE(RegulationFactorOf(data, 5370), std::optional<double>());
+        QCOMPARE(RegulationFactorOf(data, 5380), std::optional<double>());
+    }
+
+    void regulationRoles_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("role");
+        QTest::newRow("first cone") << 5360 << int(TRegulationRole::Cone);
+        QTest::newRow("last cone") << 5920 << int(TRegulationRole::Cone);
+        QTest::newRow("fortification") << 5830 << int(TRegulationRole::Fortification);
+        QTest::newRow("apron") << 5910 << int(TRegulationRole::Apron);
+        QTest::newRow("dam") << 5450 << int(TRegulationRole::Dam);
+        QTest::newRow("the structure itself") << 5000 << int(TRegulationRole::None);
+        QTest::newRow("a characteristic") << 5047 << int(TRegulationRole::None);
+    }
+    void regulationRoles()
+    {
+        QFETCH(int, code);
+        QFETCH(int, role);
+        QCOMPARE(int(RegulationRoleOf(qint16(code))), role);
+    }
+
+    // Every row counts, whatever stands before it: an unlisted code does not end the walk.
+    void regulationLoadSkipsUnlisted()
+    {
+        TRegulationData data;
+        LoadRegulationFactors(data, {{5001, 0.9}, {5360, 0.21}, {5999, 0.5}, {5370, 0.2}, {5380, 0.1}, {5450, 0.49}});
+        QCOMPARE(data.ConeFactor, 0.21);
+        QCOMPARE(data.FortificationFactor, 0.2);
+        QCOMPARE(data.ApronFactor, 0.1);
+        QCOMPARE(data.DamFactor, 0.49);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "framework/controls/check_box_95.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/settings/config.h"
@@ -18,10 +19,14 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/text/format.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
 #include "wear/dialogs/dmg_dialogs.h"
+#include "wear/dialogs/manual_input.h"
+#include "wear/dialogs/regulation.h"
+#include "wear/dialogs/wear_commands.h"
 #include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/forms/wear_advice.h"
@@ -33,8 +38,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -462,6 +469,250 @@ private Q_SLOTS:
         QVERIFY(answerer.Asked.value(0).section(u'|', 1, 1).startsWith(QStringLiteral("Справка по элементу \"")));
     }
 
+    // ---- Manual input and regulation factors ----
+
+    // A demonstration element of manual input: the dialog offers the model's levels, starts on "Другой" with the
+    // stored wear, and the typed text takes either decimal character; a text that is no number keeps it open.
+    void manualInput_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("12,345 under a point") << QStringList{QStringLiteral("12,345")} << 0 << 12.35;
+        QTest::newRow("150") << QStringList{QStringLiteral("150")} << 0 << 100.0;
+        QTest::newRow("empty box") << QStringList{QString()} << 0 << 0.0;
+        QTest::newRow("not a number, then 7.5") << QStringList{QStringLiteral("5a"), QStringLiteral("7.5")} << 1 << 7.5;
+    }
+    void manualInput()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(int, messages);
+        QFETCH(double, stored);
+        const QChar separator = FormatSettings().DecimalSeparator;
+        FormatSettings().DecimalSeparator = u'.';
+        const auto restore = qScopeGuard([separator] { FormatSettings().DecimalSeparator = separator; });
+        TAnswerer answerer;
+        const QVariantList row = Db()->SelectRows(QStringLiteral("SELECT DD_Bridge, DD_BldSup, DD_Element, "
+                                                                 "DD_InputDamage FROM DmgData WHERE DD_InputMethod = "
+                                                                 "2 AND DD_InputDamage > 0 ORDER BY DD_Bridge, "
+                                                                 "DD_Element LIMIT 1"))
+                                     .value(0);
+        QVERIFY(!row.isEmpty());
+        Main()->GotoBridge(row[0].toInt());
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(qint16(row[2].toInt()), qint16(row[1].toInt())));
+        const TDamageCalculator *node = Form()->GetSelectedNode();
+        bool shown = false;
+        Script([&](QDialog *dialog) {
+            auto *manual = qobject_cast<TFormDmgManualInput *>(dialog);
+            QVERIFY(manual);
+            shown = true;
+            QVERIFY(manual->Buttons[6]->isChecked());
+            QCOMPARE(manual->EditOther->text(), FloatToStr(row[3].toDouble()));
+            // The model's levels are offered when it has them, the others stay disabled.
+            QCOMPARE(manual->Buttons[0]->isEnabled(), node->NormLevel > 1);
+            QCOMPARE(manual->Buttons[3]->isEnabled(), node->NormLevel == 3);
+            if (node->NormLevel > 1)
+                QCOMPARE(manual->LevelValue(1), ManualLevelValue(node->U1));
+            for (const QString &text : typed) {
+                manual->EditOther->setText(text);
+                manual->BtnOK->click();
+            }
+            QVERIFY(!manual->isVisible());
+        });
+        Form()->ShowManualInput();
+        QVERIFY(shown);
+        QCOMPARE(answerer.Asked.size(), messages);
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DD_InputDamage FROM DmgData WHERE DD_Bridge = ? AND "
+                                                  "DD_BldSup = ? AND DD_Element = ?"),
+                                   {row[0], row[1], row[2]})
+                     .toDouble(),
+                 stored);
+    }
+
+    // A level of the model chosen by its button gives its kept value.
+    void manualInputLevel()
+    {
+        TFormDmgManualInput dialog;
+        dialog.SetLevelValue(2, 33.333);
+        dialog.SetLevelValue(7, 5);
+        QVERIFY(!dialog.Buttons[0]->isEnabled());
+        QVERIFY(dialog.Buttons[1]->isEnabled());
+        dialog.Buttons[1]->setChecked(true);
+        QCOMPARE(dialog.SelectedLevel(), 2);
+        QCOMPARE(dialog.GetSelectedDamage(), 33.33);
+        QVERIFY(!dialog.EditOther->isVisible() || dialog.EditOther->isHidden());
+    }
+
+    // The demonstration bridge's regulation structure (cones, a dam, fortification and aprons): the dialog reads
+    // the lengths and the factors of the rows, a new cone length gives the cone and dam factors, OK stores the
+    // lengths at the row's part and the factors of the cone and dam rows only.
+    void regulationFactors()
+    {
+        TAnswerer answerer;
+        const qint32 bridge = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData WHERE DD_Element "
+                                                               "= 5000 AND DD_SubElement = 5048"))
+                                  .toInt();
+        QVERIFY(bridge > 0);
+        Main()->GotoBridge(bridge);
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(5000));
+        QVERIFY(Form()->ActExtraData->isEnabled());
+        const auto factors = [bridge] {
+            return Db()->SelectRows(QStringLiteral("SELECT DD_Element, DD_Factor FROM DmgData WHERE DD_Bridge = ? "
+                                                   "AND DD_Element BETWEEN 5360 AND 5920 ORDER BY DD_Element"),
+                                    {bridge});
+        };
+        const TRows before = factors();
+        TRegulationData shown;
+        Script([&](QDialog *dialog) {
+            auto *regulation = qobject_cast<TFormDlgRegulationFactors *>(dialog);
+            QVERIFY(regulation);
+            QVERIFY(regulation->BtnCancel->isEnabled());
+            shown = regulation->Values();
+            TMemTable *record = regulation->MemTblRegFactors;
+            record->Edit();
+            record->FieldByName(QStringLiteral("ConeBaseLength"))->SetAsFloat(40);
+            regulation->BtnOK->click();
+        });
+        Form()->ActExtraData->trigger();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(shown.ConeBaseLength, 30.0);
+        QCOMPARE(shown.DamBaseLength, 70.0);
+        QCOMPARE(shown.FortificationFactor, 0.2);
+        // Rest 1 - (0.2 + 0.05) = 0.75; share R2(40 / 110) = 0.36; cones 0.27, dam 0.48.
+        QCOMPARE(shown.ApronFactor, 0.05);
+        QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT DE_BldSup, DE_ValueNo, DE_Value FROM DmgExtra WHERE "
+                                                 "DE_Bridge = ? AND DE_Element = 5000 ORDER BY DE_ValueNo"),
+                                  {bridge}),
+                 (TRows{{-1, 1,
+                         Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = ? "
+                                                          "AND DE_Element = 5000 AND DE_ValueNo = 1"),
+                                           {bridge})},
+                        {-1, 11, 40.0},
+                        {-1, 12, 70.0}}));
+        TRows expected = before;
+        for (QVariantList &row : expected) {
+            const TRegulationRole role = RegulationRoleOf(qint16(row[0].toInt()));
+            if (role == TRegulationRole::Cone)
+                row[1] = 0.27;
+            else if (role == TRegulationRole::Dam)
+                row[1] = 0.48;
+        }
+        QCOMPARE(factors(), expected);
+        QVERIFY(!Db()->InTransaction());
+        QVERIFY(!Form()->StructureLocked());
+
+        // Cancel writes nothing.
+        const TRows stored = factors();
+        Script([](QDialog *dialog) {
+            auto *regulation = qobject_cast<TFormDlgRegulationFactors *>(dialog);
+            QVERIFY(regulation);
+            regulation->MemTblRegFactors->Edit();
+            regulation->MemTblRegFactors->FieldByName(QStringLiteral("DamBaseLength"))->SetAsFloat(10);
+            regulation->BtnCancel->click();
+        });
+        answerer.Answers = {IDYES};
+        Form()->ActExtraData->trigger();
+        QCOMPARE(factors(), stored);
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND DE_Element "
+                                                  "= 5000 AND DE_ValueNo = 12"),
+                                   {bridge})
+                     .toDouble(),
+                 70.0);
+    }
+
+    // A failure half way through the regulation OK changes no table.
+    void regulationFailureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("lengths") << QStringLiteral("BEFORE INSERT ON DmgExtra WHEN NEW.DE_ValueNo = 12");
+        QTest::newRow("dam factor") << QStringLiteral("BEFORE UPDATE ON DmgData WHEN NEW.DD_Element = 5450");
+    }
+    void regulationFailureChangesNothing()
+    {
+        QFETCH(QString, trigger);
+        TAnswerer answerer;
+        const qint32 bridge = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData WHERE DD_Element "
+                                                               "= 5000 AND DD_SubElement = 5048"))
+                                  .toInt();
+        Main()->GotoBridge(bridge);
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(5000));
+        const auto tables = [bridge] {
+            TRows rows =
+                Db()->SelectRows(QStringLiteral("SELECT * FROM DmgData WHERE DD_Bridge = ? ORDER BY 2, 3"), {bridge});
+            rows << Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = ? ORDER BY 2, 3, 4"),
+                                     {bridge});
+            return rows;
+        };
+        const TRows before = tables();
+        Db()->ExecScript(
+            QStringLiteral("CREATE TRIGGER Refused %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(trigger));
+        Script([](QDialog *dialog) {
+            auto *regulation = qobject_cast<TFormDlgRegulationFactors *>(dialog);
+            QVERIFY(regulation);
+            regulation->MemTblRegFactors->Edit();
+            regulation->MemTblRegFactors->FieldByName(QStringLiteral("ConeBaseLength"))->SetAsFloat(55);
+            regulation->BtnOK->click();
+        });
+        bool failed = false;
+        try {
+            Form()->ActExtraData->trigger();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        failed = failed || std::any_of(answerer.Asked.begin(), answerer.Asked.end(), [](const QString &asked) {
+                     return asked.contains(u"refused");
+                 });
+        QVERIFY2(failed, qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(tables(), before);
+        QVERIFY(!Db()->InTransaction());
+        QVERIFY(!Form()->StructureLocked());
+    }
+
+    // Right after a regulation structure's nested elements are made, the lengths are asked without Cancel: Esc
+    // and Cancel leave the dialog open, OK stores them.
+    void regulationAfterCreation()
+    {
+        TAnswerer answerer;
+        const qint32 bridge = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData WHERE DD_Element "
+                                                               "= 5000 AND DD_SubElement = 5048"))
+                                  .toInt();
+        Main()->GotoBridge(bridge);
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(5000));
+        bool stayedOpen = false;
+        Script([&](QDialog *dialog) {
+            auto *regulation = qobject_cast<TFormDlgRegulationFactors *>(dialog);
+            QVERIFY(regulation);
+            QVERIFY(!regulation->BtnCancel->isEnabled());
+            QVERIFY(regulation->BtnOK->isEnabled());
+            regulation->reject();
+            QTest::keyClick(regulation, Qt::Key_Escape);
+            stayedOpen = regulation->isVisible();
+            regulation->MemTblRegFactors->FieldByName(QStringLiteral("ConeBaseLength"))->SetAsFloat(60);
+            regulation->BtnOK->click();
+        });
+        Form()->BeginWearUpdate();
+        QVERIFY(ProgramWearServices()->CreateNestedElements(Form(), 5000));
+        Form()->EndWearUpdate();
+        QVERIFY(stayedOpen);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Сейчас потребуется ввести дополнительные данные")));
+        // 60 and 70: share R2(60 / 130) = 0.46, cones R2(0.46 * 0.75) = 0.35 (0.345 with the bias), dam 0.4.
+        QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT DD_Element, DD_Factor FROM DmgData WHERE DD_Bridge = ? AND "
+                                                 "DD_Element IN (5430, 5440, 5450) ORDER BY DD_Element"),
+                                  {bridge}),
+                 (TRows{{5430, 0.35}, {5440, 0.35}, {5450, 0.4}}));
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND DE_Element "
+                                                  "= 5000 AND DE_ValueNo = 11"),
+                                   {bridge})
+                     .toDouble(),
+                 60.0);
+        QVERIFY(!Db()->InTransaction());
+    }
+
     // ---- The change of the current year ----
 
     // Every State row gets the new year's traffic; wear and class come from wear rows (none: empty and -1);
@@ -493,6 +744,25 @@ private Q_SLOTS:
                      .toInt(),
                  2030);
         QVERIFY(!Db()->InTransaction());
+    }
+
+    // The change reads norms, classes and rows once per loop or bridge: every worn bridge gets the wear its own
+    // page computes for the new year, whatever the road class of the bridges before it.
+    void yearChangeMatchesThePage()
+    {
+        TAnswerer answerer;
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2031));
+        const TRows worn = Db()->SelectRows(QStringLiteral("SELECT St_Bridge, St_Damage FROM State WHERE St_Bridge IN "
+                                                           "(SELECT DD_Bridge FROM DmgData) ORDER BY St_Bridge"));
+        QVERIFY(worn.size() >= 10);
+        for (const QVariantList &row : worn) {
+            Main()->GotoBridge(row[0].toInt());
+            QVERIFY(FormBridge()->ActivatePage(10));
+            QVERIFY(Select(1));
+            const TDamageCalculator *root = Form()->GetSelectedNode();
+            QVERIFY(root);
+            QCOMPARE(row[1].toDouble(), root->CurrentYearWear);
+        }
     }
 
     // Speed and clearance follow the year for every State row, each from its own bridge's Common and State rows
