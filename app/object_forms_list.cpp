@@ -8,6 +8,7 @@
 #include "framework/dialogs/form_options.h"
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/passage/form_pass_load.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
@@ -52,6 +53,10 @@ void RegisterVelmarodObjectForms()
     // The tasks folder and the reports stay out of the tree until their forms are registered.
     RegisterTaskLevels();
     TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
+    // The load-passage calculations (levels 16 and 17) in the tasks folder.
+    RegisterObjectForm({TObjectFormKind::PassLoad,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormPassLoad(browser); },
+                        {}});
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
