@@ -1,6 +1,7 @@
 -- Two load-passage calculations of the demonstration database over bridges whose span structures have their
 -- additional data (one bridge without, which has no data to calculate): a heavy four-axle tractor, calculated,
--- and a lighter three-axle lorry, not yet calculated. Each has its owned bridge list (kind 2) and its vehicle.
+-- and a lighter three-axle lorry, not yet calculated. The results of the first are what its calculation gives
+-- (checked by test_loadcalc_passage). Each has its owned bridge list (kind 2) and its vehicle.
 
 INSERT INTO PassLoad (Pld_No, CreateDate, EditDate, Pld_Name, Pld_Date, Pld_Note) VALUES
     (1, '2025-11-18 09:30:00', '2025-11-20 15:10:00', 'Тягач с прицепом 54 т', '2025-11-20',
@@ -25,7 +26,7 @@ INSERT INTO BrdLItem (List, Bridge) VALUES
     (6, 1), (6, 5), (6, 6), (6, 12), (6, 28);
 
 INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State, Prt_RiskyPosFactor, Prt_AxisPosFactor) VALUES
-    (1, 1, 1, NULL, NULL), (1, 3, 5, NULL, NULL), (1, 5, 1, NULL, NULL), (1, 6, 1, NULL, NULL),
-    (1, 12, 1, NULL, NULL), (1, 13, 1, NULL, NULL), (1, 28, 1, NULL, NULL),
+    (1, 1, 7, 0.92, 0.92), (1, 3, 5, NULL, NULL), (1, 5, 6, 0.953, 0.932), (1, 6, 2, 1.118, 0.996),
+    (1, 12, 7, 0.871, 0.827), (1, 13, 7, 0.936, 0.936), (1, 28, 6, 0.979, 0.93),
     (2, 1, 1, NULL, NULL), (2, 5, 1, NULL, NULL), (2, 6, 1, NULL, NULL), (2, 12, 1, NULL, NULL),
     (2, 28, 1, NULL, NULL);

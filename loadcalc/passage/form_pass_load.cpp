@@ -525,7 +525,8 @@ void TFormPassLoad::DatabaseOpened()
 void TFormPassLoad::DatabaseClosed()
 {
     m_databaseOpen = false;
-    CancelWithoutPrompt(TblLoad);
+    if (TblLoad->Editing())
+        CancelWithoutPrompt(TblLoad);
     QueryPassLoad->Close();
     QueryBridges->Close();
     TblLoad->Close();
