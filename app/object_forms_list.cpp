@@ -57,6 +57,11 @@ void RegisterVelmarodObjectForms()
     RegisterObjectForm({TObjectFormKind::PassLoad,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormPassLoad(browser); },
                         {}});
+    TFormBridge::SetListOwnerGoto(TFormBridge::ListOfLoadPassage,
+                                  [](TFormBridge *bridges, qint32 owner, qint32 bridge) {
+                                      if (auto *form = dynamic_cast<TFormPassLoad *>(FormOfLevel(bridges, lcPassLoad)))
+                                          form->GotoCalculation(owner, bridge);
+                                  });
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});

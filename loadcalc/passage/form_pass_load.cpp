@@ -883,3 +883,15 @@ qint32 TFormPassLoad::CurrentBridge() const
 {
     return KeyOf(QueryBridges, QStringLiteral("Bridge"));
 }
+
+void TFormPassLoad::GotoCalculation(qint32 pldNo, qint32 bridge)
+{
+    ReopenPassLoadsIfChanged();
+    auto *level = qobject_cast<TPass_Any *>(LevelOfNode(FindPassLoadNode(GetTreeView(), pldNo, true)));
+    if (!level)
+        Abort();
+    level->MakeCurrent();
+    PagesPassLoad->setCurrentWidget(TabBridges);
+    if (bridge >= 0 && QueryBridges->Active())
+        QueryBridges->Locate(QStringLiteral("Bridge"), bridge);
+}

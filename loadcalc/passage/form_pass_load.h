@@ -87,6 +87,9 @@ public:
     // The date filter of the settings applied to both the calculations and the lists view.
     void ApplyDateFilter();
 
+    // The calculation's node made current on its page of bridges, the bridge (-1: none) located.
+    void GotoCalculation(qint32 pldNo, qint32 bridge);
+
     // ---- Commands ----
     void CreateCalculation();
     void EditCalculation();

@@ -11,6 +11,7 @@
 #include "loadcalc/passage/passage_data.h"
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
+#include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -433,6 +434,28 @@ private Q_SLOTS:
         QCOMPARE(calculated, stored);
         QCOMPARE(calculated, QStringLiteral("1:7:0.92:0.92 3:5:: 5:6:0.932:0.953 6:2:0.996:1.118 12:7:0.827:0.871 "
                                             "13:7:0.936:0.936 28:6:0.93:0.979"));
+    }
+
+    // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
+    void gotoOwnerFromTheList()
+    {
+        Start();
+        QTreeWidgetItem *list = FindListNode(Main()->Tree, 5, true);
+        QVERIFY(list);
+        Main()->Tree->setCurrentItem(list);
+        Main()->ApplyPendingChange();
+        TFormBridge *bridges = FormBridge();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        QVERIFY(bridges->QueryListBridges->Locate(QStringLiteral("Brd_No"), 12));
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 2, 2);
+        Main()->Tree->setCurrentItem(folder);
+        Main()->ApplyPendingChange();
+        QVERIFY(bridges->QueryBrdLst->Locate(QStringLiteral("Lst_No"), 5));
+        bridges->PopItemGotoOwnerClick();
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
+        QCOMPARE(Form()->ShownPassLoad(), 1);
+        QVERIFY(Form()->IsBridgeListView());
     }
 
     // ---- The date filter ----
