@@ -5,6 +5,7 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +85,17 @@ void TFormCalcBridges::BtnStartClick()
     LabelTotal->setText(QString::number(Total));
     ProgressBar->setRange(0, std::max(Total, 1));
     ProgressBar->setValue(0);
+    // The counters are drawn at most every tenth of a second and at the end: painting them per bridge would
+    // cost more than many a bridge's calculation.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    const auto show = [this] {
+        LabelChecked->setText(QString::number(m_checked));
+        LabelAllowed->setText(QString::number(m_allowed));
+        LabelForbidden->setText(QString::number(m_forbidden));
+        LabelNotCalculated->setText(QString::number(m_notCalculated));
+        ProgressBar->setValue(m_checked);
+    };
     for (int i = 0; i < Total && !m_stop; ++i) {
         const int state = CalcCurrent();
         if (state == 1 || state == 5)
@@ -92,23 +104,25 @@ void TFormCalcBridges::BtnStartClick()
             ++m_forbidden;
         else
             ++m_allowed;
+        const int picture = m_picture;
         if (state == 6 && m_picture == 2)
             m_picture = 1;
         else if (state < 6 && m_picture > 0)
             m_picture = 0;
+        if (m_picture != picture)
+            ShowPicture();
         ++m_checked;
-        LabelChecked->setText(QString::number(m_checked));
-        LabelAllowed->setText(QString::number(m_allowed));
-        LabelForbidden->setText(QString::number(m_forbidden));
-        LabelNotCalculated->setText(QString::number(m_notCalculated));
-        ShowPicture();
         if (AfterBridge)
             AfterBridge(m_checked);
         if (i + 1 < Total && MoveNext)
             MoveNext();
-        ProgressBar->setValue(m_checked);
+        if (sinceShown.elapsed() >= 100) {
+            show();
+            sinceShown.restart();
+        }
         QApplication::processEvents();
     }
+    show();
 }
 
 void TFormCalcBridges::done(int result)

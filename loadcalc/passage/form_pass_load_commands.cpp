@@ -34,6 +34,7 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTreeWidgetItem>
@@ -41,7 +42,9 @@
 namespace {
 
 constexpr int ListKind = 2;
-constexpr int CommitGroup = 25;
+// During a batch the results are committed at least this often (ms): another copy's writes wait no longer,
+// and the run does not wait for a disk write per bridge.
+constexpr int CommitInterval = 2000;
 
 TDatabase *WorkDb()
 {
@@ -431,7 +434,9 @@ TPassageResult TFormPassLoad::CalcCurrentBridge()
 {
     const int bridge = CurrentBridge();
     TBridgePassageForm form;
-    form.Building = m_spanTable;
+    // The passport's span table is ranged on the passport's bridge and would find no span of another: the
+    // calculation reads its own.
+    form.Building = nullptr;
     form.Vehicle = m_vehicle.get();
     form.StateFactors = ReadStateFactors(bridge);
     form.CalcWithLog = m_withLog;
@@ -543,13 +548,21 @@ void TFormPassLoad::CalcAllBridges()
     dialog.MoveNext = [this] {
         QueryBridges->Next();
     };
-    dialog.AfterBridge = [db](int done) {
-        if (done % CommitGroup == 0 && db->InTransaction()) {
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    dialog.AfterBridge = [db, &sinceCommit](int) {
+        if (sinceCommit.elapsed() >= CommitInterval && db->InTransaction()) {
             db->Commit();
             db->StartTransaction();
+            sinceCommit.restart();
         }
     };
-    ExecModal(&dialog);
+    // The grid under the dialog follows the run when it ends: the list is read again then.
+    QueryBridges->DisableControls();
+    {
+        const auto enable = qScopeGuard([this] { QueryBridges->EnableControls(); });
+        ExecModal(&dialog);
+    }
     if (db->InTransaction())
         db->Commit();
     ReopenBridges(CurrentBridge() >= 0 ? CurrentBridge() : start);

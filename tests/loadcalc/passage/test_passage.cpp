@@ -398,10 +398,22 @@ private Q_SLOTS:
     }
 
     // The real calculation over the demonstration's heavy vehicle gives the results the demonstration holds: the
-    // bridges with data a state with their factors, the bridge without data "нет исходных данных".
+    // bridges with data a state with their factors, the bridge without data "нет исходных данных". So it does
+    // after a passport was shown, whose span structures are those of its own bridge.
+    void demonstrationBatch_data()
+    {
+        QTest::addColumn<qint32>("passport");
+        QTest::newRow("no passport shown") << -1;
+        QTest::newRow("after the passport of bridge 3") << 3;
+    }
     void demonstrationBatch()
     {
+        QFETCH(qint32, passport);
         Start();
+        if (passport >= 0) {
+            QVERIFY(Main()->GotoBridge(passport));
+            QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+        }
         const QString stored = Stored(Db(), QStringLiteral("SELECT group_concat(Prt_Bridge || ':' || Prt_State || ':' "
                                                            "|| COALESCE(Prt_AxisPosFactor, '') || ':' || "
                                                            "COALESCE(Prt_RiskyPosFactor, ''), ' ') FROM Protocol "
