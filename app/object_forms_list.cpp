@@ -85,6 +85,8 @@ void RegisterVelmarodObjectForms()
     TFormAnyOpen::SetListViewsRefresh([](TFormAnyOpen *browser, qint32 listNo, bool reopen) {
         if (TFormBridge *form = FormBridge())
             form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
+        if (auto *passLoad = dynamic_cast<TFormPassLoad *>(browser->ObjectForm(TObjectFormKind::PassLoad)))
+            passLoad->BridgeListChanged(listNo);
     });
     TGridPrintDialogs printDialogs;
     printDialogs.Excel = [](QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind) {

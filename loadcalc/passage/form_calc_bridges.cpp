@@ -68,6 +68,12 @@ TFormCalcBridges::TFormCalcBridges(QWidget *parent)
     ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TFormCalcBridges::BtnStartClick);
 }
 
+void TFormCalcBridges::showEvent(QShowEvent *event)
+{
+    LabelTotal->setText(QString::number(Total));
+    TFormAnyAction::showEvent(event);
+}
+
 void TFormCalcBridges::ShowPicture()
 {
     Picture->setPixmap(RunPicture(m_picture));

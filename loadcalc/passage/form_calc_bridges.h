@@ -43,6 +43,9 @@ public:
     QLabel *Picture = nullptr;
     QProgressBar *ProgressBar = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void ShowPicture();
 

@@ -314,7 +314,7 @@ void TFormPassLoad::CreatePopups()
                          [this] { CalcOneBridge(false); });
     CalcWithPrintLogFile = action(QStringLiteral("CalcWithPrintLogFile"), "CalcWithPrintLogFile",
                                   QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9), [this] { CalcOneBridge(true); });
-    CalcWithPrintLogFile->setVisible(false);
+    // Kept out of the menus (a hidden action would take no shortcut): the page holds it for its keys only.
 
     PopupBridges = new QMenu(this);
     PopupBridges->setObjectName(QStringLiteral("PopupBridges"));
@@ -330,7 +330,6 @@ void TFormPassLoad::CreatePopups()
     PopupBridges->addSeparator();
     PopupBridges->addAction(ItemCalcAll);
     PopupBridges->addAction(ItemCalcOne);
-    PopupBridges->addAction(CalcWithPrintLogFile);
 }
 
 void TFormPassLoad::CreateGrids()
@@ -573,6 +572,9 @@ void TFormPassLoad::PageChanged()
     form->setEnabled(true);
     form->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
     ActObjectNextLevel->setEnabled(bridges && CurrentBridge() >= 0);
+    // F7 and F8 are the page's own there: the calculations' create and delete would make them ambiguous.
+    ActObjectInsert->setEnabled(!bridges && !ReadOnly());
+    ActObjectDelete->setEnabled(!bridges && !ReadOnly());
     ActObjectNextLevel->setStatusTip(bridges ? QStringLiteral("Переход к просмотру текущего моста")
                                              : QStringLiteral("Эта команда запрещена"));
     SetBrowserPopupMenu(bridges ? PopupBridges : PopupLoad);
@@ -771,6 +773,10 @@ void TFormPassLoad::UpdateActions()
     PopItemPrintExcel->setEnabled(any);
     if (GetViewKind() == lcPassLoads)
         ActObjectNextLevel->setEnabled(any);
+    if (GetViewKind() == lcPassLoad && BridgesPage()) {
+        ActObjectInsert->setEnabled(false);
+        ActObjectDelete->setEnabled(false);
+    }
 }
 
 void TFormPassLoad::UpdateBridgeItems()
@@ -894,4 +900,18 @@ void TFormPassLoad::GotoCalculation(qint32 pldNo, qint32 bridge)
     PagesPassLoad->setCurrentWidget(TabBridges);
     if (bridge >= 0 && QueryBridges->Active())
         QueryBridges->Locate(QStringLiteral("Bridge"), bridge);
+}
+
+void TFormPassLoad::BridgeListChanged(qint32 listNo)
+{
+    if (!m_databaseOpen || m_shown < 0)
+        return;
+    const QVariant owner = WorkDb()->SelectValue(
+        QStringLiteral("SELECT Lst_Object FROM BrdList WHERE Lst_No = ? AND Lst_ObjectType = ?"), {listNo, ListKind});
+    if (owner.isNull() || owner.toInt() != m_shown)
+        return;
+    m_bridgesChanged = true;
+    m_listChanged = true;
+    if (GetViewKind() == lcPassLoad)
+        ReopenBridges();
 }

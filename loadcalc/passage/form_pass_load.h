@@ -87,6 +87,9 @@ public:
     // The date filter of the settings applied to both the calculations and the lists view.
     void ApplyDateFilter();
 
+    // A list's bridges changed (added, removed): when it is the shown calculation's, its bridges are read again
+    // (at once on its page, else when next shown) and the calculations' counts with them.
+    void BridgeListChanged(qint32 listNo);
     // The calculation's node made current on its page of bridges, the bridge (-1: none) located.
     void GotoCalculation(qint32 pldNo, qint32 bridge);
 

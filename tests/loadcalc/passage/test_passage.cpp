@@ -448,6 +448,26 @@ private Q_SLOTS:
                                             "13:7:0.936:0.936 28:6:0.93:0.979"));
     }
 
+    // Bridges added to the shown calculation's list appear on its page with a protocol row "not calculated".
+    void addedBridgesShown()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(2);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        QVERIFY(Main()->AddBridgeToList(list, 28, pldNo, 2));
+        Main()->RefreshListViews(list, false);
+        QCOMPARE(Form()->QueryBridges->RecordCount(), 3);
+        QVERIFY(Form()->QueryBridges->Locate(QStringLiteral("Bridge"), 28));
+        QCOMPARE(Form()->QueryBridges->FieldByName(QStringLiteral("PS_Name"))->AsString(),
+                 QStringLiteral("расчет не выполнен"));
+    }
+
     // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
     void gotoOwnerFromTheList()
     {
