@@ -182,6 +182,8 @@ private:
     QString m_filterWhere;
     QDate m_filterFrom;
     QDate m_filterTo;
+    // The filter the lists view was last given (empty: none).
+    QString m_ownedListFilter;
     int m_printKind = -1;
     bool m_withLog = false;
     std::unique_ptr<TMovingLoad> m_vehicle;

@@ -309,7 +309,12 @@ void TFormPassLoad::ApplyDateFilter()
         const auto kind = m_filterWhere.isEmpty()              ? TFormBridge::TOwnedListFilter::None
                           : m_filterWhere.contains(u"IS NULL") ? TFormBridge::TOwnedListFilter::NoDate
                                                                : TFormBridge::TOwnedListFilter::Range;
-        bridges->SetOwnedListFilter(ListKind, kind, m_filterFrom, m_filterTo);
+        // The lists view is told only of a change: it reads its lists when first needed, not with the database.
+        const QString applied = m_filterWhere + m_filterFrom.toString(Qt::ISODate) + m_filterTo.toString(Qt::ISODate);
+        if (applied != m_ownedListFilter) {
+            bridges->SetOwnedListFilter(ListKind, kind, m_filterFrom, m_filterTo);
+            m_ownedListFilter = applied;
+        }
     }
     m_listChanged = true;
     if (m_databaseOpen && GetBrowser() && GetBrowser()->isVisible())
