@@ -11,6 +11,7 @@
 #include "framework/dialogs/form_options.h"
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/passage/form_pass_load.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/form_buffer_defect.h"
 #include "passport/bridge/levels_bridge.h"
@@ -59,6 +60,15 @@ void RegisterVelmarodObjectForms()
     // The tasks folder and the reports stay out of the tree until their forms are registered.
     RegisterTaskLevels();
     TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
+    // The load-passage calculations (levels 16 and 17) in the tasks folder.
+    RegisterObjectForm({TObjectFormKind::PassLoad,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormPassLoad(browser); },
+                        {}});
+    TFormBridge::SetListOwnerGoto(TFormBridge::ListOfLoadPassage,
+                                  [](TFormBridge *bridges, qint32 owner, qint32 bridge) {
+                                      if (auto *form = dynamic_cast<TFormPassLoad *>(FormOfLevel(bridges, lcPassLoad)))
+                                          form->GotoCalculation(owner, bridge);
+                                  });
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
@@ -85,6 +95,8 @@ void RegisterVelmarodObjectForms()
     TFormAnyOpen::SetListViewsRefresh([](TFormAnyOpen *browser, qint32 listNo, bool reopen) {
         if (TFormBridge *form = FormBridge())
             form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
+        if (auto *passLoad = dynamic_cast<TFormPassLoad *>(browser->ObjectForm(TObjectFormKind::PassLoad)))
+            passLoad->BridgeListChanged(listNo);
     });
     TGridPrintDialogs printDialogs;
     printDialogs.Excel = [](QWidget *owner, TDBGridEh *grid, const QString &caption, int listKind) {

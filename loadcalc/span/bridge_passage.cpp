@@ -56,9 +56,12 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
         log.Title = form.BridgeHeading;
     }
 
-    TTable buildAdd;
+    // Only the bridge's rows are read: a whole table per bridge would make a batch over a large database slow.
+    TQuery buildAdd;
     buildAdd.SetDatabaseName(WorkingDatabase);
-    buildAdd.SetTableName(QStringLiteral("BuildAdd"));
+    buildAdd.SetSQL({QStringLiteral("SELECT * FROM BuildAdd WHERE Add_BldNo IN "
+                                    "(SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge)")});
+    buildAdd.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
     buildAdd.Open();
     TQuery spans;
     spans.SetDatabaseName(WorkingDatabase);
@@ -72,6 +75,8 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
         ownBuilding = std::make_unique<TTable>();
         ownBuilding->SetDatabaseName(WorkingDatabase);
         ownBuilding->SetTableName(QStringLiteral("Building"));
+        ownBuilding->SetIndexFieldNames(QStringLiteral("Bld_Bridge;Bld_No"));
+        ownBuilding->SetRange({bridge}, {bridge});
         ownBuilding->Open();
         building = ownBuilding.get();
     }

@@ -189,6 +189,10 @@ public:
     // "Перейти к" the owner of the current list, captioned after it.
     void UpdateGotoOwnerItem();
     void PopItemGotoOwnerClick();
+    // "Перейти к" the owner of a load-passage (2) or repair-plan (3) list: its form shows the owner with the
+    // bridge (-1: none) current. A kind without one gives the unfinished notice.
+    using TListOwnerGoto = std::function<void(TFormBridge *form, qint32 owner, qint32 bridge)>;
+    static void SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner);
     // The marked bridges out of the list shown (with Shift and Ctrl held: out of the database).
     void DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id);
     // The road's "Мосты" node selected and the bridge located in it.

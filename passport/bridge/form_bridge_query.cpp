@@ -33,6 +33,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <map>
+
 namespace {
 
 const QString DeleteWarning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
@@ -647,16 +649,36 @@ void TFormBridge::UpdateGotoOwnerItem()
                                              owned ? QVariant(QList<int>{25, 38, 48}.at(kind - 1)) : QVariant());
 }
 
+namespace {
+
+std::map<int, TFormBridge::TListOwnerGoto> &ListOwnerGotos()
+{
+    static std::map<int, TFormBridge::TListOwnerGoto> gotos;
+    return gotos;
+}
+
+} // namespace
+
+void TFormBridge::SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner)
+{
+    ListOwnerGotos()[kind] = std::move(gotoOwner);
+}
+
 void TFormBridge::PopItemGotoOwnerClick()
 {
     const int kind = KeyOf(QueryBrdLst, QStringLiteral("Lst_ObjectType"));
     const qint32 owner = KeyOf(QueryBrdLst, QStringLiteral("Lst_Object"));
+    const qint32 bridge = GetViewKind() == lcList ? KeyOf(QueryListBridges, QStringLiteral("Brd_No")) : -1;
     if (kind != ListOfQuery) {
         // The calculations and repair plans come with their own forms.
-        ShowUnfinishedNotice();
+        const auto found = ListOwnerGotos().find(kind);
+        if (found == ListOwnerGotos().end() || !found->second) {
+            ShowUnfinishedNotice();
+            return;
+        }
+        found->second(this, owner, bridge);
         return;
     }
-    const qint32 bridge = GetViewKind() == lcList ? KeyOf(QueryListBridges, QStringLiteral("Brd_No")) : -1;
     TPass_Any *level = LevelAt(FindQueryNode(GetTreeView(), owner, true));
     if (!level)
         Abort();

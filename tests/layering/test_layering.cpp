@@ -56,7 +56,7 @@ constexpr TRoomList Rooms[] = {
     {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},
     {"wear",      InOrder, "numeric dmg model norms forms dialogs classify"},
-    {"loadcalc",  Listed,  "loads section adddata span forms repair"},
+    {"loadcalc",  Listed,  "loads section adddata span forms repair passage"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.

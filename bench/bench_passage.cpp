@@ -1,0 +1,265 @@
+// "Рассчитать все" of a load-passage calculation over 1 000 bridges as the user runs it: the program runs in
+// this process on a copy of the demonstration database with copied bridges (each a whole copy of a
+// demonstration bridge whose span structures all have their additional data), stands on the calculation's page
+// of bridges on the first one and runs the batch in its progress dialog. Against the same calculation in a plain
+// loop: CalcBridgePassage over the same bridges with the same vehicle, each result written by one prepared
+// UPDATE through the SQLite C API on the layer's connection, in one transaction. Each pass starts with every
+// protocol row "not calculated", reset untimed.
+
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_page_control.h"
+#include "framework/controls/my_tree_view.h"
+#include "loadcalc/loads/load_record.h"
+#include "loadcalc/passage/form_calc_bridges.h"
+#include "loadcalc/passage/form_pass_load.h"
+#include "loadcalc/passage/passage_data.h"
+#include "loadcalc/passage/passage_rules.h"
+#include "loadcalc/span/bridge_passage.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/record_nodes.h"
+#include "platform/base/app_title.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+#include "tools/common/scale_database.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
+#include "median_reporter.h"
+#include "offscreen_messages.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int Bridges = 1000;
+
+std::unique_ptr<QTemporaryDir> g_home;
+std::unique_ptr<TVelmarodRun> g_run;
+QString g_demo;
+qint32 g_pldNo = -1;
+QList<int> g_bridges;
+
+TDatabase *Db()
+{
+    return ModuleDatabase()->DbVelmarod();
+}
+
+TFormPassLoad *Form()
+{
+    return static_cast<TFormPassLoad *>(g_run->Main()->ObjectForm(TObjectFormKind::PassLoad));
+}
+
+// The copies whose span structures all have their data, in a calculation with the heavy vehicle.
+void MakeDatabase()
+{
+    g_home = std::make_unique<QTemporaryDir>();
+    g_demo = MakeDemoHome(g_home->path());
+    if (g_demo.isEmpty())
+        qFatal("no demonstration home");
+    TDatabase db(QStringLiteral("PassageTemplate"), QStringLiteral("velmarod.sqlite"));
+    db.Open(g_demo);
+    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+    db.StartTransaction();
+    AddScaleBridges(db, {bridges + 12000, roads + 1, 12000});
+    const QList<QVariantList> rows =
+        db.SelectRows(QStringLiteral("SELECT B.Brd_No FROM Bridge B WHERE B.Brd_No > ? "
+                                     "AND EXISTS (SELECT 1 FROM Building S WHERE S.Bld_Bridge = B.Brd_No) "
+                                     "AND NOT EXISTS (SELECT 1 FROM Building S WHERE S.Bld_Bridge = B.Brd_No "
+                                     "AND NOT EXISTS (SELECT 1 FROM BuildAdd A WHERE A.Add_BldNo = S.Bld_No)) "
+                                     "ORDER BY B.Brd_No LIMIT ?"),
+                      {bridges, Bridges});
+    for (const QVariantList &row : rows)
+        g_bridges << row.value(0).toInt();
+    if (g_bridges.size() != Bridges)
+        qFatal("only %d bridges with data", int(g_bridges.size()));
+    g_pldNo = InsertPassLoad(&db, {QStringLiteral("Проверка скорости"), QStringLiteral("2026-01-15"), {}});
+    const qint32 list =
+        db.SelectValue(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                       {g_pldNo})
+            .toInt();
+    for (int bridge : std::as_const(g_bridges)) {
+        db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
+        db.ExecSQL(QStringLiteral("INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State) VALUES (?, ?, 1)"),
+                   {g_pldNo, bridge});
+    }
+    db.ExecSQL(QStringLiteral("UPDATE Load SET Load_LoadOfAxes = '12+14+14+14', Load_DistanceOfAxes = '3.6+1.4+1.4', "
+                              "Load_WheelsTrack = '2.1+2.1+2.1+2.1', Load_NumberAxes = 4, Load_Width = 2.5, "
+                              "Load_SafetyFactor = 1.1, Load_DynamicFactor = 1.3 WHERE Load_No = ?"),
+               {g_pldNo});
+    db.Commit();
+    db.Close();
+}
+
+void ResetProtocol()
+{
+    Db()->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = 1, Prt_RiskyPosFactor = NULL, "
+                                 "Prt_AxisPosFactor = NULL WHERE Prt_PldNo = ?"),
+                  {g_pldNo});
+}
+
+int Calculated()
+{
+    return Db()
+        ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ? AND Prt_State <> 1"), {g_pldNo})
+        .toInt();
+}
+
+bool ShowCalculation()
+{
+    TFormMain *main = g_run->Main();
+    QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
+    if (!folder)
+        return false;
+    main->Tree->setCurrentItem(folder);
+    main->ApplyPendingChange();
+    QTreeWidgetItem *node = FindPassLoadNode(main->Tree, g_pldNo, true);
+    if (!node)
+        return false;
+    main->Tree->setCurrentItem(node);
+    main->ApplyPendingChange();
+    Form()->PagesPassLoad->setCurrentWidget(Form()->TabBridges);
+    return Form()->QueryBridges->RecordCount() == Bridges;
+}
+
+void BM_UserCalculatesAll(benchmark::State &state)
+{
+    if (!g_run || !ShowCalculation()) {
+        state.SkipWithError("the calculation's bridges were not reached");
+        return;
+    }
+    SetModalRunner([](QDialog *dialog) {
+        auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+        if (!batch)
+            return int(mrCancel);
+        batch->BtnStart->click();
+        batch->done(mrCancel);
+        return int(mrCancel);
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetProtocol();
+        Form()->ReopenBridges();
+        Form()->QueryBridges->First();
+        state.ResumeTiming();
+        Form()->CalcAllBridges();
+        state.PauseTiming();
+        if (Calculated() != Bridges) {
+            state.SkipWithError("not every bridge was calculated");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    SetModalRunner({});
+}
+
+void BM_PlainLoop(benchmark::State &state)
+{
+    if (!g_run) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    TLoadRecord record;
+    record.Load_NumberAxes = 4;
+    record.Load_LoadOfAxes = QStringLiteral("12+14+14+14");
+    record.Load_DistanceOfAxes = QStringLiteral("3.6+1.4+1.4");
+    record.Load_WheelsTrack = QStringLiteral("2.1+2.1+2.1+2.1");
+    record.Load_Width = 2.5;
+    record.Load_SafetyFactor = 1.1;
+    record.Load_DynamicFactor = 1.3;
+    sqlite3 *db = Db()->Handle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetProtocol();
+        state.ResumeTiming();
+        const std::unique_ptr<TMovingLoad> vehicle = CreateMovingLoad(record);
+        sqlite3_stmt *update = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE Protocol SET Prt_State = ?, Prt_RiskyPosFactor = ?, Prt_AxisPosFactor = ? "
+                           "WHERE Prt_PldNo = ? AND Prt_Bridge = ?",
+                           -1, &update, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int bridge : std::as_const(g_bridges)) {
+            TBridgePassageForm form;
+            form.Vehicle = vehicle.get();
+            form.StateFactors = ReadStateFactors(bridge);
+            TPassageResult result{psNotCalculated, 0, 0};
+            try {
+                result = CalcBridgePassage(bridge, form);
+            } catch (...) {
+            }
+            const TStoredResult stored = StoredCalcResult(result.State, result.RiskyFactor, result.AxisFactor);
+            sqlite3_bind_int(update, 1, stored.State);
+            if (stored.Risky.isNull()) {
+                sqlite3_bind_null(update, 2);
+                sqlite3_bind_null(update, 3);
+            } else {
+                sqlite3_bind_double(update, 2, stored.Risky.toDouble());
+                sqlite3_bind_double(update, 3, stored.Axis.toDouble());
+            }
+            sqlite3_bind_int(update, 4, g_pldNo);
+            sqlite3_bind_int(update, 5, bridge);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(update);
+        state.PauseTiming();
+        if (Calculated() != Bridges) {
+            state.SkipWithError("not every bridge was calculated");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_UserCalculatesAll)
+    ->Repetitions(5)
+    ->Iterations(1)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    UseQuietOffscreenPlatform();
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    SetMessageBoxAnswerer([](const QString &, const QString &, unsigned) { return IDYES; });
+    RegisterVelmarodObjectForms();
+    MakeDatabase();
+    g_run = std::make_unique<TVelmarodRun>();
+    if (!g_run->Start())
+        g_run.reset();
+    else
+        QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("ratio passload %.2f\n", reporter.Ratio("BM_UserCalculatesAll", "BM_PlainLoop"));
+    g_run.reset();
+    SetMessageBoxAnswerer({});
+    g_home.reset();
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "loadcalc/passage/passage_data.h"
+
+#include "loadcalc/passage/passage_rules.h"
+#include "platform/db/database.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
+
+namespace {
+
+constexpr int ListKind = 2;
+
+QString Stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The numbers as an IN list: integers only go into the text.
+QString InList(const QList<qint32> &numbers)
+{
+    QStringList parts;
+    for (qint32 number : numbers)
+        parts << QString::number(number);
+    return parts.join(u',');
+}
+
+} // namespace
+
+qint32 InsertPassLoad(TDatabase *database, const TPassLoadValues &values)
+{
+    TTransaction transaction(database);
+    const QString stamp = Stamp();
+    database->ExecSQL(QStringLiteral("INSERT INTO PassLoad (CreateDate, EditDate, Pld_Name, Pld_Date, Pld_Note) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {stamp, stamp, values.Name, values.Date, values.Note.isEmpty() ? QVariant() : values.Note});
+    const qint32 pldNo = database->SelectValue(QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    database->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name, CreateDate, EditDate) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {ListKind, pldNo, PassLoadListName(values.Name), stamp, stamp});
+    // A new vehicle starts with neutral factors, as its editor's default values give.
+    database->ExecSQL(QStringLiteral("INSERT INTO Load (Load_No, CreateDate, EditDate, Load_SafetyFactor, "
+                                     "Load_DynamicFactor) VALUES (?, ?, ?, 1, 1)"),
+                      {pldNo, stamp, stamp});
+    transaction.Commit();
+    return pldNo;
+}
+
+void UpdatePassLoad(TDatabase *database, qint32 pldNo, const TPassLoadValues &values)
+{
+    TTransaction transaction(database);
+    const QVariant oldName =
+        database->SelectValue(QStringLiteral("SELECT Pld_Name FROM PassLoad WHERE Pld_No = ?"), {pldNo});
+    if (oldName.isNull()
+        && database->SelectValue(QStringLiteral("SELECT 1 FROM PassLoad WHERE Pld_No = ?"), {pldNo}).isNull())
+        DatabaseError(TDbErrorKind::RecordDeleted, {}, QStringLiteral("PassLoad"));
+    const QString stamp = Stamp();
+    database->ExecSQL(
+        QStringLiteral("UPDATE PassLoad SET Pld_Name = ?, Pld_Date = ?, Pld_Note = ?, EditDate = ? WHERE Pld_No = ?"),
+        {values.Name, values.Date, values.Note.isEmpty() ? QVariant() : values.Note, stamp, pldNo});
+    if (oldName.toString() != values.Name)
+        database->ExecSQL(QStringLiteral("UPDATE BrdList SET Lst_Name = ?, EditDate = ? "
+                                         "WHERE Lst_ObjectType = ? AND Lst_Object = ?"),
+                          {PassLoadListName(values.Name), stamp, ListKind, pldNo});
+    transaction.Commit();
+}
+
+void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos)
+{
+    if (pldNos.isEmpty())
+        return;
+    const bool locked = database->TableLocked(QStringLiteral("Load"));
+    if (!locked)
+        database->LockTable(QStringLiteral("Load"));
+    const auto unlock = qScopeGuard([database, locked] {
+        if (!locked)
+            database->UnlockTable(QStringLiteral("Load"));
+    });
+    const QString in = InList(pldNos);
+    TTransaction transaction(database);
+    database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List IN (SELECT Lst_No FROM BrdList "
+                                     "WHERE Lst_ObjectType = %1 AND Lst_Object IN (%2))")
+                          .arg(ListKind)
+                          .arg(in));
+    database->ExecSQL(
+        QStringLiteral("DELETE FROM BrdList WHERE Lst_ObjectType = %1 AND Lst_Object IN (%2)").arg(ListKind).arg(in));
+    database->ExecSQL(QStringLiteral("DELETE FROM Protocol WHERE Prt_PldNo IN (%1)").arg(in));
+    database->ExecSQL(QStringLiteral("DELETE FROM Load WHERE Load_No IN (%1)").arg(in));
+    database->ExecSQL(QStringLiteral("DELETE FROM PassLoad WHERE Pld_No IN (%1)").arg(in));
+    transaction.Commit();
+}

@@ -1,0 +1,550 @@
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_page_control.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
+#include "framework/settings/config.h"
+#include "loadcalc/loads/float_list.h"
+#include "loadcalc/passage/form_calc_bridges.h"
+#include "loadcalc/passage/form_pass_load.h"
+#include "loadcalc/passage/form_pass_load_filter.h"
+#include "loadcalc/passage/passage_data.h"
+#include "loadcalc/passage/passage_rules.h"
+#include "loadcalc/span/bridge_passage.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/obj_any.h"
+#include "passport/navigator/record_nodes.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell_open.h"
+#include "platform/ui/modal.h"
+#include "test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QVariant Stored(TDatabase *db, const QString &sql, const QVariantList &params = {})
+{
+    return db->SelectValue(sql, params);
+}
+
+int Count(TDatabase *db, const QString &table)
+{
+    return db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+} // namespace
+
+class TestPassage : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    std::unique_ptr<TVelmarodRun> m_run;
+
+    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
+    TFormMain *Main() const { return m_run->Main(); }
+    TFormPassLoad *Form() const { return static_cast<TFormPassLoad *>(Main()->ObjectForm(TObjectFormKind::PassLoad)); }
+    void Start()
+    {
+        m_run = std::make_unique<TVelmarodRun>();
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+    }
+    // The calculation's node made current: level 17 on its page of bridges.
+    void ShowCalculation(qint32 pldNo)
+    {
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
+        QVERIFY(folder);
+        Main()->Tree->setCurrentItem(folder);
+        Main()->ApplyPendingChange();
+        QTreeWidgetItem *node = FindPassLoadNode(Main()->Tree, pldNo, true);
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
+        Form()->PagesPassLoad->setCurrentWidget(Form()->TabBridges);
+        QCOMPARE(Form()->ShownPassLoad(), pldNo);
+    }
+    // A calculation over the first `bridges` bridges of the database, every protocol row "not calculated".
+    qint32 MakeCalculation(int bridges)
+    {
+        const qint32 pldNo = InsertPassLoad(Db(), {QStringLiteral("Проверка"), QStringLiteral("2026-01-15"), {}});
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) SELECT ?, Brd_No FROM Bridge "
+                                     "ORDER BY Brd_No LIMIT ?"),
+                      {list, bridges});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State) "
+                                     "SELECT ?, Bridge, 1 FROM BrdLItem WHERE List = ?"),
+                      {pldNo, list});
+        Db()->ExecSQL(QStringLiteral("UPDATE Load SET Load_LoadOfAxes = '10+12+12', Load_DistanceOfAxes = '3.5+1.4', "
+                                     "Load_WheelsTrack = '2+2+2', Load_NumberAxes = 3 WHERE Load_No = ?"),
+                      {pldNo});
+        Form()->MarkPassLoadsChanged();
+        return pldNo;
+    }
+    int StateCount(qint32 pldNo, int state)
+    {
+        return Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ? AND Prt_State = ?"),
+                      {pldNo, state})
+            .toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+    }
+    void cleanup()
+    {
+        SetModalRunner({});
+        TFormPassLoad::SetBridgeCalculation({});
+        SetShellOpener({});
+        m_run.reset();
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // ---- The storing rule ----
+
+    void storedResult_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<double>("risky");
+        QTest::addColumn<double>("axis");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("factors");
+        QTest::newRow("risky exactly 0.95 allows") << 0 << 0.95 << 0.5 << 7 << true;
+        QTest::newRow("risky above, axis exactly 0.95: only by the axis") << 0 << 0.951 << 0.95 << 6 << true;
+        QTest::newRow("both above forbid") << 0 << 1.2 << 1.1 << 2 << true;
+        QTest::newRow("1 kept, no factors") << 1 << 0.5 << 0.5 << 1 << false;
+        QTest::newRow("3 kept with factors") << 3 << 0.5 << 0.5 << 3 << true;
+        QTest::newRow("5 kept, no factors") << 5 << 0.5 << 0.5 << 5 << false;
+    }
+    void storedResult()
+    {
+        QFETCH(int, state);
+        QFETCH(double, risky);
+        QFETCH(double, axis);
+        QFETCH(int, stored);
+        QFETCH(bool, factors);
+        const TStoredResult result = StoredCalcResult(state, risky, axis);
+        QCOMPARE(result.State, stored);
+        QCOMPARE(!result.Risky.isNull(), factors);
+        QCOMPARE(!result.Axis.isNull(), factors);
+        if (factors)
+            QCOMPARE(result.Risky.toDouble(), StoredFactor(risky));
+    }
+
+    // The factor stored is the value of its three-decimal text; read back the same, it is no change.
+    void storedFactor()
+    {
+        QCOMPARE(StoredFactor(0.12345), 0.123);
+        QCOMPARE(StoredFactor(0.9996), 1.0);
+        const TStoredResult result = StoredCalcResult(0, 0.81234, 0.70004);
+        QVERIFY(SameStoredResult(result, 7, 0.812, 0.7));
+        QVERIFY(!SameStoredResult(result, 7, 0.813, 0.7));
+        QVERIFY(!SameStoredResult(result, 1, {}, {}));
+        QVERIFY(SameStoredResult(StoredCalcResult(5, 2, 2), 5, {}, {}));
+    }
+
+    // ---- The vehicle ----
+
+    void vehicleLists_data()
+    {
+        QTest::addColumn<QString>("loads");
+        QTest::addColumn<QString>("distances");
+        QTest::addColumn<QString>("tracks");
+        QTest::addColumn<QVariant>("width");
+        QTest::addColumn<int>("errorLine");
+        QTest::addColumn<QVariant>("storedWidth");
+        QTest::newRow("three loads, two distances, three tracks post") << "10+12+12"
+                                                                       << "3.5+1.4"
+                                                                       << "2+2+2" << QVariant() << -1 << QVariant(2.0);
+        QTest::newRow("three distances refused on line 6") << "10+12+12"
+                                                           << "3.5+1.4+1"
+                                                           << "2+2+2" << QVariant() << 6 << QVariant();
+        QTest::newRow("two tracks refused on line 7") << "10+12+12"
+                                                      << "3.5+1.4"
+                                                      << "2+2" << QVariant() << 7 << QVariant();
+        QTest::newRow("four tracks refused on line 7") << "10+12+12"
+                                                       << "3.5+1.4"
+                                                       << "2+2+2+2" << QVariant() << 7 << QVariant();
+        QTest::newRow("empty width takes the largest track") << "10+12+12"
+                                                             << "3.5+1.4"
+                                                             << "2+2.4+2.2" << QVariant() << -1 << QVariant(2.4);
+        QTest::newRow("smaller width raised") << "10+12+12"
+                                              << "3.5+1.4"
+                                              << "2+2.4+2.2" << QVariant(1.5) << -1 << QVariant(2.4);
+        QTest::newRow("larger width kept") << "10+12+12"
+                                           << "3.5+1.4"
+                                           << "2+2+2" << QVariant(3.0) << -1 << QVariant(3.0);
+        QTest::newRow("bad load text on line 5") << "10+;"
+                                                 << ""
+                                                 << "" << QVariant() << 5 << QVariant();
+    }
+    void vehicleLists()
+    {
+        QFETCH(QString, loads);
+        QFETCH(QString, distances);
+        QFETCH(QString, tracks);
+        QFETCH(QVariant, width);
+        QFETCH(int, errorLine);
+        QFETCH(QVariant, storedWidth);
+        TVehicleFields fields{u' ' + loads + u' ', distances, tracks, {}, {}, {}, width};
+        int line = -1;
+        QString message;
+        try {
+            CheckVehicleFields(fields);
+        } catch (const EBadFloatList &error) {
+            line = error.LineIndex;
+            message = error.Message();
+        }
+        QCOMPARE(line, errorLine);
+        if (line == 6)
+            QVERIFY(message.startsWith(QStringLiteral("Количество расстояний между осями должно быть на одно меньше")));
+        if (line == 7)
+            QVERIFY(message.startsWith(QStringLiteral("Количество введенных размеров в поле \"Колея колес\"")));
+        if (line >= 0) {
+            QVERIFY(message.endsWith(QStringLiteral("необходимо исправить или удалить неверные данные")));
+            if (line == 5)
+                QVERIFY(fields.NumberAxes.isNull() && fields.FullMass.isNull());
+            return;
+        }
+        QCOMPARE(fields.LoadOfAxes, loads);
+        QCOMPARE(fields.NumberAxes.toInt(), 3);
+        QCOMPARE(fields.FullMass.toDouble(), 34.0);
+        QCOMPARE(fields.Length.toDouble(), 4.9);
+        QCOMPARE(fields.Width.toDouble(), storedWidth.toDouble());
+    }
+
+    // ---- The writes ----
+
+    // A failure inside a create, a rename or a delete leaves every table as it was.
+    void failureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("create: the Load row fails") << "create"
+                                                    << "BEFORE INSERT ON Load BEGIN SELECT RAISE(ABORT, 'x'); END";
+        QTest::newRow("create: the list fails") << "create"
+                                                << "BEFORE INSERT ON BrdList BEGIN SELECT RAISE(ABORT, 'x'); END";
+        QTest::newRow("rename: the list fails") << "rename"
+                                                << "BEFORE UPDATE ON BrdList BEGIN SELECT RAISE(ABORT, 'x'); END";
+        QTest::newRow("delete: the calculation row fails")
+            << "delete"
+            << "BEFORE DELETE ON PassLoad BEGIN SELECT RAISE(ABORT, 'x'); END";
+        QTest::newRow("delete: the protocol fails") << "delete"
+                                                    << "BEFORE DELETE ON Protocol BEGIN SELECT RAISE(ABORT, 'x'); END";
+    }
+    void failureChangesNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, trigger);
+        Start();
+        TDatabase *db = Db();
+        const QStringList tables{QStringLiteral("PassLoad"), QStringLiteral("Load"), QStringLiteral("BrdList"),
+                                 QStringLiteral("BrdLItem"), QStringLiteral("Protocol")};
+        const auto snapshot = [&] {
+            QStringList rows;
+            for (const QString &table : tables)
+                rows << db->SelectValue(QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT quote(%1) AS r "
+                                                       "FROM %2 ORDER BY 1)")
+                                            .arg(table == QStringLiteral("PassLoad")  ? QStringLiteral("Pld_Name")
+                                                 : table == QStringLiteral("Load")    ? QStringLiteral("Load_No")
+                                                 : table == QStringLiteral("BrdList") ? QStringLiteral("Lst_Name")
+                                                 : table == QStringLiteral("BrdLItem")
+                                                     ? QStringLiteral("List || '-' || Bridge")
+                                                     : QStringLiteral("Prt_PldNo || '-' || Prt_Bridge"),
+                                                 table))
+                            .toString();
+            return rows;
+        };
+        db->ExecSQL(QStringLiteral("CREATE TRIGGER Failing ") + trigger);
+        const QStringList before = snapshot();
+        bool failed = false;
+        try {
+            if (operation == u"create")
+                InsertPassLoad(db, {QStringLiteral("Новый"), {}, {}});
+            else if (operation == u"rename")
+                UpdatePassLoad(db, 1, {QStringLiteral("Переименованный"), QStringLiteral("2025-11-20"), {}});
+            else
+                DeletePassLoads(db, {1, 2});
+        } catch (const EDatabaseError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(snapshot(), before);
+        db->ExecSQL(QStringLiteral("DROP TRIGGER Failing"));
+        QVERIFY(!db->InTransaction());
+    }
+
+    // Without a failure the three writes do all their rows.
+    void writes()
+    {
+        Start();
+        TDatabase *db = Db();
+        const qint32 pldNo = InsertPassLoad(db, {QStringLiteral("Новый\r\nрасчет"), {}, {}});
+        QCOMPARE(Stored(db, QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                        {pldNo})
+                     .toString(),
+                 QStringLiteral("К расчету Новый  расчет"));
+        QCOMPARE(Stored(db, QStringLiteral("SELECT Load_SafetyFactor FROM Load WHERE Load_No = ?"), {pldNo}).toInt(),
+                 1);
+        UpdatePassLoad(db, pldNo, {QStringLiteral("Другой"), {}, {}});
+        QCOMPARE(Stored(db, QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                        {pldNo})
+                     .toString(),
+                 QStringLiteral("К расчету Другой"));
+        const int items = Count(db, QStringLiteral("BrdLItem"));
+        DeletePassLoads(db, {1, pldNo});
+        QCOMPARE(Count(db, QStringLiteral("BrdLItem")), items - 7);
+        QCOMPARE(Stored(db, QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = 1")).toInt(), 0);
+        QCOMPARE(Stored(db, QStringLiteral("SELECT COUNT(*) FROM Load WHERE Load_No IN (1, ?)"), {pldNo}).toInt(), 0);
+        QCOMPARE(Count(db, QStringLiteral("PassLoad")), 1);
+    }
+
+    // ---- The calculations of the form ----
+
+    // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.
+    void batchFromTheFifth()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(10);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        QCOMPARE(form->QueryBridges->RecordCount(), 10);
+        form->QueryBridges->First();
+        form->QueryBridges->MoveBy(4);
+        QList<int> calculated;
+        TFormPassLoad::SetBridgeCalculation([&calculated](int bridge, TBridgePassageForm &passage) {
+            calculated << bridge;
+            if (!passage.Vehicle)
+                throw Exception(QStringLiteral("no vehicle"));
+            return TPassageResult{0, 0.5, 0.4};
+        });
+        int total = -1;
+        SetModalRunner([&total](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            total = batch->Total;
+            batch->BtnStart->click();
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
+        form->CalcAllBridges();
+        QCOMPARE(total, 6);
+        QCOMPARE(calculated.size(), 6);
+        QCOMPARE(StateCount(pldNo, 7), 6);
+        QCOMPARE(StateCount(pldNo, 1), 4);
+        QVERIFY(!Db()->InTransaction());
+        // The vehicle is free again.
+        QVERIFY(!form->TblLoad->Editing());
+    }
+
+    // F9 on the last bridge stores its result and leaves the list at its end; Shift+Ctrl+F9 offers the log.
+    void calcOneOnTheLast()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(4);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->QueryBridges->Last();
+        const qint32 last = form->CurrentBridge();
+        TFormPassLoad::SetBridgeCalculation([](int, TBridgePassageForm &) { return TPassageResult{0, 0.97, 0.9}; });
+        TAnswerer answers;
+        answers.Answers << IDNO;
+        form->CalcWithPrintLogFile->trigger();
+        QCOMPARE(form->CurrentBridge(), last);
+        QCOMPARE(form->QueryBridges->RecNo(), form->QueryBridges->RecordCount());
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT Prt_State FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
+                        {pldNo, last})
+                     .toInt(),
+                 6);
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().contains(QStringLiteral("Результат расчета: только по оси.")));
+        QVERIFY(answers.Asked.first().contains(QStringLiteral("Коэффициенты загружения: 0.900 / 0.970")));
+        QVERIFY(answers.Asked.first().contains(QStringLiteral("Показать протокол расчета?")));
+        // The same result again writes nothing.
+        Db()->ExecSQL(QStringLiteral("CREATE TEMP TABLE Writes (n INTEGER)"));
+        Db()->ExecSQL(QStringLiteral("CREATE TEMP TRIGGER Counted AFTER UPDATE ON main.Protocol BEGIN INSERT INTO "
+                                     "Writes VALUES (1); END"));
+        form->StoreCalcResult(0, false, 0.97, 0.9);
+        QCOMPARE(Count(Db(), QStringLiteral("temp.Writes")), 0);
+        form->StoreCalcResult(0, false, 0.5, 0.9);
+        QCOMPARE(Count(Db(), QStringLiteral("temp.Writes")), 1);
+    }
+
+    // The real calculation over the demonstration's heavy vehicle gives the results the demonstration holds: the
+    // bridges with data a state with their factors, the bridge without data "нет исходных данных". So it does
+    // after a passport was shown, whose span structures are those of its own bridge.
+    void demonstrationBatch_data()
+    {
+        QTest::addColumn<qint32>("passport");
+        QTest::newRow("no passport shown") << -1;
+        QTest::newRow("after the passport of bridge 3") << 3;
+    }
+    void demonstrationBatch()
+    {
+        QFETCH(qint32, passport);
+        Start();
+        if (passport >= 0) {
+            QVERIFY(Main()->GotoBridge(passport));
+            QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+        }
+        const QString stored = Stored(Db(), QStringLiteral("SELECT group_concat(Prt_Bridge || ':' || Prt_State || ':' "
+                                                           "|| COALESCE(Prt_AxisPosFactor, '') || ':' || "
+                                                           "COALESCE(Prt_RiskyPosFactor, ''), ' ') FROM Protocol "
+                                                           "WHERE Prt_PldNo = 1"))
+                                   .toString();
+        Db()->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = 1, Prt_AxisPosFactor = NULL, "
+                                     "Prt_RiskyPosFactor = NULL WHERE Prt_PldNo = 1"));
+        ShowCalculation(1);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->QueryBridges->First();
+        SetModalRunner([](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            batch->BtnStart->click();
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
+        form->CalcAllBridges();
+        QCOMPARE(StateCount(1, 5), 1);
+        QCOMPARE(StateCount(1, 1), 0);
+        const QString calculated =
+            Stored(Db(), QStringLiteral("SELECT group_concat(Prt_Bridge || ':' || Prt_State || ':' || "
+                                        "COALESCE(Prt_AxisPosFactor, '') || ':' || "
+                                        "COALESCE(Prt_RiskyPosFactor, ''), ' ') FROM Protocol "
+                                        "WHERE Prt_PldNo = 1"))
+                .toString();
+        QCOMPARE(calculated, stored);
+        QCOMPARE(calculated, QStringLiteral("1:7:0.92:0.92 3:5:: 5:6:0.932:0.953 6:2:0.996:1.118 12:7:0.827:0.871 "
+                                            "13:7:0.936:0.936 28:6:0.93:0.979"));
+    }
+
+    // Bridges added to the shown calculation's list appear on its page with a protocol row "not calculated".
+    void addedBridgesShown()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(2);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        QVERIFY(Main()->AddBridgeToList(list, 28, pldNo, 2));
+        Main()->RefreshListViews(list, false);
+        QCOMPARE(Form()->QueryBridges->RecordCount(), 3);
+        QVERIFY(Form()->QueryBridges->Locate(QStringLiteral("Bridge"), 28));
+        QCOMPARE(Form()->QueryBridges->FieldByName(QStringLiteral("PS_Name"))->AsString(),
+                 QStringLiteral("расчет не выполнен"));
+    }
+
+    // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
+    void gotoOwnerFromTheList()
+    {
+        Start();
+        QTreeWidgetItem *list = FindListNode(Main()->Tree, 5, true);
+        QVERIFY(list);
+        Main()->Tree->setCurrentItem(list);
+        Main()->ApplyPendingChange();
+        TFormBridge *bridges = FormBridge();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        QVERIFY(bridges->QueryListBridges->Locate(QStringLiteral("Brd_No"), 12));
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 2, 2);
+        Main()->Tree->setCurrentItem(folder);
+        Main()->ApplyPendingChange();
+        QVERIFY(bridges->QueryBrdLst->Locate(QStringLiteral("Lst_No"), 5));
+        bridges->PopItemGotoOwnerClick();
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
+        QCOMPARE(Form()->ShownPassLoad(), 1);
+        QVERIFY(Form()->IsBridgeListView());
+    }
+
+    // ---- The date filter ----
+
+    // A range from 01.02.2026 to 01.01.2026 is stored in order and lists the calculations of January.
+    void dateFilterSwapsTheDates()
+    {
+        Start();
+        TDatabase *db = Db();
+        InsertPassLoad(db, {QStringLiteral("Январский"), QStringLiteral("2026-01-10"), {}});
+        InsertPassLoad(db, {QStringLiteral("Без даты"), {}, {}});
+        SetModalRunner([](QDialog *dialog) {
+            auto *filter = qobject_cast<TFormPassLoadFilter *>(dialog);
+            if (!filter)
+                return int(mrCancel);
+            filter->RBtnRange->setChecked(true);
+            filter->EditFrom->setText(QStringLiteral("01.02.2026"));
+            filter->EditTo->setText(QStringLiteral("01.01.2026"));
+            filter->BtnOK->click();
+            return filter->result();
+        });
+        Form()->FilterCalculations();
+        const TVelmarodConfig *config = GetConfig();
+        QCOMPARE(config->PassLoadDateFilter(), 2);
+        QCOMPARE(DateTimeToQDateTime(config->PassLoadDateFrom()).date(), QDate(2026, 1, 1));
+        QCOMPARE(DateTimeToQDateTime(config->PassLoadDateTo()).date(), QDate(2026, 2, 1));
+        QVERIFY(Form()->FilterOn());
+        Form()->ReopenPassLoads();
+        QCOMPARE(Form()->QueryPassLoad->RecordCount(), 1);
+        QCOMPARE(Form()->CurrentPassLoadName(), QStringLiteral("Январский"));
+    }
+
+    // An empty start date keeps the dialog open with its message.
+    void dateFilterNeedsBothDates()
+    {
+        Start();
+        TAnswerer answers;
+        bool stayed = false;
+        SetModalRunner([&stayed](QDialog *dialog) {
+            auto *filter = qobject_cast<TFormPassLoadFilter *>(dialog);
+            if (!filter)
+                return int(mrCancel);
+            filter->RBtnRange->setChecked(true);
+            filter->EditFrom->clear();
+            filter->EditTo->setText(QStringLiteral("01.01.2026"));
+            filter->BtnOK->click();
+            stayed = filter->isVisible();
+            filter->done(mrCancel);
+            return filter->result();
+        });
+        Form()->FilterCalculations();
+        QVERIFY(stayed);
+        QCOMPARE(answers.Asked.value(0).section(u'|', 0, 1),
+                 QStringLiteral("Это поле не может быть пустым.|Ошибка в задании даты"));
+        QCOMPARE(GetConfig()->PassLoadDateFilter(), 0);
+    }
+};
+
+QTEST_MAIN(TestPassage)
+#include "test_passage.moc"
