@@ -650,6 +650,19 @@ void TFormBridge::PopItemGotoOwnerClick()
 {
     const int kind = KeyOf(QueryBrdLst, QStringLiteral("Lst_ObjectType"));
     const qint32 owner = KeyOf(QueryBrdLst, QStringLiteral("Lst_Object"));
+    if (kind == ListOfRepairPlan) {
+        // The plan under "Задачи" / "Планирование ремонта", on the bridge when its list is shown.
+        const qint32 planBridge = GetViewKind() == lcList ? KeyOf(QueryListBridges, QStringLiteral("Brd_No")) : -1;
+        TPass_Any *plans = LevelAt(FindSubNode(GetTreeView(), 3, 3));
+        TPass_Any *plan = plans ? LevelAt(plans->FindOrBuildChild(owner)) : nullptr;
+        if (!plan)
+            Abort();
+        plan->MakeCurrent();
+        TDBGridEh *grid = plan->Form()->GetBridgeGrid();
+        if (planBridge >= 0 && grid && grid->DataSet() && grid->DataSet()->Active())
+            grid->DataSet()->Locate(QStringLiteral("Bridge"), planBridge);
+        return;
+    }
     if (kind != ListOfQuery) {
         // The calculations and repair plans come with their own forms.
         ShowUnfinishedNotice();
