@@ -1,4 +1,4 @@
--- Field descriptions of the repair plan's page "План", and the names of the states of its protocol rows.
+-- Field descriptions of the repair plan's page "План".
 
 INSERT INTO "$TABLES" (TableNo, TableName) VALUES
     (19, 'RepPlan');
@@ -10,10 +10,3 @@ INSERT INTO "$FIELDS" (Fld_TableNo, Fld_Order, Fld_Name, Fld_Number, Fld_Title, 
     (19, 3, 'RP_EvalYear', '3', 'Год планирования', 0, 'SHORT 2', 1, 1, 1900, 2100, 21903, NULL, NULL),
     (19, 4, 'RP_Money', '4', 'Выделяемые средства, тыс.руб.', 0, 'NUMBER 8', 1, 0, 0, 0, 21904, NULL, NULL),
     (19, 5, 'RP_Note', '5', 'Примечание', 0, 'ALPHA 100', 1, 0, 0, 0, 21905, NULL, NULL);
-
-INSERT INTO RPState (RP_No, RP_Name) VALUES
-    (1, 'Не рассчитан'),
-    (2, 'Нет данных об износе'),
-    (3, 'Приоритет вычислен'),
-    (4, 'Необходим ремонт'),
-    (5, 'Ремонт не требуется');

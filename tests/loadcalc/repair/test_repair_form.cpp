@@ -3,7 +3,9 @@
 
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
@@ -53,6 +55,39 @@ QString TablesText()
     return text.join(u'\n');
 }
 
+// Wear for every bridge but the failing one; the scores follow the inputs.
+class TFakeScores : public IPlanScores
+{
+public:
+    double AgeScore(int years) override { return years / 10.0; }
+    double DamageScore(double wear) override { return wear / 5.0; }
+    double TonnageScore(double tonnage) override { return tonnage / 10.0; }
+    double SpeedScore(double ratio) override { return 5.0 * ratio; }
+    double RepairFactor(double) override { return 0.4; }
+};
+
+class TFakeWear : public IPlanWear
+{
+public:
+    qint32 FailingBridge = -1;
+    QList<int> YearsSeen;
+    double BridgeWear(qint32 bridge, const QVariant &) override
+    {
+        YearsSeen << CurrentYearLimits().CurrentYear;
+        if (bridge == FailingBridge)
+            throw Exception(QStringLiteral("сбой износа"));
+        return 20.0;
+    }
+    int DamageActionNo(double) override { return 3; }
+    QVariant SafeSpeed(const TPlanSpeedInput &) override { return 60.0; }
+    QVariant RequiredGabarit(const QVariant &, const QVariant &, const QVariant &, int, bool) override { return {}; }
+    IPlanScores *Scores(bool) override { return &m_scores; }
+    void ResetBridge() override {}
+
+private:
+    TFakeScores m_scores;
+};
+
 } // namespace
 
 class TestRepairForm : public QObject
@@ -96,7 +131,7 @@ class TestRepairForm : public QObject
     }
     void EditPlan(qint32 plan, const char *field, const QVariant &value)
     {
-        TTable *table = static_cast<TTable *>(Form()->TblRepPlan);
+        TTable *table = Form()->TblRepPlan;
         table->Refresh();
         QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
         table->Edit();
@@ -134,7 +169,7 @@ private Q_SLOTS:
     {
         SetModalRunner({});
         if (Form() && Form()->TblRepPlan->Active() && Form()->HasPendingChanges())
-            static_cast<TTable *>(Form()->TblRepPlan)->Cancel();
+            Form()->TblRepPlan->Cancel();
         m_run.reset();
         SetMessageBoxAnswerer({});
         ResetRegistryCache();
@@ -190,11 +225,11 @@ private Q_SLOTS:
     {
         const QList<qint32> bridges = SomeBridges(2);
         const qint32 plan = MakePlan(QStringLiteral("План А"), 2030, bridges);
-        EditPlan(plan, "RP_Name", QStringLiteral("План\nБ"));
+        EditPlan(plan, "RP_Name", QStringLiteral("План\r\nБ"));
         QCOMPARE(
             Value(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
                 .toString(),
-            QStringLiteral("К плану План Б"));
+            QStringLiteral("К плану План  Б"));
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3 "
                                       "AND RPP_Money = 10"),
                        {plan})
@@ -227,7 +262,7 @@ private Q_SLOTS:
         Db()->ExecSQL(
             QStringLiteral("CREATE TRIGGER Injected %1 BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(trigger));
         const QString before = TablesText();
-        TTable *table = static_cast<TTable *>(Form()->TblRepPlan);
+        TTable *table = Form()->TblRepPlan;
         table->Refresh();
         switch (operation) {
         case 0:
@@ -274,6 +309,71 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ?"), {kept}).toInt(), 1);
     }
 
+    // A planning year equal to the wear module's current year is accepted, one less refused with the message;
+    // an accepted run write-locks the protocol until its end.
+    void planningYearRule_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the current year") << 0 << true;
+        QTest::newRow("a year later") << 1 << true;
+        QTest::newRow("a year before") << -1 << false;
+    }
+    void planningYearRule()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, accepted);
+        const int current = CurrentYearLimits().CurrentYear;
+        const QList<qint32> bridges = SomeBridges(1);
+        const qint32 plan = MakePlan(QStringLiteral("Годовой"), current + offset, bridges);
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        m_asked.clear();
+        QCOMPARE(Form()->StartEvaluation(bridges), accepted);
+        if (accepted) {
+            QVERIFY(Db()->TableLocked(QStringLiteral("RPlanPrt")));
+            Form()->EndEvaluation(-1);
+            QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+            QVERIFY(m_asked.isEmpty());
+        } else {
+            QCOMPARE(m_asked,
+                     QStringList{QStringLiteral("Год планирования должен быть больше или равен %1.|Расчет не выполнен")
+                                     .arg(current)});
+        }
+        QCOMPARE(Form()->StartEvaluation({}), false);
+    }
+
+    // The run writes every bridge's protocol row; a failing bridge ends it with the rows before it kept, and the
+    // in-memory current year is the one before the run either way.
+    void runWritesTheProtocol()
+    {
+        const short year = CurrentYearLimits().CurrentYear;
+        const QList<qint32> bridges = SomeBridges(3);
+        const qint32 plan = MakePlan(QStringLiteral("Расчетный"), year + 1, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL WHERE RPP_RPNo = ?"),
+                      {plan});
+        Form()->ShowPlanBridges(plan);
+        TFakeWear wear;
+        wear.FailingBridge = bridges.at(2);
+        QVERIFY(Fails([&] {
+            EvaluatePlanList(Form()->QueryList, bridges, year + 1, plan, wear,
+                             [](const QVariant &) { return 185000.0; });
+        }));
+        QCOMPARE(CurrentYearLimits().CurrentYear, year);
+        QCOMPARE(wear.YearsSeen, (QList<int>{year + 1, year + 1, year + 1}));
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3 "
+                                      "AND RPP_Money IS NOT NULL AND RPP_Speed = 60"),
+                       {plan})
+                     .toInt(),
+                 2);
+        QCOMPARE(Value(QStringLiteral("SELECT RPP_ProtocolState FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                       {plan, bridges.at(2)})
+                     .toInt(),
+                 1);
+        QVERIFY(!Db()->InTransaction());
+    }
+
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
     // reads "Новый план ремонта", the bridge page is hidden; its first save gives it its number and list.
     void newPlanInNeverOpenedFolder()
@@ -296,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!Form()->PageRepairPlan->isTabVisible(1));
         QCOMPARE(Form()->PageRepairPlan->currentWidget(), Form()->TabPlan);
 
-        TTable *table = static_cast<TTable *>(Form()->TblRepPlan);
+        TTable *table = Form()->TblRepPlan;
         table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(QStringLiteral("Свежий план"));
         table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(2030);
         Form()->CommitChanges();
