@@ -131,13 +131,21 @@ void BM_PlainLoop(benchmark::State &state)
                            "FROM RPlanPrt R JOIN State S ON (S.St_Bridge = R.RPP_Bridge) "
                            "JOIN Common C ON (C.Cm_Bridge = R.RPP_Bridge) WHERE R.RPP_RPNo = ?"),
             {Plan});
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
         sqlite3_stmt *update = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
-                           "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
-                           "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?",
-                           -1, &update, nullptr);
+        const int prepared = sqlite3_prepare_v2(
+            db,
+            "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
+            "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
+            "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?",
+            -1, &update, nullptr);
+        if (prepared != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
         for (const QVariantList &row : rows) {
             TPlanBridgeInput input;
             input.Bridge = row.at(0).toInt();
@@ -177,7 +185,10 @@ void BM_PlainLoop(benchmark::State &state)
             opt(11, r.Money);
             sqlite3_bind_int(update, 12, Plan);
             sqlite3_bind_int(update, 13, input.Bridge);
-            sqlite3_step(update);
+            if (sqlite3_step(update) != SQLITE_DONE || sqlite3_changes(db) != 1) {
+                state.SkipWithError("a protocol row was not written");
+                break;
+            }
             sqlite3_reset(update);
         }
         sqlite3_finalize(update);
@@ -190,13 +201,8 @@ void BM_ProgramRun(benchmark::State &state)
     TFixedWear wear;
     const QList<qint32> bridges = AllBridges();
     for (auto _ : state) {
-        TQuery list;
-        list.SetDatabaseName(QStringLiteral("Velmarod"));
-        list.SetSQL(PlanBridgeListSql());
-        list.ParamByName(QStringLiteral("RepPlan"))->SetValue(Plan);
-        list.Open();
         const TPlanRunCounters counters =
-            EvaluatePlanList(&list, bridges, Year, Plan, wear, [](const QVariant &) { return 185000.0; }, {});
+            EvaluatePlanList(g_db.get(), Plan, bridges, Year, wear, [](const QVariant &) { return 185000.0; }, {});
         if (counters.Calculated != Bridges)
             state.SkipWithError("not every bridge was evaluated");
     }

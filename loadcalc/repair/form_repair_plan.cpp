@@ -1231,7 +1231,7 @@ TPlanRunCounters TFormRepairPlan::EvaluateBridges(const QList<qint32> &bridges, 
     TFormBridge *bridgeForm = FormBridge();
     const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
     return EvaluatePlanList(
-        QueryList, bridges, EvalYear(), CurrentPlanNo(), *wear,
+        WorkDb(), CurrentPlanNo(), bridges, EvalYear(), *wear,
         [bridgeForm](const QVariant &priceNo) {
             return bridgeForm && bridgeForm->Module ? bridgeForm->Module->GetBuildPrice(priceNo.toInt()) : 0.0;
         },

@@ -2,6 +2,13 @@
 
 #include "framework/routines/utils.h"
 #include "platform/db/database.h"
+#include "platform/db/sql_cursor.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -88,75 +95,120 @@ void DeletePlans(TDatabase *database, const QList<qint32> &planNos)
     transaction.Commit();
 }
 
+TPlanResultWriter::TPlanResultWriter(TDatabase *database, qint32 planNo)
+    : m_update(std::make_unique<TSqlCursor>(
+        database, QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,"
+                                 "RPP_ActionNo=?,RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,"
+                                 "RPP_SpeedScore=?,RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?")))
+    , m_database(database)
+    , m_planNo(planNo)
+{}
+
+TPlanResultWriter::~TPlanResultWriter() = default;
+
+bool TPlanResultWriter::Write(qint32 bridge, const TPlanBridgeResult &result)
+{
+    m_update->Reset();
+    m_update->BindAll({result.ProtocolState, Opt(result.VolumeOfTraffic), Opt(result.Damage), result.ActionNo,
+                       Opt(result.Speed), Opt(result.Scores.Tonnage), Opt(result.Scores.Age), Opt(result.Scores.Damage),
+                       Opt(result.Scores.Speed), Opt(result.TotalScore), Opt(result.Money), m_planNo, bridge});
+    while (m_update->Step()) {
+    }
+    return sqlite3_changes(m_database->Handle()) > 0;
+}
+
 bool WritePlanResult(TDatabase *database, qint32 planNo, qint32 bridge, const TPlanBridgeResult &result)
 {
-    return database->ExecSQL(
-               QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,"
-                              "RPP_ActionNo=?,RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,"
-                              "RPP_SpeedScore=?,RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?"),
-               {result.ProtocolState, Opt(result.VolumeOfTraffic), Opt(result.Damage), result.ActionNo,
-                Opt(result.Speed), Opt(result.Scores.Tonnage), Opt(result.Scores.Age), Opt(result.Scores.Damage),
-                Opt(result.Scores.Speed), Opt(result.TotalScore), Opt(result.Money), planNo, bridge})
-           > 0;
+    return TPlanResultWriter(database, planNo).Write(bridge, result);
 }
 
-TPlanBridgeInput PlanInputOfRow(const TDataSet *list, double price)
+QList<TPlanBridgeInput> ReadPlanInputs(TDatabase *database, qint32 planNo, const TPlanPrice &price)
 {
-    auto value = [list](const char *field) {
-        return list->FieldByName(QLatin1String(field))->Value();
-    };
-    TPlanBridgeInput input;
-    input.Bridge = list->FieldByName(QStringLiteral("Bridge"))->AsInteger();
-    input.InpTrafficDaily = value("St_InpTrafficDaily");
-    input.InpTrafficHourly = value("St_InpTrafficHourly");
-    input.InpTrafficYear = value("St_InpTrafficYear");
-    input.InpTrafficYearlyAdd = value("St_InpTrafficYearlyAdd");
-    input.InpMaxDiffGradient = value("St_InpMaxDiffGradient");
-    input.TonnageStreamCommon = value("St_TonnageStreamCommon");
-    input.BuildPrice = price;
-    input.Estimation = list->FieldByName(QStringLiteral("St_Estimation"))->AsString();
-    input.WayCategory = value("Cm_WayCategory");
-    input.WayType = value("Cm_WayType");
-    input.TraceNum = value("Cm_TraceNum");
-    input.WidthB = value("Cm_Width_B");
-    input.WidthG = value("Cm_Width_G");
-    input.WidthG2 = value("Cm_Width_G2");
-    input.BuildingYear = value("Cm_BuildingYear");
-    input.BridgeLength = value("Cm_BridgeLength");
-    return input;
+    const QList<QVariantList> rows = database->SelectRows(
+        QStringLiteral("SELECT I.Bridge, S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, "
+                       "S.St_InpTrafficYearlyAdd, S.St_InpMaxDiffGradient, S.St_TonnageStreamCommon, S.St_PriceNo, "
+                       "S.St_Estimation, C.Cm_WayCategory, C.Cm_WayType, C.Cm_TraceNum, C.Cm_Width_B, C.Cm_Width_G, "
+                       "C.Cm_Width_G2, C.Cm_BuildingYear, C.Cm_BridgeLength "
+                       "FROM BrdList L JOIN BrdLItem I ON (I.List = L.Lst_No) "
+                       "JOIN RPlanPrt R ON (R.RPP_RPNo = L.Lst_Object AND R.RPP_Bridge = I.Bridge) "
+                       "LEFT JOIN State S ON (S.St_Bridge = I.Bridge) LEFT JOIN Common C ON (C.Cm_Bridge = I.Bridge) "
+                       "WHERE L.Lst_ObjectType = ? AND L.Lst_Object = ?"),
+        {PlanListKind, planNo});
+    QHash<qint32, double> prices;
+    QList<TPlanBridgeInput> inputs;
+    inputs.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        TPlanBridgeInput input;
+        input.Bridge = row.at(0).toInt();
+        input.InpTrafficDaily = row.at(1);
+        input.InpTrafficHourly = row.at(2);
+        input.InpTrafficYear = row.at(3);
+        input.InpTrafficYearlyAdd = row.at(4);
+        input.InpMaxDiffGradient = row.at(5);
+        input.TonnageStreamCommon = row.at(6);
+        const QVariant &priceNo = row.at(7);
+        if (!priceNo.isNull() && price) {
+            const auto known = prices.constFind(priceNo.toInt());
+            input.BuildPrice = known != prices.cend() ? *known : prices.insert(priceNo.toInt(), price(priceNo)).value();
+        }
+        input.Estimation = row.at(8).toString();
+        input.WayCategory = row.at(9);
+        input.WayType = row.at(10);
+        input.TraceNum = row.at(11);
+        input.WidthB = row.at(12);
+        input.WidthG = row.at(13);
+        input.WidthG2 = row.at(14);
+        input.BuildingYear = row.at(15);
+        input.BridgeLength = row.at(16);
+        inputs.append(std::move(input));
+    }
+    return inputs;
 }
 
-TPlanRunCounters EvaluatePlanList(TDataSet *list, const QList<qint32> &bridges, int year, qint32 planNo,
+TPlanRunCounters EvaluatePlanList(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, int year,
                                   IPlanWear &wear, const TPlanPrice &price, const TPlanStep &step)
 {
+    // The bridges go in the asked order; those gone from the list are skipped.
+    QList<TPlanBridgeInput> all = ReadPlanInputs(database, planNo, price);
+    QHash<qint32, qsizetype> at;
+    at.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        at.insert(all.at(i).Bridge, i);
     QList<TPlanBridgeInput> inputs;
     inputs.reserve(bridges.size());
     for (qint32 bridge : bridges) {
-        if (!list->Locate(QStringLiteral("Bridge"), bridge))
+        // Each row goes once, however often its bridge is asked for.
+        const auto row = at.constFind(bridge);
+        if (row == at.cend())
             continue;
-        const QVariant priceNo = list->FieldByName(QStringLiteral("St_PriceNo"))->Value();
-        inputs << PlanInputOfRow(list, priceNo.isNull() || !price ? 0.0 : price(priceNo));
+        inputs.append(std::move(all[*row]));
+        at.erase(row);
     }
-    TDatabase *database = OpenDatabaseByAlias(list->DatabaseName());
-    // Groups of bridges share a transaction: what was written stays when a later bridge fails.
-    constexpr int GroupSize = 50;
-    int inGroup = 0;
+    all.clear();
+    // The writes share a transaction for a second at most: what was written stays when a later bridge fails, and
+    // a long run does not hold the database for its whole time.
+    constexpr qint64 GroupMilliseconds = 1000;
+    QElapsedTimer clock;
     std::optional<TTransaction> group;
+    std::optional<TPlanResultWriter> writer;
     auto flush = [&] {
+        writer.reset();
         if (group) {
             group->Commit();
             group.reset();
         }
-        inGroup = 0;
     };
     try {
         const TPlanRunCounters counters = RunPlanEvaluation(
             inputs, year, wear,
             [&](const TPlanBridgeInput &input, const TPlanBridgeResult &result) {
-                if (!group)
+                if (!group) {
                     group.emplace(database);
-                WritePlanResult(database, planNo, input.Bridge, result);
-                if (++inGroup >= GroupSize)
+                    writer.emplace(database, planNo);
+                    clock.start();
+                }
+                writer->Write(input.Bridge, result);
+                if (clock.elapsed() >= GroupMilliseconds)
                     flush();
             },
             [&](const TPlanRunCounters &done) { return !step || step(done); });

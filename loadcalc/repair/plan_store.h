@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TDatabase;
@@ -31,16 +32,35 @@ void ResetPlanProtocol(TDatabase *database, qint32 planNo);
 // The plans, their protocols, their owned lists and the lists' items.
 void DeletePlans(TDatabase *database, const QList<qint32> &planNos);
 
+// Bridges' results into their protocol rows of one plan, through one prepared statement.
+struct TSqlCursor;
+class TPlanResultWriter
+{
+public:
+    TPlanResultWriter(TDatabase *database, qint32 planNo);
+    ~TPlanResultWriter();
+    TPlanResultWriter(const TPlanResultWriter &) = delete;
+    TPlanResultWriter &operator=(const TPlanResultWriter &) = delete;
+    // False when the row is gone.
+    bool Write(qint32 bridge, const TPlanBridgeResult &result);
+
+private:
+    std::unique_ptr<TSqlCursor> m_update;
+    TDatabase *m_database;
+    qint32 m_planNo;
+};
+
 // One bridge's results into its protocol row; false when the row is gone.
 bool WritePlanResult(TDatabase *database, qint32 planNo, qint32 bridge, const TPlanBridgeResult &result);
 
-// The bridge's inputs from the current row of the plan's bridge list, with the building price of its St_PriceNo.
-TPlanBridgeInput PlanInputOfRow(const TDataSet *list, double price);
+// The inputs of the evaluation for every bridge of the plan's list, in no particular order; price gives the
+// building price (roubles per square metre) of a St_PriceNo.
+using TPlanPrice = std::function<double(const QVariant &priceNo)>;
+QList<TPlanBridgeInput> ReadPlanInputs(TDatabase *database, qint32 planNo, const TPlanPrice &price);
 
 // The run over the given bridges of the plan's list (a bridge gone from the list is skipped), each result written
 // into its protocol row. The writes commit in groups and at the end, also when a bridge fails or the run stops.
-using TPlanPrice = std::function<double(const QVariant &priceNo)>;
-TPlanRunCounters EvaluatePlanList(TDataSet *list, const QList<qint32> &bridges, int year, qint32 planNo,
+TPlanRunCounters EvaluatePlanList(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, int year,
                                   IPlanWear &wear, const TPlanPrice &price, const TPlanStep &step = {});
 
 // The plan table: the row's own write and what goes with it (OnWritten: the plan's number, whether it was

@@ -356,10 +356,8 @@ private Q_SLOTS:
         Form()->ShowPlanBridges(plan);
         TFakeWear wear;
         wear.FailingBridge = bridges.at(2);
-        QVERIFY(Fails([&] {
-            EvaluatePlanList(Form()->QueryList, bridges, year + 1, plan, wear,
-                             [](const QVariant &) { return 185000.0; });
-        }));
+        QVERIFY(Fails(
+            [&] { EvaluatePlanList(Db(), plan, bridges, year + 1, wear, [](const QVariant &) { return 185000.0; }); }));
         QCOMPARE(CurrentYearLimits().CurrentYear, year);
         QCOMPARE(wear.YearsSeen, (QList<int>{year + 1, year + 1, year + 1}));
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3 "
