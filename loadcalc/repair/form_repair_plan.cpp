@@ -284,6 +284,7 @@ void TFormRepairPlan::CreateWidgets()
     DBGridRepairPlan->setObjectName(QStringLiteral("DBGridRepairPlan"));
     DBGridRepairPlan->SetReadOnly(true);
     DBGridRepairPlan->SetRowSelect(true);
+    DBGridRepairPlan->SetMultiSelect(true);
     DBGridRepairPlan->SetRowLines(3);
     DBGridRepairPlan->SetFooterRowCount(1);
     DBGridRepairPlan->SetDataSource(SourceRepairPlan);
@@ -336,6 +337,7 @@ void TFormRepairPlan::CreateWidgets()
     DBGridListForRepPlan->setObjectName(QStringLiteral("DBGridListForRepPlan"));
     DBGridListForRepPlan->SetReadOnly(true);
     DBGridListForRepPlan->SetRowSelect(true);
+    DBGridListForRepPlan->SetMultiSelect(true);
     DBGridListForRepPlan->SetRowLines(2);
     DBGridListForRepPlan->SetFooterRowCount(1);
     DBGridListForRepPlan->SetDataSource(SourceList);
