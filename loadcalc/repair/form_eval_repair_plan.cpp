@@ -105,8 +105,13 @@ void TFormEvalRepairPlan::BtnStartClick()
         else
             m_plan->RefreshBridgeList(current);
     });
-    if (!m_plan->StartEvaluation(bridges))
+    if (!m_plan->StartEvaluation(bridges)) {
+        // Nothing was done: the run may be started again once the plan is right.
+        BtnStart->setEnabled(true);
+        BtnOptions->setEnabled(true);
+        ProgressBar->hide();
         return;
+    }
     started = true;
     m_running = true;
     m_closeAsked = false;

@@ -254,12 +254,25 @@ void TFormRepairPlan::CreateActions()
     PopupRepairPlan->addAction(ActPlanHtml);
     PopupRepairPlan->addAction(ActPlanExcel);
 
+    ActFieldEdit = NewAction(this, QStringLiteral("Изменить поле..."), QKeySequence(Qt::Key_F4));
+    ActFieldHelp = NewAction(this, QStringLiteral("&Справка по полю..."));
+    ActFormCheck = NewAction(this, QStringLiteral("Проверка данных формы"), QKeySequence(Qt::Key_F11));
+    ActFormCheck->setVisible(false);
+    for (QAction *action : {ActFieldEdit, ActFormCheck})
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ConnectGuarded(ActFieldEdit, &QAction::triggered, this, [this] { DBInpRepairPlan->EditLookup(); });
+    ConnectGuarded(ActFieldHelp, &QAction::triggered, this, [this] { HelpOnField(); });
+    ConnectGuarded(ActFormCheck, &QAction::triggered, this, [this] { ItemFormEditCheckClick(); });
+
     PopupTabPlan = new QMenu(this);
     PopupTabPlan->setObjectName(QStringLiteral("PopupTabPlan"));
     PopupTabPlan->addAction(ActObjectPost);
     PopupTabPlan->addAction(ActObjectCancel);
     PopupTabPlan->addSeparator();
+    PopupTabPlan->addAction(ActFieldEdit);
+    PopupTabPlan->addAction(ActFieldHelp);
     PopupTabPlan->addAction(ActPlanRefresh);
+    PopupTabPlan->addAction(ActFormCheck);
     PopupTabPlan->addSeparator();
     PopupTabPlan->addAction(ActObjectPrevLevel);
 
@@ -520,6 +533,8 @@ void TFormRepairPlan::PrepareEditMenu()
 void TFormRepairPlan::RestoreEditMenu()
 {
     TFormAnyObj::RestoreEditMenu();
+    if (OnPlanLevel() && !OnBridgePage())
+        ActFieldEdit->setEnabled(true);
 }
 
 void TFormRepairPlan::PageChanged()

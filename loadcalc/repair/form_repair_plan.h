@@ -132,6 +132,9 @@ public:
     QAction *ActBridgesAdd = nullptr;
     QAction *ActBridgesDelete = nullptr;
     QAction *ActBridgesRefresh = nullptr;
+    QAction *ActFieldEdit = nullptr;
+    QAction *ActFieldHelp = nullptr;
+    QAction *ActFormCheck = nullptr;
 
 private:
     void CreateDataSets();

@@ -6,6 +6,7 @@
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
+#include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
@@ -17,10 +18,12 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -342,6 +345,31 @@ private Q_SLOTS:
                                      .arg(current)});
         }
         QCOMPARE(Form()->StartEvaluation({}), false);
+    }
+
+    // The plans and the plan's bridges can be marked; a run refused for its year leaves the dialog ready to start.
+    void refusedRunCanStartAgain()
+    {
+        QVERIFY(Form()->DBGridRepairPlan->MultiSelect());
+        QVERIFY(Form()->DBGridListForRepPlan->MultiSelect());
+        const int current = CurrentYearLimits().CurrentYear;
+        const qint32 plan = MakePlan(QStringLiteral("Прошлогодний"), current - 1, SomeBridges(2));
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->ShowPlanBridges(plan);
+        Form()->DBGridListForRepPlan->MarkAll();
+        QCOMPARE(Form()->MarkedBridges().size(), 2);
+        TFormEvalRepairPlan dialog(Form());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Планирование ремонта на %1 год").arg(current - 1));
+        dialog.BtnStartClick();
+        QVERIFY(dialog.BtnStart->isEnabled());
+        QVERIFY(!dialog.Running());
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3"), {plan})
+                .toInt(),
+            2);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
     }
 
     // The run writes every bridge's protocol row; a failing bridge ends it with the rows before it kept, and the
