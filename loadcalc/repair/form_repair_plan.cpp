@@ -1032,7 +1032,8 @@ void TFormRepairPlan::ApplyFilter(bool)
     const qint32 current = KeyOf(QueryRepairPlan, QStringLiteral("RP_No"));
     QueryRepairPlan->Close();
     QStringList sql = QueryRepairPlan->SQL();
-    if (!m_filterLine.isEmpty())
+    const bool hadFilter = !m_filterLine.isEmpty();
+    if (hadFilter)
         sql.removeAt(2);
     if (!line.isEmpty())
         sql.insert(2, line);
@@ -1045,7 +1046,9 @@ void TFormRepairPlan::ApplyFilter(bool)
         QueryRepairPlan->ParamByName(QStringLiteral("DateTo"))
             ->SetValue(DateTimeToQDateTime(config->RepairPlanDateTo()).date().toString(Qt::ISODate));
     }
-    if (TFormBridge *bridgeForm = FormBridge()) {
+    // The plans' lists follow a filter that is or was set; without one they are left as they are.
+    TFormBridge *bridgeForm = FormBridge();
+    if (bridgeForm && (kind != 0 || hadFilter)) {
         const auto filter = kind == 1   ? TFormBridge::TOwnedListFilter::NoDate
                             : kind == 2 ? TFormBridge::TOwnedListFilter::Range
                                         : TFormBridge::TOwnedListFilter::None;
