@@ -12,6 +12,8 @@
 #include "framework/forms/editor_forms.h"
 #include "loadcalc/forms/form_add_build.h"
 #include "loadcalc/passage/form_pass_load.h"
+#include "loadcalc/repair/form_repair_plan.h"
+#include "loadcalc/repair/levels_repair_plan.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/form_buffer_defect.h"
 #include "passport/bridge/levels_bridge.h"
@@ -87,6 +89,11 @@ void RegisterVelmarodObjectForms()
     });
     SetEditorOptionsDialog([](QWidget *parent) { return ShowOptionsPage(parent, opForm); });
     SetPlanWearFactory([] { return CreateProgramPlanWear(FormDamage()); });
+    // The repair plans: their form and the levels of "Планирование ремонта".
+    RegisterObjectForm({TObjectFormKind::RepairPlan,
+                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormRepairPlan(browser); },
+                        {}});
+    RegisterRepairPlanLevels();
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
         TFormBridge *form = FormBridge();

@@ -5,6 +5,7 @@
 #include "framework/forms/editor_forms.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
+#include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/reopen_string_list.h"
@@ -657,6 +658,11 @@ std::map<int, TFormBridge::TListOwnerGoto> &ListOwnerGotos()
     return gotos;
 }
 
+const TRequiredSeam LoadPassageOwnerSeam("TFormBridge::SetListOwnerGoto(ListOfLoadPassage)", [] {
+    const auto found = ListOwnerGotos().find(TFormBridge::ListOfLoadPassage);
+    return found != ListOwnerGotos().end() && bool(found->second);
+});
+
 } // namespace
 
 void TFormBridge::SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner)
@@ -668,15 +674,23 @@ void TFormBridge::PopItemGotoOwnerClick()
 {
     const int kind = KeyOf(QueryBrdLst, QStringLiteral("Lst_ObjectType"));
     const qint32 owner = KeyOf(QueryBrdLst, QStringLiteral("Lst_Object"));
+    if (kind == ListOfRepairPlan) {
+        // The plan under "Задачи" / "Планирование ремонта", on the bridge when its list is shown.
+        const qint32 planBridge = GetViewKind() == lcList ? KeyOf(QueryListBridges, QStringLiteral("Brd_No")) : -1;
+        TPass_Any *plans = LevelAt(FindSubNode(GetTreeView(), 3, 3));
+        TPass_Any *plan = plans ? LevelAt(plans->FindOrBuildChild(owner)) : nullptr;
+        if (!plan)
+            Abort();
+        plan->MakeCurrent();
+        TDBGridEh *grid = plan->Form()->GetBridgeGrid();
+        if (planBridge >= 0 && grid && grid->DataSet() && grid->DataSet()->Active())
+            grid->DataSet()->Locate(QStringLiteral("Bridge"), planBridge);
+        return;
+    }
     const qint32 bridge = GetViewKind() == lcList ? KeyOf(QueryListBridges, QStringLiteral("Brd_No")) : -1;
     if (kind != ListOfQuery) {
-        // The calculations and repair plans come with their own forms.
-        const auto found = ListOwnerGotos().find(kind);
-        if (found == ListOwnerGotos().end() || !found->second) {
-            ShowUnfinishedNotice();
-            return;
-        }
-        found->second(this, owner, bridge);
+        // A calculation is reached through its own form, which app/ installs.
+        ListOwnerGotos().at(kind)(this, owner, bridge);
         return;
     }
     TPass_Any *level = LevelAt(FindQueryNode(GetTreeView(), owner, true));

@@ -47,6 +47,8 @@ public:
 
     TFormAnyObj *Form() const noexcept { return m_form; }
     qint32 Id() const noexcept { return m_id; }
+    // A record created under a level takes its key at its first save.
+    void SetId(qint32 id) noexcept { m_id = id; }
 
     // Image index of the node: 0 the normal image, 1 the selected one.
     virtual int GetImageIndex(int selected) = 0;

@@ -391,9 +391,11 @@ private Q_SLOTS:
         QTreeWidgetItem *tasks = FindTopNode(Main()->Tree, 3);
         QVERIFY(tasks);
         QCOMPARE(tasks->text(0), QStringLiteral("Задачи"));
-        QCOMPARE(ChildTexts(tasks), QStringList{QStringLiteral("Пропуск нагрузки")});
+        // The repair plans' form is the program's own.
+        QCOMPARE(ChildTexts(tasks),
+                 (QStringList{QStringLiteral("Пропуск нагрузки"), QStringLiteral("Планирование ремонта")}));
         auto *taskForm = static_cast<TFakeTasks *>(Main()->ObjectForm(TObjectFormKind::Tasks));
-        QCOMPARE(taskForm->Rows.size(), 1);
+        QCOMPARE(taskForm->Rows.size(), 2);
         QCOMPARE(taskForm->CurrentFolderRow(), 1);
         QCOMPARE(FindTopNode(Main()->Tree, 4)->text(0), QStringLiteral("Отчеты"));
         QCOMPARE(LevelAt(tasks)->GetLevelCaption(), QStringLiteral("Список прикладных задач"));

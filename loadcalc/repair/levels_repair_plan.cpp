@@ -1,0 +1,191 @@
+#include "loadcalc/repair/levels_repair_plan.h"
+
+#include "framework/forms/form_any_obj.h"
+#include "framework/routines/utils.h"
+#include "passport/main/module_database.h"
+#include "passport/navigator/level_position.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "platform/db/dataset.h"
+#include "platform/text/format.h"
+
+#include <QTreeWidgetItem>
+
+namespace {
+
+const QString NewPlanTitle = QStringLiteral("Новый план ремонта");
+
+IRepairPlanLevelForm *PlanForm(TFormAnyObj *form)
+{
+    return dynamic_cast<IRepairPlanLevelForm *>(form);
+}
+
+qint32 CurrentKey(const TDataSet *dataSet)
+{
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
+        return -1;
+    const TField *key = dataSet->FieldByName(QStringLiteral("RP_No"));
+    return key->IsNull() ? -1 : key->AsInteger();
+}
+
+TPass_Any *LevelAt(QTreeWidgetItem *node)
+{
+    return qobject_cast<TPass_Any *>(LevelOfNode(node));
+}
+
+} // namespace
+
+void RegisterRepairPlanLevels()
+{
+    RegisterLevelClass(lcRepairPlans, &MakeLevel<TPass__Task_RepairPlans>);
+    RegisterLevelClass(lcRepairPlan, &MakeLevel<TPass__RepairPlan_Calculation>);
+}
+
+QTreeWidgetItem *FindRepairPlanNode(QTreeWidget *tree, qint32 planNo, bool rebuild)
+{
+    TPass_Any *folder = LevelAt(FindSubNode(tree, 3, 3));
+    if (!folder)
+        return nullptr;
+    return rebuild ? folder->FindOrBuildChild(planNo) : folder->FindChild(planNo);
+}
+
+void DeleteRepairPlanNode(QTreeWidget *tree, qint32 planNo)
+{
+    delete FindRepairPlanNode(tree, planNo, false);
+}
+
+// ---- The plans ----
+
+TPass__Task_RepairPlans::TPass__Task_RepairPlans(TFormAnyObj *form, qint32 id)
+    : TPass_TaskRecords(form, id)
+{}
+
+int TPass__Task_RepairPlans::GetImageIndex(int selected)
+{
+    return selected ? 29 : 28;
+}
+
+QString TPass__Task_RepairPlans::GetLevelCaption()
+{
+    return QStringLiteral("Планы ремонта");
+}
+
+TQuery *TPass__Task_RepairPlans::RecordList()
+{
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    if (!form)
+        return nullptr;
+    form->RefreshPlansIfChanged(false);
+    return form->PlanList();
+}
+
+void TPass__Task_RepairPlans::AddRecordNode(qint32 id, const QString &name)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    auto *node = new TObjectNode(Node(), LineBreaksToBlanks(name));
+    TObj_Any::Create<TPass__RepairPlan_Calculation>(Form(), id, node);
+}
+
+void TPass__Task_RepairPlans::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name)
+{
+    const bool locate = childCode != lcNone;
+    childCode = lcNone;
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    if (!form)
+        return;
+    QString plan = name;
+    if (!TakeOrLocate(locate, childId, plan, QStringLiteral("планов ремонта."),
+                      QStringLiteral("Переход к просмотру расчета")))
+        return;
+    if (childId >= 0 && !form->PlanExists(childId)) {
+        form->MarkPlanListChanged();
+        throw EBadNextLevel(Format(QStringLiteral("Расчет \"%s\" был удален"), {plan}), lcRepairPlans);
+    }
+    form->ShowPlanBridges(childId);
+    childCode = lcRepairPlan;
+}
+
+void TPass__Task_RepairPlans::CreateNewChild(TLevelCode &childCode, qint32 &childId)
+{
+    childCode = lcNone;
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    if (!form || !Node())
+        return;
+    ExpandNode();
+    auto *node = new TObjectNode(Node(), NewPlanTitle);
+    TObj_Any::Create<TPass__RepairPlan_Calculation>(Form(), -1, node);
+    if (!Node()->isExpanded())
+        Node()->setExpanded(true);
+    childCode = lcRepairPlan;
+    childId = -1;
+    try {
+        form->BeginNewPlan();
+    } catch (...) {
+        delete node;
+        throw;
+    }
+}
+
+// ---- One plan ----
+
+TPass__RepairPlan_Calculation::TPass__RepairPlan_Calculation(TFormAnyObj *form, qint32 id)
+    : TPass_Any(form, id)
+{}
+
+int TPass__RepairPlan_Calculation::GetImageIndex(int selected)
+{
+    return selected ? 29 : 28;
+}
+
+QString TPass__RepairPlan_Calculation::GetLevelCaption()
+{
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    const QString name = form && Id() >= 0 ? form->PlanName(Id()) : QString();
+    if (name.isEmpty())
+        return NewPlanTitle;
+    return QStringLiteral("План ремонта мостов - ") + LineBreaksToBlanks(name);
+}
+
+QString TPass__RepairPlan_Calculation::GetObjectTitle()
+{
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    if (!form || form->PlanInserting() || Id() < 0)
+        return NewPlanTitle;
+    return LineBreaksToBlanks(form->PlanName(Id()));
+}
+
+void TPass__RepairPlan_Calculation::AfterActivate()
+{
+    if (IRepairPlanLevelForm *form = PlanForm(Form()))
+        form->UpdateBridgeListTab();
+}
+
+void TPass__RepairPlan_Calculation::SetPlanNo(qint32 planNo)
+{
+    SetId(planNo);
+}
+
+void TPass__RepairPlan_Calculation::SavePosition(TLevelPosition &position)
+{
+    qint32 page = 0;
+    qint32 row = -1;
+    qint32 column = 0;
+    if (IRepairPlanLevelForm *form = PlanForm(Form()))
+        form->SavePlanPosition(page, row, column);
+    const int depth = Depth();
+    position.WriteRow(depth, row, column);
+    // The page goes into the word below the plan's, which no deeper level uses.
+    if (depth + 2 < TLevelPosition::WordCount - 1)
+        position.Words[std::size_t(depth + 2)] = page;
+}
+
+void TPass__RepairPlan_Calculation::RestorePosition(const TLevelPosition &position)
+{
+    IRepairPlanLevelForm *form = PlanForm(Form());
+    const int depth = Depth();
+    if (!form || depth + 2 >= TLevelPosition::WordCount - 1)
+        return;
+    form->RestorePlanPosition(position.Words[std::size_t(depth + 2)], position.Words[std::size_t(depth + 1)],
+                              position.Words[8]);
+}

@@ -1,0 +1,464 @@
+// The repair plans in the program started on a copy of the demonstration database: the plan record and its
+// owned list, the protocol, the sum-up, the tree levels, and the writes that change no table when they fail.
+
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/controls/my_page_control.h"
+#include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
+#include "loadcalc/repair/form_eval_repair_plan.h"
+#include "loadcalc/repair/form_repair_plan.h"
+#include "loadcalc/repair/levels_repair_plan.h"
+#include "loadcalc/repair/plan_store.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/levels.h"
+#include "passport/navigator/module_tree.h"
+#include "platform/base/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+TDatabase *Db()
+{
+    return ModuleDatabase()->DbVelmarod();
+}
+
+QVariant Value(const QString &sql, const QVariantList &params = {})
+{
+    return Db()->SelectValue(sql, params);
+}
+
+// Everything the tables hold, for a comparison before and after a failed write.
+QString TablesText()
+{
+    QStringList text;
+    for (const char *sql : {"SELECT * FROM RepPlan ORDER BY RP_No", "SELECT * FROM RPlanPrt ORDER BY 1, 2",
+                            "SELECT * FROM BrdList ORDER BY Lst_No", "SELECT * FROM BrdLItem ORDER BY 1, 2"}) {
+        for (const QVariantList &row : Db()->SelectRows(QLatin1String(sql))) {
+            QStringList cells;
+            for (const QVariant &cell : row)
+                cells << cell.toString();
+            text << cells.join(u'|');
+        }
+    }
+    return text.join(u'\n');
+}
+
+// Wear for every bridge but the failing one; the scores follow the inputs.
+class TFakeScores : public IPlanScores
+{
+public:
+    double AgeScore(int years) override { return years / 10.0; }
+    double DamageScore(double wear) override { return wear / 5.0; }
+    double TonnageScore(double tonnage) override { return tonnage / 10.0; }
+    double SpeedScore(double ratio) override { return 5.0 * ratio; }
+    double RepairFactor(double) override { return 0.4; }
+};
+
+class TFakeWear : public IPlanWear
+{
+public:
+    qint32 FailingBridge = -1;
+    QList<int> YearsSeen;
+    double BridgeWear(qint32 bridge, const QVariant &) override
+    {
+        YearsSeen << CurrentYearLimits().CurrentYear;
+        if (bridge == FailingBridge)
+            throw Exception(QStringLiteral("сбой износа"));
+        return 20.0;
+    }
+    int DamageActionNo(double) override { return 3; }
+    QVariant SafeSpeed(const TPlanSpeedInput &) override { return 60.0; }
+    QVariant RequiredGabarit(const QVariant &, const QVariant &, const QVariant &, int, bool) override { return {}; }
+    IPlanScores *Scores(bool) override { return &m_scores; }
+    void ResetBridge() override {}
+
+private:
+    TFakeScores m_scores;
+};
+
+} // namespace
+
+class TestRepairForm : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *m_home = nullptr;
+    std::unique_ptr<TVelmarodRun> m_run;
+    QStringList m_asked;
+
+    TFormMain *Main() const { return m_run->Main(); }
+    TFormRepairPlan *Form() const
+    {
+        return static_cast<TFormRepairPlan *>(Main()->ObjectForm(TObjectFormKind::RepairPlan));
+    }
+    // A plan with its list and, for the given bridges, protocol rows in state 3 with results.
+    static qint32 MakePlan(const QString &name, int year, const QList<qint32> &bridges)
+    {
+        Db()->ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name, RP_EvalYear, RP_Money) VALUES (?, ?, 100)"),
+                      {name, year});
+        const qint32 plan = qint32(Db()->LastInsertRowId());
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (3, ?, ?)"),
+                      {plan, PlanListName(name)});
+        const qint32 list = qint32(Db()->LastInsertRowId());
+        for (qint32 bridge : bridges) {
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
+            Db()->ExecSQL(QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState, RPP_Money, "
+                                         "RPP_TotalScore) VALUES (?, ?, 3, 10, 5)"),
+                          {plan, bridge});
+        }
+        return plan;
+    }
+    static QList<qint32> SomeBridges(int count)
+    {
+        QList<qint32> bridges;
+        for (const QVariantList &row : Db()->SelectRows(
+                 QStringLiteral("SELECT S.St_Bridge FROM State S JOIN Bridge B ON (B.Brd_No = S.St_Bridge) "
+                                "ORDER BY 1 LIMIT ?"),
+                 {count}))
+            bridges << row.at(0).toInt();
+        return bridges;
+    }
+    void EditPlan(qint32 plan, const char *field, const QVariant &value)
+    {
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        table->Edit();
+        table->FieldByName(QLatin1String(field))->SetValue(value);
+        table->Post();
+    }
+    static bool Fails(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    }
+    TPass_Any *PlansFolder() const { return qobject_cast<TPass_Any *>(LevelOfNode(FindSubNode(Main()->Tree, 3, 3))); }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_asked.clear();
+        SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned) {
+            m_asked << text + u'|' + caption;
+            return int(IDYES);
+        });
+        m_run = std::make_unique<TVelmarodRun>();
+        QVERIFY(m_run->Start());
+        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        QVERIFY(Form());
+    }
+    void cleanup()
+    {
+        SetModalRunner({});
+        if (Form() && Form()->TblRepPlan->Active() && Form()->HasPendingChanges())
+            Form()->TblRepPlan->Cancel();
+        m_run.reset();
+        SetMessageBoxAnswerer({});
+        ResetRegistryCache();
+        delete m_home;
+    }
+
+    // The sum-up in the query's order: what fits is paid, the rest (and every bridge without cost) marked.
+    void sumUpMarks_data()
+    {
+        QTest::addColumn<QList<double>>("costs"); // -1: no cost
+        QTest::addColumn<double>("budget");
+        QTest::addColumn<QList<qint32>>("marked");
+        QTest::newRow("60 50 30 within 100 marks the 50") << QList<double>{60, 50, 30} << 100.0 << QList<qint32>{2};
+        QTest::newRow("no cost is always marked") << QList<double>{-1, 10} << 100.0 << QList<qint32>{1};
+        QTest::newRow("exactly the budget fits") << QList<double>{40, 60} << 100.0 << QList<qint32>{};
+        QTest::newRow("nothing fits") << QList<double>{101, 200} << 100.0 << QList<qint32>{1, 2};
+    }
+    void sumUpMarks()
+    {
+        QFETCH(QList<double>, costs);
+        QFETCH(double, budget);
+        QFETCH(QList<qint32>, marked);
+        QList<TSumUpRow> rows;
+        for (int i = 0; i < costs.size(); ++i) {
+            TSumUpRow row;
+            row.Bridge = i + 1;
+            if (costs.at(i) >= 0)
+                row.Money = costs.at(i);
+            rows << row;
+        }
+        QCOMPARE(SumUpMarkedBridges(rows, budget), marked);
+    }
+
+    // Ascending total score, the rows without a total last, ties by bridge number.
+    void sumUpOrder()
+    {
+        const QList<qint32> bridges = SomeBridges(4);
+        QCOMPARE(bridges.size(), 4);
+        const qint32 plan = MakePlan(QStringLiteral("Порядок"), 2030, bridges);
+        const QList<QVariant> totals{QVariant(), 7, 3, 7};
+        for (int i = 0; i < 4; ++i)
+            Db()->ExecSQL(
+                QStringLiteral("UPDATE RPlanPrt SET RPP_TotalScore = ? WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                {totals.at(i), plan, bridges.at(i)});
+        QList<qint32> order;
+        for (const TSumUpRow &row : ReadSumUpRows(Db(), plan))
+            order << row.Bridge;
+        QCOMPARE(order, (QList<qint32>{bridges.at(2), bridges.at(1), bridges.at(3), bridges.at(0)}));
+    }
+
+    // A name change renames the owned list and keeps the protocol; a planning year change resets it.
+    void nameKeepsYearResets()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("План А"), 2030, bridges);
+        EditPlan(plan, "RP_Name", QStringLiteral("План\r\nБ"));
+        QCOMPARE(
+            Value(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
+                .toString(),
+            QStringLiteral("К плану План  Б"));
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3 "
+                                      "AND RPP_Money = 10"),
+                       {plan})
+                     .toInt(),
+                 2);
+        EditPlan(plan, "RP_EvalYear", 2031);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 1 "
+                                      "AND RPP_Money IS NULL AND RPP_TotalScore IS NULL"),
+                       {plan})
+                     .toInt(),
+                 2);
+    }
+
+    // A failure inside the create, the rename, the reset or the deletion leaves every table as it was.
+    void failuresChangeNoTable_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("operation"); // 0 create, 1 rename, 2 reset, 3 delete
+        QTest::newRow("create: the list fails") << QStringLiteral("BEFORE INSERT ON BrdList") << 0;
+        QTest::newRow("rename: the list fails") << QStringLiteral("BEFORE UPDATE ON BrdList") << 1;
+        QTest::newRow("reset: the protocol fails") << QStringLiteral("BEFORE UPDATE ON RPlanPrt") << 2;
+        QTest::newRow("delete: the plan row fails") << QStringLiteral("BEFORE DELETE ON RepPlan") << 3;
+        QTest::newRow("delete: the list items fail") << QStringLiteral("BEFORE DELETE ON BrdLItem") << 3;
+    }
+    void failuresChangeNoTable()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, operation);
+        const qint32 plan = MakePlan(QStringLiteral("Неизменный"), 2030, SomeBridges(2));
+        Db()->ExecSQL(
+            QStringLiteral("CREATE TRIGGER Injected %1 BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(trigger));
+        const QString before = TablesText();
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        switch (operation) {
+        case 0:
+            QVERIFY(Fails([table] {
+                table->Insert();
+                table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(QStringLiteral("Новый"));
+                table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(2030);
+                table->Post();
+            }));
+            QCOMPARE(table->State(), dsInsert);
+            break;
+        case 1:
+            QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_Name", QStringLiteral("Другое")); }));
+            break;
+        case 2:
+            QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_EvalYear", 2040); }));
+            break;
+        default:
+            QVERIFY(Fails([plan] { DeletePlans(Db(), {plan}); }));
+            break;
+        }
+        if (table->State() != dsBrowse) {
+            SetMessageBoxAnswerer([](const QString &, const QString &, unsigned) { return int(IDYES); });
+            table->Cancel();
+        }
+        QCOMPARE(TablesText(), before);
+    }
+
+    // Deleting plans takes their protocols, lists and list items.
+    void deletesPlansWhole()
+    {
+        const qint32 plan = MakePlan(QStringLiteral("Удаляемый"), 2030, SomeBridges(2));
+        const qint32 kept = MakePlan(QStringLiteral("Оставшийся"), 2030, SomeBridges(1));
+        DeletePlans(Db(), {plan});
+        QVERIFY(Value(QStringLiteral("SELECT 1 FROM RepPlan WHERE RP_No = ?"), {plan}).isNull());
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ?"), {plan}).toInt(), 0);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
+                .toInt(),
+            0);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List NOT IN (SELECT Lst_No FROM BrdList)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ?"), {kept}).toInt(), 1);
+    }
+
+    // A planning year equal to the wear module's current year is accepted, one less refused with the message;
+    // an accepted run write-locks the protocol until its end.
+    void planningYearRule_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the current year") << 0 << true;
+        QTest::newRow("a year later") << 1 << true;
+        QTest::newRow("a year before") << -1 << false;
+    }
+    void planningYearRule()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, accepted);
+        const int current = CurrentYearLimits().CurrentYear;
+        const QList<qint32> bridges = SomeBridges(1);
+        const qint32 plan = MakePlan(QStringLiteral("Годовой"), current + offset, bridges);
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        m_asked.clear();
+        QCOMPARE(Form()->StartEvaluation(bridges), accepted);
+        if (accepted) {
+            QVERIFY(Db()->TableLocked(QStringLiteral("RPlanPrt")));
+            Form()->EndEvaluation(-1);
+            QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+            QVERIFY(m_asked.isEmpty());
+        } else {
+            QCOMPARE(m_asked,
+                     QStringList{QStringLiteral("Год планирования должен быть больше или равен %1.|Расчет не выполнен")
+                                     .arg(current)});
+        }
+        QCOMPARE(Form()->StartEvaluation({}), false);
+    }
+
+    // The plans and the plan's bridges can be marked; a run refused for its year leaves the dialog ready to start.
+    void refusedRunCanStartAgain()
+    {
+        QVERIFY(Form()->DBGridRepairPlan->MultiSelect());
+        QVERIFY(Form()->DBGridListForRepPlan->MultiSelect());
+        const int current = CurrentYearLimits().CurrentYear;
+        const qint32 plan = MakePlan(QStringLiteral("Прошлогодний"), current - 1, SomeBridges(2));
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->ShowPlanBridges(plan);
+        Form()->DBGridListForRepPlan->MarkAll();
+        QCOMPARE(Form()->MarkedBridges().size(), 2);
+        TFormEvalRepairPlan dialog(Form());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Планирование ремонта на %1 год").arg(current - 1));
+        dialog.BtnStartClick();
+        QVERIFY(dialog.BtnStart->isEnabled());
+        QVERIFY(!dialog.Running());
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3"), {plan})
+                .toInt(),
+            2);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
+    // The run writes every bridge's protocol row; a failing bridge ends it with the rows before it kept, and the
+    // in-memory current year is the one before the run either way.
+    void runWritesTheProtocol()
+    {
+        const short year = CurrentYearLimits().CurrentYear;
+        const QList<qint32> bridges = SomeBridges(3);
+        const qint32 plan = MakePlan(QStringLiteral("Расчетный"), year + 1, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL WHERE RPP_RPNo = ?"),
+                      {plan});
+        Form()->ShowPlanBridges(plan);
+        TFakeWear wear;
+        wear.FailingBridge = bridges.at(2);
+        QVERIFY(Fails(
+            [&] { EvaluatePlanList(Db(), plan, bridges, year + 1, wear, [](const QVariant &) { return 185000.0; }); }));
+        QCOMPARE(CurrentYearLimits().CurrentYear, year);
+        QCOMPARE(wear.YearsSeen, (QList<int>{year + 1, year + 1, year + 1}));
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3 "
+                                      "AND RPP_Money IS NOT NULL AND RPP_Speed = 60"),
+                       {plan})
+                     .toInt(),
+                 2);
+        QCOMPARE(Value(QStringLiteral("SELECT RPP_ProtocolState FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                       {plan, bridges.at(2)})
+                     .toInt(),
+                 1);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // A new plan in a folder that was never opened: the plans are built first, the new node is current and
+    // reads "Новый план ремонта", the bridge page is hidden; its first save gives it its number and list.
+    void newPlanInNeverOpenedFolder()
+    {
+        MakePlan(QStringLiteral("Существующий"), 2030, {});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        QVERIFY(folder->HasOnlyPlaceholder());
+        folder->MakeCurrent();
+        Main()->Navigator()->Activate();
+        Form()->CreatePlanClick();
+        auto *level = qobject_cast<TPass__RepairPlan_Calculation *>(Main()->Navigator()->Current());
+        QVERIFY(level);
+        QCOMPARE(level->Id(), -1);
+        QVERIFY(folder->FindChild(-1));
+        QVERIFY(folder->Node()->childCount() >= 2);
+        QCOMPARE(level->Node()->text(0), QStringLiteral("Новый план ремонта"));
+        QCOMPARE(level->GetObjectTitle(), QStringLiteral("Новый план ремонта"));
+        QVERIFY(Form()->PlanInserting());
+        QVERIFY(!Form()->PageRepairPlan->isTabVisible(1));
+        QCOMPARE(Form()->PageRepairPlan->currentWidget(), Form()->TabPlan);
+
+        TTable *table = Form()->TblRepPlan;
+        table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(QStringLiteral("Свежий план"));
+        table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(2030);
+        Form()->CommitChanges();
+        QVERIFY(level->Id() > 0);
+        QCOMPARE(level->Node()->text(0), QStringLiteral("Свежий план"));
+        QCOMPARE(Value(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"),
+                       {level->Id()})
+                     .toString(),
+                 QStringLiteral("К плану Свежий план"));
+        QVERIFY(Form()->PageRepairPlan->isTabVisible(1));
+    }
+
+    // Going down to a plan another copy deleted meanwhile tells so and rebuilds the plans' nodes.
+    void deletedPlanRebuildsTheFolder()
+    {
+        const qint32 plan = MakePlan(QStringLiteral("Ушедший"), 2030, {});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QVERIFY(folder->FindChild(plan));
+        Db()->ExecSQL(QStringLiteral("DELETE FROM RepPlan WHERE RP_No = ?"), {plan});
+        TLevelCode code = lcRepairPlan;
+        qint32 id = plan;
+        try {
+            folder->GetNextLevel(code, id, QStringLiteral("Ушедший"));
+            QFAIL("no error");
+        } catch (const EBadNextLevel &error) {
+            QCOMPARE(error.Message(), QStringLiteral("Расчет \"Ушедший\" был удален"));
+            QCOMPARE(error.LevelCode(), qint32(lcRepairPlans));
+        }
+        QVERIFY(Form()->PlanListChanged());
+        folder->RebuildChildren();
+        folder->ExpandNode();
+        QVERIFY(!folder->FindChild(plan));
+    }
+};
+
+QTEST_MAIN(TestRepairForm)
+#include "test_repair_form.moc"
