@@ -8,6 +8,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "loadcalc/passage/form_pass_load_filter.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
 #include "passport/bridge/form_bridge.h"
@@ -1014,8 +1015,17 @@ void TFormRepairPlan::PlanAfterCancel()
 
 void TFormRepairPlan::FilterClick()
 {
-    // The date filter's dialog is the load-passage calculations' one; until it is there the stored filter holds.
-    ShowUnfinishedNotice();
+    // The calculations' date dialog, with the plans' captions and settings.
+    const TVelmarodConfig *config = GetConfig();
+    const int filter = config ? config->RepairPlanDateFilter() : 0;
+    const TDateTime from = config ? config->RepairPlanDateFrom() : 0;
+    const TDateTime to = config ? config->RepairPlanDateTo() : 0;
+    TFormPassLoadFilter dialog(this);
+    dialog.SetObjectKind(2);
+    if (ExecModal(&dialog) == mrOk
+        && !(config && config->RepairPlanDateFilter() == filter
+             && (filter != 2 || (config->RepairPlanDateFrom() == from && config->RepairPlanDateTo() == to))))
+        ApplyFilter(true);
     UpdateActions();
 }
 

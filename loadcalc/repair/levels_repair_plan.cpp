@@ -20,14 +20,6 @@ IRepairPlanLevelForm *PlanForm(TFormAnyObj *form)
     return dynamic_cast<IRepairPlanLevelForm *>(form);
 }
 
-qint32 CurrentKey(const TDataSet *dataSet)
-{
-    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
-        return -1;
-    const TField *key = dataSet->FieldByName(QStringLiteral("RP_No"));
-    return key->IsNull() ? -1 : key->AsInteger();
-}
-
 TPass_Any *LevelAt(QTreeWidgetItem *node)
 {
     return qobject_cast<TPass_Any *>(LevelOfNode(node));
