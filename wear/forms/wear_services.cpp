@@ -1,6 +1,6 @@
 #include "wear/forms/wear_services.h"
 
-#include "framework/routines/utils.h"
+#include "framework/routines/required_seams.h"
 
 #include <QHash>
 
@@ -16,6 +16,9 @@ TLongevityChartHook &ChartHook()
     return hook;
 }
 
+const TRequiredSeam ProgramServicesSeam("SetProgramWearServices", [] { return Program != nullptr; });
+const TRequiredSeam ChartHookSeam("SetLongevityChartHook", [] { return bool(ChartHook()); });
+
 QHash<QString, TDmgDialogFactory> &DialogClasses()
 {
     static QHash<QString, TDmgDialogFactory> classes;
@@ -24,47 +27,33 @@ QHash<QString, TDmgDialogFactory> &DialogClasses()
 
 } // namespace
 
-void IWearServices::CreateWearData(TFormDamage *)
-{
-    ShowUnfinishedNotice();
-}
+// The program's services (wear/dialogs, installed by app/ and checked at the start) answer every call; these
+// answers of "nothing done" serve only fakes that override part of the interface.
+void IWearServices::CreateWearData(TFormDamage *) {}
 
-void IWearServices::DeleteWearData(TFormDamage *)
-{
-    ShowUnfinishedNotice();
-}
+void IWearServices::DeleteWearData(TFormDamage *) {}
 
 bool IWearServices::CreateNestedElements(TFormDamage *, qint16)
 {
-    ShowUnfinishedNotice();
     return false;
 }
 
-void IWearServices::DeleteChildElements(TFormDamage *, QTreeWidgetItem *)
-{
-    ShowUnfinishedNotice();
-}
+void IWearServices::DeleteChildElements(TFormDamage *, QTreeWidgetItem *) {}
 
-void IWearServices::EditExtraData(TFormDamage *)
-{
-    ShowUnfinishedNotice();
-}
+void IWearServices::EditExtraData(TFormDamage *) {}
 
 bool IWearServices::ChooseCharacteristic(TFormDamage *, qint16, qint16, qint16 &)
 {
-    ShowUnfinishedNotice();
     return false;
 }
 
 bool IWearServices::ManualInput(TFormDamage *, const std::array<double, 7> &, double &)
 {
-    ShowUnfinishedNotice();
     return false;
 }
 
 bool IWearServices::ChooseDmgFolder(TFormDamage *)
 {
-    ShowUnfinishedNotice();
     return false;
 }
 
@@ -72,8 +61,6 @@ void IWearServices::ShowLongevityChart(TFormDamage *form)
 {
     if (ChartHook())
         ChartHook()(form);
-    else
-        ShowUnfinishedNotice();
 }
 
 void SetLongevityChartHook(TLongevityChartHook hook)
@@ -81,10 +68,7 @@ void SetLongevityChartHook(TLongevityChartHook hook)
     ChartHook() = std::move(hook);
 }
 
-void IWearServices::ChangeCurrentYear(TFormDamage *, int)
-{
-    ShowUnfinishedNotice();
-}
+void IWearServices::ChangeCurrentYear(TFormDamage *, int) {}
 
 IWearServices *WearServices()
 {

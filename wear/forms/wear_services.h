@@ -2,12 +2,11 @@
 
 // What the wear page asks of the wear dialogs and calculations that stand beside it: creation and
 // deletion of wear data, recommendations, the element and manual-input dialogs, the span and support
-// data, the options dialog and the durability chart. The program installs the real ones as they are
-// built; until then the stand-ins change nothing, and a command the user chose tells that it is not
-// ready yet.
+// data, the options dialog and the durability chart. The program installs its own at the start (checked
+// there); the base answers "nothing done", for fakes that override part of it.
 //
 // The classification dialogs are found by their registered class name ("TFormDmg" + the dialog's name of
-// "$DmgForm"); the map is empty until the dialogs are registered.
+// "$DmgForm"), registered by the program.
 
 #include "platform/base/exceptions.h"
 
@@ -49,12 +48,12 @@ public:
     virtual void ChangeCurrentYear(TFormDamage *form, int year);
 };
 
-// The program's durability chart, which the stand-in ShowLongevityChart opens when it is set (the chart is
-// made beside the wear layer, so the program connects it); empty: the notice again.
+// The program's durability chart, which ShowLongevityChart opens (the chart is made beside the wear layer, so
+// the program connects it).
 using TLongevityChartHook = std::function<void(TFormDamage *form)>;
 void SetLongevityChartHook(TLongevityChartHook hook);
 
-// The services the page uses: those set, else the program's, else the stand-ins. The page owns none of them.
+// The services the page uses: those set, else the program's, else the base answers. The page owns none of them.
 IWearServices *WearServices();
 void SetWearServices(IWearServices *services);
 // The program's own services, which stand whenever none are set.
