@@ -324,6 +324,19 @@ void TFormReportEdit::FormShow()
         DBInpListBox->setFocus();
 }
 
+void TFormReportEdit::AppendColumnRows(const TReportColumnList &columns)
+{
+    for (const TReportColumnItem &item : columns) {
+        MemTblFields->Append();
+        MemTblFields->FieldByName(QStringLiteral("Fld_FieldName"))->SetAsString(item.Name);
+        MemTblFields->FieldByName(QStringLiteral("Fld_DisplayLabel"))->SetAsString(item.Caption);
+        MemTblFields->FieldByName(QStringLiteral("Fld_Width"))->SetAsInteger(item.Width);
+        MemTblFields->FieldByName(QStringLiteral("Fld_FooterNo"))->SetAsInteger(item.FooterNo);
+        MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(item.FieldType);
+        MemTblFields->Post();
+    }
+}
+
 void TFormReportEdit::LoadLists()
 {
     const QScopedValueRollback busy(m_busy, true);
@@ -351,15 +364,7 @@ void TFormReportEdit::LoadLists()
         MemTblFields->Open();
     MemTblFields->EmptyTable();
     const TField *columns = report->FieldByName(QStringLiteral("Rpt_Columns"));
-    for (const TReportColumnItem &item : ReadColumnListBlob(columns->IsNull() ? QVariant() : columns->Value())) {
-        MemTblFields->Append();
-        MemTblFields->FieldByName(QStringLiteral("Fld_FieldName"))->SetAsString(item.Name);
-        MemTblFields->FieldByName(QStringLiteral("Fld_DisplayLabel"))->SetAsString(item.Caption);
-        MemTblFields->FieldByName(QStringLiteral("Fld_Width"))->SetAsInteger(item.Width);
-        MemTblFields->FieldByName(QStringLiteral("Fld_FooterNo"))->SetAsInteger(item.FooterNo);
-        MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(item.FieldType);
-        MemTblFields->Post();
-    }
+    AppendColumnRows(ReadColumnListBlob(columns->IsNull() ? QVariant() : columns->Value()));
     MemTblFields->Refresh();
     MemTblFields->First();
     m_resultFields.clear();
@@ -848,15 +853,7 @@ void TFormReportEdit::ApplyFileData(const TReportFileData &data, const QString &
         MemTblParams->Post();
     }
     MemTblFields->EmptyTable();
-    for (const TReportColumnItem &item : data.Columns) {
-        MemTblFields->Append();
-        MemTblFields->FieldByName(QStringLiteral("Fld_FieldName"))->SetAsString(item.Name);
-        MemTblFields->FieldByName(QStringLiteral("Fld_DisplayLabel"))->SetAsString(item.Caption);
-        MemTblFields->FieldByName(QStringLiteral("Fld_Width"))->SetAsInteger(item.Width);
-        MemTblFields->FieldByName(QStringLiteral("Fld_FooterNo"))->SetAsInteger(item.FooterNo);
-        MemTblFields->FieldByName(QStringLiteral("Fld_FieldType"))->SetAsInteger(item.FieldType);
-        MemTblFields->Post();
-    }
+    AppendColumnRows(data.Columns);
     MemTblParams->Refresh();
     MemTblFields->Refresh();
     m_resultFields.clear();

@@ -90,6 +90,8 @@ protected:
 private:
     void FormShow();
     void LoadLists();
+    // The result columns as rows of the fields list (appended, not replacing).
+    void AppendColumnRows(const TReportColumnList &columns);
     // The SQL text of the memo into the record (when it differs).
     void TakeSqlText();
     void MakeParams(const TReportStatementInfo &info);
