@@ -827,6 +827,9 @@ void TFormOptions::FillPreview()
     QPalette palette = PreviewBox->palette();
     palette.setColor(QPalette::Base, color(11));
     PreviewBox->setPalette(palette);
+    // The captions and lines stay whole in the chosen font, as in the field lists.
+    PreviewBox->resizeColumnToContents(0);
+    PreviewBox->resizeRowsToContents();
 }
 
 std::pair<int, int> TFormOptions::PreviewColors(const QPoint &pos) const

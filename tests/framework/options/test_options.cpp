@@ -141,6 +141,7 @@ private Q_SLOTS:
     void previewMenu();
     void previewColoursOfEachElement_data();
     void previewColoursOfEachElement();
+    void previewCaptionsStayWhole();
     void boxLines();
     void prices_data();
     void prices();
@@ -608,6 +609,28 @@ void TestOptions::previewColoursOfEachElement()
     // The picked colour went to that setting, and to no other.
     for (int i = 1; i <= 11; ++i)
         QCOMPARE(GetConfig()->Color(i), i == backIndex ? picked : stored(i));
+}
+
+void TestOptions::previewCaptionsStayWhole()
+{
+    // A large editor font: the preview's captions and lines still show their whole text.
+    GetConfig()->EditorFont()->SetSize(20);
+    bool checked = false;
+    TRunner runner([&checked](TFormOptions *dialog) {
+        QTableWidget *box = dialog->PreviewBox;
+        for (int row = 0; row < box->rowCount(); ++row) {
+            const QTableWidgetItem *caption = box->item(row, 0);
+            const QFontMetrics metrics(caption->font());
+            if (box->columnSpan(row, 0) == 1)
+                QVERIFY(box->columnWidth(0) >= metrics.horizontalAdvance(caption->text()));
+            QVERIFY(box->rowHeight(row) >= metrics.height());
+        }
+        checked = true;
+    });
+    TFormOptions dialog;
+    dialog.ShowSinglePage(opForm);
+    ExecModal(&dialog);
+    QVERIFY(checked);
 }
 
 void TestOptions::boxLines()
