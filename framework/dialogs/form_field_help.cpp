@@ -516,7 +516,9 @@ void TFormFieldHelp::showEvent(QShowEvent *event)
 {
     TFormWithEditForm::showEvent(event);
     ApplySettings();
-    DBTextFullCaption->adjustSize();
+    // The caption keeps the page's width and takes the height of its wrapped lines from the layout;
+    // sized to its own hint it would shrink to a narrow column and run under the memo.
+    DBTextFullCaption->updateGeometry();
 }
 
 void TFormFieldHelp::done(int result)

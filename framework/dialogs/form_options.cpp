@@ -814,8 +814,9 @@ void TFormOptions::FillPreview()
     const auto color = [this](int index) {
         return TColorToQColor(m_colors[std::size_t(index - 1)]);
     };
-    // Caption and value colour pairs per line: bright and edit on the current line, disabled on the subtitle.
-    const int pairs[4][4] = {{5, 6, 7, 8}, {3, 4, 3, 4}, {1, 2, 9, 10}, {1, 2, 9, 10}};
+    // Caption and value colour pairs per line: bright and edit on the current line, disabled on the subtitle,
+    // title and data on the others.
+    const int pairs[4][4] = {{7, 8, 9, 10}, {5, 6, 5, 6}, {1, 2, 3, 4}, {1, 2, 3, 4}};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 2; ++column)
             if (QTableWidgetItem *item = PreviewBox->item(row, column)) {
@@ -826,6 +827,9 @@ void TFormOptions::FillPreview()
     QPalette palette = PreviewBox->palette();
     palette.setColor(QPalette::Base, color(11));
     PreviewBox->setPalette(palette);
+    // The captions and lines stay whole in the chosen font, as in the field lists.
+    PreviewBox->resizeColumnToContents(0);
+    PreviewBox->resizeRowsToContents();
 }
 
 std::pair<int, int> TFormOptions::PreviewColors(const QPoint &pos) const
@@ -835,10 +839,10 @@ std::pair<int, int> TFormOptions::PreviewColors(const QPoint &pos) const
     if (row < 0 || column < 0)
         return {0, 11};
     if (row == 1)
-        return {3, 4};
+        return {5, 6};
     if (row == 0)
-        return column == 0 ? std::pair{5, 6} : std::pair{7, 8};
-    return column == 0 ? std::pair{1, 2} : std::pair{9, 10};
+        return column == 0 ? std::pair{7, 8} : std::pair{9, 10};
+    return column == 0 ? std::pair{1, 2} : std::pair{3, 4};
 }
 
 QMenu *TFormOptions::CreatePreviewMenu(const QPoint &pos)

@@ -32,6 +32,23 @@ constexpr int MaxRowLines = 5;
 constexpr int MaxFitRows = 200;
 constexpr int MaxFitChars = 40;
 
+// The rows keep room for their text lines in the grid's font: a font given after the
+// row lines (the settings' font of the list grids) would otherwise cut the lower lines.
+class TRowHeightFollowsFont : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            if (auto *grid = qobject_cast<TDBGridEh *>(watched))
+                grid->SetRowLines(grid->RowLines());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString UpperTitle(const QString &caption)
 {
     return caption.section(u'|', 0, 0);
@@ -555,6 +572,7 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     ApplyRowHeight();
+    installEventFilter(new TRowHeightFollowsFont(this));
 }
 
 TDBGridEh::~TDBGridEh()

@@ -627,6 +627,21 @@ private Q_SLOTS:
         QCOMPARE(help.Field("Look_FullTableName"), u"Временная таблица"_s);
     }
 
+    void helpDialogCaptionSpansThePage()
+    {
+        THelpFixture help;
+        QVERIFY(help.Dialog->LocateField(u"Common"_s, u"EditDate"_s));
+        help.Dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(help.Dialog.get()));
+        const QRect caption = help.Dialog->DBTextFullCaption->geometry();
+        const QRect memo = help.Dialog->DBMemoHelp->geometry();
+        // The whole width of the page above the memo, every line of it shown.
+        QCOMPARE(caption.width(), memo.width());
+        QVERIFY(caption.bottom() < memo.top());
+        QVERIFY(caption.height() >= help.Dialog->DBTextFullCaption->heightForWidth(caption.width()));
+        help.Dialog->hide();
+    }
+
     void helpDialogLocatesByTable_data()
     {
         QTest::addColumn<QString>("table");

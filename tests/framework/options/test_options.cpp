@@ -8,12 +8,14 @@
 #include "framework/settings/damage_config.h"
 #include "framework/settings/excel_property.h"
 #include "framework/settings/s_reg.h"
+#include "framework/settings/tcolor.h"
 #include "platform/db/database.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -137,6 +139,9 @@ private Q_SLOTS:
     void callerRules();
     void enablingFollowsChoices();
     void previewMenu();
+    void previewColoursOfEachElement_data();
+    void previewColoursOfEachElement();
+    void previewCaptionsStayWhole();
     void boxLines();
     void prices_data();
     void prices();
@@ -537,6 +542,95 @@ void TestOptions::previewMenu()
     ExecModal(&dialog);
     // The reset restored the built-in title colour.
     QCOMPARE(GetConfig()->Color(1), TColor(0x000000));
+}
+
+void TestOptions::previewColoursOfEachElement_data()
+{
+    // The preview's rows: 0 the current line, 1 the subtitle, 2 and 3 ordinary lines; column 0 the caption.
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("fontIndex");
+    QTest::addColumn<int>("backIndex");
+    QTest::newRow("current line caption: ColorBrightFont, ColorBrightBack") << 0 << 0 << 7 << 8;
+    QTest::newRow("current line value: ColorEditFont, ColorEditBack") << 0 << 1 << 9 << 10;
+    QTest::newRow("subtitle: ColorDisabledFont, ColorDisabledBack") << 1 << 0 << 5 << 6;
+    QTest::newRow("line caption: ColorTitleFont, ColorTitleBack") << 2 << 0 << 1 << 2;
+    QTest::newRow("line value: ColorDataFont, ColorDataBack") << 3 << 1 << 3 << 4;
+}
+
+void TestOptions::previewColoursOfEachElement()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, fontIndex);
+    QFETCH(int, backIndex);
+    // Eleven colours that tell the settings apart.
+    const auto stored = [](int index) {
+        return TColor(0x101010 * index);
+    };
+    for (int i = 1; i <= 11; ++i)
+        GetConfig()->SetColor(i, stored(i));
+    const TColor picked = 0x123456;
+    QList<int> shown;
+    bool menuOffered = false;
+    SetModalRunner([&](QDialog *dialog) {
+        if (auto *colours = qobject_cast<QColorDialog *>(dialog)) {
+            colours->setCurrentColor(TColorToQColor(picked));
+            colours->accept();
+            return dialog->result();
+        }
+        auto *options = qobject_cast<TFormOptions *>(dialog);
+        const QTableWidgetItem *item = options->PreviewBox->item(row, column);
+        // The setting whose colour the element is drawn in.
+        const auto settingOf = [&stored](const QColor &colour) {
+            for (int i = 1; i <= 11; ++i)
+                if (TColorToQColor(stored(i)).rgb() == colour.rgb())
+                    return i;
+            return 0;
+        };
+        shown = {settingOf(item->foreground().color()), settingOf(item->background().color())};
+        // "Цвет фона..." of that element picks a colour for its background setting.
+        std::unique_ptr<QMenu> menu(options->CreatePreviewMenu(options->PreviewBox->visualItemRect(item).center()));
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Цвет фона...")) {
+                menuOffered = true;
+                action->trigger();
+            }
+        options->accept();
+        return dialog->result();
+    });
+    TFormOptions dialog;
+    dialog.ShowSinglePage(opForm);
+    ExecModal(&dialog);
+    SetModalRunner({});
+    QVERIFY(menuOffered);
+    // The element is drawn in its own pair of colours.
+    QCOMPARE(shown, (QList<int>{fontIndex, backIndex}));
+    // The picked colour went to that setting, and to no other.
+    for (int i = 1; i <= 11; ++i)
+        QCOMPARE(GetConfig()->Color(i), i == backIndex ? picked : stored(i));
+}
+
+void TestOptions::previewCaptionsStayWhole()
+{
+    // A large editor font: the preview's captions and lines still show their whole text.
+    GetConfig()->EditorFont()->SetSize(20);
+    bool checked = false;
+    TRunner runner([&checked](TFormOptions *dialog) {
+        QTableWidget *box = dialog->PreviewBox;
+        for (int row = 0; row < box->rowCount(); ++row) {
+            const QTableWidgetItem *caption = box->item(row, 0);
+            const QFontMetrics metrics(caption->font());
+            if (box->columnSpan(row, 0) == 1)
+                QVERIFY(box->columnWidth(0) >= metrics.horizontalAdvance(caption->text()));
+            QVERIFY(box->rowHeight(row) >= metrics.height());
+        }
+        checked = true;
+    });
+    TFormOptions dialog;
+    dialog.ShowSinglePage(opForm);
+    ExecModal(&dialog);
+    QVERIFY(checked);
 }
 
 void TestOptions::boxLines()

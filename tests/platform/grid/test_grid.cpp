@@ -441,6 +441,28 @@ private Q_SLOTS:
         QCOMPARE(layout.ColumnSortMarker(0), int(smUpEh));
     }
 
+    void rowsKeepTheirLinesInANewFont_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << 1;
+        QTest::newRow("two lines") << 2;
+        QTest::newRow("five lines") << 5;
+    }
+
+    void rowsKeepTheirLinesInANewFont()
+    {
+        QFETCH(int, lines);
+        TFixture f;
+        f.grid.SetRowLines(lines);
+        // The settings' font comes after the form set its row lines.
+        QFont font = f.grid.font();
+        font.setPointSize(font.pointSize() * 2);
+        f.grid.setFont(font);
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        QVERIFY(f.grid.verticalHeader()->defaultSectionSize() >= lines * lineHeight);
+        QCOMPARE(f.grid.RowLines(), lines);
+    }
+
     void titleRowIsOneOrTwoLinesHigh()
     {
         TFixture f;
