@@ -1,24 +1,19 @@
 #pragma once
 
-// The wear dialogs: the characteristic of one element (TFormSelectSubElement), the element set of a
-// structure (TFormCreateDmgElements), and the data of a span (TFormDmgCreateBuild) and of a support
-// (TFormDmgCreateSupport) on their common base TFormAnyDmgExtra. The dialogs hold named controls only; what
-// OK writes is a routine the caller hands in (part_writes.h), so that the command runs in one transaction.
+// The wear dialogs: the characteristic of one element (TFormSelectSubElement) and the element set of a
+// structure (TFormCreateDmgElements); the span and support dialogs stand in part_dialogs.h. The dialogs hold
+// named controls only.
 
 #include "framework/forms/form_frames.h"
 #include "wear/dialogs/element_set.h"
-#include "wear/dialogs/part_writes.h"
+#include "wear/dialogs/part_dialogs.h"
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <functional>
 
-class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
-class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -74,85 +69,4 @@ private:
 
     QList<TElementSetRow> m_rows;
     bool m_quiet = false;
-};
-
-// The base of the span and support dialogs: a number, a type, an input method and the numbers of the part.
-class TFormAnyDmgExtra : public TFormAnyDialog
-{
-    Q_OBJECT
-public:
-    TFormAnyDmgExtra(const TDmgCatalog *catalog, qint16 element, QWidget *parent = nullptr);
-
-    QSpinBox *EditNo = nullptr;
-    QComboBox *ComboType = nullptr;
-    QComboBox *ComboInputMethod = nullptr;
-
-    qint16 Type() const;
-    void SetType(qint16 type);
-    int InputMethod() const;
-    void SetInputMethod(int method);
-    // The error that ended the dialog's write; rethrown by the caller after the dialog closed.
-    std::exception_ptr Failure;
-
-protected:
-    QDoubleSpinBox *AddNumber(const char *name, const QString &caption, int decimals, double maximum);
-    // The methods the type allows, the current one kept when allowed, else the first allowed of 1, 2, 4.
-    void FillInputMethods();
-    void Refuse(QWidget *control, const QString &text, const QString &caption);
-
-    const TDmgCatalog *m_catalog;
-    qint16 m_element;
-    class QFormLayout *m_layout = nullptr;
-};
-
-class TFormDmgCreateBuild : public TFormAnyDmgExtra
-{
-    Q_OBJECT
-public:
-    using TWrite = std::function<TPartOutcome(const TSpanData &)>;
-    TFormDmgCreateBuild(const TDmgCatalog *catalog, const TSpanData &values, TWrite write, QWidget *parent = nullptr);
-
-    QDoubleSpinBox *EditLength = nullptr;
-    QDoubleSpinBox *EditBeamHeight = nullptr;
-    QDoubleSpinBox *EditSlabWidth = nullptr;
-    QDoubleSpinBox *EditSlabConsolesWidth = nullptr;
-
-    TSpanData Values() const;
-    void done(int result) override;
-
-private:
-    TWrite m_write;
-};
-
-class TFormDmgCreateSupport : public TFormAnyDmgExtra
-{
-    Q_OBJECT
-public:
-    using TWrite = std::function<TPartOutcome(const TSupportData &)>;
-    // spanTypes: "$DmgBlds" (type, name).
-    TFormDmgCreateSupport(const TDmgCatalog *catalog, const QList<std::pair<int, QString>> &spanTypes,
-                          const TSupportData &values, TWrite write, QWidget *parent = nullptr);
-
-    QLabel *LabelExtra = nullptr;
-    QDoubleSpinBox *EditExtra = nullptr;
-    QDoubleSpinBox *EditPriceFactor = nullptr;
-    QComboBox *ComboBuildingsType = nullptr;
-    QComboBox *ComboPedestalsNeed = nullptr;
-    QDoubleSpinBox *EditCrossBarFactor = nullptr;
-    QDoubleSpinBox *EditClosetWallsFactor = nullptr;
-    QDoubleSpinBox *EditLeantoesFactor = nullptr;
-    QDoubleSpinBox *EditPedestalsFactor = nullptr;
-
-    TSupportData Values() const;
-    void done(int result) override;
-
-private:
-    void TypeChanged();
-    void RecomputePrice();
-    void RecomputeShares();
-    void FillSpanTypes();
-
-    QList<std::pair<int, QString>> m_spanTypes;
-    TWrite m_write;
-    bool m_loading = false;
 };

@@ -133,20 +133,10 @@ TPartOutcome InWearUpdate(TFormDamage *form, Body body)
 
 int ExecDialog(TFormAnyDmgExtra *dialog)
 {
-    const int result = ExecModal(dialog);
+    const int result = dialog->ShowModal();
     if (dialog->Failure)
         std::rethrow_exception(dialog->Failure);
     return result;
-}
-
-QList<std::pair<int, QString>> SpanTypes()
-{
-    QList<std::pair<int, QString>> types;
-    for (const QVariantList &row : OpenDatabaseByAlias(QStringLiteral("PSystemDB"))
-                                       ->SelectRows(QStringLiteral("SELECT DmgBld_Type, DmgBld_Name FROM \"$DmgBlds\" "
-                                                                   "ORDER BY DmgBld_Type")))
-        types.append({row[0].toInt(), row[1].toString()});
-    return types;
 }
 
 // The number after the deleted one, else the one before, else none.
@@ -229,7 +219,7 @@ void TWearServices::CreateSpan(TFormDamage *form)
     values.SlabWidth = config ? config->DmgCreateBldSlabWidth() : 12.0;
     values.ConsolesWidth = config ? config->DmgCreateBldSlabConsolesWidth() : 2.0;
     TFormDmgCreateBuild dialog(
-        &Catalog(form), values,
+        &Catalog(form), values, false,
         [form](const TSpanData &span) {
             return InWearUpdate(form, [&] {
                 const TPartOutcome outcome = CreateSpanRows(WorkingDb(), ContextOf(form), span);
@@ -266,7 +256,7 @@ void TWearServices::CreateSupport(TFormDamage *form)
     // A price typed by the user starts at one; the others follow from the type.
     values.PriceFactor = SupportPriceEditable(values.Type) ? 1.0 : SupportPriceFactor(values.Type, values.Extra);
     TFormDmgCreateSupport dialog(
-        &Catalog(form), SpanTypes(), values,
+        &Catalog(form), values, false,
         [form](const TSupportData &support) {
             return InWearUpdate(form, [&] {
                 const TPartOutcome outcome = CreateSupportRows(WorkingDb(), ContextOf(form), support);
@@ -393,7 +383,7 @@ void TWearServices::EditSpan(TFormDamage *form)
     if (form->FindElementNode(3001, before.No))
         nested.Bearing = QList<qint16>{3001} + Below(form->FindElementNode(3001, before.No));
     TFormDmgCreateBuild dialog(
-        &Catalog(form), before,
+        &Catalog(form), before, true,
         [form, before, nested](const TSpanData &after) {
             if (after == before)
                 return TPartOutcome::Unchanged;
@@ -433,7 +423,7 @@ void TWearServices::EditSupport(TFormDamage *form)
     nested.Nested = Below(node);
     nested.PartsCharacteristic = PartsCharacteristicBelow(node);
     TFormDmgCreateSupport dialog(
-        &Catalog(form), SpanTypes(), before,
+        &Catalog(form), before, true,
         [form, before, nested](const TSupportData &after) {
             if (after == before)
                 return TPartOutcome::Unchanged;

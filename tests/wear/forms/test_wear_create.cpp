@@ -7,6 +7,9 @@
 #include "demo_home.h"
 #include "framework/controls/check_box_95.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_edit_lookup_field.h"
+#include "framework/field_editor/db_inp_list_box.h"
+#include "framework/field_editor/inp_lines_source.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -39,6 +42,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -52,6 +56,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -106,6 +111,24 @@ class TestWearCreate : public QObject
             return dialog->result();
         });
     }
+    // Types the text into the field's line as a user does and leaves the line.
+    static void TypeInto(TFormAnyDmgExtra *dialog, const char *field, const QString &text)
+    {
+        TDBInpListBox *list = dialog->DBInpListBox;
+        list->GoToField(dialog->FieldByName(QLatin1String(field)));
+        QCOMPARE(list->GetCurrentField(), dialog->FieldByName(QLatin1String(field)));
+        list->InsertEditorText(text, false);
+        list->PostCurrentLine();
+    }
+    // Chooses the entry of the lookup list by its text.
+    static void Pick(TFormEditLookupField *picker, const QString &text)
+    {
+        const QList<QListWidgetItem *> found = picker->DBLookupListBox->findItems(text, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        picker->DBLookupListBox->setCurrentItem(found.first());
+        QVERIFY(picker->BtnOK->isEnabled());
+        picker->BtnOK->click();
+    }
     // The structure's element set made with the dialog's choices as they stand.
     void CreateStructure()
     {
@@ -125,7 +148,7 @@ class TestWearCreate : public QObject
         Script([length](QDialog *dialog) {
             auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
             QVERIFY(span);
-            span->EditLength->setValue(length);
+            TypeInto(span, "DmgBldLength", QString::number(length));
             span->BtnOK->click();
         });
         Form()->ActCreate->trigger();
@@ -137,7 +160,7 @@ class TestWearCreate : public QObject
             auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
             QVERIFY(support);
             support->SetType(type);
-            support->EditExtra->setValue(height);
+            TypeInto(support, "DmgSupExtra", QString::number(height));
             support->SetInputMethod(method);
             support->BtnOK->click();
         });
@@ -277,8 +300,8 @@ private Q_SLOTS:
         bool stayedOpen = false;
         Script([&](QDialog *dialog) {
             auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
-            span->EditNo->setValue(number);
-            span->EditSlabWidth->setValue(slab);
+            TypeInto(span, "DmgBldNo", QString::number(number));
+            TypeInto(span, "DmgSlabWidth", QString::number(slab));
             span->BtnOK->click();
             stayedOpen = span->isVisible() && span->result() == 0;
         });
@@ -302,9 +325,9 @@ private Q_SLOTS:
         Script([&priceAt5](QDialog *dialog) {
             auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
             support->SetType(4040);
-            support->EditExtra->setValue(5);
-            priceAt5 = support->EditPriceFactor->value();
-            support->EditExtra->setValue(6);
+            TypeInto(support, "DmgSupExtra", QStringLiteral("5"));
+            priceAt5 = support->FieldByName(QStringLiteral("DmgSupPriceFactor"))->AsFloat();
+            TypeInto(support, "DmgSupExtra", QStringLiteral("6"));
             support->SetInputMethod(4);
             support->BtnOK->click();
         });
@@ -324,8 +347,13 @@ private Q_SLOTS:
         QVERIFY(Select(4000));
         const auto pedestals = [](int flag) {
             Script([flag](QDialog *dialog) {
+                if (auto *picker = qobject_cast<TFormEditLookupField *>(dialog))
+                    return Pick(picker, flag == 1 ? QStringLiteral("Да") : QStringLiteral("Нет"));
                 auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
-                support->ComboPedestalsNeed->setCurrentIndex(support->ComboPedestalsNeed->findData(flag));
+                QVERIFY(support);
+                support->DBInpListBox->GoToField(support->FieldByName(QStringLiteral("PedestalsNeed")));
+                support->DBInpListBox->CallFieldTools();
+                QCOMPARE(support->FieldByName(QStringLiteral("PedestalsNeedNo"))->AsInteger(), flag);
                 support->BtnOK->click();
             });
             QVERIFY(Form()->ActExtraData->isEnabled());
@@ -348,6 +376,241 @@ private Q_SLOTS:
         Form()->ActExtraData->trigger();
         QCOMPARE(Tables(), before);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // The support's lines follow its type and pedestals: the extra value's line and caption, the price typed or
+    // computed, the closet-wall, leanto and pedestal shares, frames offered to intermediate supports only.
+    void supportLines_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("spanType");
+        QTest::addColumn<int>("pedestals");
+        QTest::addColumn<QString>("extraCaption"); // empty: the line is off and the value 0
+        QTest::addColumn<bool>("priceTyped");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("wallsOn");
+        QTest::addColumn<bool>("pedestalOn");
+        QTest::addColumn<int>("spanTypeAfter");
+        QTest::addColumn<QList<double>>("shares");
+        QTest::addColumn<int>("spanTypesOffered");
+        const QString height = QStringLiteral("Высота опоры, м");
+        const QString length = QStringLiteral("Длина пролета, м");
+        QTest::newRow("massive abutment") << 4015 << 1 << 1 << QString() << true << 4.0 << true << true << 1
+                                          << QList<double>{0.4, 0.3, 0.1, 0.2} << 3;
+        QTest::newRow("trestle abutment without pedestals") << 4040 << 2 << 2 << height << false << 5.0 << true << false
+                                                            << 2 << QList<double>{0.58, 0.32, 0.1, 0.0} << 3;
+        QTest::newRow("pile abutment: a span length")
+            << 4020 << 3 << 1 << length << false << 0.5 << true << true << 3 << QList<double>{0.5, 0.3, 0.1, 0.1} << 3;
+        QTest::newRow("frames on an abutment become beams")
+            << 4030 << 4 << 1 << length << false << 1.5 << true << true << 1 << QList<double>{0.4, 0.3, 0.1, 0.2} << 3;
+        QTest::newRow("column support without pedestals") << 4130 << 2 << 2 << height << false << 4.0 << false << false
+                                                          << 2 << QList<double>{1.0, 0.0, 0.0, 0.0} << 4;
+        QTest::newRow("frames on an intermediate support") << 4150 << 4 << 1 << height << false << 10.0 << false << true
+                                                           << 4 << QList<double>{0.7, 0.0, 0.0, 0.3} << 4;
+        QTest::newRow("pile intermediate: no extra") << 4120 << 1 << 1 << QString() << false << 1.0 << false << true
+                                                     << 1 << QList<double>{0.6, 0.0, 0.0, 0.4} << 4;
+        QTest::newRow("massive intermediate: price typed") << 4115 << 1 << 2 << QString() << true << 4.0 << false
+                                                           << false << 1 << QList<double>{1.0, 0.0, 0.0, 0.0} << 4;
+    }
+    void supportLines()
+    {
+        QFETCH(int, type);
+        QFETCH(int, spanType);
+        QFETCH(int, pedestals);
+        QFETCH(QString, extraCaption);
+        QFETCH(bool, priceTyped);
+        QFETCH(double, price);
+        QFETCH(bool, wallsOn);
+        QFETCH(bool, pedestalOn);
+        QFETCH(int, spanTypeAfter);
+        QFETCH(QList<double>, shares);
+        QFETCH(int, spanTypesOffered);
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        // Opened as a column support of height 6 (price 4), then changed as the row says.
+        const TSupportData opened{1, 4130, 2, 6.0, 3.0, spanType, 1, {}};
+        int offered = -1;
+        bool checked = false;
+        Script([&](QDialog *dialog) {
+            if (auto *picker = qobject_cast<TFormEditLookupField *>(dialog)) {
+                offered = picker->DBLookupListBox->count();
+                return;
+            }
+            auto *support = qobject_cast<TFormDmgCreateSupport *>(dialog);
+            QVERIFY(support);
+            TDBInpListBox *list = support->DBInpListBox;
+            const auto field = [support](const char *name) {
+                return support->FieldByName(QLatin1String(name));
+            };
+            const auto on = [&](const char *name) {
+                const int line = list->IndexOfField(field(name));
+                return line >= 0 && !list->IsLineDisabled(line);
+            };
+            support->SetType(qint16(type));
+            field("PedestalsNeedNo")->SetAsInteger(pedestals);
+            QCOMPARE(on("DmgSupExtra"), !extraCaption.isEmpty());
+            if (extraCaption.isEmpty())
+                QCOMPARE(field("DmgSupExtra")->AsFloat(), 0.0);
+            else
+                QCOMPARE(list->InpTitles()->GetTitle(list->IndexOfField(field("DmgSupExtra"))), extraCaption);
+            QCOMPARE(!field("DmgSupPriceFactor")->ReadOnly(), priceTyped);
+            QCOMPARE(field("DmgSupPriceFactor")->AsFloat(), price);
+            QCOMPARE(on("ClosetWallsFactor"), wallsOn);
+            QCOMPARE(on("LeantoesFactor"), wallsOn);
+            QCOMPARE(on("PedestalsFactor"), pedestalOn);
+            QVERIFY(on("CrossBarFactor"));
+            QCOMPARE(field("BuildingsTypeNo")->AsInteger(), spanTypeAfter);
+            const TSupportData values = support->Values();
+            QCOMPARE(QList<double>(values.Shares.begin(), values.Shares.end()), shares);
+            // The shares are the dialog's own.
+            list->GoToField(field("CrossBarFactor"));
+            QVERIFY(list->DBLinesSource()->IsLineReadOnly(list->CurrentLine()));
+            list->GoToField(field("BuildingsType"));
+            list->CallFieldTools();
+            QCOMPARE(offered, spanTypesOffered);
+            checked = true;
+        });
+        TFormDmgCreateSupport dialog(&ProgramWearServices()->Catalog(nullptr), opened, false, {}, Main());
+        QVERIFY(dialog.ShowModal() != QDialog::Accepted);
+        QVERIFY(checked);
+    }
+
+    // The type line opens the characteristic dialog: the type shows its full name and takes an input method it
+    // allows; the method line offers only those; OK hands the values to the write.
+    void spanTypeAndMethodByTools()
+    {
+        TAnswerer answerer;
+        const TSpanData opened{3, 186, 1, 11.36, 1.0, 12.0, 2.0};
+        std::optional<TSpanData> written;
+        QStringList offered;
+        Script([&](QDialog *dialog) {
+            if (auto *choice = qobject_cast<TFormSelectSubElement *>(dialog)) {
+                const QList<QTreeWidgetItem *> found = choice->TreeSubElements->findItems(
+                    QStringLiteral("Железобетонное плитное"), Qt::MatchExactly | Qt::MatchRecursive);
+                QCOMPARE(found.size(), 1);
+                choice->TreeSubElements->setCurrentItem(found.first());
+                choice->BtnOK->click();
+                return;
+            }
+            if (auto *picker = qobject_cast<TFormEditLookupField *>(dialog)) {
+                for (int i = 0; i < picker->DBLookupListBox->count(); ++i)
+                    offered << picker->DBLookupListBox->item(i)->text();
+                return Pick(picker, QStringLiteral("По вложенным элементам"));
+            }
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            QVERIFY(span);
+            TDBInpListBox *list = span->DBInpListBox;
+            const auto lineText = [&](const char *name) {
+                return list->DBLinesSource()->GetLineText(list->IndexOfField(span->FieldByName(QLatin1String(name))));
+            };
+            QCOMPARE(lineText("DmgBldType"), QStringLiteral("Железобетонное балочное разрезное"));
+            QCOMPARE(lineText("DmgBldInputMethod"), QStringLiteral("По таблице классификации"));
+            list->GoToField(span->FieldByName(QStringLiteral("DmgBldType")));
+            list->CallFieldTools();
+            QCOMPARE(span->Type(), qint16(188));
+            QCOMPARE(lineText("DmgBldType"), QStringLiteral("Железобетонное плитное"));
+            // The classification table is not allowed for the new type.
+            QCOMPARE(span->InputMethod(), 2);
+            QCOMPARE(lineText("DmgBldInputMethod"), QStringLiteral("Ручной ввод"));
+            list->GoToField(span->FieldByName(QStringLiteral("DmgBldInputMethod")));
+            list->CallFieldTools();
+            QCOMPARE(lineText("DmgBldInputMethod"), QStringLiteral("По вложенным элементам"));
+            TypeInto(span, "DmgBeamHeight", QStringLiteral("1,25"));
+            span->BtnOK->click();
+        });
+        TFormDmgCreateBuild dialog(
+            &ProgramWearServices()->Catalog(nullptr), opened, true,
+            [&written](const TSpanData &data) {
+                written = data;
+                return TPartOutcome::Written;
+            },
+            Main());
+        QCOMPARE(dialog.ShowModal(), int(QDialog::Accepted));
+        QCOMPARE(offered, (QStringList{QStringLiteral("Ручной ввод"), QStringLiteral("По вложенным элементам")}));
+        QVERIFY(written);
+        QCOMPARE(*written, (TSpanData{3, 188, 4, 11.36, 1.25, 12.0, 2.0}));
+        QCOMPARE(dialog.Values(), *written);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Cancel asks before typed values are lost, and closes at once when nothing was changed.
+    void spanCancel_data()
+    {
+        QTest::addColumn<QString>("length"); // typed into the length line; empty: nothing typed
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing changed") << QString() << int(IDNO) << 0 << true;
+        QTest::newRow("changed, closed on yes") << QStringLiteral("15") << int(IDYES) << 1 << true;
+        QTest::newRow("changed, kept on no") << QStringLiteral("15") << int(IDNO) << 1 << false;
+    }
+    void spanCancel()
+    {
+        QFETCH(QString, length);
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, closed);
+        TAnswerer answerer;
+        // The second answer lets the test's own close go.
+        answerer.Answers = {answer, IDYES};
+        bool open = true;
+        bool wrote = false;
+        QStringList asked;
+        Script([&](QDialog *dialog) {
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            QVERIFY(span);
+            if (!length.isEmpty())
+                TypeInto(span, "DmgBldLength", length);
+            span->BtnCancel->click();
+            open = span->isVisible();
+            asked = answerer.Asked;
+        });
+        TFormDmgCreateBuild dialog(
+            &ProgramWearServices()->Catalog(nullptr), TSpanData{1, 186, 2, 11.36, 1.0, 12.0, 2.0}, false,
+            [&wrote](const TSpanData &) {
+                wrote = true;
+                return TPartOutcome::Written;
+            },
+            Main());
+        dialog.ShowModal();
+        QCOMPARE(int(asked.size()), questions);
+        if (questions > 0)
+            QCOMPARE(asked.first(),
+                     QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?|Отмена "
+                                    "изменений|123"));
+        QCOMPARE(!open, closed);
+        QVERIFY(!wrote);
+    }
+
+    // A span edited through its dialog from the page: renumbered with a new length, its rows and values move.
+    void spanEdited()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        CreateSpan(11.36);
+        QVERIFY(Select(180));
+        Script([](QDialog *dialog) {
+            auto *span = qobject_cast<TFormDmgCreateBuild *>(dialog);
+            QVERIFY(span);
+            QVERIFY(span->EditsExisting());
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Редактирование данных пролетного строения"));
+            TypeInto(span, "DmgBldNo", QStringLiteral("4"));
+            TypeInto(span, "DmgBldLength", QStringLiteral("15.5"));
+            span->BtnOK->click();
+        });
+        QVERIFY(Form()->ActExtraData->isEnabled());
+        Form()->ActExtraData->trigger();
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(Rows(QStringLiteral("SELECT DD_BldSup, DD_Element FROM DmgData WHERE DD_Bridge = ? AND DD_Element IN "
+                                     "(185, 3001, 3100, 3200) ORDER BY 1, 2")),
+                 (TRows{{4, 185}, {4, 3001}, {4, 3100}, {4, 3200}}));
+        QCOMPARE(Rows(QStringLiteral("SELECT DE_BldSup, DE_ValueNo, DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND "
+                                     "DE_Element = 185 ORDER BY 1, 2")),
+                 (TRows{{4, 1, 15.5}, {4, 2, 1.0}, {4, 3, 12.0}, {4, 4, 2.0}}));
+        QVERIFY(Form()->FindElementNode(185, 4));
+        QVERIFY(!Form()->FindElementNode(185, 1));
+        QVERIFY(!Form()->StructureLocked());
     }
 
     // Deleting a span takes its data and its bearing parts; the other span takes the whole length.
