@@ -4,6 +4,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_field_help.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -685,6 +686,31 @@ private Q_SLOTS:
         QCOMPARE(solidity.DBInpDmgData->ValueText(4), QStringLiteral("3"));
         solidity.BtnOK->click();
         QCOMPARE(ReadDmgDialogExtras(Db(), context.Key), (QList<QPair<int, double>>{{1, 770}, {2, 40}}));
+    }
+
+    // The pop-up of the railing and barrier lists shows the help of the current line's field description.
+    void helpOnField()
+    {
+        TDmgDialogContext context;
+        context.Db = Db();
+        context.Key = {FixtureBridge, -1, 153};
+        TFormDmgRailingHeight height(context);
+        Show(&height);
+        QAction *item = height.DBInpDmgData->ItemPopEditFormHelpOnField;
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("&Справка по полю..."));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F1));
+        height.DBInpDmgData->setCurrentCell(2, 1);
+        QString caption;
+        SetModalRunner([&](QDialog *dialog) {
+            if (auto *help = qobject_cast<TFormFieldHelp *>(dialog))
+                caption = help->DBTextFullCaption->text();
+            dialog->reject();
+            return dialog->result();
+        });
+        item->trigger();
+        QCOMPARE(caption, height.DBInpDmgData->Title(2));
+        QVERIFY(!caption.isEmpty());
     }
 
     // A double click on the file's name shows the file, decoded from Windows-1251, read-only.
