@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/form_field_help.h"
 #include "framework/fields/inp_titles.h"
+#include "platform/text/format.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
@@ -144,5 +145,7 @@ QString RealText(double value, int digits)
         if (text.endsWith(u'.'))
             text.chop(1);
     }
+    // Shown with the program's decimal separator; either is read back.
+    text.replace(u'.', DecimalSeparator());
     return text;
 }

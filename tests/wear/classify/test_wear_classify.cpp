@@ -412,7 +412,7 @@ private Q_SLOTS:
     {
         QCOMPARE(SpanSagDamage({10, 20, 30, 0}), 15.0);
         QCOMPARE(SpanSagDamage({}), 0.0);
-        QCOMPARE(DamageFooterText(15), QStringLiteral("15.00"));
+        QCOMPARE(DamageFooterText(15), QStringLiteral("15,00"));
         QVERIFY(!BeamLf(24, -5));
         QVERIFY(!BeamLf(24, 0));
         QCOMPARE(*BeamLf(24, 7), 3428.6);
@@ -589,7 +589,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         Show(dialog.get());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Износ пролетного строения №2 по признаку \"деформация\""));
-        QCOMPARE(dialog->LabelLength->text(), QStringLiteral("Длина пролета L = 30.00м"));
+        QCOMPARE(dialog->LabelLength->text(), QStringLiteral("Длина пролета L = 30,00м"));
         dialog->SetBeamCount(2);
         dialog->EnterSagText(0, QStringLiteral("-5"));
         dialog->EnterSagText(1, QStringLiteral("0"));
@@ -605,7 +605,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             span->DBGridBeamSag->item(i, 1)->setText(sags[i]);
         QCOMPARE(span->GetDamage(1), 15.0);
-        QVERIFY(span->FooterBeams->text().endsWith(QStringLiteral("15.00")));
+        QVERIFY(span->FooterBeams->text().endsWith(QStringLiteral("15,00")));
         QCOMPARE(*span->Beams()[0].Lf, 3000.0);
         // The count stays within 0..100.
         span->SetBeamCount(101);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         QCOMPARE(again->UpDownBeamCount->value(), 3);
         again->ClearData();
         QCOMPARE(again->Beams().size(), std::size_t(0));
-        QVERIFY(again->FooterBeams->text().endsWith(QStringLiteral("0.00")));
+        QVERIFY(again->FooterBeams->text().endsWith(QStringLiteral("0,00")));
         Db()->ExecSQL(QStringLiteral("UPDATE DmgExtra SET DE_Value = 250 WHERE DE_Bridge = ? AND DE_ValueNo = 0"),
                       {FixtureBridge});
         auto many = MakeDialog<TFormDmgBuildSag>(m_files.path(), SagFixture, context);
