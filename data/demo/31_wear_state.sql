@@ -4,13 +4,13 @@
 
 UPDATE State SET St_Damage = 22.09, St_ActionNo = 3 WHERE St_Bridge = 1;
 UPDATE State SET St_Damage = 80.99, St_ActionNo = 5 WHERE St_Bridge = 2;
-UPDATE State SET St_Damage = 43.79, St_ActionNo = 4 WHERE St_Bridge = 3;
+UPDATE State SET St_Damage = 44.58, St_ActionNo = 4 WHERE St_Bridge = 3;
 UPDATE State SET St_Damage = 71.7, St_ActionNo = 5 WHERE St_Bridge = 4;
 UPDATE State SET St_Damage = 32.76, St_ActionNo = 4 WHERE St_Bridge = 5;
-UPDATE State SET St_Damage = 59.19, St_ActionNo = 5 WHERE St_Bridge = 6;
+UPDATE State SET St_Damage = 59.99, St_ActionNo = 5 WHERE St_Bridge = 6;
 UPDATE State SET St_Damage = 80.14, St_ActionNo = 5 WHERE St_Bridge = 9;
 UPDATE State SET St_Damage = 59.55, St_ActionNo = 5 WHERE St_Bridge = 12;
 UPDATE State SET St_Damage = 11.45, St_ActionNo = 3 WHERE St_Bridge = 31;
 UPDATE State SET St_Damage = 22.32, St_ActionNo = 3 WHERE St_Bridge = 33;
-UPDATE State SET St_Damage = 52.23, St_ActionNo = 5 WHERE St_Bridge = 38;
+UPDATE State SET St_Damage = 53.12, St_ActionNo = 5 WHERE St_Bridge = 38;
 UPDATE State SET St_Damage = 42.25, St_ActionNo = 4 WHERE St_Bridge = 61;

@@ -1,6 +1,7 @@
 #include "wear/classify/classify_calc.h"
 
 #include "framework/routines/utils.h"
+#include "platform/text/format.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ double ShownDamage(double value)
 
 QString DamageFooterText(double value)
 {
-    return value > 0 ? QString::asprintf("%3.2f", value) : QString();
+    return value > 0 ? Format(QStringLiteral("%3.2f"), {value}) : QString();
 }
 
 double ExtentRowDamage(const TExtentRow &row)

@@ -1,9 +1,14 @@
 #include "wear/classify/dmg_input_list.h"
 
+#include "framework/dialogs/form_field_help.h"
 #include "framework/fields/inp_titles.h"
+#include "platform/text/format.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScopedValueRollback>
 
 #include <cmath>
@@ -11,10 +16,12 @@
 
 TDmgInputList::TDmgInputList(const QString &titlesTable, const QList<TLine> &lines, QWidget *parent)
     : QTableWidget(int(lines.size()), 2, parent)
+    , m_titlesTable(titlesTable)
     , m_lines(lines)
 {
     TDBInpTitles titles;
     titles.SetTableName(titlesTable);
+    m_titlesDb = titles.DbName();
     setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     verticalHeader()->setVisible(false);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -41,6 +48,31 @@ TDmgInputList::TDmgInputList(const QString &titlesTable, const QList<TLine> &lin
     }
     resizeRowsToContents();
     ConnectGuarded(this, &QTableWidget::itemChanged, this, &TDmgInputList::ItemChanged);
+
+    PopEditForm = new QMenu(this);
+    PopEditForm->setObjectName(QStringLiteral("PopEditForm"));
+    ItemPopEditFormHelpOnField = PopEditForm->addAction(QStringLiteral("&Справка по полю..."));
+    ItemPopEditFormHelpOnField->setObjectName(QStringLiteral("ItemPopEditFormHelpOnField"));
+    ItemPopEditFormHelpOnField->setStatusTip(QStringLiteral("Получение информации о выбранном поле"));
+    ItemPopEditFormHelpOnField->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    ItemPopEditFormHelpOnField->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ItemPopEditFormHelpOnField->setProperty("HelpContext", 5555);
+    addAction(ItemPopEditFormHelpOnField);
+    ConnectGuarded(ItemPopEditFormHelpOnField, &QAction::triggered, this, [this] { HelpOnField(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { PopEditForm->popup(viewport()->mapToGlobal(pos)); });
+}
+
+void TDmgInputList::HelpOnField()
+{
+    const int line = currentRow();
+    if (line < 0 || line >= m_lines.size())
+        return;
+    TFormFieldHelp dialog(this);
+    dialog.OpenDatabase(m_titlesDb);
+    dialog.LocateField(m_titlesTable, m_lines[line].FieldName);
+    ExecModal(&dialog);
 }
 
 void TDmgInputList::resizeEvent(QResizeEvent *event)
@@ -113,5 +145,7 @@ QString RealText(double value, int digits)
         if (text.endsWith(u'.'))
             text.chop(1);
     }
+    // Shown with the program's decimal separator; either is read back.
+    text.replace(u'.', DecimalSeparator());
     return text;
 }

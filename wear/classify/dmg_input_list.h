@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTableWidget>
 
+class QAction;
+class QMenu;
+
 #include <functional>
 #include <optional>
 
@@ -29,12 +32,19 @@ public:
     // The text typed into an input line (the line's old text is back when this raises).
     std::function<void(int line, const QString &text)> OnEdited;
 
+    // The pop-up of the list: the help of the current line's field description (Ctrl+F1).
+    QMenu *PopEditForm = nullptr;
+    QAction *ItemPopEditFormHelpOnField = nullptr;
+    void HelpOnField();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ItemChanged(QTableWidgetItem *item);
 
+    QString m_titlesTable;
+    QString m_titlesDb;
     QList<TLine> m_lines;
     QStringList m_values;
     bool m_setting = false;

@@ -1,6 +1,7 @@
 #include "wear/classify/form_dmg_extent.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/text/format.h"
 #include "platform/ui/slot_guard.h"
 #include "wear/classify/dmg_input_list.h"
 
@@ -64,7 +65,7 @@ QTableWidgetItem *Cell(QTableWidget *grid, int row, int column, const QString &t
 
 QString DamageText(double damage)
 {
-    return damage > 0 ? QString::asprintf("%.2f", damage) : QString();
+    return damage > 0 ? Format(QStringLiteral("%.2f"), {damage}) : QString();
 }
 
 QString ValueText(int value)

@@ -1,6 +1,7 @@
 #include "wear/classify/form_dmg_sag.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "wear/classify/dmg_input_list.h"
@@ -69,7 +70,7 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     countRow->addWidget(UpDownBeamCount);
     countRow->addStretch(1);
     left->addLayout(countRow);
-    LabelLength = new QLabel(QString::asprintf("Длина пролета L = %4.2fм", m_context.SpanLength), this);
+    LabelLength = new QLabel(Format(QStringLiteral("Длина пролета L = %4.2fм"), {m_context.SpanLength}), this);
     LabelLength->setObjectName(QStringLiteral("LabelLength"));
     left->addWidget(LabelLength);
     DBGridBeamSag = new QTableWidget(0, 4, this);
@@ -202,8 +203,8 @@ void TFormDmgBuildSag::FillGrid()
         const TBeam &beam = m_beams[std::size_t(r)];
         SetCell(DBGridBeamSag, r, ColBeamNo, QStringLiteral("Б-%1").arg(r + 1), false, true);
         SetCell(DBGridBeamSag, r, ColSag, RealText(beam.Sag, 3), true);
-        SetCell(DBGridBeamSag, r, ColLf, beam.Lf ? QString::asprintf("%.1f", *beam.Lf) : QString(), false);
-        SetCell(DBGridBeamSag, r, ColDamage, QString::asprintf("%.2f", beam.Damage), false);
+        SetCell(DBGridBeamSag, r, ColLf, beam.Lf ? Format(QStringLiteral("%.1f"), {*beam.Lf}) : QString(), false);
+        SetCell(DBGridBeamSag, r, ColDamage, Format(QStringLiteral("%.2f"), {beam.Damage}), false);
     }
     if (current >= 0 && current < int(m_beams.size()))
         DBGridBeamSag->setCurrentCell(current, ColSag);
@@ -214,8 +215,9 @@ void TFormDmgBuildSag::FillGrid()
 
 void TFormDmgBuildSag::ShowFooter()
 {
-    FooterBeams->setText(
-        QStringLiteral("Балок: %1    Износ, %: %2").arg(m_beams.size()).arg(QString::asprintf("%3.2f", GetDamage(1))));
+    FooterBeams->setText(QStringLiteral("Балок: %1    Износ, %: %2")
+                             .arg(m_beams.size())
+                             .arg(Format(QStringLiteral("%3.2f"), {GetDamage(1)})));
 }
 
 void TFormDmgBuildSag::LoadData()

@@ -647,14 +647,15 @@ void TDamageCalculator::RecalcAndStoreSubtree(bool store)
         StoreResults();
 }
 
-void TDamageCalculator::RecalcAncestors()
+void TDamageCalculator::RecalcAncestors(bool store)
 {
     for (TDamage_Any *level = ParentDamage(); level; level = level->ParentDamage()) {
         auto *ancestor = qobject_cast<TDamageCalculator *>(level);
         if (!ancestor || !ancestor->LoadData())
             continue;
         ancestor->AggregateChildren();
-        ancestor->StoreResults();
+        if (store)
+            ancestor->StoreResults();
     }
 }
 
@@ -662,7 +663,7 @@ void TDamageCalculator::RecalcWithParents(bool store)
 {
     TWaitCursor wait;
     RecalcAndStoreSubtree(store);
-    RecalcAncestors();
+    RecalcAncestors(store);
 }
 
 void TDamageCalculator::ResetCategoryNorms()

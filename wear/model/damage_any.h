@@ -141,7 +141,7 @@ public:
     void StoreResults();
     void CalculateSubtree();
     void RecalcAndStoreSubtree(bool store);
-    void RecalcAncestors();
+    void RecalcAncestors(bool store);
     void RecalcWithParents(bool store);
     void ResetCategoryNorms();
     void SetSubElement(qint16 subElement) override;

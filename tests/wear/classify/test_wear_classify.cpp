@@ -4,6 +4,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_field_help.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -411,7 +412,7 @@ private Q_SLOTS:
     {
         QCOMPARE(SpanSagDamage({10, 20, 30, 0}), 15.0);
         QCOMPARE(SpanSagDamage({}), 0.0);
-        QCOMPARE(DamageFooterText(15), QStringLiteral("15.00"));
+        QCOMPARE(DamageFooterText(15), QStringLiteral("15,00"));
         QVERIFY(!BeamLf(24, -5));
         QVERIFY(!BeamLf(24, 0));
         QCOMPARE(*BeamLf(24, 7), 3428.6);
@@ -588,7 +589,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         Show(dialog.get());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Износ пролетного строения №2 по признаку \"деформация\""));
-        QCOMPARE(dialog->LabelLength->text(), QStringLiteral("Длина пролета L = 30.00м"));
+        QCOMPARE(dialog->LabelLength->text(), QStringLiteral("Длина пролета L = 30,00м"));
         dialog->SetBeamCount(2);
         dialog->EnterSagText(0, QStringLiteral("-5"));
         dialog->EnterSagText(1, QStringLiteral("0"));
@@ -604,7 +605,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             span->DBGridBeamSag->item(i, 1)->setText(sags[i]);
         QCOMPARE(span->GetDamage(1), 15.0);
-        QVERIFY(span->FooterBeams->text().endsWith(QStringLiteral("15.00")));
+        QVERIFY(span->FooterBeams->text().endsWith(QStringLiteral("15,00")));
         QCOMPARE(*span->Beams()[0].Lf, 3000.0);
         // The count stays within 0..100.
         span->SetBeamCount(101);
@@ -627,7 +628,7 @@ private Q_SLOTS:
         QCOMPARE(again->UpDownBeamCount->value(), 3);
         again->ClearData();
         QCOMPARE(again->Beams().size(), std::size_t(0));
-        QVERIFY(again->FooterBeams->text().endsWith(QStringLiteral("0.00")));
+        QVERIFY(again->FooterBeams->text().endsWith(QStringLiteral("0,00")));
         Db()->ExecSQL(QStringLiteral("UPDATE DmgExtra SET DE_Value = 250 WHERE DE_Bridge = ? AND DE_ValueNo = 0"),
                       {FixtureBridge});
         auto many = MakeDialog<TFormDmgBuildSag>(m_files.path(), SagFixture, context);
@@ -685,6 +686,31 @@ private Q_SLOTS:
         QCOMPARE(solidity.DBInpDmgData->ValueText(4), QStringLiteral("3"));
         solidity.BtnOK->click();
         QCOMPARE(ReadDmgDialogExtras(Db(), context.Key), (QList<QPair<int, double>>{{1, 770}, {2, 40}}));
+    }
+
+    // The pop-up of the railing and barrier lists shows the help of the current line's field description.
+    void helpOnField()
+    {
+        TDmgDialogContext context;
+        context.Db = Db();
+        context.Key = {FixtureBridge, -1, 153};
+        TFormDmgRailingHeight height(context);
+        Show(&height);
+        QAction *item = height.DBInpDmgData->ItemPopEditFormHelpOnField;
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("&Справка по полю..."));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F1));
+        height.DBInpDmgData->setCurrentCell(2, 1);
+        QString caption;
+        SetModalRunner([&](QDialog *dialog) {
+            if (auto *help = qobject_cast<TFormFieldHelp *>(dialog))
+                caption = help->DBTextFullCaption->text();
+            dialog->reject();
+            return dialog->result();
+        });
+        item->trigger();
+        QCOMPARE(caption, height.DBInpDmgData->Title(2));
+        QVERIFY(!caption.isEmpty());
     }
 
     // A double click on the file's name shows the file, decoded from Windows-1251, read-only.

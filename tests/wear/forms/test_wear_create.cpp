@@ -843,8 +843,8 @@ private Q_SLOTS:
         QCOMPARE(shown.ConeBaseLength, 30.0);
         QCOMPARE(shown.DamBaseLength, 70.0);
         QCOMPARE(shown.FortificationFactor, 0.2);
-        // Rest 1 - (0.2 + 0.05) = 0.75; share R2(40 / 110) = 0.36; cones 0.27, dam 0.48.
-        QCOMPARE(shown.ApronFactor, 0.05);
+        // Rest 1 - (0.2 + 0.1) = 0.7; share R2(40 / 110) = 0.36; cones R2(0.252) = 0.25, dam 0.45.
+        QCOMPARE(shown.ApronFactor, 0.1);
         QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT DE_BldSup, DE_ValueNo, DE_Value FROM DmgExtra WHERE "
                                                  "DE_Bridge = ? AND DE_Element = 5000 ORDER BY DE_ValueNo"),
                                   {bridge}),
@@ -858,9 +858,9 @@ private Q_SLOTS:
         for (QVariantList &row : expected) {
             const TRegulationRole role = RegulationRoleOf(qint16(row[0].toInt()));
             if (role == TRegulationRole::Cone)
-                row[1] = 0.27;
+                row[1] = 0.25;
             else if (role == TRegulationRole::Dam)
-                row[1] = 0.48;
+                row[1] = 0.45;
         }
         QCOMPARE(factors(), expected);
         QVERIFY(!Db()->InTransaction());
@@ -954,7 +954,7 @@ private Q_SLOTS:
             regulation->reject();
             QTest::keyClick(regulation, Qt::Key_Escape);
             stayedOpen = regulation->isVisible();
-            regulation->MemTblRegFactors->FieldByName(QStringLiteral("ConeBaseLength"))->SetAsFloat(60);
+            regulation->MemTblRegFactors->FieldByName(QStringLiteral("ConeBaseLength"))->SetAsFloat(37.7);
             regulation->BtnOK->click();
         });
         Form()->BeginWearUpdate();
@@ -963,16 +963,16 @@ private Q_SLOTS:
         QVERIFY(stayedOpen);
         QCOMPARE(answerer.Asked.size(), 1);
         QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Сейчас потребуется ввести дополнительные данные")));
-        // 60 and 70: share R2(60 / 130) = 0.46, cones R2(0.46 * 0.75) = 0.35 (0.345 with the bias), dam 0.4.
+        // 37.7 and 70: share R2(37.7 / 107.7) = 0.35, cones R2(0.35 * 0.7) = 0.25 (0.245 with the bias), dam 0.45.
         QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT DD_Element, DD_Factor FROM DmgData WHERE DD_Bridge = ? AND "
                                                  "DD_Element IN (5430, 5440, 5450) ORDER BY DD_Element"),
                                   {bridge}),
-                 (TRows{{5430, 0.35}, {5440, 0.35}, {5450, 0.4}}));
+                 (TRows{{5430, 0.25}, {5440, 0.25}, {5450, 0.45}}));
         QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND DE_Element "
                                                   "= 5000 AND DE_ValueNo = 11"),
                                    {bridge})
                      .toDouble(),
-                 60.0);
+                 37.7);
         QVERIFY(!Db()->InTransaction());
     }
 

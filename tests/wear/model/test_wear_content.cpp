@@ -1,6 +1,7 @@
 // The wear content of the system and demonstration databases: the element tree holds every code the wear
 // model, page and dialogs name, its links hold, and the model evaluates every demonstration bridge.
 
+#include "wear/dialogs/regulation.h"
 #include "wear/model/damage_any.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
@@ -9,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -215,6 +217,7 @@ private Q_SLOTS:
     void normsPerElementAndClass();
     void everyBridgeEvaluates_data();
     void everyBridgeEvaluates();
+    void regulationFactorsFollowTheirLengths();
 
 private:
     std::unique_ptr<TReadOnlyDb> m_system;
@@ -355,9 +358,15 @@ void TestWearContent::everyBridgeEvaluates()
         // Nested elements below every element whose wear comes from them, and each row's method allowed.
         if (node->InputKind == 2)
             QVERIFY2(!node->Children().isEmpty(), qPrintable(where));
-        // A weighted sum over the children needs their factors to make a whole.
+        // A weighted sum over the children needs their factors to make a whole; the cones and dams of the
+        // regulation structures each take their share of the rest whatever their number (checked below).
         const qint16 element = node->Element();
-        if (node->GetCalcMethod() == 2 && element != 130 && element != 150 && element != 185 && element != 4001) {
+        const QList<TDamageCalculator *> children = node->ChildCalculators();
+        const bool regulation = std::any_of(children.cbegin(), children.cend(), [](const TDamageCalculator *child) {
+            return RegulationRoleOf(child->Element()) != TRegulationRole::None;
+        });
+        if (node->GetCalcMethod() == 2 && element != 130 && element != 150 && element != 185 && element != 4001
+            && !regulation) {
             double factors = 0;
             for (const TDamageCalculator *child : node->ChildCalculators())
                 factors += child->Factor;
@@ -380,6 +389,49 @@ void TestWearContent::everyBridgeEvaluates()
         QVERIFY2(!text.isEmpty() && !text.contains(u"nan", Qt::CaseInsensitive)
                      && !text.contains(u"inf", Qt::CaseInsensitive),
                  qPrintable(where));
+    }
+}
+
+// The significance factors of the cones and dams are what the regulation factors dialog gives for the stored base
+// lengths (values 11 and 12 of the structure), the slope fortification and the apron keep those of the catalogue.
+void TestWearContent::regulationFactorsFollowTheirLengths()
+{
+    const auto structures = m_demo->Rows("SELECT DD_Bridge, DD_SubElement FROM DmgData WHERE DD_Element = 5000 "
+                                         "AND DD_BldSup = -1 AND DD_InputMethod = 4 ORDER BY DD_Bridge");
+    QVERIFY(!structures.isEmpty());
+    for (const QVariantList &structure : structures) {
+        const int bridge = structure[0].toInt();
+        const int owner = structure[1].toInt();
+        QList<std::pair<qint16, double>> rows;
+        for (const QVariantList &r : m_demo->Rows("SELECT DD_Element, DD_Factor FROM DmgData WHERE DD_Bridge = ? "
+                                                  "AND DD_BldSup = -1 ORDER BY DD_Element",
+                                                  {bridge}))
+            if (m_elements.value(r[0].toInt()).Owner == owner)
+                rows.append({qint16(r[0].toInt()), r[1].toDouble()});
+        QVERIFY(!rows.isEmpty());
+        TRegulationData data;
+        LoadRegulationFactors(data, rows);
+        const auto length = [&](int valueNo) {
+            const auto value = m_demo->Rows("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = ? AND DE_BldSup = -1 "
+                                            "AND DE_Element = 5000 AND DE_ValueNo = ?",
+                                            {bridge, valueNo});
+            return value.isEmpty() ? 0.0 : value[0][0].toDouble();
+        };
+        data.ConeBaseLength = length(11);
+        data.DamBaseLength = length(12);
+        ComputeRegulationFactors(data);
+        for (const auto &[code, factor] : std::as_const(rows)) {
+            const QString where = QStringLiteral("bridge %1, element %2").arg(bridge).arg(code);
+            const TRegulationRole role = RegulationRoleOf(code);
+            QVERIFY2(role != TRegulationRole::None, qPrintable(where));
+            if (const std::optional<double> expected = RegulationFactorOf(data, code)) {
+                QVERIFY2(qFuzzyCompare(factor, *expected),
+                         qPrintable(where + QStringLiteral(": %1, not %2").arg(factor).arg(*expected)));
+            } else {
+                const auto catalogue = m_system->Rows("SELECT DmgFactor FROM \"$DmgElem\" WHERE ID = ?", {code});
+                QVERIFY2(!catalogue.isEmpty() && qFuzzyCompare(factor, catalogue[0][0].toDouble()), qPrintable(where));
+            }
+        }
     }
 }
 

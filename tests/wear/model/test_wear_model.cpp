@@ -363,6 +363,12 @@ void TestWearModel::storeWritesOnlyChanges()
     auto *root = tree.Add<TDmg_SubElements>(nullptr, 1);
     auto *deck = tree.Add<TDmg_SubElements>(tree.Root.get(), 2);
     auto *leaf = tree.Add<TDmg_DmgFileElement>(deck->Node(), Leaf);
+    // A database that takes no writes is computed up to the root and nothing is stored.
+    leaf->RecalcWithParents(false);
+    QVERIFY(root->CurrentYearWear > 30);
+    QCOMPARE(tree.Data.Writes.size(), 0);
+    QVERIFY(tree.Data.StateDamage.isEmpty());
+    QVERIFY(tree.Data.ExtraValues.isEmpty());
     // From the leaf up: the leaf, the deck and the structure are stored.
     leaf->RecalcWithParents(true);
     QCOMPARE(tree.Data.Writes.size(), 3);
