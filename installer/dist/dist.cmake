@@ -34,7 +34,12 @@ stage_binary(${TOLVARN} ${stage}/program/Bin/tolvarn)
 file(COPY_FILE ${ICON} ${stage}/program/Bin/velmarod.svg)
 file(COPY ${BUILD_DIR}/help DESTINATION ${stage}/program PATTERN .copied EXCLUDE)
 file(GLOB word_templates ${BUILD_DIR}/Template/*.dotx)
-file(GLOB_RECURSE excel_templates ${BUILD_DIR}/Template/*.xltx ${BUILD_DIR}/Template/*.xlt)
+# The spreadsheet templates are built into Excel/ beside the program's folder; installed, they go under
+# Template/Excel, where the settings the installer writes point.
+file(GLOB excel_templates ${BUILD_DIR}/Excel/*.xltx)
+if(NOT excel_templates)
+    message(FATAL_ERROR "dist.cmake: no spreadsheet templates in ${BUILD_DIR}/Excel")
+endif()
 file(MAKE_DIRECTORY ${stage}/program/Template/Word ${stage}/program/Template/Excel)
 foreach(template IN LISTS word_templates)
     get_filename_component(name ${template} NAME)

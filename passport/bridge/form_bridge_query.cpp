@@ -723,12 +723,11 @@ qint32 TFormBridge::ShownList()
 
 void TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
 {
+    RequireMarkedRows(grid, 2);
     const QList<qint32> ids = GetMarkedIds(grid);
-    if (ids.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Не отмечено ни одного моста."), QStringLiteral("Удаление мостов из списка"),
-                       MB_OK | MB_ICONINFORMATION);
-        return;
-    }
+    // Marks of rows that have gone since leave nothing to remove.
+    if (ids.isEmpty())
+        Abort();
     const int count = int(ids.size());
     const QString noun = PluralNoun(QStringLiteral("мост"), count);
     const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();

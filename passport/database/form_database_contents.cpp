@@ -287,6 +287,9 @@ void TFormDatabaseContents::DetachFromBrowser()
 
 void TFormDatabaseContents::SetDatabaseItemsEnabled(bool open)
 {
+    // Without a database the menu has no level below to offer. First: a shown action takes its enabled state anew.
+    PopItemDatabaseNextLevel->setVisible(open);
+    PopItemDatabaseLine1->setVisible(open);
     for (QAction *action :
          {PopItemDatabaseNextLevel, PopItemDatabasePack, PopItemDatabaseContents, PopItemDatabaseClose})
         action->setEnabled(open);

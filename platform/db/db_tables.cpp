@@ -1169,6 +1169,9 @@ TMovePlan MapColumns(TDatabase *db, const TBatchMove &move)
                 DatabaseError(TDbErrorKind::FieldMissing, line.Dest, destName);
             plan.Columns.push_back({line.Dest, move.Source->FieldByName(line.Source)});
         }
+        // Nothing to write: a move that shares no column with its destination is a mistake, not an empty row.
+        if (plan.Columns.empty())
+            DatabaseError(TDbErrorKind::FieldMissing, {}, destName);
     }
     plan.Keys = move.KeyFieldNames.isEmpty() ? pk : SplitNames(move.KeyFieldNames);
     if (!MatchesByKey(move.Mode))

@@ -253,11 +253,12 @@ void TestInstallerRun::startWindowInstallsEveryComponent()
     QVERIFY(m_runShown);
 
     const QStringList tree = Listing(m_target);
-    for (const char *path : {"Bin/Velmarod", "Bin/tolvarn", "Bin/velmarod.svg", "help/main/contents.html",
-                             "Template/Word/Form0.dotx", "DmgFiles/SafeSpeed.Dat", "DmgFiles/checksums.txt",
-                             "SystemDB/system.sqlite", "DemoDB/velmarod.sqlite", "DemoDB/DATABASE.ID", "Doc/Manual.pdf",
-                             "Doc/ManualDmg.pdf", "Run", "FormDB/", "Document/", "Reports/", ".velmarod-installation"})
-        QVERIFY2(tree.contains(QString::fromLatin1(path)), path);
+    for (const char *path :
+         {"Bin/Velmarod", "Bin/tolvarn", "Bin/velmarod.svg", "help/main/contents.html", "Template/Word/Form0.dotx",
+          "Template/Excel/Документ Velmarod.xltx", "Template/Excel/График долговечности.xltx", "DmgFiles/SafeSpeed.Dat",
+          "DmgFiles/checksums.txt", "SystemDB/system.sqlite", "DemoDB/velmarod.sqlite", "DemoDB/DATABASE.ID",
+          "Doc/Manual.pdf", "Doc/ManualDmg.pdf", "Run", "FormDB/", "Document/", "Reports/", ".velmarod-installation"})
+        QVERIFY2(tree.contains(QString::fromUtf8(path)), path);
 
     // The settings the installed program reads, and the record.
     const QString t = m_target;
@@ -275,6 +276,10 @@ void TestInstallerRun::startWindowInstallsEveryComponent()
         {state, QStringLiteral("FolderSystemDB"), t + QStringLiteral("/SystemDB")},
         {state, QStringLiteral("FolderDatabase"), t + QStringLiteral("/DemoDB")},
         {state + QStringLiteral("\\DamageConfig"), QStringLiteral("FolderDmgFile"), t + QStringLiteral("/DmgFiles")},
+        {state + QStringLiteral("\\DamageConfig"), QStringLiteral("DmgDiagramTemplate"),
+         t + QStringLiteral("/Template/Excel/График долговечности.xltx")},
+        {state + QStringLiteral("\\ExcelProperty"), QStringLiteral("Template"),
+         t + QStringLiteral("/Template/Excel/Документ Velmarod.xltx")},
         {state + QStringLiteral("\\DamageConfig"), QStringLiteral("SafeSpeed_DatCRC"),
          checksums.value(QStringLiteral("SafeSpeed"))},
         {state + QStringLiteral("\\DamageConfig"), QStringLiteral("ReqGabarit_DatCRC"),

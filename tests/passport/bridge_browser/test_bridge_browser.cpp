@@ -1433,31 +1433,40 @@ private Q_SLOTS:
     // the database.
     void removeListBridges_data()
     {
+        QTest::addColumn<bool>("marked");
         QTest::addColumn<bool>("shiftCtrl");
         QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("inList");
         QTest::addColumn<bool>("inDatabase");
-        QTest::newRow("from the list") << false
+        QTest::newRow("from the list") << true << false
                                        << QStringList{QStringLiteral("Удалить из текущего списка 1 мост?|Удаление "
                                                                      "мостов из списка|124")}
-                                       << true;
+                                       << false << true;
         const QString warning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
         const QString caption = QStringLiteral("|Удаление мостов из базы данных|134");
         QTest::newRow("Shift+Ctrl: from the database")
-            << true
+            << true << true
             << QStringList{warning + QStringLiteral("из базы данных отмеченные в списке мосты?") + caption,
                            warning + QStringLiteral("из базы данных 1 мост?") + caption}
-            << false;
+            << false << false;
+        QTest::newRow("nothing marked: the bridges to remove are asked for")
+            << false << false
+            << QStringList{QStringLiteral("Необходимо пометить удаляемые из списка мосты.|Удаление из списка|40")}
+            << true << true;
     }
     void removeListBridges()
     {
+        QFETCH(bool, marked);
         QFETCH(bool, shiftCtrl);
         QFETCH(QStringList, asked);
+        QFETCH(bool, inList);
         QFETCH(bool, inDatabase);
         TAnswerer answerer;
         answerer.Answers = {IDYES, IDYES};
         GoToView(m_run->Main(), lcList);
         TFormBridge *form = Bridges(*m_run);
-        MarkBridges(form->DBGridListBridges, {m_fx.Bridges[1]});
+        if (marked)
+            MarkBridges(form->DBGridListBridges, {m_fx.Bridges[1]});
         if (shiftCtrl)
             QTest::keyPress(form->DBGridListBridges, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
         const auto release = qScopeGuard([&] {
@@ -1471,7 +1480,7 @@ private Q_SLOTS:
         QCOMPARE(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge = ?"),
                                  {m_fx.List, m_fx.Bridges[1]})
                      .toInt(),
-                 0);
+                 inList ? 1 : 0);
         QCOMPARE(!db->SelectValue(QStringLiteral("SELECT 1 FROM Bridge WHERE Brd_No = ?"), {m_fx.Bridges[1]}).isNull(),
                  inDatabase);
         QVERIFY(

@@ -147,6 +147,8 @@ private Q_SLOTS:
         QVERIFY(Contents(run)->DBGridDatabase->isVisible());
         QVERIFY(Contents(run)->PanelDBGridDatabase->isVisible());
         QCOMPARE(main->MenuObject()->title(), QStringLiteral("&Объект"));
+        QVERIFY(Contents(run)->PopItemDatabaseNextLevel->isVisible());
+        QVERIFY(Contents(run)->PopItemDatabaseLine1->isVisible());
         const QByteArray id = DatabaseIdBytes();
         QCOMPARE(main->PanelInfoTree->text(),
                  QStringLiteral("  ") + m_demo + QStringLiteral(" - ") + QString::fromLatin1(id.left(8)));
@@ -157,6 +159,9 @@ private Q_SLOTS:
         QVERIFY(answerer.Asked.first().startsWith(CloseQuestion));
         QVERIFY(!main->IsDatabaseOpen());
         QCOMPARE(main->MenuObject()->title(), QStringLiteral("&База данных"));
+        // The menu of no database offers no level below.
+        QVERIFY(!Contents(run)->PopItemDatabaseNextLevel->isVisible());
+        QVERIFY(!Contents(run)->PopItemDatabaseLine1->isVisible());
         for (QWidget *panel : {main->PanelLeft, main->PanelRightWidget, main->PanelToolsWidget})
             QVERIFY2(panel->isHidden(), qPrintable(panel->objectName()));
         QVERIFY(main->PanelInfoTree->text().isEmpty());

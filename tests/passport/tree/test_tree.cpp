@@ -8,6 +8,7 @@
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/levels_bridge.h"
+#include "passport/database/form_database_contents.h"
 #include "passport/dialogs/add_brd_to_list.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -439,6 +440,47 @@ private Q_SLOTS:
         }
         QCOMPARE(folder->Node()->childCount(), 2);
         QVERIFY(!folder->FindChild(gone));
+    }
+
+    // A database closed from its root and opened again shows the bridges it holds now, in the tree and in the
+    // road's list, whichever levels were built before.
+    void reopenedDatabaseShowsItsBridgesNow()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        const QString folder = GetConfig()->FolderDatabase();
+        const qint32 way = AddRoad(QStringLiteral("Испытательная"), 2);
+        QVERIFY(main->GotoWay(way));
+        main->NextLevel();
+        main->NextLevel();
+        main->NextLevel();
+        auto *bridge = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        QVERIFY(bridge && bridge->LevelCode() == lcBridge);
+        QTreeWidgetItem *bridges = FindWayBridgesNode(FindWayNode(main->Tree, way, false));
+        QVERIFY(bridges);
+        QCOMPARE(bridges->childCount(), 2);
+        main->Tree->setCurrentItem(main->Tree->topLevelItem(0));
+        main->ApplyPendingChange();
+        QCOMPARE(main->GetViewKind(), quint8(lcDatabase));
+        auto *contents = static_cast<TFormDatabaseContents *>(main->ObjectForm(TObjectFormKind::DatabaseContents));
+        contents->PopItemDatabaseCloseClick();
+        QVERIFY(!main->IsDatabaseOpen());
+        QVERIFY(main->OpenDatabase(false, folder));
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_WayNo) VALUES (?)"), {way});
+        const qint32 added = Db()->SelectValue(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        Db()->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name) VALUES (?, 9, 'Новый')"),
+                      {added});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge) VALUES (?)"), {added});
+        bridges = ExpandedWayBridges(main, way);
+        QVERIFY(bridges);
+        QCOMPARE(bridges->childCount(), 3);
+        QVERIFY(main->GotoWay(way));
+        main->NextLevel();
+        main->NextLevel();
+        QCOMPARE(Bridges(run)->QueryBridge->RecordCount(), 3);
+        QVERIFY2(answerer.Asked.size() == 1, qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // The roads list counts and sums every bridge of the database: opening it does not read the list, the roads

@@ -841,6 +841,9 @@ void TestDb::batchMoveModes_data()
     QTest::newRow("a failed copy changes nothing")
         << int(batAppend) << S("Copy") << mappings << 0 << L({"1:старое", "3:другое"}) << 30
         << int(TDbErrorKind::KeyViolation);
+    QTest::newRow("an append with no column in common is refused")
+        << int(batAppend) << S("Copy") << QStringList() << 0 << L({"1:старое", "3:другое"}) << 30
+        << int(TDbErrorKind::FieldMissing);
 }
 
 void TestDb::batchMoveModes()
