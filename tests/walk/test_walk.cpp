@@ -13,6 +13,9 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/dialogs/defect_show.h"
+#include "passport/dialogs/object_type.h"
+#include "passport/dialogs/radio_group.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -33,10 +36,13 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -52,11 +58,25 @@ TPass_Any *LevelAt(QTreeWidgetItem *node)
     return qobject_cast<TPass_Any *>(LevelOfNode(node));
 }
 
+// A dialog no step expects is noted and cancelled, so that nothing waits for a user.
+QStringList &UnexpectedDialogs()
+{
+    static QStringList dialogs;
+    return dialogs;
+}
+void CancelUnexpectedDialogs()
+{
+    SetModalRunner([](QDialog *dialog) {
+        UnexpectedDialogs() << QString::fromLatin1(dialog->metaObject()->className()) + u' ' + dialog->windowTitle();
+        return int(mrCancel);
+    });
+}
+
 // Runs the modal dialogs with a script while it lives.
 struct TModalScript
 {
     explicit TModalScript(TModalRunner runner) { SetModalRunner(std::move(runner)); }
-    ~TModalScript() { SetModalRunner({}); }
+    ~TModalScript() { CancelUnexpectedDialogs(); }
 };
 
 // A record dialog answered: each named field given its value, then OK.
@@ -92,6 +112,7 @@ class TestWalk : public QObject
     qint32 m_region = -1;
     qint32 m_owner = -1;
     qint32 m_bridge = -1;
+    QString m_picture;
 
     static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
     static QVariant Value(const QString &sql, const QVariantList &params = {})
@@ -148,6 +169,39 @@ class TestWalk : public QObject
         Contents()->PopItemDatabaseCreate->trigger();
     }
 
+    // The passport of the bridge shown on the page with that tag.
+    bool OpenPage(int page)
+    {
+        if (Main()->GetViewKind() != lcBridge || Bridges()->PassportBridge() != m_bridge)
+            Main()->GotoBridge(m_bridge);
+        return Main()->GetViewKind() == lcBridge && Bridges()->PagesBuilt() && Bridges()->ActivatePage(page);
+    }
+    // Values typed into a passport page; leaving the page posts them.
+    void FillPage(int page, const QList<std::pair<QString, QVariant>> &values)
+    {
+        QVERIFY(OpenPage(page));
+        TTable *table = Bridges()->GetFormTable(page);
+        table->Edit();
+        for (const auto &[field, value] : values)
+            table->FieldByName(field)->SetValue(value);
+        // A click on another page's tab, as the user leaves the page.
+        const int target = page == bpTitle ? bpCommon : bpTitle;
+        QTabBar *tabs = Bridges()->PagesBridge->tabBar();
+        for (int i = 0; i < Bridges()->PagesBridge->count(); ++i)
+            if (Bridges()->PagesBridge->widget(i)->property("Tag").toInt() == target)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        QCOMPARE(Bridges()->GetPageTag(), target);
+        QVERIFY2(!Bridges()->HasPendingChanges(), qPrintable(QString::number(int(table->State()))));
+    }
+    QVariantList Row(const QString &sql, const QVariantList &params = {}) const
+    {
+        return Db()->SelectRows(sql, params).value(0);
+    }
+    static QAction *PageCommand(int page, const char *name)
+    {
+        return FormBridge()->findChild<QAction *>(QStringLiteral("PopForm%1%2").arg(page).arg(QLatin1String(name)));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -177,6 +231,7 @@ private Q_SLOTS:
             return true;
         });
         m_answerer = std::make_unique<TAnswerer>();
+        CancelUnexpectedDialogs();
         QVERIFY2(StartProgram(), qPrintable(m_answerer->Asked.join(u'\n')));
         QVERIFY(!Main()->IsDatabaseOpen());
         TVelmarodConfig *running = GetConfig();
@@ -185,6 +240,12 @@ private Q_SLOTS:
         running->ExcelProperty()->SetTemplate(QStringLiteral(VELMAROD_EXCEL_TEMPLATE));
         running->SetAutoPost(true);
         NothingAsked();
+    }
+    // Each step begins with nothing asked yet.
+    void init()
+    {
+        m_answerer->Asked.clear();
+        UnexpectedDialogs().clear();
     }
     void cleanupTestCase()
     {
@@ -256,6 +317,148 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Создание новой дороги"), QStringLiteral("Создание нового района"),
                               QStringLiteral("Создание новой эксплуатирующей организации")}));
         NothingAsked();
+    }
+    // "Создать" of the road's bridges: the bridge with its general data, span structure, support and state; the
+    // passport's pages filled and posted as the user leaves them.
+    void bridgeAndPassport()
+    {
+        QVERIFY(Main()->GotoWay(m_way));
+        Main()->NextLevel();
+        Main()->NextLevel();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
+        Bridges()->PopItemBridgeInsert->trigger();
+        NothingAsked();
+        m_bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        QVERIFY(m_bridge > 0);
+        QCOMPARE(Value(QStringLiteral("SELECT Brd_WayNo FROM Bridge WHERE Brd_No = ?"), {m_bridge}).toInt(), m_way);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+        QCOMPARE(Bridges()->PassportBridge(), m_bridge);
+        for (const char *table : {"Common WHERE Cm_Bridge", "Building WHERE Bld_Bridge", "Support WHERE Sup_Bridge",
+                                  "State WHERE St_Bridge"})
+            QVERIFY2(Value(QStringLiteral("SELECT COUNT(*) FROM %1 = ?").arg(QLatin1String(table)), {m_bridge}).toInt()
+                         == 1,
+                     table);
+
+        FillPage(bpTitle, {{QStringLiteral("Brd_Title"), QStringLiteral("Паспорт моста через р. Луговую")},
+                           {QStringLiteral("Brd_MakeFirm"), QStringLiteral("Мостоотряд-7")}});
+        FillPage(bpCommon, {{QStringLiteral("Cm_Name"), QStringLiteral("Мост через р. Луговую")},
+                            {QStringLiteral("Cm_Kilometer"), 12.345},
+                            {QStringLiteral("Cm_Obstacle"), QStringLiteral("р. Луговая")},
+                            {QStringLiteral("Cm_Region"), m_region},
+                            {QStringLiteral("Cm_Owner"), m_owner},
+                            {QStringLiteral("Cm_WayCategory"), 2},
+                            {QStringLiteral("Cm_WayType"), 1},
+                            {QStringLiteral("Cm_TraceNum"), 2},
+                            {QStringLiteral("Cm_BridgeLength"), 44.5},
+                            {QStringLiteral("Cm_Width_G"), 8.0}});
+        FillPage(bpBuilding, {{QStringLiteral("Bld_NumsBuildings"), QStringLiteral("1-2")},
+                              {QStringLiteral("Bld_BuildingCircuit"), QStringLiteral("21x2")},
+                              {QStringLiteral("Bld_MakeYear"), 1975}});
+        FillPage(bpSupport, {{QStringLiteral("Sup_Note"), QStringLiteral("Опоры на свайном основании")}});
+        FillPage(bpState, {{QStringLiteral("St_InpTrafficDaily"), 13838},
+                           {QStringLiteral("St_InpTrafficHourly"), 1176},
+                           {QStringLiteral("St_InpTrafficYear"), 2000},
+                           {QStringLiteral("St_InpTrafficYearlyAdd"), 4.0},
+                           {QStringLiteral("St_InpMaxDiffGradient"), 30.0}});
+        NothingAsked();
+
+        QCOMPARE(Row(QStringLiteral("SELECT Brd_Title, Brd_MakeFirm FROM Bridge WHERE Brd_No = ?"), {m_bridge}),
+                 (QVariantList{QStringLiteral("Паспорт моста через р. Луговую"), QStringLiteral("Мостоотряд-7")}));
+        QCOMPARE(Row(QStringLiteral("SELECT Cm_Name, Cm_Kilometer, Cm_Region, Cm_Owner, Cm_TraceNum FROM Common "
+                                    "WHERE Cm_Bridge = ?"),
+                     {m_bridge}),
+                 (QVariantList{QStringLiteral("Мост через р. Луговую"), 12.345, m_region, m_owner, 2}));
+        QVERIFY(!Value(QStringLiteral("SELECT EditDate FROM Common WHERE Cm_Bridge = ?"), {m_bridge}).isNull());
+        // The largest span is read from the scheme.
+        QCOMPARE(Row(QStringLiteral("SELECT Bld_Lmax, Bld_MakeYear FROM Building WHERE Bld_Bridge = ?"), {m_bridge}),
+                 (QVariantList{21.0, 1975}));
+        QCOMPARE(Value(QStringLiteral("SELECT Sup_Note FROM Support WHERE Sup_Bridge = ?"), {m_bridge}).toString(),
+                 QStringLiteral("Опоры на свайном основании"));
+        QCOMPARE(Value(QStringLiteral("SELECT St_InpTrafficDaily FROM State WHERE St_Bridge = ?"), {m_bridge}).toInt(),
+                 13838);
+        // The current traffic is grown from the input year's to the database's current year (2002 in a new
+        // database): 4 % a year for two years.
+        QCOMPARE(Row(QStringLiteral("SELECT St_CurTrafficDaily, St_CurTrafficHourly FROM State WHERE St_Bridge = ?"),
+                     {m_bridge}),
+                 (QVariantList{14967, 1272}));
+    }
+
+    // "Создать" of the defects page opens the catalogue; a description chosen there becomes the bridge's defect
+    // with its parameters. A picture object is linked to a file through the file choice.
+    void defectsAndPicture()
+    {
+        QVERIFY(OpenPage(bpDefect));
+        QString shownCaption;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *catalogue = qobject_cast<TFormDefectShow *>(dialog);
+                if (!catalogue)
+                    return int(mrCancel);
+                shownCaption = catalogue->windowTitle();
+                catalogue->PositionOnCode(QStringLiteral("1.1.1.2."));
+                catalogue->BtnOK->click();
+                return catalogue->result();
+            });
+            PageCommand(bpDefect, "Insert")->trigger();
+        }
+        NothingAsked();
+        const QList<QVariantList> defects = Db()->SelectRows(
+            QStringLiteral("SELECT Def_No, Def_Code, Def_Description FROM Defect WHERE Def_BrdNo = ?"), {m_bridge});
+        QCOMPARE(defects.size(), 1);
+        QCOMPARE(defects[0][1].toString(), QStringLiteral("1.1.1.2."));
+        QCOMPARE(defects[0][2].toString(), QStringLiteral("Колейность покрытия глубиной более 2 см"));
+        QCOMPARE(Value(QStringLiteral("SELECT group_concat(DefPar_Param || DefPar_Dim, ';') FROM DefParam WHERE "
+                                      "DefPar_Defect = ?"),
+                       {defects[0][0]})
+                     .toString(),
+                 QStringLiteral("Lм;Hсм"));
+        FillPage(bpDefect, {{QStringLiteral("Def_Localization"), QStringLiteral("Пролет 1, полоса наката")}});
+        QCOMPARE(
+            Value(QStringLiteral("SELECT Def_Localization FROM Defect WHERE Def_BrdNo = ?"), {m_bridge}).toString(),
+            QStringLiteral("Пролет 1, полоса наката"));
+
+        // A picture object, linked to a file of the home.
+        QVERIFY(OpenPage(bpObject));
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *kind = qobject_cast<TFormObjectType *>(dialog);
+                if (!kind)
+                    return int(mrCancel);
+                kind->show();
+                kind->RadioGroupType->SetItemIndex(0);
+                kind->BtnOK->click();
+                return kind->result();
+            });
+            PageCommand(bpObject, "Insert")->trigger();
+        }
+        NothingAsked();
+        const qint32 object =
+            Value(QStringLiteral("SELECT MAX(Obj_No) FROM BrdObj WHERE Obj_Bridge = ? AND Obj_TypeID = 'G'"),
+                  {m_bridge})
+                .toInt();
+        QVERIFY(object > 0);
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        m_picture = m_home->filePath(QStringLiteral("фасад.png"));
+        QVERIFY(image.save(m_picture));
+        QVERIFY(Bridges()->QueryNavBrdObj->Locate(QStringLiteral("Obj_No"), object));
+        Bridges()->NextLevel();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcBridgeObject));
+        {
+            TModalScript script([this](QDialog *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                if (!files)
+                    return int(QDialog::Rejected);
+                files->selectFile(m_picture);
+                QMetaObject::invokeMethod(files, "accept");
+                return dialog->result();
+            });
+            Bridges()->BtnLinkImageClick();
+        }
+        Bridges()->PopItemImageOLEPostClick();
+        NothingAsked();
+        QCOMPARE(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).toString(),
+                 m_picture);
     }
 };
 
