@@ -32,6 +32,9 @@
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
+#include "wear/classify/form_dmg_sag.h"
+#include "wear/dialogs/dmg_dialogs.h"
+#include "wear/forms/form_damage.h"
 
 #include <QAction>
 #include <QDir>
@@ -350,7 +353,9 @@ private Q_SLOTS:
                             {QStringLiteral("Cm_WayType"), 1},
                             {QStringLiteral("Cm_TraceNum"), 2},
                             {QStringLiteral("Cm_BridgeLength"), 44.5},
-                            {QStringLiteral("Cm_Width_G"), 8.0}});
+                            {QStringLiteral("Cm_Width_G"), 8.0},
+                            {QStringLiteral("Cm_BuildingYear"), 1975},
+                            {QStringLiteral("Cm_InspectionDate"), QDate(2001, 6, 15)}});
         FillPage(bpBuilding, {{QStringLiteral("Bld_NumsBuildings"), QStringLiteral("1-2")},
                               {QStringLiteral("Bld_BuildingCircuit"), QStringLiteral("21x2")},
                               {QStringLiteral("Bld_MakeYear"), 1975}});
@@ -459,6 +464,60 @@ private Q_SLOTS:
         NothingAsked();
         QCOMPARE(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).toString(),
                  m_picture);
+    }
+    // The wear page: "Создать" makes the structure's element set; the railing's classification dialog, reached
+    // from its wear field, gives the element its wear; the page's post recomputes the bridge's wear.
+    void wearData()
+    {
+        QVERIFY(OpenPage(bpTitle));
+        TFormDamage *wear = FormDamage();
+        QVERIFY(Bridges()->PagesBridge->SetActivePageIndex(Bridges()->PagesBridge->indexOf(wear->TabDamage)));
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *set = qobject_cast<TFormCreateDmgElements *>(dialog);
+                if (!set)
+                    return int(mrCancel);
+                set->BtnOK->click();
+                return set->result();
+            });
+            QVERIFY(wear->ActCreate->isEnabled());
+            wear->ActCreate->trigger();
+        }
+        NothingAsked();
+        const QList<QVariantList> elements = Db()->SelectRows(
+            QStringLiteral("SELECT DD_Element FROM DmgData WHERE DD_Bridge = ? ORDER BY DD_Element"), {m_bridge});
+        QVERIFY2(elements.size() > 10, qPrintable(QString::number(elements.size())));
+        QVERIFY(wear->FindElementNode(153, -1));
+
+        // The railing: its height found lower than the norm on half its length.
+        wear->TreeDmgElements->setCurrentItem(wear->FindElementNode(153, -1));
+        QCOMPARE(wear->GetSelectedElement(), 153);
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *railing = dynamic_cast<TFormDmgRailingHeight *>(dialog);
+                if (!railing)
+                    return int(mrCancel);
+                railing->EnterInputText(0, QStringLiteral("8800"));
+                railing->EnterInputText(1, QStringLiteral("50"));
+                railing->BtnOK->click();
+                return dialog->result();
+            });
+            wear->ElementFieldTools(wear->DBInpElementDamage, nullptr, 9004);
+        }
+        NothingAsked();
+        QCOMPARE(Value(QStringLiteral("SELECT DD_InputDamage FROM DmgData WHERE DD_Bridge = ? AND DD_BldSup = -1 AND "
+                                      "DD_Element = 153"),
+                       {m_bridge})
+                     .toDouble(),
+                 50.0);
+        QCOMPARE(Value(QStringLiteral("SELECT group_concat(DE_ValueNo || '=' || DE_Value, ' ') FROM DmgExtra WHERE "
+                                      "DE_Bridge = ? AND DE_BldSup = -1 AND DE_Element = 153"),
+                       {m_bridge})
+                     .toString(),
+                 QStringLiteral("11=8800.0 12=50.0"));
+        // The bridge's wear is stored in its state.
+        QVERIFY(!Value(QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?"), {m_bridge}).isNull());
+        NothingAsked();
     }
 };
 
