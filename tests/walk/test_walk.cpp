@@ -21,6 +21,8 @@
 #include "passport/main/startup.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
+#include "passport/query/form_query_run.h"
+#include "passport/query/query_inp_list_box.h"
 #include "passport/reference/form_reference.h"
 #include "passport/roads/form_way.h"
 #include "platform/base/app_title.h"
@@ -35,6 +37,7 @@
 #include "wear/classify/form_dmg_sag.h"
 #include "wear/dialogs/dmg_dialogs.h"
 #include "wear/forms/form_damage.h"
+#include "wear/norms/req_gabarit_calc.h"
 
 #include <QAction>
 #include <QDir>
@@ -116,6 +119,11 @@ class TestWalk : public QObject
     qint32 m_owner = -1;
     qint32 m_bridge = -1;
     QString m_picture;
+    double m_speed = 0;
+    qint32 m_query = -1;
+    qint32 m_otherBridge = -1;
+    qint32 m_list = -1;
+    double m_gabarit = 0;
 
     static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
     static QVariant Value(const QString &sql, const QVariantList &params = {})
@@ -518,6 +526,106 @@ private Q_SLOTS:
         // The bridge's wear is stored in its state.
         QVERIFY(!Value(QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?"), {m_bridge}).isNull());
         NothingAsked();
+    }
+    // "Состояние": the post of the state record computes the allowed speed from the wear and the required
+    // clearance from the traffic, road and lanes; the page shows both.
+    void speedAndClearance()
+    {
+        FillPage(bpState, {{QStringLiteral("St_Note"), QStringLiteral("Осмотр 2001 г.")}});
+        NothingAsked();
+        const QVariantList state =
+            Row(QStringLiteral("SELECT St_AllowedSpeed, St_RequiredGabarit, St_CurTrafficDaily FROM State WHERE "
+                               "St_Bridge = ?"),
+                {m_bridge});
+        QVERIFY2(!state[0].isNull() && state[0].toDouble() > 0, qPrintable(state[0].toString()));
+        QCOMPARE(state[1], CalcRequiredGabarit(state[2], 1, 2, 2, false));
+        QVERIFY(!state[1].isNull());
+        m_speed = state[0].toDouble();
+        m_gabarit = state[1].toDouble();
+        // The page shows the stored values on their lines.
+        QVERIFY(OpenPage(bpState));
+        TDBInpListBox *editor = Bridges()->PageEditor(bpState);
+        TTable *table = Bridges()->GetFormTable(bpState);
+        for (const char *name : {"St_AllowedSpeed", "St_RequiredGabarit"}) {
+            TField *field = table->FieldByName(QLatin1String(name));
+            const int line = editor->IndexOfField(field);
+            QVERIFY2(line >= 0, name);
+            QCOMPARE(editor->LinesSource()->GetLineText(line), field->DisplayText());
+            QVERIFY2(!field->DisplayText().isEmpty(), name);
+        }
+    }
+    // A query by form made in the queries folder, its condition typed on the general data page, run with the
+    // search started at once; the bridges found are saved into the query's list.
+    void queryIntoList()
+    {
+        // A second bridge of the road, beyond the kilometres the query asks for.
+        QVERIFY(Main()->GotoWay(m_way));
+        Main()->NextLevel();
+        Main()->NextLevel();
+        Bridges()->PopItemBridgeInsert->trigger();
+        m_otherBridge = Bridges()->PassportBridge();
+        QVERIFY(m_otherBridge > m_bridge);
+        std::swap(m_bridge, m_otherBridge);
+        FillPage(bpCommon,
+                 {{QStringLiteral("Cm_Name"), QStringLiteral("Путепровод")}, {QStringLiteral("Cm_Kilometer"), 31.2}});
+        std::swap(m_bridge, m_otherBridge);
+        QCOMPARE(
+            Value(QStringLiteral("SELECT Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"), {m_otherBridge}).toDouble(),
+            31.2);
+
+        ShowSubFolder(2, 1);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcQueries));
+        const QString name = QStringLiteral("Мосты 10-20 км");
+        {
+            TModalScript script(FillRecord({{QStringLiteral("Name"), name}}));
+            Bridges()->PopItemQueryInsert->trigger();
+        }
+        NothingAsked();
+        m_query = Value(QStringLiteral("SELECT Qry_No FROM BrdQry WHERE Name = ?"), {name}).toInt();
+        QVERIFY(m_query > 0);
+        m_list =
+            Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 1 AND Lst_Object = ?"), {m_query})
+                .toInt();
+        QVERIFY(m_list > 0);
+        QCOMPARE(Value(QStringLiteral("SELECT Lst_Name FROM BrdList WHERE Lst_No = ?"), {m_list}).toString(),
+                 QStringLiteral("К запросу ") + name);
+
+        Select(FindQueryNode(Main()->Tree, m_query, true));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcQuery));
+        TDBQueryInpListBox *editor = Bridges()->QueryPageEditor(bpCommon);
+        QVERIFY(editor);
+        const TCustomInpTitles *titles = editor->InpTitles();
+        int line = -1;
+        for (int i = 0; titles && i < titles->GetCount(); ++i)
+            if (titles->GetFieldName(i) == QStringLiteral("Cm_Kilometer"))
+                line = i;
+        QVERIFY(line >= 0);
+        editor->LinesSource()->BeginEdit();
+        editor->LinesSource()->SetLineText(line, QStringLiteral(">= 10 AND <= 20"));
+        editor->ReloadEditor();
+        Bridges()->PostQueryPages();
+        QVERIFY(Value(QStringLiteral("SELECT Qry_Common FROM BrdQry WHERE Qry_No = ?"), {m_query})
+                    .toString()
+                    .contains(QStringLiteral(">= 10 AND <= 20")));
+
+        GetConfig()->SetExtendedSearch(false);
+        GetConfig()->SetListActionReplace(true);
+        int runs = 0;
+        {
+            TModalScript script([&runs](QDialog *dialog) {
+                auto *run = qobject_cast<TFormQueryRun *>(dialog);
+                if (!run)
+                    return int(mrCancel);
+                ++runs;
+                run->BtnStart->click();
+                return run->result();
+            });
+            Bridges()->findChild<QAction *>(QStringLiteral("PopItemBrdQueryRun"))->trigger();
+        }
+        QCOMPARE(runs, 1);
+        NothingAsked();
+        QCOMPARE(Value(QStringLiteral("SELECT group_concat(Bridge) FROM BrdLItem WHERE List = ?"), {m_list}).toString(),
+                 QString::number(m_bridge));
     }
 };
 
