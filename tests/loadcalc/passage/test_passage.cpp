@@ -21,8 +21,10 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
 #include <QLineEdit>
@@ -488,6 +490,54 @@ private Q_SLOTS:
         QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
         QCOMPARE(Form()->ShownPassLoad(), 1);
         QVERIFY(Form()->IsBridgeListView());
+    }
+
+    // Bridges pasted into a calculation made after the lists were first read go into its list, with their
+    // protocol rows.
+    void pasteIntoANewCalculation()
+    {
+        Start();
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        // The lists are read: a list is shown and its bridges copied.
+        QTreeWidgetItem *list = FindListNode(Main()->Tree, 5, true);
+        QVERIFY(list);
+        Main()->Tree->setCurrentItem(list);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        Main()->ItemEditBrdSelectAction(0);
+        Main()->ItemEditBrdCopyClick();
+        QVERIFY(ClipboardBridge()->GetBridges().has_value());
+        // The bridge form's table of lists is read, as its list commands read it.
+        int kind = -1;
+        qint32 id = 5;
+        QString name;
+        qint32 listNo = -1;
+        FormBridge()->LocateBridgeList(kind, id, name, listNo);
+        QCOMPARE(listNo, 5);
+        const qint32 pldNo = MakeCalculation(0);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        Guard(Main(), [this] { Main()->ItemEditBrdPasteClick(); });
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().contains(QStringLiteral("в текущий список?")),
+                 qPrintable(answerer.Asked.first()));
+        const auto bridges = [](qint32 listNo) {
+            return Stored(Db(),
+                          QStringLiteral("SELECT group_concat(Bridge) FROM (SELECT Bridge FROM BrdLItem WHERE List = "
+                                         "? ORDER BY Bridge)"),
+                          {listNo})
+                .toString();
+        };
+        const qint32 made =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        QVERIFY(!bridges(5).isEmpty());
+        QCOMPARE(bridges(made), bridges(5));
+        QCOMPARE(StateCount(pldNo, 1), int(bridges(5).count(u',') + 1));
+        ClipboardBridge()->ClearBridges();
     }
 
     // ---- The date filter ----
