@@ -493,9 +493,16 @@ private Q_SLOTS:
     }
 
     // Bridges pasted into a calculation made after the lists were first read go into its list, with their
-    // protocol rows.
+    // protocol rows; one bridge as several.
+    void pasteIntoANewCalculation_data()
+    {
+        QTest::addColumn<bool>("one");
+        QTest::newRow("the list's bridges") << false;
+        QTest::newRow("one bridge") << true;
+    }
     void pasteIntoANewCalculation()
     {
+        QFETCH(bool, one);
         Start();
         TAnswerer answerer;
         answerer.Answers = {IDYES};
@@ -505,9 +512,14 @@ private Q_SLOTS:
         Main()->Tree->setCurrentItem(list);
         Main()->ApplyPendingChange();
         QCOMPARE(int(Main()->GetViewKind()), int(lcList));
-        Main()->ItemEditBrdSelectAction(0);
+        if (one)
+            FormBridge()->GetBridgeGrid()->MarkRow(0, true);
+        else
+            Main()->ItemEditBrdSelectAction(0);
         Main()->ItemEditBrdCopyClick();
         QVERIFY(ClipboardBridge()->GetBridges().has_value());
+        const QList<qint32> copied = ClipboardBridge()->GetBridges()->Bridges;
+        QCOMPARE(copied.size() == 1, one);
         // The bridge form's table of lists is read, as its list commands read it.
         int kind = -1;
         qint32 id = 5;
@@ -534,9 +546,13 @@ private Q_SLOTS:
             Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
                    {pldNo})
                 .toInt();
-        QVERIFY(!bridges(5).isEmpty());
-        QCOMPARE(bridges(made), bridges(5));
-        QCOMPARE(StateCount(pldNo, 1), int(bridges(5).count(u',') + 1));
+        QStringList expected;
+        for (qint32 bridge : copied)
+            expected << QString::number(bridge);
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        QCOMPARE(bridges(made), expected.join(u','));
+        QCOMPARE(StateCount(pldNo, 1), int(copied.size()));
         ClipboardBridge()->ClearBridges();
     }
 
