@@ -875,6 +875,9 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
         if (view == lcQuery || view == lcList)
             Reopen(TLevelCode(view), first);
         RefreshListNode(listNo);
+        // A task's page of bridges belongs to its own form, which hears of the change from the browser.
+        if (kind == ListOfLoadPassage || kind == ListOfRepairPlan)
+            Browser()->RefreshListViews(listNo, false);
     } catch (...) {
         ClipboardBridge()->ClearBridges();
         throw;

@@ -553,6 +553,8 @@ private Q_SLOTS:
                   [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
         QCOMPARE(bridges(made), expected.join(u','));
         QCOMPARE(StateCount(pldNo, 1), int(copied.size()));
+        // The calculation's page shows them.
+        QCOMPARE(Form()->QueryBridges->RecordCount(), int(copied.size()));
         ClipboardBridge()->ClearBridges();
     }
 
