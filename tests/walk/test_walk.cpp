@@ -10,6 +10,9 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
+#include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/passage/form_calc_bridges.h"
+#include "loadcalc/passage/form_pass_load.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_database_contents.h"
@@ -21,6 +24,7 @@
 #include "passport/main/startup.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
+#include "passport/navigator/record_nodes.h"
 #include "passport/query/form_query_run.h"
 #include "passport/query/query_inp_list_box.h"
 #include "passport/reference/form_reference.h"
@@ -29,9 +33,11 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 #include "program_doubles.h"
 #include "test_support.h"
 #include "wear/classify/form_dmg_sag.h"
@@ -121,6 +127,7 @@ class TestWalk : public QObject
     QString m_picture;
     double m_speed = 0;
     qint32 m_query = -1;
+    qint32 m_passLoad = -1;
     qint32 m_otherBridge = -1;
     qint32 m_list = -1;
     double m_gabarit = 0;
@@ -211,6 +218,20 @@ class TestWalk : public QObject
     static QAction *PageCommand(int page, const char *name)
     {
         return FormBridge()->findChild<QAction *>(QStringLiteral("PopForm%1%2").arg(page).arg(QLatin1String(name)));
+    }
+
+    // One row of the demonstration database, the copy in the home, by its column names.
+    QMap<QString, QVariant> DemoRow(const QString &table, const QString &where) const
+    {
+        TDatabase demo(QStringLiteral("WalkDemo"), QStringLiteral("velmarod.sqlite"));
+        demo.Open(m_home->filePath(QStringLiteral("Demo")));
+        const QStringList columns = demo.ColumnNames(table);
+        const QVariantList row =
+            demo.SelectRows(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where)).value(0);
+        QMap<QString, QVariant> values;
+        for (int i = 0; i < columns.size() && i < row.size(); ++i)
+            values.insert(columns[i], row[i]);
+        return values;
     }
 
 private Q_SLOTS:
@@ -626,6 +647,159 @@ private Q_SLOTS:
         NothingAsked();
         QCOMPARE(Value(QStringLiteral("SELECT group_concat(Bridge) FROM BrdLItem WHERE List = ?"), {m_list}).toString(),
                  QString::number(m_bridge));
+    }
+    // The span structure's calculation data through its dialog (the span page's field tool), the figures of a
+    // demonstration span of the same kind typed in; a calculation in the tasks folder with its vehicle; the
+    // query's list copied and pasted into the calculation's bridges; "Рассчитать все" writes the protocol.
+    void loadPassage()
+    {
+        const QMap<QString, QVariant> span =
+            DemoRow(QStringLiteral("Building"), QStringLiteral("Bld_No = (SELECT MIN(Add_BldNo) FROM BuildAdd)"));
+        QVERIFY(!span.isEmpty());
+        QList<std::pair<QString, QVariant>> spanValues;
+        for (const char *name : {"Bld_StaticSystem",
+                                 "Bld_MainPartMaterial",
+                                 "Bld_Width_B",
+                                 "Bld_Width_T1",
+                                 "Bld_Width_C1",
+                                 "Bld_Width_G",
+                                 "Bld_Width_C",
+                                 "Bld_Width_G2",
+                                 "Bld_Width_C2",
+                                 "Bld_Width_T2",
+                                 "Bld_ProjectLoads",
+                                 "Bld_CrossUnionMethod",
+                                 "Bld_CrossScheme",
+                                 "Bld_PavementSlabThickness",
+                                 "Bld_PavmClothesThickness",
+                                 "Bld_MainBeamCount",
+                                 "Bld_MainBeamHeightSpan",
+                                 "Bld_MainBeamHeightSupport",
+                                 "Bld_EdgeThickness",
+                                 "Bld_CrossBeamCount",
+                                 "Bld_CrossBeamHeight",
+                                 "Bld_CrossBeamThickness"})
+            // What the page derives itself (the full width) is not typed.
+            if (!Bridges()->GetFormTable(bpBuilding)->FieldByName(QLatin1String(name))->ReadOnly())
+                spanValues.append({QLatin1String(name), span.value(QLatin1String(name))});
+        FillPage(bpBuilding, spanValues);
+        QVERIFY(OpenPage(bpBuilding));
+        const qint32 bldNo =
+            Value(QStringLiteral("SELECT Bld_No FROM Building WHERE Bld_Bridge = ?"), {m_bridge}).toInt();
+        const QMap<QString, QVariant> add =
+            DemoRow(QStringLiteral("BuildAdd"),
+                    QStringLiteral("Add_BldNo = %1").arg(span.value(QStringLiteral("Bld_No")).toInt()));
+        m_answerer->Answers = {IDYES, IDYES};
+        bool shown = false;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *form = qobject_cast<TFormAddBuild *>(dialog);
+                if (!form)
+                    return int(mrCancel);
+                shown = true;
+                TTable *table = form->TblBuildAdd;
+                table->Edit();
+                for (auto it = add.begin(); it != add.end(); ++it)
+                    if ((it.key().startsWith(QStringLiteral("Add_")) || it.key() == QStringLiteral("Coeffiicients")
+                         || it.key() == QStringLiteral("FixedData"))
+                        && it.key() != QStringLiteral("Add_BldNo") && !it.value().isNull()
+                        && !table->FieldByName(it.key())->ReadOnly())
+                        table->FieldByName(it.key())->SetValue(it.value());
+                form->BtnSave->click();
+                form->done(mrCancel);
+                return form->result();
+            });
+            Guard(Bridges(), [this] { Bridges()->OpenAdditionalData(); });
+        }
+        QVERIFY(shown);
+        QCOMPARE(m_answerer->Asked.size(), 2);
+        m_answerer->Asked.clear();
+        NothingAsked();
+        QCOMPARE(Value(QStringLiteral("SELECT Bld_AddInfo FROM Building WHERE Bld_No = ?"), {bldNo}).toInt(), 1);
+        QCOMPARE(Value(QStringLiteral("SELECT Add_Rb FROM BuildAdd WHERE Add_BldNo = ?"), {bldNo}),
+                 add.value(QStringLiteral("Add_Rb")));
+
+        // The calculation and its vehicle.
+        ShowSubFolder(3, 1);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoads));
+        TFormPassLoad *passLoad = FormOf<TFormPassLoad>(TObjectFormKind::PassLoad);
+        {
+            TModalScript script(FillRecord({{QStringLiteral("Pld_Name"), QStringLiteral("Трансформатор 54 т")}}));
+            passLoad->ActObjectInsert->trigger();
+        }
+        NothingAsked();
+        m_passLoad = Value(QStringLiteral("SELECT Pld_No FROM PassLoad WHERE Pld_Name = ?"),
+                           {QStringLiteral("Трансформатор 54 т")})
+                         .toInt();
+        QVERIFY(m_passLoad > 0);
+        const qint32 calcList =
+            Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                  {m_passLoad})
+                .toInt();
+        QVERIFY(calcList > 0);
+        Select(FindPassLoadNode(Main()->Tree, m_passLoad, true));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
+        QCOMPARE(passLoad->ShownPassLoad(), m_passLoad);
+        passLoad->PagesPassLoad->setCurrentWidget(passLoad->TabLoad);
+        const QMap<QString, QVariant> vehicle = DemoRow(QStringLiteral("Load"), QStringLiteral("Load_No = 1"));
+        passLoad->TblLoad->Edit();
+        for (const char *name :
+             {"Load_FullMass", "Load_NumberAxes", "Load_DistanceOfAxes", "Load_LoadOfAxes", "Load_WheelsTrack",
+              "Load_Length", "Load_Width", "Load_Height", "Load_SafetyFactor", "Load_DynamicFactor"})
+            passLoad->TblLoad->FieldByName(QLatin1String(name))->SetValue(vehicle.value(QLatin1String(name)));
+        passLoad->ItemLoadPost->trigger();
+        NothingAsked();
+        QCOMPARE(Value(QStringLiteral("SELECT Load_LoadOfAxes FROM Load WHERE Load_No = ?"), {m_passLoad}),
+                 vehicle.value(QStringLiteral("Load_LoadOfAxes")));
+
+        // The query's bridges copied from its list into the calculation's.
+        Select(FindListNode(Main()->Tree, m_list, true));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        Guard(Main(), [this] {
+            Main()->ItemEditBrdSelectAction(0);
+            Main()->ItemEditBrdCopyClick();
+        });
+        Select(FindPassLoadNode(Main()->Tree, m_passLoad, true));
+        passLoad->PagesPassLoad->setCurrentWidget(passLoad->TabBridges);
+        m_answerer->Answers = {IDYES};
+        Guard(Main(), [this] { Main()->ItemEditBrdPasteClick(); });
+        QCOMPARE(m_answerer->Asked.size(), 1);
+        QVERIFY(m_answerer->Asked.first().contains(QStringLiteral("в текущий список?")));
+        m_answerer->Asked.clear();
+        NothingAsked();
+        QCOMPARE(
+            Value(QStringLiteral("SELECT group_concat(Bridge) FROM BrdLItem WHERE List = ?"), {calcList}).toString(),
+            QString::number(m_bridge));
+        QCOMPARE(Value(QStringLiteral("SELECT Prt_State FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
+                       {m_passLoad, m_bridge})
+                     .toInt(),
+                 1);
+        QCOMPARE(passLoad->QueryBridges->RecordCount(), 1);
+
+        passLoad->QueryBridges->First();
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+                if (!batch)
+                    return int(mrCancel);
+                batch->BtnStart->click();
+                batch->done(mrCancel);
+                return int(mrCancel);
+            });
+            passLoad->ItemCalcAll->trigger();
+        }
+        // The dead load of the typed figures does not read for this span: the bridge is answered "not
+        // calculated" with the reason (state 5), and the run goes on.
+        QCOMPARE(m_answerer->Asked.size(), 1);
+        QVERIFY2(m_answerer->Asked.first().startsWith(QStringLiteral("Расчет не выполнен.")),
+                 qPrintable(m_answerer->Asked.first()));
+        m_answerer->Asked.clear();
+        NothingAsked();
+        const QVariantList protocol =
+            Row(QStringLiteral("SELECT Prt_State, Prt_AxisPosFactor, Prt_RiskyPosFactor FROM Protocol WHERE Prt_PldNo "
+                               "= ? AND Prt_Bridge = ?"),
+                {m_passLoad, m_bridge});
+        QCOMPARE(protocol.value(0).toInt(), 5);
     }
 };
 
