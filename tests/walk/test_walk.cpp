@@ -5,6 +5,13 @@
 
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "documents/excel/excel_print.h"
+#include "documents/html/html_print.h"
+#include "documents/print/form_print_brd.h"
+#include "documents/reports/form_report.h"
+#include "documents/reports/form_report_edit.h"
+#include "documents/reports/form_report_param_edit.h"
+#include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/dialogs/browse_folder.h"
 #include "framework/field_editor/db_inp_list_box.h"
@@ -30,8 +37,11 @@
 #include "passport/reference/form_reference.h"
 #include "passport/roads/form_way.h"
 #include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/office/docx_document.h"
+#include "platform/office/office_renderer.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/shell/shell_open.h"
@@ -54,6 +64,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
@@ -62,6 +73,7 @@
 
 #include <functional>
 #include <memory>
+#include <zip.h>
 
 namespace {
 
@@ -128,6 +140,7 @@ class TestWalk : public QObject
     double m_speed = 0;
     qint32 m_query = -1;
     qint32 m_passLoad = -1;
+    qint32 m_report = -1;
     qint32 m_otherBridge = -1;
     qint32 m_list = -1;
     double m_gabarit = 0;
@@ -232,6 +245,25 @@ class TestWalk : public QObject
         for (int i = 0; i < columns.size() && i < row.size(); ++i)
             values.insert(columns[i], row[i]);
         return values;
+    }
+
+    // A part of a zip package (.docx, .xlsx) as its text.
+    static QString ZipPart(const QString &path, const char *name)
+    {
+        int error = 0;
+        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!archive)
+            return {};
+        QByteArray bytes;
+        zip_stat_t stat;
+        if (zip_stat(archive, name, 0, &stat) == 0) {
+            zip_file_t *file = zip_fopen(archive, name, 0);
+            bytes.resize(qsizetype(stat.size));
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        zip_close(archive);
+        return QString::fromUtf8(bytes);
     }
 
 private Q_SLOTS:
@@ -800,6 +832,166 @@ private Q_SLOTS:
                                "= ? AND Prt_Bridge = ?"),
                 {m_passLoad, m_bridge});
         QCOMPARE(protocol.value(0).toInt(), 5);
+    }
+    // The passport printed into the templates (the documents made, their text read from the .docx), the query's
+    // list exported to a spreadsheet and to HTML through the list's print command.
+    void documents()
+    {
+        TOfficeRenderer::SetOfficeProgram(m_home->filePath(QStringLiteral("no-such-soffice")));
+        GetConfig()->SetPrintForms(255);
+        QVERIFY(OpenPage(bpTitle));
+        QStringList paths;
+        {
+            TModalScript script([&paths](QDialog *dialog) {
+                auto *print = qobject_cast<TFormPrintBrd *>(dialog);
+                if (!print)
+                    return int(mrCancel);
+                print->BtnStart->click();
+                for (int form : print->ListedForms())
+                    paths << TFormPrintBrd::DocumentPath(form);
+                print->BtnClose->click();
+                print->BtnClose->click();
+                return print->result();
+            });
+            Bridges()->PrintPassport(true);
+        }
+        NothingAsked();
+        QVERIFY(paths.size() > 1);
+        QString passport;
+        for (const QString &path : paths) {
+            QVERIFY2(QFileInfo(path).absolutePath().startsWith(m_home->path()), qPrintable(path));
+            passport += QString::fromUtf8(TDocxDocument::Open(path)->PartXml(QStringLiteral("word/document.xml")));
+        }
+        for (const QString &text : {QStringLiteral("Мост через р. Луговую"), QStringLiteral("Северный обход"),
+                                    QStringLiteral("Колейность покрытия"), QStringLiteral("12+345")})
+            QVERIFY2(passport.contains(text), qPrintable(text));
+
+        // The list of the query: a spreadsheet of the documents folder, shown by the desktop.
+        Select(FindListNode(Main()->Tree, m_list, true));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        GetConfig()->SetCurrentPrintKind(TVelmarodConfig::cpkExcel);
+        QString workbook;
+        {
+            TModalScript script([&workbook](QDialog *dialog) {
+                auto *print = qobject_cast<TFormExcelPrint *>(dialog);
+                if (!print)
+                    return int(mrCancel);
+                print->show();
+                print->BtnStart->click();
+                workbook = print->DocumentFile();
+                print->BtnClose->click();
+                return print->result();
+            });
+            Bridges()->Print();
+        }
+        NothingAsked();
+        QVERIFY(QFileInfo(workbook).absolutePath().startsWith(m_home->path()));
+        QVERIFY(m_opened.contains(QUrl::fromLocalFile(workbook)));
+        const QString strings = ZipPart(workbook, "xl/sharedStrings.xml");
+        QVERIFY2(strings.contains(QStringLiteral("Мост через р. Луговую")), qPrintable(strings.left(2000)));
+        QVERIFY(!strings.contains(QStringLiteral("Путепровод")));
+
+        // The same list as HTML, read while our window shows it.
+        GetConfig()->SetCurrentPrintKind(TVelmarodConfig::cpkHtml);
+        GetConfig()->SetHtmlSetFileName(false);
+        GetConfig()->SetFolderHtml(m_home->filePath(QStringLiteral("HTML")));
+        QString html;
+        QString htmlFile;
+        {
+            TModalScript script([&](QDialog *dialog) {
+                auto *print = qobject_cast<TFormHtmlPrint *>(dialog);
+                if (!print)
+                    return int(mrCancel);
+                print->show();
+                print->BtnStart->click();
+                htmlFile = print->DocumentFile();
+                QFile file(htmlFile);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray bytes = file.readAll();
+                    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+                    html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+                }
+                print->BtnClose->click();
+                return print->result();
+            });
+            Bridges()->Print();
+        }
+        NothingAsked();
+        QVERIFY2(htmlFile.startsWith(m_home->filePath(QStringLiteral("HTML"))), qPrintable(htmlFile));
+        QVERIFY2(html.contains(QStringLiteral("Мост через р. Луговую")), qPrintable(html.left(2000)));
+        QVERIFY(html.contains(QStringLiteral("Северный обход")));
+        QVERIFY(!html.contains(QStringLiteral("Путепровод")));
+    }
+
+    // A user report made in the report editor (its SQL with a road parameter), run from the tree with the road
+    // chosen: the day's two bridges of the road.
+    void userReport()
+    {
+        QTreeWidgetItem *folder = FindTopNode(Main()->Tree, 4);
+        QVERIFY(folder);
+        LevelAt(folder)->ExpandNode();
+        Select(folder);
+        TFormReport *reports = FormOf<TFormReport>(TObjectFormKind::Report);
+        qint32 report = -1;
+        {
+            TModalScript script([&report](QDialog *dialog) {
+                auto *editor = qobject_cast<TFormReportEdit *>(dialog);
+                if (!editor)
+                    return int(mrCancel);
+                editor->EditDataSet->FieldByName(QStringLiteral("Rpt_Name"))
+                    ->SetAsString(QStringLiteral("Мосты дороги за день"));
+                editor->DBMemoSQL->setPlainText(QStringLiteral(
+                    "SELECT B.Brd_No, C.Cm_Kilometer, C.Cm_Name\r\nFROM Bridge B JOIN Common C ON "
+                    "C.Cm_Bridge = B.Brd_No\r\nWHERE B.Brd_WayNo = :Road\r\nORDER BY\r\nC.Cm_Kilometer"));
+                try {
+                    editor->ApplySql();
+                } catch (const Exception &) {
+                    // The new parameter has no type yet.
+                }
+                TMemTable *params = editor->MemTblParams;
+                if (params->Locate(QStringLiteral("Prm_Name"), QStringLiteral("Road"))) {
+                    params->Edit();
+                    params->FieldByName(QStringLiteral("Prm_FieldType"))->SetAsInteger(101);
+                    params->FieldByName(QStringLiteral("Prm_Title"))->SetAsString(QStringLiteral("Дорога"));
+                    params->Post();
+                }
+                report = editor->EditDataSet->FieldByName(QStringLiteral("Rpt_No"))->AsInteger();
+                editor->done(mrOk);
+                return editor->result();
+            });
+            reports->ActObjectInsert->trigger();
+        }
+        NothingAsked();
+        QVERIFY(report > 0);
+        m_report = report;
+        TDatabase *system = OpenDatabaseByAlias(QStringLiteral("PSystemDB"));
+        QCOMPARE(
+            system->SelectValue(QStringLiteral("SELECT Rpt_Name FROM Report WHERE Rpt_No = ?"), {report}).toString(),
+            QStringLiteral("Мосты дороги за день"));
+        QVERIFY(reports->ReportList()->Locate(QStringLiteral("Rpt_No"), report));
+        Main()->NextLevel();
+        QCOMPARE(reports->ShownReport(), report);
+        {
+            TModalScript script([this](QDialog *dialog) {
+                auto *edit = qobject_cast<TFormReportParamEdit *>(dialog);
+                if (!edit)
+                    return int(mrCancel);
+                edit->MemoryParamValue->FieldByName(QStringLiteral("PV_LookInt"))->SetValue(m_way);
+                edit->done(mrOk);
+                return edit->result();
+            });
+            reports->EditParamValue();
+        }
+        NothingAsked();
+        TReportResult *result = reports->QueryResult;
+        QCOMPARE(result->RecordCount(), 2);
+        result->First();
+        QCOMPARE(result->FieldByName(QStringLiteral("Cm_Name"))->AsString(), QStringLiteral("Мост через р. Луговую"));
+        QCOMPARE(Value(QStringLiteral("SELECT PV_IntegerValue FROM ParValue WHERE PV_Report = ? AND PV_ParamName = "
+                                      "'Road'"),
+                       {report})
+                     .toInt(),
+                 m_way);
     }
 };
 
