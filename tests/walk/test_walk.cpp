@@ -23,6 +23,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_database_contents.h"
+#include "passport/database/form_list_export.h"
 #include "passport/dialogs/defect_show.h"
 #include "passport/dialogs/object_type.h"
 #include "passport/dialogs/radio_group.h"
@@ -52,6 +53,7 @@
 #include "test_support.h"
 #include "wear/classify/form_dmg_sag.h"
 #include "wear/dialogs/dmg_dialogs.h"
+#include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/norms/req_gabarit_calc.h"
 
@@ -992,6 +994,160 @@ private Q_SLOTS:
                        {report})
                      .toInt(),
                  m_way);
+    }
+    // A second working database made by tolvarn from the root; the first opened again from "Переоткрыть"; the
+    // query's list exported into the second through the list's export menu.
+    void exportIntoSecondDatabase()
+    {
+        CreateDatabase(QStringLiteral("Вторая"));
+        m_secondFolder = QDir(m_home->filePath(QStringLiteral("Базы"))).filePath(QStringLiteral("Вторая"));
+        QCOMPARE(QDir::cleanPath(Db()->Folder()), m_secondFolder);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 0);
+        m_answerer->Answers = {IDYES};
+        Contents()->RebuildReopenMenu();
+        QAction *reopen = nullptr;
+        for (QAction *action : Contents()->PopItemDatabaseReopen->actions())
+            if (action->text().contains(QDir::toNativeSeparators(m_folder)) || action->text().contains(m_folder))
+                reopen = action;
+        QVERIFY(reopen);
+        reopen->trigger();
+        m_answerer->Answers.clear();
+        m_answerer->Asked.clear();
+        NothingAsked();
+        QCOMPARE(QDir::cleanPath(Db()->Folder()), m_folder);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 2);
+
+        Select(FindListNode(Main()->Tree, m_list, true));
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        Q_EMIT Bridges()->MenuExport->aboutToShow();
+        QAction *target = nullptr;
+        for (QAction *action : Bridges()->MenuExport->actions())
+            if (action->text().contains(m_secondFolder))
+                target = action;
+        QVERIFY(target);
+        QString caption;
+        {
+            TModalScript script([&caption](QDialog *dialog) {
+                auto *form = qobject_cast<TFormListExport *>(dialog);
+                if (!form)
+                    return int(mrCancel);
+                caption = form->windowTitle();
+                form->BtnOK->click();
+                return form->result();
+            });
+            target->trigger();
+        }
+        NothingAsked();
+        QCOMPARE(caption, QStringLiteral("Экспорт списка мостов К запросу Мосты 10-20 км"));
+        TDatabase second(QStringLiteral("WalkSecond"), QStringLiteral("velmarod.sqlite"));
+        second.Open(m_secondFolder);
+        QCOMPARE(second.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 1);
+        QCOMPARE(second
+                     .SelectRows(QStringLiteral("SELECT Cm_Name, Way_Name, Reg_Name, Own_Name FROM Bridge JOIN Common "
+                                                "ON Cm_Bridge = Brd_No JOIN Way ON Way_No = Brd_WayNo JOIN Region ON "
+                                                "Reg_No = Cm_Region JOIN Owner ON Own_No = Cm_Owner"))
+                     .value(0),
+                 (QVariantList{QStringLiteral("Мост через р. Луговую"), QStringLiteral("Северный обход"),
+                               QStringLiteral("Приозерный"), QStringLiteral("ДРСУ-3")}));
+        QCOMPARE(second.SelectValue(QStringLiteral("SELECT Def_Code FROM Defect")).toString(),
+                 QStringLiteral("1.1.1.2."));
+        QCOMPARE(second.SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdObj")).toInt(), 1);
+        QVERIFY(second.SelectValue(QStringLiteral("SELECT COUNT(*) FROM DmgData")).toInt() > 10);
+        // The source is as it was.
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 2);
+    }
+
+    // The current year changed as the options' wear page changes it: the change dialog recomputes every bridge's
+    // traffic, speed and clearance for the new year.
+    void currentYear()
+    {
+        const int before =
+            Value(QStringLiteral("SELECT St_CurTrafficDaily FROM State WHERE St_Bridge = ?"), {m_bridge}).toInt();
+        TFormDamage *wear = FormDamage();
+        QCOMPARE(wear->GetCurrentYear(), 2002);
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *change = qobject_cast<TFormDmgChangeCurYear *>(dialog);
+                if (!change)
+                    return int(mrCancel);
+                change->show();
+                change->BtnStart->click();
+                return change->result();
+            });
+            wear->ChangeCurrentYear(2026);
+        }
+        NothingAsked();
+        QCOMPARE(wear->GetCurrentYear(), 2026);
+        QCOMPARE(Value(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
+                                      "DE_Element = -1 AND DE_ValueNo = 1"))
+                     .toInt(),
+                 2026);
+        const QVariantList state = Row(QStringLiteral("SELECT St_CurTrafficDaily, St_AllowedSpeed, St_RequiredGabarit "
+                                                      "FROM State WHERE St_Bridge = ?"),
+                                       {m_bridge});
+        // 26 years of 4 % growth from the input year 2000.
+        QVERIFY2(state[0].toInt() > 2 * before, qPrintable(state[0].toString()));
+        QVERIFY(!state[1].isNull());
+        QCOMPARE(state[2], CalcRequiredGabarit(state[0], 1, 2, 2, false));
+        m_speed = state[1].toDouble();
+        m_gabarit = state[2].toDouble();
+    }
+
+    // Every form and both databases closed as the program ends; a new start in the same settings home opens the
+    // working database again and finds the day's work.
+    void restart()
+    {
+        const qint32 lastView = Main()->GetViewKind();
+        m_run->Finish();
+        m_run.reset();
+        QVERIFY(!ModuleDatabase());
+        ResetRegistryCache();
+        QVERIFY2(StartProgram(), qPrintable(m_answerer->Asked.join(u'\n')));
+        NothingAsked();
+        QVERIFY(Main()->IsDatabaseOpen());
+        QCOMPARE(QDir::cleanPath(Db()->Folder()), m_folder);
+        QCOMPARE(int(Main()->GetViewKind()), int(lastView));
+        QCOMPARE(GetConfig()->Reopen()->Strings().mid(0, 2), (QStringList{m_folder, m_secondFolder}));
+        QCOMPARE(Value(QStringLiteral("SELECT Way_Name FROM Way WHERE Way_No = ?"), {m_way}).toString(),
+                 QStringLiteral("Северный обход"));
+        QCOMPARE(Value(QStringLiteral("SELECT Reg_Name FROM Region WHERE Reg_No = ?"), {m_region}).toString(),
+                 QStringLiteral("Приозерный"));
+        QCOMPARE(Value(QStringLiteral("SELECT Own_Name FROM Owner WHERE Own_No = ?"), {m_owner}).toString(),
+                 QStringLiteral("ДРСУ-3"));
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 2);
+        QCOMPARE(
+            Row(QStringLiteral("SELECT Cm_Name, Cm_Kilometer, Cm_Region, Cm_Owner FROM Common WHERE Cm_Bridge = ?"),
+                {m_bridge}),
+            (QVariantList{QStringLiteral("Мост через р. Луговую"), 12.345, m_region, m_owner}));
+        QCOMPARE(
+            Value(QStringLiteral("SELECT Def_Localization FROM Defect WHERE Def_BrdNo = ?"), {m_bridge}).toString(),
+            QStringLiteral("Пролет 1, полоса наката"));
+        QCOMPARE(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_Bridge = ?"), {m_bridge}).toString(),
+                 m_picture);
+        QCOMPARE(Value(QStringLiteral("SELECT DD_InputDamage FROM DmgData WHERE DD_Bridge = ? AND DD_Element = 153"),
+                       {m_bridge})
+                     .toDouble(),
+                 50.0);
+        QCOMPARE(Row(QStringLiteral("SELECT St_AllowedSpeed, St_RequiredGabarit FROM State WHERE St_Bridge = ?"),
+                     {m_bridge}),
+                 (QVariantList{m_speed, m_gabarit}));
+        QCOMPARE(Value(QStringLiteral("SELECT group_concat(Bridge) FROM BrdLItem WHERE List = ?"), {m_list}).toString(),
+                 QString::number(m_bridge));
+        QCOMPARE(Value(QStringLiteral("SELECT Prt_State FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
+                       {m_passLoad, m_bridge})
+                     .toInt(),
+                 5);
+        QCOMPARE(FormDamage()->GetCurrentYear(), 2026);
+        QVERIFY(OpenDatabaseByAlias(QStringLiteral("PSystemDB"))
+                    ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Report WHERE Rpt_No = ?"), {m_report})
+                    .toInt()
+                == 1);
+        // The passport opens on the bridge as it was left.
+        Main()->GotoBridge(m_bridge);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
+        QCOMPARE(Bridges()->GetFormTable(bpCommon)->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                 QStringLiteral("Мост через р. Луговую"));
+        NothingAsked();
     }
 };
 
