@@ -20,6 +20,9 @@
 #include "loadcalc/forms/form_add_build.h"
 #include "loadcalc/passage/form_calc_bridges.h"
 #include "loadcalc/passage/form_pass_load.h"
+#include "loadcalc/repair/form_eval_repair_plan.h"
+#include "loadcalc/repair/form_repair_plan.h"
+#include "loadcalc/repair/plan_store.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_database_contents.h"
@@ -143,6 +146,7 @@ class TestWalk : public QObject
     qint32 m_query = -1;
     qint32 m_passLoad = -1;
     qint32 m_report = -1;
+    qint32 m_plan = -1;
     qint32 m_otherBridge = -1;
     qint32 m_list = -1;
     double m_gabarit = 0;
@@ -835,6 +839,89 @@ private Q_SLOTS:
                 {m_passLoad, m_bridge});
         QCOMPARE(protocol.value(0).toInt(), 5);
     }
+    // A repair plan made in its folder (name, year, money on its page), the query's bridges pasted into its
+    // list; "Оценить" evaluates the marked bridges into the plan's protocol and "Подвести итог" sums it up.
+    void repairPlan()
+    {
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 3);
+        QVERIFY(folder);
+        LevelAt(folder)->ExpandNode();
+        Select(folder);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlans));
+        TFormRepairPlan *plans = FormOf<TFormRepairPlan>(TObjectFormKind::RepairPlan);
+        m_answerer->Answers = {IDYES};
+        Guard(plans, [plans] { plans->CreatePlanClick(); });
+        Main()->ApplyPendingChange();
+        QCOMPARE(m_answerer->Asked.value(0), QStringLiteral("Создать новый план ремонта?|Создание плана ремонта|123"));
+        m_answerer->Asked.clear();
+        QVERIFY(plans->PlanInserting());
+        auto *table = plans->TblRepPlan;
+        table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(QStringLiteral("Ремонт 2003"));
+        table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(2003);
+        table->FieldByName(QStringLiteral("RP_Money"))->SetAsFloat(5000);
+        Guard(plans, [plans] { plans->CommitChanges(); });
+        NothingAsked();
+        m_plan = Value(QStringLiteral("SELECT RP_No FROM RepPlan WHERE RP_Name = ?"), {QStringLiteral("Ремонт 2003")})
+                     .toInt();
+        QVERIFY(m_plan > 0);
+        const qint32 planList =
+            Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {m_plan})
+                .toInt();
+        QVERIFY(planList > 0);
+
+        Select(FindListNode(Main()->Tree, m_list, true));
+        Guard(Main(), [this] {
+            Main()->ItemEditBrdSelectAction(0);
+            Main()->ItemEditBrdCopyClick();
+        });
+        QTreeWidgetItem *planNode = LevelAt(FindSubNode(Main()->Tree, 3, 3))->FindChild(m_plan);
+        QVERIFY(planNode);
+        Select(planNode);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlan));
+        plans->PageRepairPlan->setCurrentWidget(plans->TabBridges);
+        m_answerer->Answers = {IDYES};
+        Guard(Main(), [this] { Main()->ItemEditBrdPasteClick(); });
+        QCOMPARE(m_answerer->Asked.size(), 1);
+        m_answerer->Asked.clear();
+        NothingAsked();
+        QCOMPARE(
+            Value(QStringLiteral("SELECT group_concat(Bridge) FROM BrdLItem WHERE List = ?"), {planList}).toString(),
+            QString::number(m_bridge));
+        QCOMPARE(Value(QStringLiteral("SELECT RPP_ProtocolState FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                       {m_plan, m_bridge})
+                     .toInt(),
+                 1);
+
+        Main()->ItemEditBrdSelectAction(0);
+        {
+            TModalScript script([](QDialog *dialog) {
+                auto *eval = qobject_cast<TFormEvalRepairPlan *>(dialog);
+                if (!eval)
+                    return int(mrCancel);
+                eval->show();
+                eval->BtnStart->click();
+                eval->done(mrCancel);
+                return int(mrCancel);
+            });
+            plans->ActEvaluate->trigger();
+        }
+        const QStringList evaluationAsked = m_answerer->Asked;
+        m_answerer->Asked.clear();
+        NothingAsked();
+        const QVariantList row = Row(QStringLiteral("SELECT RPP_ProtocolState, RPP_Money, RPP_TotalScore FROM RPlanPrt "
+                                                    "WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                                     {m_plan, m_bridge});
+        // Evaluated (state 3); the railing's wear asks for no priced repair.
+        QVERIFY2(row.value(0).toInt() == 3, qPrintable(evaluationAsked.join(u'\n')));
+
+        m_answerer->Answers = {IDNO};
+        plans->ActSumUp->trigger();
+        QCOMPARE(m_answerer->Asked.size(), 1);
+        QVERIFY2(m_answerer->Asked.first().startsWith(QStringLiteral("Выделяемые средства: 5000 тыс.руб.")),
+                 qPrintable(m_answerer->Asked.first()));
+        m_answerer->Asked.clear();
+    }
+
     // The passport printed into the templates (the documents made, their text read from the .docx), the query's
     // list exported to a spreadsheet and to HTML through the list's print command.
     void documents()
