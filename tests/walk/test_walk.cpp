@@ -14,6 +14,7 @@
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/dialogs/browse_folder.h"
+#include "framework/dialogs/form_options.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
@@ -68,6 +69,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTabBar>
@@ -1144,7 +1146,7 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 2);
     }
 
-    // The current year changed as the options' wear page changes it: the change dialog recomputes every bridge's
+    // The current year changed on the wear page of "Параметры": the change dialog recomputes every bridge's
     // traffic, speed and clearance for the new year.
     void currentYear()
     {
@@ -1152,8 +1154,21 @@ private Q_SLOTS:
             Value(QStringLiteral("SELECT St_CurTrafficDaily FROM State WHERE St_Bridge = ?"), {m_bridge}).toInt();
         TFormDamage *wear = FormDamage();
         QCOMPARE(wear->GetCurrentYear(), 2002);
+        int shownYear = 0;
         {
-            TModalScript script([](QDialog *dialog) {
+            TModalScript script([&shownYear](QDialog *dialog) {
+                if (auto *options = qobject_cast<TFormOptions *>(dialog)) {
+                    options->show();
+                    for (int i = 0; i < options->Pages->count(); ++i)
+                        if (options->Pages->tabText(i).remove(u'&') == QStringLiteral("Износ"))
+                            options->Pages->setCurrentIndex(i);
+                    if (!options->SpinCurrentYear)
+                        return int(mrCancel);
+                    shownYear = options->SpinCurrentYear->value();
+                    options->SpinCurrentYear->setValue(2026);
+                    options->accept();
+                    return options->result();
+                }
                 auto *change = qobject_cast<TFormDmgChangeCurYear *>(dialog);
                 if (!change)
                     return int(mrCancel);
@@ -1161,8 +1176,9 @@ private Q_SLOTS:
                 change->BtnStart->click();
                 return change->result();
             });
-            wear->ChangeCurrentYear(2026);
+            Guard(Main(), [this] { Main()->ItemViewOptionsClick(); });
         }
+        QCOMPARE(shownYear, 2002);
         NothingAsked();
         QCOMPARE(wear->GetCurrentYear(), 2026);
         QCOMPARE(Value(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
