@@ -907,14 +907,12 @@ private Q_SLOTS:
             });
             plans->ActEvaluate->trigger();
         }
-        const QStringList evaluationAsked = m_answerer->Asked;
-        m_answerer->Asked.clear();
         NothingAsked();
-        const QVariantList row = Row(QStringLiteral("SELECT RPP_ProtocolState, RPP_Money, RPP_TotalScore FROM RPlanPrt "
-                                                    "WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
-                                     {m_plan, m_bridge});
-        // Evaluated (state 3); the railing's wear asks for no priced repair.
-        QVERIFY2(row.value(0).toInt() == 3, qPrintable(evaluationAsked.join(u'\n')));
+        // Evaluated (state 3).
+        QCOMPARE(Value(QStringLiteral("SELECT RPP_ProtocolState FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                       {m_plan, m_bridge})
+                     .toInt(),
+                 3);
 
         m_answerer->Answers = {IDNO};
         plans->ActSumUp->trigger();
