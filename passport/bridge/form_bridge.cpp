@@ -1044,9 +1044,18 @@ void TFormBridge::LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 
     OpenListTables();
     if (!TblBrdList->Active())
         TblBrdList->Open();
-    const bool found =
-        kind == -1 ? TblBrdList->Locate(QStringLiteral("Lst_No"), id)
+    const auto locate = [this, kind, id] {
+        return kind == -1
+                   ? TblBrdList->Locate(QStringLiteral("Lst_No"), id)
                    : TblBrdList->Locate(QStringLiteral("Lst_ObjectType;Lst_Object"), QVariant(QVariantList{kind, id}));
+    };
+    // A list made since the table was read (a new calculation's or plan's, written by its own form) is found
+    // once the table is read again.
+    bool found = locate();
+    if (!found) {
+        TblBrdList->Refresh();
+        found = locate();
+    }
     if (!found)
         Abort();
     if (kind == -1) {

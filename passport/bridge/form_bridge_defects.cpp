@@ -3,6 +3,7 @@
 // Every write of a defect with its parameters runs in one transaction (passport/dialogs/defect_rows.h);
 // the page's tables are read again afterwards.
 
+#include "framework/controls/my_win_msg.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
@@ -198,6 +199,9 @@ void TFormBridge::BuildDefectPage(QWidget *sheet, TDBInpListBox *editor, TDataSo
     SplitterDefects->setStretchFactor(1, 1);
     PnlDefectGrid->hide();
     layout->addWidget(SplitterDefects, 1);
+    // The page control asks only the controls placed directly on the page; the editor stands in the splitter,
+    // so the splitter answers for it.
+    AnswerCanLeavePage(SplitterDefects, this, [this] { return CanLeavePage(bpDefect); });
 }
 
 void TFormBridge::UpdateDefectPage()

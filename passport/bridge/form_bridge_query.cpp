@@ -803,9 +803,13 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
             return;
         }
         const QString failed = QStringLiteral("Вставка не выполнена");
-        if (clip->Single >= 0 && query->Active()) {
-            const TField *key =
-                query->FieldByName(query == QueryQryBridgesList ? QStringLiteral("Bridge") : QStringLiteral("Brd_No"));
+        // This form's bridge lists name the bridge Brd_No; the query's list and the tasks' pages name it Bridge.
+        const TField *key = nullptr;
+        if (query && query->Active())
+            key = query->FindField(query == QueryQryBridgesList || !query->FindField(QStringLiteral("Brd_No"))
+                                       ? QStringLiteral("Bridge")
+                                       : QStringLiteral("Brd_No"));
+        if (clip->Single >= 0 && key) {
             for (int row = 0; row < query->DisplayRowCount(); ++row)
                 if (query->RowValue(row, key).toInt() == clip->Single) {
                     ShowMessageBox(Format(QStringLiteral("%s уже есть в текущем списке."), {text}), failed,
@@ -870,6 +874,9 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
         if (view == lcQuery || view == lcList)
             Reopen(TLevelCode(view), first);
         RefreshListNode(listNo);
+        // A task's page of bridges belongs to its own form, which hears of the change from the browser.
+        if (kind == ListOfLoadPassage || kind == ListOfRepairPlan)
+            Browser()->RefreshListViews(listNo, false);
     } catch (...) {
         ClipboardBridge()->ClearBridges();
         throw;

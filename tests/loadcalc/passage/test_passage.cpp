@@ -21,8 +21,10 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/bridge_clipboard.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
 #include <QLineEdit>
@@ -488,6 +490,72 @@ private Q_SLOTS:
         QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoad));
         QCOMPARE(Form()->ShownPassLoad(), 1);
         QVERIFY(Form()->IsBridgeListView());
+    }
+
+    // Bridges pasted into a calculation made after the lists were first read go into its list, with their
+    // protocol rows; one bridge as several.
+    void pasteIntoANewCalculation_data()
+    {
+        QTest::addColumn<bool>("one");
+        QTest::newRow("the list's bridges") << false;
+        QTest::newRow("one bridge") << true;
+    }
+    void pasteIntoANewCalculation()
+    {
+        QFETCH(bool, one);
+        Start();
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        // The lists are read: a list is shown and its bridges copied.
+        QTreeWidgetItem *list = FindListNode(Main()->Tree, 5, true);
+        QVERIFY(list);
+        Main()->Tree->setCurrentItem(list);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcList));
+        if (one)
+            FormBridge()->GetBridgeGrid()->MarkRow(0, true);
+        else
+            Main()->ItemEditBrdSelectAction(0);
+        Main()->ItemEditBrdCopyClick();
+        QVERIFY(ClipboardBridge()->GetBridges().has_value());
+        const QList<qint32> copied = ClipboardBridge()->GetBridges()->Bridges;
+        QCOMPARE(copied.size() == 1, one);
+        // The bridge form's table of lists is read, as its list commands read it.
+        int kind = -1;
+        qint32 id = 5;
+        QString name;
+        qint32 listNo = -1;
+        FormBridge()->LocateBridgeList(kind, id, name, listNo);
+        QCOMPARE(listNo, 5);
+        const qint32 pldNo = MakeCalculation(0);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        Guard(Main(), [this] { Main()->ItemEditBrdPasteClick(); });
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().contains(QStringLiteral("в текущий список?")),
+                 qPrintable(answerer.Asked.first()));
+        const auto bridges = [](qint32 listNo) {
+            return Stored(Db(),
+                          QStringLiteral("SELECT group_concat(Bridge) FROM (SELECT Bridge FROM BrdLItem WHERE List = "
+                                         "? ORDER BY Bridge)"),
+                          {listNo})
+                .toString();
+        };
+        const qint32 made =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        QStringList expected;
+        for (qint32 bridge : copied)
+            expected << QString::number(bridge);
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        QCOMPARE(bridges(made), expected.join(u','));
+        QCOMPARE(StateCount(pldNo, 1), int(copied.size()));
+        // The calculation's page shows them.
+        QCOMPARE(Form()->QueryBridges->RecordCount(), int(copied.size()));
+        ClipboardBridge()->ClearBridges();
     }
 
     // ---- The date filter ----

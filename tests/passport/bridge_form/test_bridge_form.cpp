@@ -468,6 +468,26 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // The defects page's editor stands in a splitter beside the list: a tab click posts its record all the same.
+    void leavingTheDefectsPagePostsIt()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = Value(QStringLiteral("SELECT MIN(Def_BrdNo) FROM Defect"), {}).toInt();
+        QVERIFY(OpenPassport(bridge, bpDefect));
+        TTable *defects = Form()->GetFormTable(bpDefect);
+        const qint32 defect = defects->FieldByName(QStringLiteral("Def_No"))->AsInteger();
+        defects->Edit();
+        defects->FieldByName(QStringLiteral("Def_Localization"))->SetAsString(QStringLiteral("у опоры 2"));
+        QTabBar *tabs = Form()->PagesBridge->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TabOf(bpState)).center());
+        QCOMPARE(Form()->GetPageTag(), int(bpState));
+        QCOMPARE(Value(QStringLiteral("SELECT Def_Localization FROM Defect WHERE Def_No = ?"), {defect}).toString(),
+                 QStringLiteral("у опоры 2"));
+        QVERIFY(!Form()->HasPendingChanges());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A value out of its range is refused with the range message; the page, the line and the database stay.
     void valueOutOfRangeKeepsThePage()
     {
