@@ -661,6 +661,59 @@ private Q_SLOTS:
         form->ShowQueryResultGrid(true);
         QVERIFY(form->QueryResultGridShown());
     }
+
+    // Read-only: the stored conditions are shown, and neither a key, the operators, the condition dialogs,
+    // the field tools nor the clear commands change them.
+    void readOnlyQueryPages()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        form->PostQueryPages();
+        const QVariant stored = StoredConditions("Qry_Building");
+        QVERIFY(!stored.isNull());
+
+        GetConfig()->SetReadOnly(true);
+        m_run->Main()->ApplySettings();
+        QVERIFY(form->ReadOnly());
+        int dialogs = 0;
+        TModalScript script([&](QDialog *dialog) {
+            ++dialogs;
+            if (auto *condition = qobject_cast<TFormMakeNumberCondition *>(dialog))
+                condition->EditNumber->setText(QStringLiteral("7"));
+            return int(mrOk);
+        });
+        for (int page = 0; page < QueryPageCount; ++page) {
+            const QByteArray where = QByteArray::number(page);
+            form->PagesBrdQuery->setCurrentIndex(page);
+            TDBQueryInpListBox *editor = form->QueryPageEditor(page);
+            QVERIFY2(editor->ReadOnly(), where);
+            for (int line = 0; line < editor->LineCount(); ++line) {
+                if (editor->IsLineDisabled(line))
+                    continue;
+                editor->SetCurrentLine(line);
+                QVERIFY2(!editor->IsEditorWritable(), where + ' ' + QByteArray::number(line));
+                QTest::keyClicks(editor->Editor(), QStringLiteral("7"));
+                form->InsertQueryOperator(QStringLiteral(">="));
+                form->MakeQueryCondition();
+                editor->CallFieldTools();
+                editor->PostCurrentLine();
+                QVERIFY2(!form->QueryPagesEditing(), where + ' ' + QByteArray::number(line));
+            }
+            form->ClearQueryPage();
+            QVERIFY2(!form->QueryPagesEditing(), where);
+        }
+        form->ClearQueryPages();
+        QVERIFY(!form->QueryPagesEditing());
+        QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(
+                     LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"))),
+                 QStringLiteral("> 50"));
+        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        GoToQuery(m_fx.OtherQuery);
+        QCOMPARE(StoredConditions("Qry_Building"), stored);
+        QCOMPARE(dialogs, 0);
+    }
 };
 
 int main(int argc, char **argv)
