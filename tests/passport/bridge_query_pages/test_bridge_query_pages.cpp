@@ -6,6 +6,7 @@
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/dialogs/defect_show.h"
 #include "passport/main/form_main.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/levels.h"
@@ -673,6 +674,7 @@ private Q_SLOTS:
         form->PostQueryPages();
         const QVariant stored = StoredConditions("Qry_Building");
         QVERIFY(!stored.isNull());
+        const QVariant defects = StoredConditions("Qry_Defect");
 
         GetConfig()->SetReadOnly(true);
         m_run->Main()->ApplySettings();
@@ -706,13 +708,27 @@ private Q_SLOTS:
         }
         form->ClearQueryPages();
         QVERIFY(!form->QueryPagesEditing());
+        QCOMPARE(dialogs, 0);
+        // The defect code's catalogue opens for a look only.
+        bool okEnabled = true;
+        TModalScript catalogue([&](QDialog *dialog) {
+            if (auto *show = qobject_cast<TFormDefectShow *>(dialog)) {
+                okEnabled = show->BtnOK->isEnabled();
+                show->PageControl->setCurrentIndex(TFormDefectShow::SheetElement);
+            }
+            return int(mrOk);
+        });
+        form->PagesBrdQuery->setCurrentIndex(bpDefect);
+        form->QueryDefectCatalogue(true);
+        QVERIFY(!okEnabled);
+        QVERIFY(!form->QueryPagesEditing());
+        QCOMPARE(StoredConditions("Qry_Defect"), defects);
         QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(
                      LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"))),
                  QStringLiteral("> 50"));
         QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
         GoToQuery(m_fx.OtherQuery);
         QCOMPARE(StoredConditions("Qry_Building"), stored);
-        QCOMPARE(dialogs, 0);
     }
 };
 
