@@ -144,6 +144,7 @@ void TFormBridge::BuildQueryPages()
                 for (TField *road : {m_queryPages->Roads.NameField(), m_queryPages->Roads.CodeField()})
                     editor->AddLineLookupField(road);
             BindListBox(editor);
+            ApplyEditorSettings(editor);
             editor->SetOnCallFieldTools(this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) {
                 QueryFieldTools(listBox, edit, lookId);
             });

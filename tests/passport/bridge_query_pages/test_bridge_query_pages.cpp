@@ -663,6 +663,26 @@ private Q_SLOTS:
         QVERIFY(form->QueryResultGridShown());
     }
 
+    // The query pages take the editor settings as the passport pages do.
+    void queryEditorsFollowTheEditorSettings_data()
+    {
+        QTest::addColumn<bool>("wantEnter");
+        QTest::newRow("Enter breaks lines") << true;
+        QTest::newRow("Enter goes on") << false;
+    }
+    void queryEditorsFollowTheEditorSettings()
+    {
+        QFETCH(bool, wantEnter);
+        TFormBridge *form = Form();
+        GoToQuery();
+        GetConfig()->SetWantEnter(wantEnter);
+        m_run->Main()->ApplySettings();
+        for (int page = 0; page < QueryPageCount; ++page) {
+            QVERIFY2(form->QueryPageEditor(page)->WantReturns() == wantEnter, QByteArray::number(page));
+            QCOMPARE(form->QueryPageEditor(page)->font(), form->PageEditor(page)->font());
+        }
+    }
+
     // Read-only: the stored conditions are shown, and neither a key, the operators, the condition dialogs,
     // the field tools nor the clear commands change them.
     void readOnlyQueryPages()
