@@ -127,6 +127,26 @@ bool THtmlViewer::Open(const QString &fileName)
 
 // ---- Names and deletion
 
+namespace {
+
+// A title such as "Мосты через р. Волга" or "Мосты на км 12.5" has a point but no extension: an extension is a
+// short run of Latin letters and digits with a letter in it (".htm", ".html", ".txt").
+bool HasFileExtension(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() || suffix.size() > 4)
+        return false;
+    bool letter = false;
+    for (const QChar c : suffix) {
+        if (c.unicode() >= 128 || !c.isLetterOrNumber())
+            return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+
+} // namespace
+
 QString HtmlDocumentPath(const QString &folderHtml, const QString &name)
 {
     const QString folder = folderHtml.isEmpty() ? DefaultHtmlFolder() : folderHtml;
@@ -136,7 +156,7 @@ QString HtmlDocumentPath(const QString &folderHtml, const QString &name)
             c = u'_';
     if (file.trimmed().isEmpty() || file == QStringLiteral(".") || file == QStringLiteral(".."))
         file = QStringLiteral("Документ");
-    if (QFileInfo(file).suffix().isEmpty())
+    if (!HasFileExtension(file))
         file += QStringLiteral(".htm");
     return QDir(folder).filePath(file);
 }

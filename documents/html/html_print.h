@@ -32,7 +32,8 @@ public:
 };
 
 // The file of an HTML document when no name is asked: the folder (empty: the user's HTML folder) + the name,
-// "/" and control characters made "_", + ".htm" when the name has no extension.
+// "/" and control characters made "_", + ".htm" when the name has no extension (a point in a title, as in
+// "р. Волга" or "км 12.5", is not one).
 QString HtmlDocumentPath(const QString &folderHtml, const QString &name);
 
 // Files shown by programs outside, to delete at program end; DeleteHtmlFilesShownOutside does it now (the

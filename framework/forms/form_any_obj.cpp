@@ -721,7 +721,7 @@ int ObjGridRowHeight(int defaultRowHeight)
     return defaultRowHeight < 26 ? 26 : 0;
 }
 
-void ApplyEditorSettings(TDBInpListBox *listBox)
+void ApplyEditorSettings(TInpListBox *listBox)
 {
     TVelmarodConfig *config = GetConfig();
     if (!listBox || !config)

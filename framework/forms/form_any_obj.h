@@ -216,7 +216,7 @@ QString SelectCountFooterText(int marked);
 int ObjGridRowHeight(int defaultRowHeight);
 
 // The settings' 11 editor colours, EditorFont and the Enter behaviour of WantEnter.
-void ApplyEditorSettings(TDBInpListBox *listBox);
+void ApplyEditorSettings(TInpListBox *listBox);
 // The grid's font and title font name and size from TreeFont.
 void ApplyTreeFontToGrid(TDBGridEh *grid);
 

@@ -8,6 +8,7 @@
 #include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/obj_any.h"
+#include "passport/query/query_inp_list_box.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
@@ -160,9 +161,12 @@ void TFormBridge::GotoMap()
 void TFormBridge::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
-    for (int page = 0; page < 8; ++page)
+    for (int page = 0; page < 8; ++page) {
         if (TDBInpListBox *editor = PageEditor(page))
             ApplyEditorSettings(editor);
+        if (TDBQueryInpListBox *editor = QueryPageEditor(page))
+            ApplyEditorSettings(editor);
+    }
     ApplyPageSettings();
     const TVelmarodConfig *config = GetConfig();
     ActGotoMap->setVisible(config && !config->TrivolyEXE().isEmpty());

@@ -495,8 +495,9 @@ void TFormBridge::QueryDefectCatalogue(bool returnToLine)
     if (catalogue->Classifier().IsEmpty())
         catalogue->SetClassifier(DefectClassifier());
     catalogue->PositionOnCode(start);
-    catalogue->BtnOK->setEnabled(true);
-    if (ExecModal(catalogue) != mrOk || catalogue->SelectedCode().isEmpty())
+    // A read-only database shows the catalogue, never a choice.
+    catalogue->BtnOK->setEnabled(!ReadOnly());
+    if (ExecModal(catalogue) != mrOk || ReadOnly() || catalogue->SelectedCode().isEmpty())
         return;
     const TSectionRow *row = catalogue->ActivePage() == TFormDefectShow::SheetDescription
                                  ? catalogue->CurrentRow(TFormDefectShow::SheetDescription)

@@ -10,6 +10,8 @@
 #include "passport/bridge/module_any_obj.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/obj_any.h"
+#include "passport/query/query_inp_list_box.h"
+#include "passport/query/query_run_sql.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
@@ -840,6 +842,9 @@ void TFormBridge::UpdateActions()
     const bool writable = !ReadOnly();
     for (TDBInpListBox *editor : m_pageEditors)
         if (editor)
+            editor->SetReadOnly(!writable);
+    for (int page = 0; page < QueryPageCount; ++page)
+        if (TDBQueryInpListBox *editor = QueryPageEditor(page))
             editor->SetReadOnly(!writable);
     if (m_pagesBuilt)
         for (int page = 0; page < PageCount; ++page)

@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/fields/fixed2_field.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
@@ -132,7 +133,7 @@ public:
 std::unique_ptr<TField> TFormBridge::MakeListTotalField(const QString &name, bool length)
 {
     if (length)
-        return std::make_unique<TListTotalField<TFloatField>>(name);
+        return std::make_unique<TListTotalField<TFixed2Field>>(name);
     return std::make_unique<TListTotalField<TIntegerField>>(name);
 }
 

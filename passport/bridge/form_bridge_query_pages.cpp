@@ -144,6 +144,7 @@ void TFormBridge::BuildQueryPages()
                 for (TField *road : {m_queryPages->Roads.NameField(), m_queryPages->Roads.CodeField()})
                     editor->AddLineLookupField(road);
             BindListBox(editor);
+            ApplyEditorSettings(editor);
             editor->SetOnCallFieldTools(this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) {
                 QueryFieldTools(listBox, edit, lookId);
             });
@@ -346,12 +347,16 @@ void TFormBridge::ShowQueryResultGrid(bool shown)
 
 void TFormBridge::ClearQueryPage()
 {
+    if (ReadOnly())
+        return;
     if (TDBQueryInpListBox *editor = QueryPageEditor(PagesBrdQuery->currentIndex()))
         editor->ClearForm();
 }
 
 void TFormBridge::ClearQueryPages()
 {
+    if (ReadOnly())
+        return;
     for (int page = 0; page < QueryPageCount; ++page)
         if (TDBQueryInpListBox *editor = QueryPageEditor(page))
             editor->ClearForm();
@@ -412,6 +417,8 @@ void TFormBridge::UpdateQueryPageItems()
 
 void TFormBridge::InsertQueryOperator(const QString &op)
 {
+    if (ReadOnly())
+        return;
     if (TDBQueryInpListBox *editor = QueryPageEditor(PagesBrdQuery->currentIndex()))
         editor->InsertEditorText(op, true);
 }
@@ -439,7 +446,7 @@ QString TFormBridge::QueryLineTypeName(int kind, const QString &caption)
 void TFormBridge::MakeQueryCondition()
 {
     TDBQueryInpListBox *editor = QueryPageEditor(PagesBrdQuery->currentIndex());
-    if (!editor || editor->CurrentLine() < 0)
+    if (!editor || editor->CurrentLine() < 0 || ReadOnly())
         return;
     const int kind = editor->CurrentLineType();
     const QString caption = editor->CurrentLineCaption();
@@ -459,6 +466,9 @@ void TFormBridge::MakeQueryCondition()
 
 void TFormBridge::QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId)
 {
+    // The conditions of a read-only database are shown, never changed.
+    if (ReadOnly())
+        return;
     if (lookId == -2) {
         TFrmEditDate dialog(this);
         dialog.SetDate(QDate::currentDate());

@@ -502,7 +502,7 @@ void TDBQueryInpListBox::PostData()
 void TDBQueryInpListBox::ClearForm()
 {
     TDBQueryInpLinesSource *source = QueryLinesSource();
-    if (source->IsEmpty())
+    if (source->IsEmpty() || ReadOnly())
         return;
     TField *field = source->Field();
     if (!field) {

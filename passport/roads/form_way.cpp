@@ -1,6 +1,7 @@
 #include "passport/roads/form_way.h"
 
 #include "framework/controls/my_tree_view.h"
+#include "framework/fields/fixed2_field.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/grids/grid_utils.h"
@@ -88,7 +89,7 @@ void TFormWay::CreateQueries()
         ->SetDisplayLabel(QStringLiteral("Дорога|Название"));
     QueryWay->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Count")))
         ->SetDisplayLabel(QStringLiteral("Мосты|Кол-во"));
-    QueryWay->AddField(std::make_unique<TFloatField>(QStringLiteral("Brds_Length")))
+    QueryWay->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Brds_Length")))
         ->SetDisplayLabel(QStringLiteral("Мосты|Длина, м"));
     AddRecNoFields(QueryWay);
     SourceWay = new TDataSource(this);

@@ -403,6 +403,27 @@ private Q_SLOTS:
     }
 
     // A link planted in the folder's place is refused; the dialog stays and asks for a name at the next Start.
+    // The file of a title gets ".htm" unless the title ends in an extension; a point inside the words is none.
+    void htmlDocumentName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << QStringLiteral("Дороги") << QStringLiteral("Дороги.htm");
+        QTest::newRow("html kept") << QStringLiteral("Дороги.html") << QStringLiteral("Дороги.html");
+        QTest::newRow("txt kept") << QStringLiteral("Отчет.TXT") << QStringLiteral("Отчет.TXT");
+        QTest::newRow("abbreviation") << QStringLiteral("Мосты через р. Волга")
+                                      << QStringLiteral("Мосты через р. Волга.htm");
+        QTest::newRow("number") << QStringLiteral("Мосты на км 12.5") << QStringLiteral("Мосты на км 12.5.htm");
+        QTest::newRow("word after a point") << QStringLiteral("Ул.Ленина") << QStringLiteral("Ул.Ленина.htm");
+        QTest::newRow("slash") << QStringLiteral("Мосты на а/д М-5") << QStringLiteral("Мосты на а_д М-5.htm");
+    }
+    void htmlDocumentName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, file);
+        QCOMPARE(HtmlDocumentPath(m_home->path(), title), QDir(m_home->path()).filePath(file));
+    }
+
     void htmlRefusesLinkAndAsks()
     {
         TAnswerer answerer;

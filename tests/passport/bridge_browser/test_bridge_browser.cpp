@@ -23,6 +23,7 @@
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
+#include "platform/text/format.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
@@ -1202,10 +1203,14 @@ private Q_SLOTS:
         QCOMPARE(form->TblBrdList->State(), dsBrowse);
     }
 
-    // List 0 holds every bridge: its count and length show "***", and it cannot be deleted.
+    // List 0 holds every bridge: its count and length show "***", and it cannot be deleted. Other lists show
+    // their length with two decimals.
     void listZeroStays()
     {
         TAnswerer answerer;
+        ModuleDatabase()->DbVelmarod()->ExecSQL(
+            QStringLiteral("UPDATE Common SET Cm_BridgeLength = 6.25 WHERE Cm_Bridge IN (?, ?)"),
+            {m_fx.Bridges[0], m_fx.Bridges[1]});
         GoToView(m_run->Main(), lcLists);
         TFormBridge *form = Bridges(*m_run);
         TQuery *lists = form->QueryBrdLst;
@@ -1218,6 +1223,7 @@ private Q_SLOTS:
         QCOMPARE(cell(0, "Brd_Count"), QStringLiteral("***"));
         QCOMPARE(cell(0, "SumLength"), QStringLiteral("***"));
         QCOMPARE(cell(m_fx.List, "Brd_Count"), QStringLiteral("2"));
+        QCOMPARE(cell(m_fx.List, "SumLength"), FloatToStrFixed(12.5, 2));
         QVERIFY(lists->Locate(QStringLiteral("Lst_No"), 0));
         form->PopItemListDeleteClick();
         QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Список Все мосты нельзя удалить!|Удаление списка|40")});

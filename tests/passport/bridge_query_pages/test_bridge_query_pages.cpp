@@ -6,6 +6,7 @@
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/dialogs/defect_show.h"
 #include "passport/main/form_main.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/levels.h"
@@ -660,6 +661,94 @@ private Q_SLOTS:
         QVERIFY(!form->QueryResultGridShown());
         form->ShowQueryResultGrid(true);
         QVERIFY(form->QueryResultGridShown());
+    }
+
+    // The query pages take the editor settings as the passport pages do.
+    void queryEditorsFollowTheEditorSettings_data()
+    {
+        QTest::addColumn<bool>("wantEnter");
+        QTest::newRow("Enter breaks lines") << true;
+        QTest::newRow("Enter goes on") << false;
+    }
+    void queryEditorsFollowTheEditorSettings()
+    {
+        QFETCH(bool, wantEnter);
+        TFormBridge *form = Form();
+        GoToQuery();
+        GetConfig()->SetWantEnter(wantEnter);
+        m_run->Main()->ApplySettings();
+        for (int page = 0; page < QueryPageCount; ++page) {
+            QVERIFY2(form->QueryPageEditor(page)->WantReturns() == wantEnter, QByteArray::number(page));
+            QCOMPARE(form->QueryPageEditor(page)->font(), form->PageEditor(page)->font());
+        }
+    }
+
+    // Read-only: the stored conditions are shown, and neither a key, the operators, the condition dialogs,
+    // the field tools nor the clear commands change them.
+    void readOnlyQueryPages()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        SetLine(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
+        form->PostQueryPages();
+        const QVariant stored = StoredConditions("Qry_Building");
+        QVERIFY(!stored.isNull());
+        const QVariant defects = StoredConditions("Qry_Defect");
+
+        GetConfig()->SetReadOnly(true);
+        m_run->Main()->ApplySettings();
+        QVERIFY(form->ReadOnly());
+        int dialogs = 0;
+        TModalScript script([&](QDialog *dialog) {
+            ++dialogs;
+            if (auto *condition = qobject_cast<TFormMakeNumberCondition *>(dialog))
+                condition->EditNumber->setText(QStringLiteral("7"));
+            return int(mrOk);
+        });
+        for (int page = 0; page < QueryPageCount; ++page) {
+            const QByteArray where = QByteArray::number(page);
+            form->PagesBrdQuery->setCurrentIndex(page);
+            TDBQueryInpListBox *editor = form->QueryPageEditor(page);
+            QVERIFY2(editor->ReadOnly(), where);
+            for (int line = 0; line < editor->LineCount(); ++line) {
+                if (editor->IsLineDisabled(line))
+                    continue;
+                editor->SetCurrentLine(line);
+                QVERIFY2(!editor->IsEditorWritable(), where + ' ' + QByteArray::number(line));
+                QTest::keyClicks(editor->Editor(), QStringLiteral("7"));
+                form->InsertQueryOperator(QStringLiteral(">="));
+                form->MakeQueryCondition();
+                editor->CallFieldTools();
+                editor->PostCurrentLine();
+                QVERIFY2(!form->QueryPagesEditing(), where + ' ' + QByteArray::number(line));
+            }
+            form->ClearQueryPage();
+            QVERIFY2(!form->QueryPagesEditing(), where);
+        }
+        form->ClearQueryPages();
+        QVERIFY(!form->QueryPagesEditing());
+        QCOMPARE(dialogs, 0);
+        // The defect code's catalogue opens for a look only.
+        bool okEnabled = true;
+        TModalScript catalogue([&](QDialog *dialog) {
+            if (auto *show = qobject_cast<TFormDefectShow *>(dialog)) {
+                okEnabled = show->BtnOK->isEnabled();
+                show->PageControl->setCurrentIndex(TFormDefectShow::SheetElement);
+            }
+            return int(mrOk);
+        });
+        form->PagesBrdQuery->setCurrentIndex(bpDefect);
+        form->QueryDefectCatalogue(true);
+        QVERIFY(!okEnabled);
+        QVERIFY(!form->QueryPagesEditing());
+        QCOMPARE(StoredConditions("Qry_Defect"), defects);
+        QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(
+                     LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"))),
+                 QStringLiteral("> 50"));
+        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        GoToQuery(m_fx.OtherQuery);
+        QCOMPARE(StoredConditions("Qry_Building"), stored);
     }
 };
 

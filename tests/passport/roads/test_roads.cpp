@@ -16,6 +16,7 @@
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
+#include "platform/text/format.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
@@ -326,6 +327,18 @@ private Q_SLOTS:
                      .toInt(),
                  2);
         QCOMPARE(Form()->CurrentWayNo(), way);
+    }
+
+    // The roads' total length shows two decimals, as its footer does.
+    void totalLengthShowsTwoDecimals()
+    {
+        const qint32 way = AddRoad(QStringLiteral("Длинная"), 2);
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_BridgeLength = 6.25 WHERE Cm_Bridge IN "
+                                     "(SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ?)"),
+                      {way});
+        QVERIFY(ShowRoads(way));
+        TField *length = Form()->QueryWay->FieldByName(QStringLiteral("Brds_Length"));
+        QCOMPARE(length->DisplayText(), FloatToStrFixed(12.5, 2));
     }
 
     // The flag is up while the roads list is printed, down afterwards, also when printing fails.

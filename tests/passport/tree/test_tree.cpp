@@ -20,6 +20,7 @@
 #include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/registry/registry.h"
+#include "platform/text/format.h"
 #include "platform/text/kilometre.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
@@ -501,7 +502,9 @@ private Q_SLOTS:
         QVERIFY(form->QueryWay->Active());
         QVERIFY(form->LocateWay(way));
         QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brd_Count"))->AsInteger(), 100);
-        QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brds_Length"))->DisplayText(), QStringLiteral("10"));
+        // A hundred times 0.1 is 10 exactly, shown with the column's two decimals.
+        QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brds_Length"))->DisplayText(), FloatToStrFixed(10, 2));
+        QCOMPARE(form->QueryWay->FieldByName(QStringLiteral("Brds_Length"))->AsFloat(), 10.0);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
