@@ -266,6 +266,10 @@ void BM_CApiOpen(benchmark::State &state)
     }
 }
 
+// Every pass of both edits writes names never written before: a row updated to the value it holds changes no
+// page, so a pass repeating the last one would cost no disk write.
+int g_postRound = 0;
+
 void BM_DataSetPost(benchmark::State &state)
 {
     TTable table;
@@ -273,13 +277,12 @@ void BM_DataSetPost(benchmark::State &state)
     table.SetTableName(QStringLiteral("Bridge"));
     table.Open();
     TField *name = table.FieldByName(QStringLiteral("Brd_Name"));
-    int round = 0;
     for (auto _ : state) {
-        ++round;
+        ++g_postRound;
         table.First();
         for (int i = 0; i < 1000; ++i) {
             table.Edit();
-            name->SetAsString(QStringLiteral("Мост %1 %2").arg(i).arg(round));
+            name->SetAsString(QStringLiteral("Мост %1 %2").arg(i).arg(g_postRound));
             table.Post();
             table.Next();
         }
@@ -292,11 +295,10 @@ void BM_CApiPost(benchmark::State &state)
 {
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(g_db->Handle(), "UPDATE Bridge SET Brd_Name = ? WHERE Brd_No = ?", -1, &stmt, nullptr);
-    int round = 0;
     for (auto _ : state) {
-        ++round;
+        ++g_postRound;
         for (int i = 0; i < 1000; ++i) {
-            const QByteArray text = QStringLiteral("Мост %1 %2").arg(i).arg(round).toUtf8();
+            const QByteArray text = QStringLiteral("Мост %1 %2").arg(i).arg(g_postRound).toUtf8();
             sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(stmt, 2, i + 1);
             sqlite3_step(stmt);

@@ -23,6 +23,7 @@ class TDataSource;
 class TImageList;
 class TMovingLoad;
 class TMyPageControl;
+class TPassProtocol;
 class TTable;
 struct TBridgePassageForm;
 struct TPassLoadValues;
@@ -187,6 +188,8 @@ private:
     int m_printKind = -1;
     bool m_withLog = false;
     std::unique_ptr<TMovingLoad> m_vehicle;
+    // The shown calculation's protocol while a batch runs.
+    std::unique_ptr<TPassProtocol> m_protocol;
     QVariant m_keptBuilding;
     TTable *m_spanTable = nullptr;
     QString m_listedName;

@@ -39,6 +39,8 @@
 #include <QScopeGuard>
 #include <QTreeWidgetItem>
 
+#include <optional>
+
 namespace {
 
 constexpr int ListKind = 2;
@@ -469,28 +471,26 @@ int TFormPassLoad::StoreCalcResult(int state, bool moveNext, double risky, doubl
     if (m_shown < 0 || bridge < 0)
         return psNotCalculated;
     TDatabase *db = WorkDb();
-    const QVariant stored = db->SelectValue(
-        QStringLiteral("SELECT COALESCE(Prt_State, 0) || char(31) || COALESCE(Prt_RiskyPosFactor, '') || char(31) || "
-                       "COALESCE(Prt_AxisPosFactor, '') FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
-        {m_shown, bridge});
+    // A batch keeps its statements prepared; a single bridge prepares its own.
+    std::optional<TPassProtocol> single;
+    TPassProtocol *protocol = m_protocol && m_protocol->Database() == db && m_protocol->PassLoad() == m_shown
+                                  ? m_protocol.get()
+                                  : &single.emplace(db, m_shown);
+    QVariant storedState;
+    QVariant storedRisky;
+    QVariant storedAxis;
+    const bool found = protocol->Read(bridge, storedState, storedRisky, storedAxis);
     const TStoredResult result = StoredCalcResult(state, risky, axis);
-    if (stored.isNull())
+    if (!found)
         return result.State;
     qint32 next = -1;
     if (moveNext) {
         QueryBridges->Next();
         next = CurrentBridge();
     }
-    const QStringList parts = stored.toString().split(QChar(31));
-    const auto number = [](const QString &text) {
-        return text.isEmpty() ? QVariant() : QVariant(text.toDouble());
-    };
-    const QVariant storedState = parts.value(0) == u"0" ? QVariant() : QVariant(parts.value(0).toInt());
-    if (!SameStoredResult(result, storedState, number(parts.value(1)), number(parts.value(2)))) {
+    if (!SameStoredResult(result, storedState, storedRisky, storedAxis)) {
         m_listChanged = true;
-        db->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = ?, Prt_RiskyPosFactor = ?, Prt_AxisPosFactor = ? "
-                                   "WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
-                    {result.State, result.Risky, result.Axis, m_shown, bridge});
+        protocol->Write(bridge, result);
         m_bridgesChanged = true;
     }
     if (moveNext)
@@ -547,6 +547,8 @@ void TFormPassLoad::CalcAllBridges()
         if (db->InTransaction())
             db->Commit();
     });
+    m_protocol = std::make_unique<TPassProtocol>(db, m_shown);
+    const auto dropProtocol = qScopeGuard([this] { m_protocol.reset(); });
     dialog.CalcCurrent = [this] {
         return CalcAndStoreCurrent();
     };

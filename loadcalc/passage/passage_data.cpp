@@ -2,9 +2,12 @@
 
 #include "loadcalc/passage/passage_rules.h"
 #include "platform/db/database.h"
+#include "platform/db/sql_cursor.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -87,4 +90,47 @@ void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos)
     database->ExecSQL(QStringLiteral("DELETE FROM Load WHERE Load_No IN (%1)").arg(in));
     database->ExecSQL(QStringLiteral("DELETE FROM PassLoad WHERE Pld_No IN (%1)").arg(in));
     transaction.Commit();
+}
+
+TPassProtocol::TPassProtocol(TDatabase *database, qint32 pldNo)
+    : m_database(database)
+    , m_pldNo(pldNo)
+    , m_select(std::make_unique<TSqlCursor>(
+          database, QStringLiteral("SELECT Prt_State, Prt_RiskyPosFactor, Prt_AxisPosFactor FROM Protocol "
+                                   "WHERE Prt_PldNo = ? AND Prt_Bridge = ?")))
+    , m_update(std::make_unique<TSqlCursor>(
+          database, QStringLiteral("UPDATE Protocol SET Prt_State = ?, Prt_RiskyPosFactor = ?, Prt_AxisPosFactor = ? "
+                                   "WHERE Prt_PldNo = ? AND Prt_Bridge = ?")))
+{}
+
+TPassProtocol::~TPassProtocol() = default;
+
+bool TPassProtocol::Read(qint32 bridge, QVariant &state, QVariant &risky, QVariant &axis)
+{
+    m_select->Reset();
+    sqlite3_bind_int64(m_select->Stmt, 1, m_pldNo);
+    sqlite3_bind_int64(m_select->Stmt, 2, bridge);
+    if (!m_select->Step())
+        return false;
+    const auto factor = [this](int column) {
+        const QVariant value = m_select->Value(column);
+        if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+            return QVariant();
+        return QVariant(value.toDouble());
+    };
+    const QVariant stored = m_select->Value(0);
+    state = stored.isNull() || stored.toInt() == 0 ? QVariant() : QVariant(stored.toInt());
+    risky = factor(1);
+    axis = factor(2);
+    // The statement ends here, so that no read stays open behind the batch's writes.
+    m_select->Reset();
+    return true;
+}
+
+void TPassProtocol::Write(qint32 bridge, const TStoredResult &result)
+{
+    m_update->Reset();
+    m_update->BindAll({result.State, result.Risky, result.Axis, m_pldNo, bridge});
+    while (m_update->Step()) {
+    }
 }

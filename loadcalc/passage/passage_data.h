@@ -7,7 +7,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class TDatabase;
+struct TSqlCursor;
+struct TStoredResult;
 
 // What the record dialog of a calculation edits.
 struct TPassLoadValues
@@ -26,3 +30,26 @@ void UpdatePassLoad(TDatabase *database, qint32 pldNo, const TPassLoadValues &va
 // first: another copy calculating one of them (or editing a vehicle) makes it fail with FileLocked, nothing
 // deleted.
 void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos);
+
+// The protocol rows of one calculation, read and written through statements prepared once: a batch stores a row
+// per bridge.
+class TPassProtocol
+{
+public:
+    TPassProtocol(TDatabase *database, qint32 pldNo);
+    ~TPassProtocol();
+    TPassProtocol(const TPassProtocol &) = delete;
+    TPassProtocol &operator=(const TPassProtocol &) = delete;
+
+    TDatabase *Database() const noexcept { return m_database; }
+    qint32 PassLoad() const noexcept { return m_pldNo; }
+    // The bridge's stored result, a state of 0 and empty factors as null; false when the bridge has no row.
+    bool Read(qint32 bridge, QVariant &state, QVariant &risky, QVariant &axis);
+    void Write(qint32 bridge, const TStoredResult &result);
+
+private:
+    TDatabase *m_database;
+    qint32 m_pldNo;
+    std::unique_ptr<TSqlCursor> m_select;
+    std::unique_ptr<TSqlCursor> m_update;
+};

@@ -175,10 +175,21 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
 TPlanRunCounters RunPlanEvaluation(const QList<TPlanBridgeInput> &bridges, int year, IPlanWear &wear,
                                    const TPlanPost &post, const TPlanStep &step)
 {
+    qsizetype at = 0;
+    return RunPlanEvaluationFrom(
+        [&]() -> const TPlanBridgeInput * { return at < bridges.size() ? &bridges.at(at++) : nullptr; }, year, wear,
+        post, step);
+}
+
+TPlanRunCounters RunPlanEvaluationFrom(const TPlanSource &next, int year, IPlanWear &wear, const TPlanPost &post,
+                                       const TPlanStep &step)
+{
     TPlanRunCounters counters;
-    for (qsizetype i = 0; i < bridges.size(); ++i) {
-        const TPlanBridgeResult result = EvaluatePlanBridge(bridges.at(i), year, i == 0, wear);
-        post(bridges.at(i), result);
+    bool first = true;
+    while (const TPlanBridgeInput *input = next()) {
+        const TPlanBridgeResult result = EvaluatePlanBridge(*input, year, first, wear);
+        first = false;
+        post(*input, result);
         ++counters.Calculated;
         if (result.ProtocolState >= 2 && result.ProtocolState <= 5)
             ++counters.States[result.ProtocolState - 2];

@@ -103,3 +103,9 @@ using TPlanStep = std::function<bool(const TPlanRunCounters &counters)>;
 // and raises.
 TPlanRunCounters RunPlanEvaluation(const QList<TPlanBridgeInput> &bridges, int year, IPlanWear &wear,
                                    const TPlanPost &post, const TPlanStep &step = {});
+
+// The next bridge of a run, valid until the next call; null when none is left.
+using TPlanSource = std::function<const TPlanBridgeInput *()>;
+// As RunPlanEvaluation, the bridges read one by one as the run goes.
+TPlanRunCounters RunPlanEvaluationFrom(const TPlanSource &next, int year, IPlanWear &wear, const TPlanPost &post,
+                                       const TPlanStep &step = {});

@@ -7,10 +7,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <sqlite3.h>
 
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -22,21 +24,6 @@ QString InList(const QList<qint32> &numbers)
     for (qint32 number : numbers)
         texts << QString::number(number);
     return texts.join(u',');
-}
-
-QVariant Opt(const std::optional<qint64> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant Opt(const std::optional<double> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant Opt(const std::optional<qint32> &value)
-{
-    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace
@@ -108,10 +95,36 @@ TPlanResultWriter::~TPlanResultWriter() = default;
 
 bool TPlanResultWriter::Write(qint32 bridge, const TPlanBridgeResult &result)
 {
+    // Bound straight from the results: a run writes a row per bridge, and a list of variants each time costs more
+    // than the statement.
+    sqlite3_stmt *stmt = m_update->Stmt;
     m_update->Reset();
-    m_update->BindAll({result.ProtocolState, Opt(result.VolumeOfTraffic), Opt(result.Damage), result.ActionNo,
-                       Opt(result.Speed), Opt(result.Scores.Tonnage), Opt(result.Scores.Age), Opt(result.Scores.Damage),
-                       Opt(result.Scores.Speed), Opt(result.TotalScore), Opt(result.Money), m_planNo, bridge});
+    int column = 0;
+    const auto bindInt = [&](qint64 value) {
+        sqlite3_bind_int64(stmt, ++column, value);
+    };
+    const auto bindOpt = [&](const auto &value) {
+        ++column;
+        if (!value)
+            sqlite3_bind_null(stmt, column);
+        else if constexpr (std::is_floating_point_v<std::decay_t<decltype(*value)>>)
+            sqlite3_bind_double(stmt, column, *value);
+        else
+            sqlite3_bind_int64(stmt, column, *value);
+    };
+    bindInt(result.ProtocolState);
+    bindOpt(result.VolumeOfTraffic);
+    bindOpt(result.Damage);
+    bindInt(result.ActionNo);
+    bindOpt(result.Speed);
+    bindOpt(result.Scores.Tonnage);
+    bindOpt(result.Scores.Age);
+    bindOpt(result.Scores.Damage);
+    bindOpt(result.Scores.Speed);
+    bindOpt(result.TotalScore);
+    bindOpt(result.Money);
+    bindInt(m_planNo);
+    bindInt(bridge);
     while (m_update->Step()) {
     }
     return sqlite3_changes(m_database->Handle()) > 0;
@@ -122,92 +135,111 @@ bool WritePlanResult(TDatabase *database, qint32 planNo, qint32 bridge, const TP
     return TPlanResultWriter(database, planNo).Write(bridge, result);
 }
 
-QList<TPlanBridgeInput> ReadPlanInputs(TDatabase *database, qint32 planNo, const TPlanPrice &price)
+TPlanInputReader::TPlanInputReader(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, TPlanPrice price)
+    : m_price(std::move(price))
 {
-    const QList<QVariantList> rows = database->SelectRows(
-        QStringLiteral("SELECT I.Bridge, S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, "
+    // The asked bridges go in as a JSON array of integers, bound as one value: the rows come in the asked order,
+    // each bridge once (its first place), through one statement however long the list is.
+    QByteArray order;
+    order.reserve(bridges.size() * 6 + 2);
+    order += '[';
+    QSet<qint32> seen;
+    seen.reserve(bridges.size());
+    for (qint32 bridge : bridges) {
+        if (seen.contains(bridge))
+            continue;
+        seen.insert(bridge);
+        if (order.size() > 1)
+            order += ',';
+        order += QByteArray::number(bridge);
+    }
+    order += ']';
+    m_select = std::make_unique<TSqlCursor>(
+        database,
+        QStringLiteral("SELECT R.RPP_Bridge, S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, "
                        "S.St_InpTrafficYearlyAdd, S.St_InpMaxDiffGradient, S.St_TonnageStreamCommon, S.St_PriceNo, "
                        "S.St_Estimation, C.Cm_WayCategory, C.Cm_WayType, C.Cm_TraceNum, C.Cm_Width_B, C.Cm_Width_G, "
                        "C.Cm_Width_G2, C.Cm_BuildingYear, C.Cm_BridgeLength "
-                       "FROM BrdList L JOIN BrdLItem I ON (I.List = L.Lst_No) "
-                       "JOIN RPlanPrt R ON (R.RPP_RPNo = L.Lst_Object AND R.RPP_Bridge = I.Bridge) "
-                       "LEFT JOIN State S ON (S.St_Bridge = I.Bridge) LEFT JOIN Common C ON (C.Cm_Bridge = I.Bridge) "
-                       "WHERE L.Lst_ObjectType = ? AND L.Lst_Object = ?"),
-        {PlanListKind, planNo});
-    QHash<qint32, double> prices;
-    QList<TPlanBridgeInput> inputs;
-    inputs.reserve(rows.size());
-    for (const QVariantList &row : rows) {
-        TPlanBridgeInput input;
-        input.Bridge = row.at(0).toInt();
-        input.InpTrafficDaily = row.at(1);
-        input.InpTrafficHourly = row.at(2);
-        input.InpTrafficYear = row.at(3);
-        input.InpTrafficYearlyAdd = row.at(4);
-        input.InpMaxDiffGradient = row.at(5);
-        input.TonnageStreamCommon = row.at(6);
-        const QVariant &priceNo = row.at(7);
-        if (!priceNo.isNull() && price) {
-            const auto known = prices.constFind(priceNo.toInt());
-            input.BuildPrice = known != prices.cend() ? *known : prices.insert(priceNo.toInt(), price(priceNo)).value();
-        }
-        input.Estimation = row.at(8).toString();
-        input.WayCategory = row.at(9);
-        input.WayType = row.at(10);
-        input.TraceNum = row.at(11);
-        input.WidthB = row.at(12);
-        input.WidthG = row.at(13);
-        input.WidthG2 = row.at(14);
-        input.BuildingYear = row.at(15);
-        input.BridgeLength = row.at(16);
-        inputs.append(std::move(input));
+                       "FROM json_each(?) J CROSS JOIN RPlanPrt R ON (R.RPP_RPNo = ? AND R.RPP_Bridge = J.value) "
+                       "LEFT JOIN State S ON (S.St_Bridge = R.RPP_Bridge) "
+                       "LEFT JOIN Common C ON (C.Cm_Bridge = R.RPP_Bridge) "
+                       "WHERE EXISTS (SELECT 1 FROM BrdList L JOIN BrdLItem I ON (I.List = L.Lst_No) "
+                       "WHERE L.Lst_ObjectType = ? AND L.Lst_Object = R.RPP_RPNo AND I.Bridge = R.RPP_Bridge) "
+                       "ORDER BY J.id"));
+    sqlite3_bind_text(m_select->Stmt, 1, order.constData(), int(order.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(m_select->Stmt, 2, planNo);
+    sqlite3_bind_int(m_select->Stmt, 3, PlanListKind);
+}
+
+TPlanInputReader::~TPlanInputReader() = default;
+
+bool TPlanInputReader::Next(TPlanBridgeInput &input)
+{
+    if (!m_select || !m_select->Step()) {
+        // Done: the statement goes, so that no read stays open behind the run's writes.
+        m_select.reset();
+        return false;
     }
-    return inputs;
+    sqlite3_stmt *stmt = m_select->Stmt;
+    const auto value = [stmt](int column) {
+        return ColumnValue(stmt, column);
+    };
+    input.Bridge = sqlite3_column_int(stmt, 0);
+    input.InpTrafficDaily = value(1);
+    input.InpTrafficHourly = value(2);
+    input.InpTrafficYear = value(3);
+    input.InpTrafficYearlyAdd = value(4);
+    input.InpMaxDiffGradient = value(5);
+    input.TonnageStreamCommon = value(6);
+    input.BuildPrice = 0.0;
+    if (sqlite3_column_type(stmt, 7) != SQLITE_NULL && m_price) {
+        const QVariant priceNo = value(7);
+        const qint32 key = priceNo.toInt();
+        const auto known = m_prices.constFind(key);
+        input.BuildPrice = known != m_prices.cend() ? *known : m_prices.insert(key, m_price(priceNo)).value();
+    }
+    input.Estimation = value(8).toString();
+    input.WayCategory = value(9);
+    input.WayType = value(10);
+    input.TraceNum = value(11);
+    input.WidthB = value(12);
+    input.WidthG = value(13);
+    input.WidthG2 = value(14);
+    input.BuildingYear = value(15);
+    input.BridgeLength = value(16);
+    return true;
 }
 
 TPlanRunCounters EvaluatePlanList(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, int year,
                                   IPlanWear &wear, const TPlanPrice &price, const TPlanStep &step)
 {
-    // The bridges go in the asked order; those gone from the list are skipped.
-    QList<TPlanBridgeInput> all = ReadPlanInputs(database, planNo, price);
-    QHash<qint32, qsizetype> at;
-    at.reserve(all.size());
-    for (qsizetype i = 0; i < all.size(); ++i)
-        at.insert(all.at(i).Bridge, i);
-    QList<TPlanBridgeInput> inputs;
-    inputs.reserve(bridges.size());
-    for (qint32 bridge : bridges) {
-        // Each row goes once, however often its bridge is asked for.
-        const auto row = at.constFind(bridge);
-        if (row == at.cend())
-            continue;
-        inputs.append(std::move(all[*row]));
-        at.erase(row);
-    }
-    all.clear();
+    // The bridges go in the asked order, read as the run goes; those gone from the list are skipped.
+    TPlanInputReader reader(database, planNo, bridges, price);
+    TPlanBridgeInput input;
+    const auto source = [&]() -> const TPlanBridgeInput * {
+        return reader.Next(input) ? &input : nullptr;
+    };
     // The writes share a transaction for a second at most: what was written stays when a later bridge fails, and
     // a long run does not hold the database for its whole time.
     constexpr qint64 GroupMilliseconds = 1000;
     QElapsedTimer clock;
     std::optional<TTransaction> group;
-    std::optional<TPlanResultWriter> writer;
+    TPlanResultWriter writer(database, planNo);
     auto flush = [&] {
-        writer.reset();
         if (group) {
             group->Commit();
             group.reset();
         }
     };
     try {
-        const TPlanRunCounters counters = RunPlanEvaluation(
-            inputs, year, wear,
-            [&](const TPlanBridgeInput &input, const TPlanBridgeResult &result) {
+        const TPlanRunCounters counters = RunPlanEvaluationFrom(
+            source, year, wear,
+            [&](const TPlanBridgeInput &bridge, const TPlanBridgeResult &result) {
                 if (!group) {
                     group.emplace(database);
-                    writer.emplace(database, planNo);
                     clock.start();
                 }
-                writer->Write(input.Bridge, result);
+                writer.Write(bridge.Bridge, result);
                 if (clock.elapsed() >= GroupMilliseconds)
                     flush();
             },

@@ -7,6 +7,7 @@
 #include "loadcalc/repair/plan_eval.h"
 #include "platform/db/dataset.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,10 +54,27 @@ private:
 // One bridge's results into its protocol row; false when the row is gone.
 bool WritePlanResult(TDatabase *database, qint32 planNo, qint32 bridge, const TPlanBridgeResult &result);
 
-// The inputs of the evaluation for every bridge of the plan's list, in no particular order; price gives the
-// building price (roubles per square metre) of a St_PriceNo.
+// The building price (roubles per square metre) of a St_PriceNo.
 using TPlanPrice = std::function<double(const QVariant &priceNo)>;
-QList<TPlanBridgeInput> ReadPlanInputs(TDatabase *database, qint32 planNo, const TPlanPrice &price);
+
+// The inputs of the evaluation for the given bridges of the plan's list, read one by one in the given order
+// through one statement: each bridge once, those not on the list or without a protocol row left out. The prices are
+// asked once per St_PriceNo.
+class TPlanInputReader
+{
+public:
+    TPlanInputReader(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, TPlanPrice price);
+    ~TPlanInputReader();
+    TPlanInputReader(const TPlanInputReader &) = delete;
+    TPlanInputReader &operator=(const TPlanInputReader &) = delete;
+    // The next bridge's inputs; false when none is left.
+    bool Next(TPlanBridgeInput &input);
+
+private:
+    std::unique_ptr<TSqlCursor> m_select;
+    TPlanPrice m_price;
+    QHash<qint32, double> m_prices;
+};
 
 // The run over the given bridges of the plan's list (a bridge gone from the list is skipped), each result written
 // into its protocol row. The writes commit in groups and at the end, also when a bridge fails or the run stops.

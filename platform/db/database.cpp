@@ -644,10 +644,24 @@ void TDatabase::Vacuum()
 
 void TDatabase::StartTransaction()
 {
-    if (m_transactionLevel == 0)
-        ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    if (m_transactionLevel > 0) {
         ExecScript(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionLevel));
+    } else if (m_attached.isEmpty() || m_readOnly) {
+        ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        // BEGIN IMMEDIATE would hold every attached file for writing too, and a commit with two files held so
+        // goes through a super-journal (a file made, synced and deleted, the folder synced twice) even when only
+        // the main file changed. The main file is held at once, as IMMEDIATE does, by a statement that starts a
+        // write there and changes nothing (it returns free pages only to a file kept with incremental
+        // auto-vacuum); an attached file is held when it is written.
+        ExecScript(QStringLiteral("BEGIN"));
+        try {
+            ExecScript(QStringLiteral("PRAGMA main.incremental_vacuum(0)"));
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
     ++m_transactionLevel;
 }
 

@@ -74,9 +74,11 @@ class TFakeWear : public IPlanWear
 public:
     qint32 FailingBridge = -1;
     QList<int> YearsSeen;
+    QList<qint32> BridgesSeen;
     double BridgeWear(qint32 bridge, const QVariant &) override
     {
         YearsSeen << CurrentYearLimits().CurrentYear;
+        BridgesSeen << bridge;
         if (bridge == FailingBridge)
             throw Exception(QStringLiteral("сбой износа"));
         return 20.0;
@@ -397,6 +399,25 @@ private Q_SLOTS:
                        {plan, bridges.at(2)})
                      .toInt(),
                  1);
+        QVERIFY(!Db()->InTransaction());
+    }
+
+    // The run goes in the asked order, each bridge once; a bridge not on the plan's list is left out.
+    void runGoesInTheAskedOrder()
+    {
+        const QList<qint32> bridges = SomeBridges(4);
+        QCOMPARE(bridges.size(), 4);
+        const qint32 plan =
+            MakePlan(QStringLiteral("По порядку"), CurrentYearLimits().CurrentYear + 1, bridges.mid(0, 3));
+        TFakeWear wear;
+        const TPlanRunCounters counters =
+            EvaluatePlanList(Db(), plan, {bridges.at(2), bridges.at(0), bridges.at(3), bridges.at(2), bridges.at(1)},
+                             CurrentYearLimits().CurrentYear + 1, wear, [](const QVariant &) { return 185000.0; });
+        QCOMPARE(wear.BridgesSeen, (QList<qint32>{bridges.at(2), bridges.at(0), bridges.at(1)}));
+        QCOMPARE(counters.Calculated, 3);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Speed = 60"), {plan})
+                     .toInt(),
+                 3);
         QVERIFY(!Db()->InTransaction());
     }
 

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void statementText();
     void batchMove();
     void transactions();
+    void transactionHoldsTheMainFileOnly();
     void textFunctions_data();
     void textFunctions();
     void russianOrder();
@@ -516,6 +519,45 @@ void TestDb::transactions()
         fx.Db.ExecSQL(QStringLiteral("DELETE FROM Way"));
     }
     QCOMPARE(count(), 3);
+}
+
+// A transaction holds the main file for writing from its start, an attached file only once it is written:
+// holding both would make every commit go through a super-journal.
+void TestDb::transactionHoldsTheMainFileOnly()
+{
+    TFixture fx;
+    QDir(fx.Dir.path()).mkdir(QStringLiteral("sys"));
+    TDatabase system(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"));
+    system.Open(fx.Dir.filePath(QStringLiteral("sys")), true);
+    system.ExecScript(QStringLiteral("CREATE TABLE Kind (K_No INTEGER PRIMARY KEY)"));
+    fx.Db.AttachAlias(QStringLiteral("PSystemDB"));
+    QVERIFY(fx.Db.AttachedAliases().contains(QStringLiteral("PSystemDB")));
+    // Another program's connection, which does not wait for a lock.
+    const auto othersWrite = [](const QString &path) {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return rc;
+    };
+    fx.Db.StartTransaction();
+    QCOMPARE(othersWrite(fx.Db.FilePath()), SQLITE_BUSY);
+    QCOMPARE(othersWrite(system.FilePath()), SQLITE_OK);
+    fx.Db.ExecSQL(QStringLiteral("INSERT INTO Way VALUES (3, 'a')"));
+    fx.Db.ExecSQL(QStringLiteral("INSERT INTO PSystemDB.Kind VALUES (1)"));
+    QCOMPARE(othersWrite(system.FilePath()), SQLITE_BUSY);
+    fx.Db.Commit();
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt(), 3);
+    QCOMPARE(system.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Kind")).toInt(), 1);
+    QCOMPARE(othersWrite(system.FilePath()), SQLITE_OK);
+    // Rolled back, neither file keeps a change.
+    fx.Db.StartTransaction();
+    fx.Db.ExecSQL(QStringLiteral("DELETE FROM Way"));
+    fx.Db.ExecSQL(QStringLiteral("DELETE FROM PSystemDB.Kind"));
+    fx.Db.Rollback();
+    QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt(), 3);
+    QCOMPARE(system.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Kind")).toInt(), 1);
 }
 
 void TestDb::textFunctions_data()
