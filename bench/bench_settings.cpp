@@ -160,6 +160,10 @@ void BM_ReadLines200k(benchmark::State &state)
 {
     const QString file = LargeExport().File();
     for (auto _ : state) {
+        // The same fresh heap as the load below: first touches of returned pages are costly on some machines.
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         QFile in(file);
         in.open(QIODevice::ReadOnly);
         const QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n');
