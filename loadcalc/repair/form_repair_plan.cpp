@@ -924,8 +924,18 @@ void TFormRepairPlan::PlanWritten(qint32 planNo, bool inserted)
             Abort();
         return;
     }
-    if (!SameYear(TblRepPlan->FieldByName(QStringLiteral("RP_EvalYear"))->Value(), m_editYear))
-        ResetPlanProtocol(WorkDb(), planNo);
+    if (!SameYear(TblRepPlan->FieldByName(QStringLiteral("RP_EvalYear"))->Value(), m_editYear)) {
+        // Another copy evaluating the plan holds its protocol: the new year waits for the end of that run.
+        TDatabase *db = WorkDb();
+        const bool held = db->TableLocked(TblRPlanPrt->TableName());
+        if (!held)
+            db->LockTable(TblRPlanPrt->TableName());
+        const auto release = qScopeGuard([this, db, held] {
+            if (!held)
+                db->UnlockTable(TblRPlanPrt->TableName());
+        });
+        ResetPlanProtocol(db, planNo);
+    }
     if (name != m_editName && bridgeForm && !bridgeForm->RenameOwnedList(planNo, PlanListKind, PlanListName(name)))
         Abort();
 }

@@ -4,6 +4,7 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "loadcalc/loads/float_list.h"
 #include "loadcalc/passage/form_calc_bridges.h"
 #include "loadcalc/passage/form_pass_load.h"
@@ -11,6 +12,7 @@
 #include "loadcalc/passage/passage_data.h"
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
+#include "other_copy.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -52,6 +55,7 @@ class TestPassage : public QObject
 {
     Q_OBJECT
     QTemporaryDir *m_home = nullptr;
+    QString m_demo;
     std::unique_ptr<TVelmarodRun> m_run;
 
     static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
@@ -110,7 +114,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
     }
     void cleanup()
     {
@@ -322,6 +327,58 @@ private Q_SLOTS:
     }
 
     // ---- The calculations of the form ----
+
+    // While another copy runs a batch over a calculation, this copy can neither change its vehicle nor run a batch
+    // of it nor delete it, and writes nothing; killing that copy frees the vehicle.
+    void otherCopyBatch()
+    {
+        TAnswerer answerer;
+        Start();
+        const qint32 pldNo = MakeCalculation(3);
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("batch %1").arg(pldNo), m_home->filePath(QStringLiteral("other")),
+                               m_demo));
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        const auto failure = [](const std::function<void()> &action) {
+            try {
+                action();
+            } catch (const EDatabaseError &e) {
+                return e.Kind();
+            }
+            return TDbErrorKind::Other;
+        };
+        QCOMPARE(failure([form] { form->TblLoad->Edit(); }), TDbErrorKind::RecordLocked);
+        QVERIFY(!form->TblLoad->Editing());
+        bool shown = false;
+        SetModalRunner([&shown](QDialog *) {
+            shown = true;
+            return int(mrCancel);
+        });
+        QCOMPARE(failure([form] { form->CalcAllBridges(); }), TDbErrorKind::RecordLocked);
+        QVERIFY(!shown);
+        QCOMPARE(StateCount(pldNo, 1), 3);
+        QVERIFY(!Db()->InTransaction());
+        QCOMPARE(failure([pldNo] { DeletePassLoads(Db(), {pldNo}); }), TDbErrorKind::FileLocked);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Load WHERE Load_No = ?"), {pldNo}).toInt(), 1);
+
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        form->TblLoad->Edit();
+        QVERIFY(form->TblLoad->Editing());
+        form->TblLoad->FieldByName(QStringLiteral("Load_Name"))->SetAsString(QStringLiteral("Свободная"));
+        PostWithoutPrompt(form->TblLoad);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT Load_Name FROM Load WHERE Load_No = ?"), {pldNo}).toString(),
+                 QStringLiteral("Свободная"));
+    }
 
     // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.
     void batchFromTheFifth()
@@ -546,5 +603,63 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPassage)
+namespace {
+
+// The other copy of otherCopyBatch: the program started over the test's database, a batch begun over the
+// calculation (its vehicle held) and held in its progress dialog.
+int RunOtherCopy(const QString &task)
+{
+    if (!MakeOtherCopyHome())
+        return 2;
+    RegisterVelmarodObjectForms();
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::cerr << text.toStdString() << std::endl;
+        return int(IDYES);
+    });
+    TVelmarodRun run;
+    if (!run.Start())
+        return 3;
+    TFormMain *main = run.Main();
+    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
+        return 4;
+    const qint32 pldNo = task.section(u' ', 1).toInt();
+    QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
+    if (!folder)
+        return 5;
+    main->Tree->setCurrentItem(folder);
+    main->ApplyPendingChange();
+    QTreeWidgetItem *node = FindPassLoadNode(main->Tree, pldNo, true);
+    if (!node)
+        return 6;
+    main->Tree->setCurrentItem(node);
+    main->ApplyPendingChange();
+    auto *form = static_cast<TFormPassLoad *>(main->ObjectForm(TObjectFormKind::PassLoad));
+    form->PagesPassLoad->setCurrentWidget(form->TabBridges);
+    if (form->ShownPassLoad() != pldNo)
+        return 7;
+    SetModalRunner([](QDialog *dialog) {
+        if (qobject_cast<TFormCalcBridges *>(dialog))
+            std::exit(HoldUntilKilled());
+        return int(mrCancel);
+    });
+    form->CalcAllBridges();
+    return 8;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
+    TestPassage test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_passage.moc"

@@ -6,10 +6,12 @@
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
+#include "other_copy.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/modal.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -97,6 +100,7 @@ class TestRepairForm : public QObject
 {
     Q_OBJECT
     QTemporaryDir *m_home = nullptr;
+    QString m_demo;
     std::unique_ptr<TVelmarodRun> m_run;
     QStringList m_asked;
 
@@ -157,7 +161,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
         m_asked.clear();
         SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned) {
             m_asked << text + u'|' + caption;
@@ -400,6 +405,62 @@ private Q_SLOTS:
         QVERIFY(!Db()->InTransaction());
     }
 
+    // While another copy evaluates a plan, this copy's evaluation of it is refused with the locked message, changes
+    // no row and leaves the dialog ready to start; killing that copy frees the protocol for this one's run.
+    void otherCopyEvaluating()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Общий"), CurrentYearLimits().CurrentYear + 1, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL, "
+                                     "RPP_TotalScore = NULL WHERE RPP_RPNo = ?"),
+                      {plan});
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
+                               m_home->filePath(QStringLiteral("other")), m_demo));
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->RefreshPlans(false, plan);
+        Form()->ShowPlanBridges(plan);
+        Form()->DBGridListForRepPlan->MarkAll();
+        const QString before = TablesText();
+        TFormEvalRepairPlan dialog(Form());
+        m_asked.clear();
+        dialog.BtnStart->click();
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(DbErrorText(TDbErrorKind::FileLocked))
+                     && m_asked.first().contains(QStringLiteral("RPlanPrt")),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(TablesText(), before);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+        QVERIFY(dialog.BtnStart->isEnabled());
+        QVERIFY(dialog.BtnOptions->isEnabled());
+        QVERIFY(!dialog.Running());
+        // A new planning year, which would reset the protocol, waits for that run too.
+        QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_EvalYear", CurrentYearLimits().CurrentYear + 2); }));
+        if (table->State() != dsBrowse)
+            CancelWithoutPrompt(table);
+        QCOMPARE(TablesText(), before);
+
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        Form()->DBGridListForRepPlan->MarkAll();
+        m_asked.clear();
+        dialog.BtnStart->click();
+        QCOMPARE(m_asked, QStringList());
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 1"), {plan})
+                .toInt(),
+            0);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
     // reads "Новый план ремонта", the bridge page is hidden; its first save gives it its number and list.
     void newPlanInNeverOpenedFolder()
@@ -460,5 +521,53 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRepairForm)
+namespace {
+
+// The other copy of otherCopyEvaluating: the program started over the test's database, the plan's evaluation
+// begun (its protocol locked) and held.
+int RunOtherCopy(const QString &task)
+{
+    if (!MakeOtherCopyHome())
+        return 2;
+    RegisterVelmarodObjectForms();
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::cerr << text.toStdString() << std::endl;
+        return int(IDYES);
+    });
+    TVelmarodRun run;
+    if (!run.Start())
+        return 3;
+    TFormMain *main = run.Main();
+    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
+        return 4;
+    auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
+    const qint32 plan = task.section(u' ', 1).toInt();
+    form->TblRepPlan->Refresh();
+    if (!form->TblRepPlan->Locate(QStringLiteral("RP_No"), plan))
+        return 5;
+    QList<qint32> bridges;
+    for (const QVariantList &row : ModuleDatabase()->DbVelmarod()->SelectRows(
+             QStringLiteral("SELECT RPP_Bridge FROM RPlanPrt WHERE RPP_RPNo = ? ORDER BY 1"), {plan}))
+        bridges << row.at(0).toInt();
+    if (!form->StartEvaluation(bridges))
+        return 6;
+    return HoldUntilKilled();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
+    TestRepairForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_repair_form.moc"
