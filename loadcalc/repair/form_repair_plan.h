@@ -12,10 +12,15 @@
 #include <QString>
 
 class QMenu;
+class QPainter;
+class QRect;
 class QTabWidget;
+class QToolButton;
+class TColumnEh;
 class TDataSource;
 class TDBInpListBox;
 class TFormEvalRepairPlan;
+class TImageList;
 class TMyPageControl;
 class TQuery;
 class TRepPlanTable;
@@ -121,6 +126,9 @@ public:
     QMenu *PopupRepairPlan = nullptr;
     QMenu *PopupTabPlan = nullptr;
     QMenu *PopupTabBridges = nullptr;
+    QMenu *PopupPlanPage = nullptr;
+    QAction *ActPageHtml = nullptr;
+    QAction *ActPageExcel = nullptr;
     QAction *ActPlanFilter = nullptr;
     QAction *ActPlanHtml = nullptr;
     QAction *ActPlanExcel = nullptr;
@@ -135,10 +143,21 @@ public:
     QAction *ActFieldEdit = nullptr;
     QAction *ActFieldHelp = nullptr;
     QAction *ActFormCheck = nullptr;
+    QAction *ActProperty = nullptr;
+    // F12: the browser's form-edit popup, as the tool button "Правка формы" gives it.
+    QAction *ActFormEdit = nullptr;
+    QToolButton *BtnPopupFormEdit = nullptr;
+    // The protocol states' pictures (state - 1) of both grids' state columns.
+    TImageList *ImageRepPlanState = nullptr;
 
 private:
     void CreateDataSets();
     void CreateWidgets();
+    void CreatePlanGrid();
+    void CreateBridgeGrid();
+    bool DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column, int state);
+    // The Edit menu of level 19: the editor's commands on the page "План", the bridge commands on the other.
+    void FillEditMenu(bool bridges);
     void CreateActions();
     void PageChanged();
     qint32 CurrentPlanNo() const;
@@ -154,6 +173,7 @@ private:
     void PlanAfterCancel();
     void ApplyFilter(bool withDialog);
     void PrintPlans(bool excel);
+    void PrintBridges(bool excel);
     TPass__RepairPlan_Calculation *CurrentPlanLevel() const;
 
     TDBInpTitles m_titles;

@@ -22,6 +22,7 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
@@ -459,6 +460,72 @@ private Q_SLOTS:
                 .toInt(),
             0);
         QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
+    // On a plan the Edit menu holds the editor's commands on the page "План" and the bridge commands on the page
+    // "Список мостов", each with its help; the page "План" has its properties and the F11 and F12 keys; both
+    // state columns draw the states' pictures and the numbers are shown by their masks.
+    void planPagesMenus()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Меню"), 2030, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_Money = 14800, RPP_Damage = 25.1 WHERE RPP_RPNo = ?"),
+                      {plan});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QTreeWidgetItem *node = folder->FindChild(plan);
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlan));
+        TFormRepairPlan *form = Form();
+        const auto actions = [](QMenu *menu) {
+            QList<QAction *> list;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    list << action;
+            return list;
+        };
+        form->PageRepairPlan->setCurrentWidget(form->TabPlan);
+        QMenu *edit = Main()->MenuEdit();
+        QCOMPARE(actions(edit), actions(Main()->PopupAnyInpEdit()));
+        QVERIFY(edit->menuAction()->isEnabled());
+        QCOMPARE(edit->menuAction()->property("HelpContext").toInt(), 1012);
+        QCOMPARE(Main()->MenuForm()->menuAction()->property("HelpContext").toInt(), 1021);
+        QVERIFY(Main()->MenuForm()->actions().contains(form->ActProperty));
+        QCOMPARE(form->ActProperty->text(), QStringLiteral("Сво&йства..."));
+        QCOMPARE(form->ActFormEdit->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(form->ActFormCheck->shortcut(), QKeySequence(Qt::Key_F11));
+        for (QAction *key : {form->ActFormEdit, form->ActFormCheck}) {
+            QVERIFY(key->isVisible());
+            QVERIFY(form->TabPlan->actions().contains(key));
+            QVERIFY(!Main()->MenuForm()->actions().contains(key));
+        }
+
+        form->PageRepairPlan->setCurrentWidget(form->TabBridges);
+        QCOMPARE(actions(edit), actions(Main()->PopupAnyListBridgeEdit()));
+        QCOMPARE(edit->menuAction()->statusTip(), QStringLiteral("Команды перемещения мостов"));
+        QCOMPARE(edit->menuAction()->property("HelpContext").toInt(), 1014);
+        QVERIFY(Main()->MenuForm()->actions().contains(form->ActEvaluate));
+
+        for (TDBGridEh *grid : {form->DBGridRepairPlan, form->DBGridListForRepPlan}) {
+            TColumnEh *state = nullptr;
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                if (grid->Column(i)->ImageList)
+                    state = grid->Column(i);
+            QVERIFY(state);
+            QCOMPARE(state->ImageList, form->ImageRepPlanState);
+            // The bridge list's pictures stand in its picture column, which the settings place and size.
+            const bool pictures = GetConfig()->ShowPicture();
+            QCOMPARE(state->Width(), grid == form->DBGridRepairPlan ? 20 : pictures ? 28 : 1);
+            QCOMPARE(state->ImageList->Count(), 5);
+        }
+        QTRY_COMPARE(form->QueryList->RecordCount(), 2);
+        const QString nbsp(QChar(0x00A0));
+        QCOMPARE(form->QueryList->FieldByName(QStringLiteral("RPP_Money"))->DisplayText(),
+                 QStringLiteral("14") + nbsp + QStringLiteral("800"));
+        QCOMPARE(form->QueryList->FieldByName(QStringLiteral("RPP_Damage"))->DisplayText(), QStringLiteral("25,10"));
     }
 
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
