@@ -97,6 +97,22 @@ bool SameYear(const QVariant &a, const QVariant &b)
     return a.toInt() == b.toInt();
 }
 
+// The plans' order until a column title gives another.
+const QString DefaultPlanOrder = QStringLiteral("RP_Name, RP_No");
+
+// A sort by a column title replaces the list on the line after an "ORDER BY" line of its own.
+QStringList OrderByOnItsLines(QStringList sql)
+{
+    if (sql.isEmpty())
+        return sql;
+    const QString last = sql.constLast().trimmed();
+    if (last.startsWith(QStringLiteral("ORDER BY "), Qt::CaseInsensitive)) {
+        sql.removeLast();
+        sql << QStringLiteral("ORDER BY") << last.mid(9).trimmed();
+    }
+    return sql;
+}
+
 bool TakenName(const std::exception &error)
 {
     const auto *db = dynamic_cast<const EDatabaseError *>(&error);
@@ -138,13 +154,15 @@ void TFormRepairPlan::CreateDataSets()
     QueryRepairPlan->SetDatabaseName(MainDatabaseName());
     // The state's name is looked up outside the grouping; a date filter goes in as the third line.
     QueryRepairPlan->SetSQL(
-        {QStringLiteral("SELECT P.*, T.RP_Name AS RP_Result FROM (SELECT RP_No, RP_Name, RP_EvalYear, RP_Date, "
+        {QStringLiteral("SELECT P.*, T.RP_Result FROM (SELECT RP_No, RP_Name, RP_EvalYear, RP_Date, "
                         "RP_Money, RP_Note, COUNT(RPP_Bridge) AS BrdCount, ROUND(SUM(Cm_BridgeLength), 2) SumLength, "
                         "MIN(RPP_ProtocolState) AS RP_State"),
          QStringLiteral("FROM RepPlan LEFT JOIN RPlanPrt ON (RP_No = RPP_RPNo) "
                         "LEFT JOIN Common ON (Cm_Bridge = RPP_Bridge)"),
          QStringLiteral("GROUP BY RP_No, RP_Name, RP_EvalYear, RP_Date, RP_Money, RP_Note) P "
-                        "LEFT JOIN PSystemDB.RPState T ON (T.RP_No = P.RP_State) ORDER BY P.RP_Name, P.RP_No")});
+                        "LEFT JOIN (SELECT RP_No AS RS_No, RP_Name AS RP_Result FROM PSystemDB.RPState) T "
+                        "ON (T.RS_No = P.RP_State)"),
+         QStringLiteral("ORDER BY"), DefaultPlanOrder});
     AddRecNoFields(QueryRepairPlan);
     SourceRepairPlan = new TDataSource(this);
     SourceRepairPlan->SetDataSet(QueryRepairPlan);
@@ -178,7 +196,7 @@ void TFormRepairPlan::CreateDataSets()
     QueryList = new TQuery(this);
     QueryList->setObjectName(QStringLiteral("QueryList"));
     QueryList->SetDatabaseName(MainDatabaseName());
-    QueryList->SetSQL(PlanBridgeListSql());
+    QueryList->SetSQL(OrderByOnItsLines(PlanBridgeListSql()));
     AddRecNoFields(QueryList);
     SourceList = new TDataSource(this);
     SourceList->SetDataSet(QueryList);
@@ -434,6 +452,11 @@ void TFormRepairPlan::DetachFromBrowser()
 
 void TFormRepairPlan::DatabaseOpened()
 {
+    // The order the columns' titles were last sorted by.
+    const QString plans = BuildOrderByList(DBGridRepairPlan->Columns());
+    ReplaceOrderBy(QueryRepairPlan, plans.isEmpty() ? DefaultPlanOrder : plans);
+    const QString bridges = BuildOrderByList(DBGridListForRepPlan->Columns());
+    ReplaceOrderBy(QueryList, bridges.isEmpty() ? OrderByOnItsLines(PlanBridgeListSql()).constLast() : bridges);
     m_planListChanged = true;
     m_bridgeListChanged = true;
     if (m_titles.TableName().isEmpty()) {

@@ -4,12 +4,14 @@
 #include "loadcalc/repair/form_repair_plan.h"
 
 #include "framework/fields/my_fields.h"
+#include "framework/forms/form_any_obj.h"
 #include "loadcalc/repair/plan_columns.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/slot_guard.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -53,11 +55,15 @@ void TFormRepairPlan::CreatePlanGrid()
     state->ImageList = ImageRepPlanState;
     state->ReadOnly = true;
     DBGridRepairPlan->AddColumn(QStringLiteral("RP_Result"), QStringLiteral("Расчет|Результат"), 140);
-    // A whole date with the cell's margins at the grid's default font.
-    const int dateWidth = DBGridRepairPlan->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12;
+    // A whole date, and the budget's title, at the font the settings give the grid (a stored layout, read
+    // later, still wins).
+    ApplyTreeFontToGrid(DBGridRepairPlan);
+    const int dateWidth = DBGridRepairPlan->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
     DBGridRepairPlan->AddColumn(QStringLiteral("RP_Date"), QStringLiteral("Расчет|Дата"), std::max(dateWidth, 80))
         ->Alignment = taCenter;
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Money"), QStringLiteral("Сумма, тыс.руб."), 90)->Alignment =
+    const QString money = QStringLiteral("Сумма, тыс.руб.");
+    const int moneyWidth = DBGridRepairPlan->horizontalHeader()->fontMetrics().horizontalAdvance(money) + 16;
+    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Money"), money, std::max(moneyWidth, 90))->Alignment =
         taRightJustify;
     TColumnEh *count = DBGridRepairPlan->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мосты|Кол-во"), 60);
     count->Alignment = taRightJustify;

@@ -528,6 +528,37 @@ private Q_SLOTS:
         QCOMPARE(form->QueryList->FieldByName(QStringLiteral("RPP_Damage"))->DisplayText(), QStringLiteral("25,10"));
     }
 
+    // Every column title of both grids sorts its list, and the sort stays after the database opens again.
+    void sortsByEveryTitle()
+    {
+        const qint32 plan = MakePlan(QStringLiteral("Сортируемый"), 2030, SomeBridges(3));
+        TFormRepairPlan *form = Form();
+        form->RefreshPlans(false, plan);
+        QVERIFY(form->QueryRepairPlan->RecordCount() >= 2);
+        form->ShowPlanBridges(plan);
+        QCOMPARE(form->QueryList->RecordCount(), 3);
+        for (TDBGridEh *grid : {form->DBGridRepairPlan, form->DBGridListForRepPlan}) {
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                for (int click = 0; click < 2; ++click) {
+                    QString failure;
+                    try {
+                        form->DBGridEHTitleBtnClick(grid, i, grid->Column(i));
+                    } catch (const std::exception &e) {
+                        failure = ExceptionMessage(e);
+                    }
+                    QVERIFY2(failure.isEmpty(), qPrintable(grid->Column(i)->FieldName() + u' ' + failure));
+                    QVERIFY(grid->DataSet()->Active());
+                }
+            }
+        }
+        form->DBGridEHTitleBtnClick(form->DBGridRepairPlan, 1, form->DBGridRepairPlan->Column(1));
+        form->DatabaseClosed();
+        form->DatabaseOpened();
+        form->RefreshPlans(false, plan);
+        QVERIFY(form->QueryRepairPlan->Active());
+        QCOMPARE(form->QueryRepairPlan->FieldByName(QStringLiteral("RP_No"))->AsInteger(), plan);
+    }
+
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
     // reads "Новый план ремонта", the bridge page is hidden; its first save gives it its number and list.
     void newPlanInNeverOpenedFolder()
