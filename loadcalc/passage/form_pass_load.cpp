@@ -302,10 +302,8 @@ void TFormPassLoad::CreatePopups()
         if (Browser())
             Browser()->AddBridgesToList();
     });
-    ItemBridgesDelete = action(QStringLiteral("&Удалить..."), "ItemBridgesDelete", QKeySequence(Qt::Key_F8), [this] {
-        if (TFormBridge *bridges = FormBridge())
-            bridges->DeleteMarkedBridges(DBGridBridges, ListKind, m_shown);
-    });
+    ItemBridgesDelete = action(QStringLiteral("&Удалить..."), "ItemBridgesDelete", QKeySequence(Qt::Key_F8),
+                               [this] { DeleteMarkedBridges(); });
     ItemBridgesRefresh = action(QStringLiteral("О&бновить"), "ItemBridgesRefresh", QKeySequence(Qt::SHIFT | Qt::Key_F5),
                                 [this] { RefreshTreeNode(); });
     ItemCalcAll = action(QStringLiteral("Рассчитать &все..."), "ItemCalcAll", QKeySequence(Qt::CTRL | Qt::Key_F9),
@@ -688,12 +686,13 @@ bool TFormPassLoad::CanClipboardOp(int operation)
     if (!IsBridgeListView())
         return false;
     if (operation == coCut || operation == coCopy)
-        return CurrentBridge() >= 0;
+        return DBGridBridges->MarkedCount() > 0;
     return operation == coPaste && ClipboardBridge()->GetBridges().has_value() && !ReadOnly();
 }
 
 void TFormPassLoad::GetBridgeSource(qint32 &a, qint32 &b)
 {
+    // The source list, no road: a cut moves the bridges out of the calculation's list.
     a = -1;
     b = -1;
     if (m_shown < 0)
@@ -701,7 +700,7 @@ void TFormPassLoad::GetBridgeSource(qint32 &a, qint32 &b)
     const QVariant list = WorkDb()->SelectValue(
         QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = ? AND Lst_Object = ?"), {ListKind, m_shown});
     if (!list.isNull())
-        b = list.toInt();
+        a = list.toInt();
 }
 
 void TFormPassLoad::PasteBridges()

@@ -525,6 +525,89 @@ private Q_SLOTS:
                  QStringLiteral("расчет не выполнен"));
     }
 
+    // The calculation's list is the source of its bridges on the clipboard, which takes the marked ones only; its
+    // "Удалить..." takes the marked bridges and their protocol rows out of it.
+    void bridgesOutOfTheList()
+    {
+        TAnswerer answers;
+        Start();
+        const qint32 pldNo = MakeCalculation(4);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        qint32 source = 0;
+        qint32 road = 0;
+        form->GetBridgeSource(source, road);
+        QCOMPARE(source, list);
+        QCOMPARE(road, -1);
+        form->QueryBridges->First();
+        QVERIFY(!form->CanClipboardOp(coCopy));
+        QVERIFY(!form->CanClipboardOp(coCut));
+        form->ItemBridgesDelete->trigger();
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Не отмечено ни одного моста.|")));
+        QCOMPARE(form->QueryBridges->RecordCount(), 4);
+
+        const qint32 first = form->CurrentBridge();
+        form->DBGridBridges->SetCurrentRowMarked(true);
+        form->QueryBridges->Next();
+        const qint32 second = form->CurrentBridge();
+        form->DBGridBridges->SetCurrentRowMarked(true);
+        QVERIFY(form->CanClipboardOp(coCopy));
+        QVERIFY(form->CanClipboardOp(coCut));
+        answers.Asked.clear();
+        answers.Answers << IDYES;
+        form->ItemBridgesDelete->trigger();
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Удалить из текущего списка 2 моста?|")));
+        QCOMPARE(form->QueryBridges->RecordCount(), 2);
+        QVERIFY(!form->QueryBridges->Locate(QStringLiteral("Bridge"), first));
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge IN (?, ?)"),
+                        {list, first, second})
+                     .toInt(),
+                 0);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ?"), {pldNo}).toInt(), 2);
+    }
+
+    // Deleting calculations takes the marked ones; with none marked it says so and deletes nothing.
+    void deletesMarkedCalculations()
+    {
+        TAnswerer answers;
+        Start();
+        const qint32 pldNo = MakeCalculation(1);
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
+        QVERIFY(folder);
+        Main()->Tree->setCurrentItem(folder);
+        Main()->ApplyPendingChange();
+        TFormPassLoad *form = Form();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoads));
+        form->ReopenPassLoads(pldNo);
+        const int before = Count(Db(), QStringLiteral("PassLoad"));
+        bool aborted = false;
+        try {
+            form->DeleteCalculations();
+        } catch (const EAbort &) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(
+            QStringLiteral("Необходимо пометить удаляемые из базы данных расчеты.|Удаление расчетов")));
+        QCOMPARE(Count(Db(), QStringLiteral("PassLoad")), before);
+        QVERIFY(form->QueryPassLoad->Locate(QStringLiteral("Pld_No"), pldNo));
+        form->DBGridPassLoad->SetCurrentRowMarked(true);
+        answers.Asked.clear();
+        answers.Answers << IDYES;
+        form->DeleteCalculations();
+        QCOMPARE(Count(Db(), QStringLiteral("PassLoad")), before - 1);
+        QVERIFY(Stored(Db(), QStringLiteral("SELECT 1 FROM PassLoad WHERE Pld_No = ?"), {pldNo}).isNull());
+    }
+
     // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
     void gotoOwnerFromTheList()
     {
