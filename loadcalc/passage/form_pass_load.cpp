@@ -568,7 +568,17 @@ void TFormPassLoad::PageChanged()
     CopyPopupItems(bridges ? PopupBridges : PopupLoad, form, 0);
     form->menuAction()->setEnabled(true);
     form->setEnabled(true);
-    form->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
+    form->menuAction()->setProperty("HelpContext", 1021);
+    // The Edit menu: the vehicle editor's commands, or the bridge commands of lists.
+    if (QMenu *edit = GetEditMenu(); edit && Browser()) {
+        ClearMenuItems(edit, 0);
+        CopyPopupItems(bridges ? Browser()->PopupAnyListBridgeEdit() : GetEditorPopup(), edit, 0);
+        if (bridges)
+            edit->menuAction()->setStatusTip(QStringLiteral("Команды перемещения мостов"));
+        edit->setEnabled(true);
+        edit->menuAction()->setEnabled(true);
+        edit->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
+    }
     ActObjectNextLevel->setEnabled(bridges && CurrentBridge() >= 0);
     // F7 and F8 are the page's own there: the calculations' create and delete would make them ambiguous.
     ActObjectInsert->setEnabled(!bridges && !ReadOnly());

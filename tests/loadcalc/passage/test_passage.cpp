@@ -540,6 +540,22 @@ private Q_SLOTS:
             Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
                    {pldNo})
                 .toInt();
+        // The Edit menu of the page holds the bridge commands of lists, the vehicle's page the editor's.
+        const auto actions = [](QMenu *menu) {
+            QList<QAction *> list;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    list << action;
+            return list;
+        };
+        QCOMPARE(actions(Main()->MenuEdit()), actions(Main()->PopupAnyListBridgeEdit()));
+        QCOMPARE(Main()->MenuEdit()->menuAction()->property("HelpContext").toInt(), 1014);
+        QCOMPARE(Main()->MenuEdit()->menuAction()->statusTip(), QStringLiteral("Команды перемещения мостов"));
+        form->PagesPassLoad->setCurrentWidget(form->TabLoad);
+        QCOMPARE(actions(Main()->MenuEdit()), actions(Main()->PopupAnyInpEdit()));
+        QCOMPARE(Main()->MenuEdit()->menuAction()->property("HelpContext").toInt(), 1012);
+        QCOMPARE(Main()->MenuForm()->menuAction()->property("HelpContext").toInt(), 1021);
+        form->PagesPassLoad->setCurrentWidget(form->TabBridges);
         qint32 source = 0;
         qint32 road = 0;
         form->GetBridgeSource(source, road);
