@@ -342,10 +342,16 @@ void TFormPassLoad::CreateGrids()
     DBGridPassLoad->SetDataSource(SourcePassLoad);
     DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
     DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"), 200);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Date"), QStringLiteral("Расчет|Дата"), 80);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_State"), QStringLiteral("Расчет|Результат"), 24)->ImageList =
-        m_stateImages;
-    DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"), 140);
+    // A whole date at the font the settings give the grid (a stored layout, read later, still wins).
+    ApplyTreeFontToGrid(DBGridPassLoad);
+    const int dateWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Date"), QStringLiteral("Расчет|Дата"), std::max(dateWidth, 80))
+        ->Alignment = taCenter;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_State"), QStringLiteral("Расчет| "), 24)->ImageList = m_stateImages;
+    // The longest state text shown whole.
+    const int resultWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("нет исходных данных")) + 16;
+    DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"),
+                              std::max(resultWidth, 140));
     DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"), 160);
     DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"), 70)->Alignment =
         taRightJustify;
@@ -371,9 +377,10 @@ void TFormPassLoad::CreateGrids()
     DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 60)->Alignment = taCenter;
     DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
     DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Проектные нагрузки"), 90);
-    DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral("Результат расчета"), 24)->ImageList =
-        m_stateImages;
-    DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"), 140);
+    DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
+    ApplyTreeFontToGrid(DBGridBridges);
+    DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),
+                             std::max(resultWidth, 140));
     DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"), 100);
     BindGrid(DBGridBridges, gbSorting);
 
