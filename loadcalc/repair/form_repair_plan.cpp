@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
@@ -166,7 +167,10 @@ void TFormRepairPlan::CreateDataSets()
     AddRecNoFields(QueryRepairPlan);
     SourceRepairPlan = new TDataSource(this);
     SourceRepairPlan->SetDataSet(QueryRepairPlan);
-    SourceRepairPlan->OnDataChange.Set(this, [this](TDataSource *, TField *) { UpdateActions(); });
+    SourceRepairPlan->OnDataChange.Set(this, [this](TDataSource *, TField *) {
+        UpdateActions();
+        UpdateCounter();
+    });
 
     TblRepPlan = new TRepPlanTable(this);
     TblRepPlan->setObjectName(QStringLiteral("TblRepPlan"));
@@ -376,6 +380,10 @@ void TFormRepairPlan::CreateWidgets()
     PanelRepairPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelRepairPlan"),
                                     {ActObjectPrevLevel, ActObjectNextLevel, ActObjectInsert, ActObjectDelete,
                                      DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
+    DBTextNums = new QLabel(PanelRepairPlan);
+    DBTextNums->setObjectName(QStringLiteral("DBTextNums"));
+    static_cast<QHBoxLayout *>(PanelRepairPlan->layout())
+        ->insertWidget(PanelRepairPlan->layout()->count() - 1, DBTextNums);
     PanelTabPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelTabPlan"),
                                  {ActObjectPrevLevel, ActObjectPost, ActObjectCancel, ActPlanRefresh});
     BtnPopupFormEdit = new QToolButton(PanelTabPlan);
@@ -494,6 +502,7 @@ void TFormRepairPlan::ActivateView(quint8 viewKind)
         PageChanged();
     RestoreEditMenu();
     if (viewKind == lcRepairPlans) {
+        UpdateNavigationActions(SourceRepairPlan);
         SetBrowserPopupMenu(PopupRepairPlan);
         CopyPopupItems(PopupRepairPlan, GetObjectMenu(), 0);
     } else if (viewKind == lcRepairPlan) {
@@ -712,6 +721,12 @@ void TFormRepairPlan::UpdateActions()
     ActPageExcel->setEnabled(bridges && IsBridgeListView());
     ActBridgesAdd->setEnabled(!ReadOnly() && CurrentPlanNo() >= 0);
     ActPlanFilter->setChecked(!m_filterLine.isEmpty());
+}
+
+void TFormRepairPlan::UpdateCounter()
+{
+    const bool open = QueryRepairPlan->Active() && !QueryRepairPlan->IsEmpty();
+    DBTextNums->setText(open ? QueryRepairPlan->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }
 
 void TFormRepairPlan::Print()

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+class QLabel;
 class QMenu;
 class QPainter;
 class QRect;
@@ -111,6 +112,8 @@ public:
     TDataSource *SourceRepairPlan = nullptr;
     TDBGridEh *DBGridRepairPlan = nullptr;
     QWidget *PanelRepairPlan = nullptr;
+    // The record counter of the plans' tool panel: "<number> (<count>)".
+    QLabel *DBTextNums = nullptr;
     TRepPlanTable *TblRepPlan = nullptr;
     TDataSource *SourceRepPlan = nullptr;
     TTable *TblRPlanPrt = nullptr;
@@ -160,6 +163,7 @@ private:
     void FillEditMenu(bool bridges);
     void CreateActions();
     void PageChanged();
+    void UpdateCounter();
     qint32 CurrentPlanNo() const;
     qint32 CurrentBridge() const;
     bool OnPlanLevel() const;

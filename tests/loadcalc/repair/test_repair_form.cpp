@@ -26,6 +26,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -557,6 +558,28 @@ private Q_SLOTS:
         form->RefreshPlans(false, plan);
         QVERIFY(form->QueryRepairPlan->Active());
         QCOMPARE(form->QueryRepairPlan->FieldByName(QStringLiteral("RP_No"))->AsInteger(), plan);
+    }
+
+    // On the plans the tool panel's record buttons move through the plans, its counter following.
+    void plansRecordButtons()
+    {
+        MakePlan(QStringLiteral("Первый для перехода"), 2030, {});
+        MakePlan(QStringLiteral("Второй для перехода"), 2030, {});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        Main()->Tree->setCurrentItem(folder->Node());
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlans));
+        TFormRepairPlan *form = Form();
+        const int count = form->QueryRepairPlan->RecordCount();
+        QVERIFY(count >= 3);
+        form->DataSetFirst->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), 1);
+        form->DataSetNext->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), 2);
+        QCOMPARE(form->DBTextNums->text(), QStringLiteral("2 (%1)").arg(count));
+        form->DataSetLast->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), count);
     }
 
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
