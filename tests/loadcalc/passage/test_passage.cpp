@@ -20,8 +20,10 @@
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
 #include "passport/navigator/record_nodes.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
@@ -622,6 +624,33 @@ private Q_SLOTS:
         form->DeleteCalculations();
         QCOMPARE(Count(Db(), QStringLiteral("PassLoad")), before - 1);
         QVERIFY(Stored(Db(), QStringLiteral("SELECT 1 FROM PassLoad WHERE Pld_No = ?"), {pldNo}).isNull());
+    }
+
+    // Every column title of both grids sorts its list.
+    void sortsByEveryTitle()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(3);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->ReopenPassLoads(pldNo);
+        for (TDBGridEh *grid : {form->DBGridPassLoad, form->DBGridBridges}) {
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                for (int click = 0; click < 2; ++click) {
+                    QString failure;
+                    try {
+                        form->DBGridEHTitleBtnClick(grid, i, grid->Column(i));
+                    } catch (const std::exception &e) {
+                        failure = ExceptionMessage(e);
+                    }
+                    QVERIFY2(failure.isEmpty(), qPrintable(grid->Column(i)->FieldName() + u' ' + failure));
+                    QVERIFY(grid->DataSet()->Active());
+                }
+            }
+        }
+        QCOMPARE(form->QueryBridges->RecordCount(), 3);
     }
 
     // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
