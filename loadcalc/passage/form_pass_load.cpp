@@ -302,10 +302,8 @@ void TFormPassLoad::CreatePopups()
         if (Browser())
             Browser()->AddBridgesToList();
     });
-    ItemBridgesDelete = action(QStringLiteral("&Удалить..."), "ItemBridgesDelete", QKeySequence(Qt::Key_F8), [this] {
-        if (TFormBridge *bridges = FormBridge())
-            bridges->DeleteMarkedBridges(DBGridBridges, ListKind, m_shown);
-    });
+    ItemBridgesDelete = action(QStringLiteral("&Удалить..."), "ItemBridgesDelete", QKeySequence(Qt::Key_F8),
+                               [this] { DeleteMarkedBridges(); });
     ItemBridgesRefresh = action(QStringLiteral("О&бновить"), "ItemBridgesRefresh", QKeySequence(Qt::SHIFT | Qt::Key_F5),
                                 [this] { RefreshTreeNode(); });
     ItemCalcAll = action(QStringLiteral("Рассчитать &все..."), "ItemCalcAll", QKeySequence(Qt::CTRL | Qt::Key_F9),
@@ -344,10 +342,16 @@ void TFormPassLoad::CreateGrids()
     DBGridPassLoad->SetDataSource(SourcePassLoad);
     DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
     DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"), 200);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Date"), QStringLiteral("Расчет|Дата"), 80);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_State"), QStringLiteral("Расчет|Результат"), 24)->ImageList =
-        m_stateImages;
-    DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"), 140);
+    // A whole date at the font the settings give the grid (a stored layout, read later, still wins).
+    ApplyTreeFontToGrid(DBGridPassLoad);
+    const int dateWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Date"), QStringLiteral("Расчет|Дата"), std::max(dateWidth, 80))
+        ->Alignment = taCenter;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_State"), QStringLiteral("Расчет| "), 24)->ImageList = m_stateImages;
+    // The longest state text shown whole.
+    const int resultWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("нет исходных данных")) + 16;
+    DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"),
+                              std::max(resultWidth, 140));
     DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"), 160);
     DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"), 70)->Alignment =
         taRightJustify;
@@ -373,9 +377,10 @@ void TFormPassLoad::CreateGrids()
     DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 60)->Alignment = taCenter;
     DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
     DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Проектные нагрузки"), 90);
-    DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral("Результат расчета"), 24)->ImageList =
-        m_stateImages;
-    DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"), 140);
+    DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
+    ApplyTreeFontToGrid(DBGridBridges);
+    DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),
+                             std::max(resultWidth, 140));
     DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"), 100);
     BindGrid(DBGridBridges, gbSorting);
 
@@ -570,7 +575,17 @@ void TFormPassLoad::PageChanged()
     CopyPopupItems(bridges ? PopupBridges : PopupLoad, form, 0);
     form->menuAction()->setEnabled(true);
     form->setEnabled(true);
-    form->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
+    form->menuAction()->setProperty("HelpContext", 1021);
+    // The Edit menu: the vehicle editor's commands, or the bridge commands of lists.
+    if (QMenu *edit = GetEditMenu(); edit && Browser()) {
+        ClearMenuItems(edit, 0);
+        CopyPopupItems(bridges ? Browser()->PopupAnyListBridgeEdit() : GetEditorPopup(), edit, 0);
+        if (bridges)
+            edit->menuAction()->setStatusTip(QStringLiteral("Команды перемещения мостов"));
+        edit->setEnabled(true);
+        edit->menuAction()->setEnabled(true);
+        edit->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
+    }
     ActObjectNextLevel->setEnabled(bridges && CurrentBridge() >= 0);
     // F7 and F8 are the page's own there: the calculations' create and delete would make them ambiguous.
     ActObjectInsert->setEnabled(!bridges && !ReadOnly());
@@ -688,12 +703,13 @@ bool TFormPassLoad::CanClipboardOp(int operation)
     if (!IsBridgeListView())
         return false;
     if (operation == coCut || operation == coCopy)
-        return CurrentBridge() >= 0;
+        return DBGridBridges->MarkedCount() > 0;
     return operation == coPaste && ClipboardBridge()->GetBridges().has_value() && !ReadOnly();
 }
 
 void TFormPassLoad::GetBridgeSource(qint32 &a, qint32 &b)
 {
+    // The source list, no road: a cut moves the bridges out of the calculation's list.
     a = -1;
     b = -1;
     if (m_shown < 0)
@@ -701,7 +717,7 @@ void TFormPassLoad::GetBridgeSource(qint32 &a, qint32 &b)
     const QVariant list = WorkDb()->SelectValue(
         QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = ? AND Lst_Object = ?"), {ListKind, m_shown});
     if (!list.isNull())
-        b = list.toInt();
+        a = list.toInt();
 }
 
 void TFormPassLoad::PasteBridges()

@@ -98,6 +98,8 @@ public:
     void CreateCalculation();
     void EditCalculation();
     void DeleteCalculations();
+    // The marked bridges out of the calculation's list, their protocol rows with them.
+    void DeleteMarkedBridges();
     void FilterCalculations();
     // F9: the current bridge; with `withLog` (or Shift and Ctrl held) the calculation log is written.
     void CalcOneBridge(bool withLog);

@@ -238,10 +238,8 @@ void TFormPassLoad::DeleteCalculations()
 {
     if (ReadOnly() || CurrentPassLoad() < 0)
         return;
-    QList<qint32> numbers = GetMarkedIds(DBGridPassLoad);
-    if (numbers.isEmpty())
-        numbers << CurrentPassLoad();
-    const int count = int(numbers.size());
+    const int count = RequireMarkedRows(DBGridPassLoad, 3);
+    const QList<qint32> numbers = GetMarkedIds(DBGridPassLoad);
     const QString question =
         QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ")
         + Format(QStringLiteral("из базы данных %d %s?"), {count, PluralNoun(QStringLiteral("расчет"), count)});
@@ -266,6 +264,39 @@ void TFormPassLoad::DeleteCalculations()
     ReopenPassLoads(neighbour);
     if (Browser())
         Browser()->RefreshCaption();
+}
+
+void TFormPassLoad::DeleteMarkedBridges()
+{
+    if (ReadOnly() || m_shown < 0 || !IsBridgeListView())
+        return;
+    const QList<qint32> ids = GetMarkedIds(DBGridBridges);
+    const QString caption = QStringLiteral("Удаление мостов из списка");
+    if (ids.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Не отмечено ни одного моста."), caption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const int count = int(ids.size());
+    if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"),
+                              {count, PluralNoun(QStringLiteral("мост"), count)}),
+                       caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        != IDYES)
+        return;
+    TFormBridge *bridges = FormBridge();
+    if (!bridges || !Browser())
+        Abort();
+    int kind = ListKind;
+    qint32 id = m_shown;
+    QString name;
+    qint32 listNo = -1;
+    bridges->LocateBridgeList(kind, id, name, listNo);
+    if (listNo < 0)
+        Abort();
+    StepOffCurrentRecord(QueryBridges);
+    const qint32 stay = CurrentBridge();
+    Browser()->RemoveBridgesFromList(listNo, ListKind, ids, m_shown);
+    m_listChanged = true;
+    ReopenBridges(ids.contains(stay) ? -1 : stay);
 }
 
 // ---- The date filter ----

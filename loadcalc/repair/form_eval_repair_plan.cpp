@@ -105,12 +105,17 @@ void TFormEvalRepairPlan::BtnStartClick()
         else
             m_plan->RefreshBridgeList(current);
     });
-    if (!m_plan->StartEvaluation(bridges)) {
-        // Nothing was done: the run may be started again once the plan is right.
-        BtnStart->setEnabled(true);
-        BtnOptions->setEnabled(true);
-        ProgressBar->hide();
-        return;
+    {
+        // A refused start (the plan's year, the protocol another copy evaluates) did nothing: the run may be
+        // started again once the plan is right or the protocol free.
+        auto ready = qScopeGuard([this] {
+            BtnStart->setEnabled(true);
+            BtnOptions->setEnabled(true);
+            ProgressBar->hide();
+        });
+        if (!m_plan->StartEvaluation(bridges))
+            return;
+        ready.dismiss();
     }
     started = true;
     m_running = true;

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
@@ -97,6 +98,22 @@ bool SameYear(const QVariant &a, const QVariant &b)
     return a.toInt() == b.toInt();
 }
 
+// The plans' order until a column title gives another.
+const QString DefaultPlanOrder = QStringLiteral("RP_Name, RP_No");
+
+// A sort by a column title replaces the list on the line after an "ORDER BY" line of its own.
+QStringList OrderByOnItsLines(QStringList sql)
+{
+    if (sql.isEmpty())
+        return sql;
+    const QString last = sql.constLast().trimmed();
+    if (last.startsWith(QStringLiteral("ORDER BY "), Qt::CaseInsensitive)) {
+        sql.removeLast();
+        sql << QStringLiteral("ORDER BY") << last.mid(9).trimmed();
+    }
+    return sql;
+}
+
 bool TakenName(const std::exception &error)
 {
     const auto *db = dynamic_cast<const EDatabaseError *>(&error);
@@ -138,17 +155,22 @@ void TFormRepairPlan::CreateDataSets()
     QueryRepairPlan->SetDatabaseName(MainDatabaseName());
     // The state's name is looked up outside the grouping; a date filter goes in as the third line.
     QueryRepairPlan->SetSQL(
-        {QStringLiteral("SELECT P.*, T.RP_Name AS RP_Result FROM (SELECT RP_No, RP_Name, RP_EvalYear, RP_Date, "
+        {QStringLiteral("SELECT P.*, T.RP_Result FROM (SELECT RP_No, RP_Name, RP_EvalYear, RP_Date, "
                         "RP_Money, RP_Note, COUNT(RPP_Bridge) AS BrdCount, ROUND(SUM(Cm_BridgeLength), 2) SumLength, "
                         "MIN(RPP_ProtocolState) AS RP_State"),
          QStringLiteral("FROM RepPlan LEFT JOIN RPlanPrt ON (RP_No = RPP_RPNo) "
                         "LEFT JOIN Common ON (Cm_Bridge = RPP_Bridge)"),
          QStringLiteral("GROUP BY RP_No, RP_Name, RP_EvalYear, RP_Date, RP_Money, RP_Note) P "
-                        "LEFT JOIN PSystemDB.RPState T ON (T.RP_No = P.RP_State) ORDER BY P.RP_Name, P.RP_No")});
+                        "LEFT JOIN (SELECT RP_No AS RS_No, RP_Name AS RP_Result FROM PSystemDB.RPState) T "
+                        "ON (T.RS_No = P.RP_State)"),
+         QStringLiteral("ORDER BY"), DefaultPlanOrder});
     AddRecNoFields(QueryRepairPlan);
     SourceRepairPlan = new TDataSource(this);
     SourceRepairPlan->SetDataSet(QueryRepairPlan);
-    SourceRepairPlan->OnDataChange.Set(this, [this](TDataSource *, TField *) { UpdateActions(); });
+    SourceRepairPlan->OnDataChange.Set(this, [this](TDataSource *, TField *) {
+        UpdateActions();
+        UpdateCounter();
+    });
 
     TblRepPlan = new TRepPlanTable(this);
     TblRepPlan->setObjectName(QStringLiteral("TblRepPlan"));
@@ -178,7 +200,7 @@ void TFormRepairPlan::CreateDataSets()
     QueryList = new TQuery(this);
     QueryList->setObjectName(QStringLiteral("QueryList"));
     QueryList->SetDatabaseName(MainDatabaseName());
-    QueryList->SetSQL(PlanBridgeListSql());
+    QueryList->SetSQL(OrderByOnItsLines(PlanBridgeListSql()));
     AddRecNoFields(QueryList);
     SourceList = new TDataSource(this);
     SourceList->SetDataSet(QueryList);
@@ -256,14 +278,26 @@ void TFormRepairPlan::CreateActions()
     PopupRepairPlan->addAction(ActPlanExcel);
 
     ActFieldEdit = NewAction(this, QStringLiteral("Изменить поле..."), QKeySequence(Qt::Key_F4));
+    ActFieldEdit->setStatusTip(QStringLiteral("Редактирование поля с помощью диалога"));
+    ActFieldEdit->setProperty("HelpContext", 5550);
     ActFieldHelp = NewAction(this, QStringLiteral("&Справка по полю..."));
-    ActFormCheck = NewAction(this, QStringLiteral("Проверка данных формы"), QKeySequence(Qt::Key_F11));
-    ActFormCheck->setVisible(false);
-    for (QAction *action : {ActFieldEdit, ActFormCheck})
+    ActFieldHelp->setStatusTip(QStringLiteral("Получение информации о выбранном поле"));
+    ActFieldHelp->setProperty("HelpContext", 5555);
+    ActProperty = NewAction(this, QStringLiteral("Сво&йства..."));
+    ActProperty->setStatusTip(QStringLiteral("Задание параметров редактора данных"));
+    ActProperty->setProperty("HelpContext", 5565);
+    ActFormCheck = NewAction(this, QStringLiteral("Контроль данных"), QKeySequence(Qt::Key_F11));
+    ActFormEdit = NewAction(this, QStringLiteral("Правка формы"), QKeySequence(Qt::Key_F12));
+    for (QAction *action : {ActFieldEdit, ActFormCheck, ActFormEdit})
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ConnectGuarded(ActFieldEdit, &QAction::triggered, this, [this] { DBInpRepairPlan->EditLookup(); });
+    ConnectGuarded(ActFieldEdit, &QAction::triggered, this, [this] { DBInpRepairPlan->CallFieldTools(); });
     ConnectGuarded(ActFieldHelp, &QAction::triggered, this, [this] { HelpOnField(); });
+    ConnectGuarded(ActProperty, &QAction::triggered, this, [this] { ItemPopEditFormPropertyClick(); });
     ConnectGuarded(ActFormCheck, &QAction::triggered, this, [this] { ItemFormEditCheckClick(); });
+    ConnectGuarded(ActFormEdit, &QAction::triggered, this, [this] {
+        if (OnPlanLevel() && !OnBridgePage())
+            BtnPopupForm0EditClick(BtnPopupFormEdit);
+    });
 
     PopupTabPlan = new QMenu(this);
     PopupTabPlan->setObjectName(QStringLiteral("PopupTabPlan"));
@@ -272,10 +306,26 @@ void TFormRepairPlan::CreateActions()
     PopupTabPlan->addSeparator();
     PopupTabPlan->addAction(ActFieldEdit);
     PopupTabPlan->addAction(ActFieldHelp);
-    PopupTabPlan->addAction(ActPlanRefresh);
-    PopupTabPlan->addAction(ActFormCheck);
     PopupTabPlan->addSeparator();
-    PopupTabPlan->addAction(ActObjectPrevLevel);
+    PopupTabPlan->addAction(ActPlanRefresh);
+    PopupTabPlan->addSeparator();
+    PopupTabPlan->addAction(ActProperty);
+    connect(PopupTabPlan, &QMenu::aboutToShow, this,
+            [this] { UpdateFieldToolItem(DBInpRepairPlan, ActFieldEdit, PopupTabPlan); });
+    // F4 reaches the field tools again after the menu.
+    connect(PopupTabPlan, &QMenu::aboutToHide, this, [this] { ActFieldEdit->setEnabled(true); });
+
+    // The level's own popup: the level up and the documents of the page shown.
+    PopupPlanPage = new QMenu(this);
+    PopupPlanPage->setObjectName(QStringLiteral("PopupPlanPage"));
+    PopupPlanPage->addAction(ActObjectPrevLevel);
+    PopupPlanPage->addSeparator();
+    ActPageHtml = NewAction(this, QStringLiteral("Документ &HTML..."));
+    ActPageExcel = NewAction(this, QStringLiteral("Документ Microsoft &Excel..."));
+    PopupPlanPage->addAction(ActPageHtml);
+    PopupPlanPage->addAction(ActPageExcel);
+    ConnectGuarded(ActPageHtml, &QAction::triggered, this, [this] { PrintBridges(false); });
+    ConnectGuarded(ActPageExcel, &QAction::triggered, this, [this] { PrintBridges(true); });
 
     PopupTabBridges = new QMenu(this);
     PopupTabBridges->setObjectName(QStringLiteral("PopupTabBridges"));
@@ -294,38 +344,7 @@ void TFormRepairPlan::CreateActions()
 
 void TFormRepairPlan::CreateWidgets()
 {
-    DBGridRepairPlan = new TDBGridEh(this);
-    DBGridRepairPlan->setObjectName(QStringLiteral("DBGridRepairPlan"));
-    DBGridRepairPlan->SetReadOnly(true);
-    DBGridRepairPlan->SetRowSelect(true);
-    DBGridRepairPlan->SetMultiSelect(true);
-    DBGridRepairPlan->SetRowLines(3);
-    DBGridRepairPlan->SetFooterRowCount(1);
-    DBGridRepairPlan->SetDataSource(SourceRepairPlan);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Name"), QStringLiteral("План|Название"), 200);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_EvalYear"), QStringLiteral("План|Год"), 50);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_State"), QStringLiteral("Расчет| "), 24);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Result"), QStringLiteral("Расчет|Результат"), 140);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Date"), QStringLiteral("Расчет|Дата"), 80);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Money"), QStringLiteral("Сумма, тыс.руб."), 90)->Alignment =
-        taRightJustify;
-    TColumnEh *count = DBGridRepairPlan->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мосты|Кол-во"), 60);
-    count->Alignment = taRightJustify;
-    count->Footer.ValueType = fvtSum;
-    TColumnEh *length = DBGridRepairPlan->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина,м"), 70);
-    length->Alignment = taRightJustify;
-    length->Footer.ValueType = fvtSum;
-    length->Footer.DisplayFormat = QStringLiteral("#,##0.00");
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Note"), QStringLiteral("Примечание"), 200);
-    BindGrid(DBGridRepairPlan, gbSorting);
-    DBGridRepairPlan->hide();
-    DBGridRepairPlan->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
-    DBGridRepairPlan->OnKeyDown.Set(
-        this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) { handled = KeyDownNextPrevLevel(event->key()); });
-    DBGridRepairPlan->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridRepairPlan, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupRepairPlan->popup(DBGridRepairPlan->viewport()->mapToGlobal(pos)); });
+    CreatePlanGrid();
 
     PageRepairPlan = new TMyPageControl(this);
     PageRepairPlan->setObjectName(QStringLiteral("PageRepairPlan"));
@@ -347,68 +366,35 @@ void TFormRepairPlan::CreateWidgets()
     TabBridges->setProperty("Tag", 1);
     auto *bridgesLayout = new QVBoxLayout(TabBridges);
     bridgesLayout->setContentsMargins(0, 0, 0, 0);
-    DBGridListForRepPlan = new TDBGridEh(TabBridges);
-    DBGridListForRepPlan->setObjectName(QStringLiteral("DBGridListForRepPlan"));
-    DBGridListForRepPlan->SetReadOnly(true);
-    DBGridListForRepPlan->SetRowSelect(true);
-    DBGridListForRepPlan->SetMultiSelect(true);
-    DBGridListForRepPlan->SetRowLines(2);
-    DBGridListForRepPlan->SetFooterRowCount(1);
-    DBGridListForRepPlan->SetDataSource(SourceList);
-    struct TCol
-    {
-        const char *Field;
-        const char *Title;
-        int Width;
-        bool Sum;
-    };
-    static const TCol columns[] = {
-        {"RecNo", "№ п/п", 50, false},
-        {"RP_No", " ", 24, false},
-        {"RP_Name", "Результат расчета", 130, false},
-        {"Way_Name", "Дорога", 150, false},
-        {"Cm_Kilometer", "Километр", 70, false},
-        {"Cm_Name", "Сооружение", 180, false},
-        {"Cm_BridgeLength", "Длина, м", 70, true},
-        {"St_Estimation", "Состояние", 70, false},
-        {"St_Damage", "Износ, %", 60, false},
-        {"Pwr_Name", "Проектные нагрузки", 90, false},
-        {"RPP_Speed", "Данные на год планирования|V, км/час", 70, false},
-        {"RPP_VolumeOfTraffic", "Данные на год планирования|Интенсивность, а/с", 90, false},
-        {"RPP_Damage", "Данные на год планирования|Износ, %", 60, false},
-        {"Ac_Name", "Данные на год планирования|Требуемая операция", 120, false},
-        {"RPP_Money", "Данные на год планирования|Стоимость, тыс.руб.", 90, true},
-        {"RPP_TotalScore", "Баллы|Суммарный", 70, false},
-        {"RPP_TonnageScore", "Баллы|Грузоподъемность", 70, false},
-        {"RPP_AgeScore", "Баллы|Возраст", 60, false},
-        {"RPP_DamageScore", "Баллы|Износ", 60, false},
-        {"RPP_SpeedScore", "Баллы|Скорость", 60, false},
-    };
-    for (const TCol &c : columns) {
-        TColumnEh *column =
-            DBGridListForRepPlan->AddColumn(QLatin1String(c.Field), QString::fromUtf8(c.Title), c.Width);
-        if (c.Sum) {
-            column->Alignment = taRightJustify;
-            column->Footer.ValueType = fvtSum;
-        }
-    }
-    BindGrid(DBGridListForRepPlan, gbSorting | gbStateColors);
+    CreateBridgeGrid();
     bridgesLayout->addWidget(DBGridListForRepPlan);
-    DBGridListForRepPlan->OnDblClick.Set(this, [this](TDBGridEh *) { Guard(this, [this] { GotoListClick(); }); });
-    DBGridListForRepPlan->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridListForRepPlan, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupTabBridges->popup(DBGridListForRepPlan->viewport()->mapToGlobal(pos)); });
     PageRepairPlan->addTab(TabBridges, QStringLiteral("Список мостов"));
     PageRepairPlan->hide();
     connect(PageRepairPlan, &QTabWidget::currentChanged, this, [this] { Guard(this, [this] { PageChanged(); }); });
     for (QWidget *page : {TabPlan, TabBridges})
         page->addActions(page == TabPlan ? PopupTabPlan->actions() : PopupTabBridges->actions());
+    // The data check and the form-edit popup stay out of the menus (a hidden action would take no keys): the
+    // page holds them for their keys.
+    TabPlan->addActions({ActFormCheck, ActFormEdit});
 
     PanelRepairPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelRepairPlan"),
                                     {ActObjectPrevLevel, ActObjectNextLevel, ActObjectInsert, ActObjectDelete,
                                      DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
+    DBTextNums = new QLabel(PanelRepairPlan);
+    DBTextNums->setObjectName(QStringLiteral("DBTextNums"));
+    static_cast<QHBoxLayout *>(PanelRepairPlan->layout())
+        ->insertWidget(PanelRepairPlan->layout()->count() - 1, DBTextNums);
     PanelTabPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelTabPlan"),
                                  {ActObjectPrevLevel, ActObjectPost, ActObjectCancel, ActPlanRefresh});
+    BtnPopupFormEdit = new QToolButton(PanelTabPlan);
+    BtnPopupFormEdit->setObjectName(QStringLiteral("ToolBtnPopupFormEdit"));
+    BtnPopupFormEdit->setText(QStringLiteral("Правка формы"));
+    BtnPopupFormEdit->setToolTip(QStringLiteral("Правка формы"));
+    BtnPopupFormEdit->setIcon(ActObjectEdit->icon());
+    BtnPopupFormEdit->setAutoRaise(true);
+    static_cast<QHBoxLayout *>(PanelTabPlan->layout())
+        ->insertWidget(PanelTabPlan->layout()->count() - 1, BtnPopupFormEdit);
+    ConnectGuarded(BtnPopupFormEdit, &QToolButton::clicked, this, [this] { BtnPopupForm0EditClick(BtnPopupFormEdit); });
     PanelTabBridges =
         MakeToolPanel(ContainerForPanels, QStringLiteral("PanelTabBridges"),
                       {ActObjectPrevLevel, ActEvaluate, ActSumUp, ActBridgesAdd, ActBridgesDelete, ActGotoList});
@@ -474,6 +460,11 @@ void TFormRepairPlan::DetachFromBrowser()
 
 void TFormRepairPlan::DatabaseOpened()
 {
+    // The order the columns' titles were last sorted by.
+    const QString plans = BuildOrderByList(DBGridRepairPlan->Columns());
+    ReplaceOrderBy(QueryRepairPlan, plans.isEmpty() ? DefaultPlanOrder : plans);
+    const QString bridges = BuildOrderByList(DBGridListForRepPlan->Columns());
+    ReplaceOrderBy(QueryList, bridges.isEmpty() ? OrderByOnItsLines(PlanBridgeListSql()).constLast() : bridges);
     m_planListChanged = true;
     m_bridgeListChanged = true;
     if (m_titles.TableName().isEmpty()) {
@@ -511,15 +502,16 @@ void TFormRepairPlan::ActivateView(quint8 viewKind)
         PageChanged();
     RestoreEditMenu();
     if (viewKind == lcRepairPlans) {
+        UpdateNavigationActions(SourceRepairPlan);
         SetBrowserPopupMenu(PopupRepairPlan);
         CopyPopupItems(PopupRepairPlan, GetObjectMenu(), 0);
     } else if (viewKind == lcRepairPlan) {
-        QMenu *popup = OnBridgePage() ? PopupTabBridges : PopupTabPlan;
-        SetBrowserPopupMenu(popup);
-        CopyPopupItems(popup, GetObjectMenu(), 0);
+        SetBrowserPopupMenu(PopupPlanPage);
+        CopyPopupItems(PopupPlanPage, GetObjectMenu(), 0);
         if (QMenu *form = GetFormMenu()) {
             form->setEnabled(true);
-            form->setProperty("HelpContext", 1021);
+            form->menuAction()->setEnabled(true);
+            form->menuAction()->setProperty("HelpContext", 1021);
         }
     }
     UpdateActions();
@@ -529,13 +521,39 @@ void TFormRepairPlan::PrepareEditMenu()
 {
     TFormAnyObj::PrepareEditMenu();
     UpdateActions();
+    if (GetViewKind() == lcRepairPlans) {
+        SyncPopupItems(PopupRepairPlan, GetObjectMenu(), 0);
+    } else if (OnPlanLevel()) {
+        SyncPopupItems(PopupPlanPage, GetObjectMenu(), 0);
+        if (!OnBridgePage())
+            UpdateFieldToolItem(DBInpRepairPlan, ActFieldEdit);
+    }
 }
 
 void TFormRepairPlan::RestoreEditMenu()
 {
     TFormAnyObj::RestoreEditMenu();
-    if (OnPlanLevel() && !OnBridgePage())
+    if (OnPlanLevel() && !OnBridgePage()) {
         ActFieldEdit->setEnabled(true);
+        BtnPopupFormEdit->setDown(false);
+    }
+}
+
+void TFormRepairPlan::FillEditMenu(bool bridges)
+{
+    QMenu *edit = GetEditMenu();
+    if (!edit || !Browser())
+        return;
+    ClearMenuItems(edit, 0);
+    if (bridges) {
+        CopyPopupItems(Browser()->PopupAnyListBridgeEdit(), edit, 0);
+        edit->menuAction()->setStatusTip(QStringLiteral("Команды перемещения мостов"));
+    } else {
+        CopyPopupItems(GetEditorPopup(), edit, 0);
+    }
+    edit->setEnabled(true);
+    edit->menuAction()->setEnabled(true);
+    edit->menuAction()->setProperty("HelpContext", bridges ? 1014 : 1012);
 }
 
 void TFormRepairPlan::PageChanged()
@@ -544,17 +562,18 @@ void TFormRepairPlan::PageChanged()
     PanelTabPlan->setVisible(!bridges && OnPlanLevel());
     PanelTabBridges->setVisible(bridges && OnPlanLevel());
     (bridges ? PanelTabBridges : PanelTabPlan)->raise();
+    if (!OnPlanLevel())
+        return;
     if (QMenu *form = GetFormMenu()) {
-        form->clear();
-        form->addActions((bridges ? PopupTabBridges : PopupTabPlan)->actions());
+        ClearMenuItems(form, 0);
+        CopyPopupItems(bridges ? PopupTabBridges : PopupTabPlan, form, 0);
+        form->setEnabled(true);
+        form->menuAction()->setEnabled(true);
+        form->menuAction()->setProperty("HelpContext", 1021);
     }
+    FillEditMenu(bridges);
     if (bridges)
         RefreshBridgeListIfChanged();
-    if (OnPlanLevel()) {
-        QMenu *popup = bridges ? PopupTabBridges : PopupTabPlan;
-        SetBrowserPopupMenu(popup);
-        CopyPopupItems(popup, GetObjectMenu(), 0);
-    }
     UpdateActions();
 }
 
@@ -698,8 +717,16 @@ void TFormRepairPlan::UpdateActions()
     ActSumUp->setEnabled(bridges && !ReadOnly());
     ActGotoWay->setEnabled(bridges);
     ActGotoList->setEnabled(bridges);
+    ActPageHtml->setEnabled(bridges && IsBridgeListView());
+    ActPageExcel->setEnabled(bridges && IsBridgeListView());
     ActBridgesAdd->setEnabled(!ReadOnly() && CurrentPlanNo() >= 0);
     ActPlanFilter->setChecked(!m_filterLine.isEmpty());
+}
+
+void TFormRepairPlan::UpdateCounter()
+{
+    const bool open = QueryRepairPlan->Active() && !QueryRepairPlan->IsEmpty();
+    DBTextNums->setText(open ? QueryRepairPlan->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }
 
 void TFormRepairPlan::Print()
@@ -708,12 +735,20 @@ void TFormRepairPlan::Print()
     if (GetViewKind() == lcRepairPlans) {
         PrintPlans(GetConfig() && GetConfig()->CurrentPrintKind() != 0);
     } else if (IsBridgeListView()) {
-        const QString caption = QStringLiteral("Список мостов к плану ремонта \"") + PlanName(CurrentPlanNo()) + u'"';
-        if (GetConfig() && GetConfig()->CurrentPrintKind() != 0)
-            PrintGridToExcel(DBGridListForRepPlan, caption);
-        else
-            PrintGridToHtml(DBGridListForRepPlan, caption, 51);
+        PrintBridges(GetConfig() && GetConfig()->CurrentPrintKind() != 0);
     }
+}
+
+void TFormRepairPlan::PrintBridges(bool excel)
+{
+    // The page "План" prints nothing.
+    if (!IsBridgeListView())
+        return;
+    const QString caption = QStringLiteral("Список мостов к плану ремонта \"") + PlanName(CurrentPlanNo()) + u'"';
+    if (excel)
+        PrintGridToExcel(DBGridListForRepPlan, caption);
+    else
+        PrintGridToHtml(DBGridListForRepPlan, caption, 51);
 }
 
 void TFormRepairPlan::PrintPlans(bool excel)
@@ -924,8 +959,18 @@ void TFormRepairPlan::PlanWritten(qint32 planNo, bool inserted)
             Abort();
         return;
     }
-    if (!SameYear(TblRepPlan->FieldByName(QStringLiteral("RP_EvalYear"))->Value(), m_editYear))
-        ResetPlanProtocol(WorkDb(), planNo);
+    if (!SameYear(TblRepPlan->FieldByName(QStringLiteral("RP_EvalYear"))->Value(), m_editYear)) {
+        // Another copy evaluating the plan holds its protocol: the new year waits for the end of that run.
+        TDatabase *db = WorkDb();
+        const bool held = db->TableLocked(TblRPlanPrt->TableName());
+        if (!held)
+            db->LockTable(TblRPlanPrt->TableName());
+        const auto release = qScopeGuard([this, db, held] {
+            if (!held)
+                db->UnlockTable(TblRPlanPrt->TableName());
+        });
+        ResetPlanProtocol(db, planNo);
+    }
     if (name != m_editName && bridgeForm && !bridgeForm->RenameOwnedList(planNo, PlanListKind, PlanListName(name)))
         Abort();
 }

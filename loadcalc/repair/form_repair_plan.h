@@ -11,11 +11,17 @@
 
 #include <QString>
 
+class QLabel;
 class QMenu;
+class QPainter;
+class QRect;
 class QTabWidget;
+class QToolButton;
+class TColumnEh;
 class TDataSource;
 class TDBInpListBox;
 class TFormEvalRepairPlan;
+class TImageList;
 class TMyPageControl;
 class TQuery;
 class TRepPlanTable;
@@ -106,6 +112,8 @@ public:
     TDataSource *SourceRepairPlan = nullptr;
     TDBGridEh *DBGridRepairPlan = nullptr;
     QWidget *PanelRepairPlan = nullptr;
+    // The record counter of the plans' tool panel: "<number> (<count>)".
+    QLabel *DBTextNums = nullptr;
     TRepPlanTable *TblRepPlan = nullptr;
     TDataSource *SourceRepPlan = nullptr;
     TTable *TblRPlanPrt = nullptr;
@@ -121,6 +129,9 @@ public:
     QMenu *PopupRepairPlan = nullptr;
     QMenu *PopupTabPlan = nullptr;
     QMenu *PopupTabBridges = nullptr;
+    QMenu *PopupPlanPage = nullptr;
+    QAction *ActPageHtml = nullptr;
+    QAction *ActPageExcel = nullptr;
     QAction *ActPlanFilter = nullptr;
     QAction *ActPlanHtml = nullptr;
     QAction *ActPlanExcel = nullptr;
@@ -135,12 +146,24 @@ public:
     QAction *ActFieldEdit = nullptr;
     QAction *ActFieldHelp = nullptr;
     QAction *ActFormCheck = nullptr;
+    QAction *ActProperty = nullptr;
+    // F12: the browser's form-edit popup, as the tool button "Правка формы" gives it.
+    QAction *ActFormEdit = nullptr;
+    QToolButton *BtnPopupFormEdit = nullptr;
+    // The protocol states' pictures (state - 1) of both grids' state columns.
+    TImageList *ImageRepPlanState = nullptr;
 
 private:
     void CreateDataSets();
     void CreateWidgets();
+    void CreatePlanGrid();
+    void CreateBridgeGrid();
+    bool DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column, int state);
+    // The Edit menu of level 19: the editor's commands on the page "План", the bridge commands on the other.
+    void FillEditMenu(bool bridges);
     void CreateActions();
     void PageChanged();
+    void UpdateCounter();
     qint32 CurrentPlanNo() const;
     qint32 CurrentBridge() const;
     bool OnPlanLevel() const;
@@ -154,6 +177,7 @@ private:
     void PlanAfterCancel();
     void ApplyFilter(bool withDialog);
     void PrintPlans(bool excel);
+    void PrintBridges(bool excel);
     TPass__RepairPlan_Calculation *CurrentPlanLevel() const;
 
     TDBInpTitles m_titles;

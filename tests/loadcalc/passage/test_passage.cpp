@@ -4,6 +4,7 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "loadcalc/loads/float_list.h"
 #include "loadcalc/passage/form_calc_bridges.h"
 #include "loadcalc/passage/form_pass_load.h"
@@ -11,6 +12,7 @@
 #include "loadcalc/passage/passage_data.h"
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
+#include "other_copy.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -18,8 +20,10 @@
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
 #include "passport/navigator/record_nodes.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/shell/shell_open.h"
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -54,6 +59,7 @@ class TestPassage : public QObject
 {
     Q_OBJECT
     QTemporaryDir *m_home = nullptr;
+    QString m_demo;
     std::unique_ptr<TVelmarodRun> m_run;
 
     static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
@@ -112,7 +118,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
     }
     void cleanup()
     {
@@ -325,6 +332,58 @@ private Q_SLOTS:
 
     // ---- The calculations of the form ----
 
+    // While another copy runs a batch over a calculation, this copy can neither change its vehicle nor run a batch
+    // of it nor delete it, and writes nothing; killing that copy frees the vehicle.
+    void otherCopyBatch()
+    {
+        TAnswerer answerer;
+        Start();
+        const qint32 pldNo = MakeCalculation(3);
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("batch %1").arg(pldNo), m_home->filePath(QStringLiteral("other")),
+                               m_demo));
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        const auto failure = [](const std::function<void()> &action) {
+            try {
+                action();
+            } catch (const EDatabaseError &e) {
+                return e.Kind();
+            }
+            return TDbErrorKind::Other;
+        };
+        QCOMPARE(failure([form] { form->TblLoad->Edit(); }), TDbErrorKind::RecordLocked);
+        QVERIFY(!form->TblLoad->Editing());
+        bool shown = false;
+        SetModalRunner([&shown](QDialog *) {
+            shown = true;
+            return int(mrCancel);
+        });
+        QCOMPARE(failure([form] { form->CalcAllBridges(); }), TDbErrorKind::RecordLocked);
+        QVERIFY(!shown);
+        QCOMPARE(StateCount(pldNo, 1), 3);
+        QVERIFY(!Db()->InTransaction());
+        QCOMPARE(failure([pldNo] { DeletePassLoads(Db(), {pldNo}); }), TDbErrorKind::FileLocked);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Load WHERE Load_No = ?"), {pldNo}).toInt(), 1);
+
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        form->TblLoad->Edit();
+        QVERIFY(form->TblLoad->Editing());
+        form->TblLoad->FieldByName(QStringLiteral("Load_Name"))->SetAsString(QStringLiteral("Свободная"));
+        PostWithoutPrompt(form->TblLoad);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT Load_Name FROM Load WHERE Load_No = ?"), {pldNo}).toString(),
+                 QStringLiteral("Свободная"));
+    }
+
     // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.
     void batchFromTheFifth()
     {
@@ -468,6 +527,132 @@ private Q_SLOTS:
         QVERIFY(Form()->QueryBridges->Locate(QStringLiteral("Bridge"), 28));
         QCOMPARE(Form()->QueryBridges->FieldByName(QStringLiteral("PS_Name"))->AsString(),
                  QStringLiteral("расчет не выполнен"));
+    }
+
+    // The calculation's list is the source of its bridges on the clipboard, which takes the marked ones only; its
+    // "Удалить..." takes the marked bridges and their protocol rows out of it.
+    void bridgesOutOfTheList()
+    {
+        TAnswerer answers;
+        Start();
+        const qint32 pldNo = MakeCalculation(4);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        // The Edit menu of the page holds the bridge commands of lists, the vehicle's page the editor's.
+        const auto actions = [](QMenu *menu) {
+            QList<QAction *> list;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    list << action;
+            return list;
+        };
+        QCOMPARE(actions(Main()->MenuEdit()), actions(Main()->PopupAnyListBridgeEdit()));
+        QCOMPARE(Main()->MenuEdit()->menuAction()->property("HelpContext").toInt(), 1014);
+        QCOMPARE(Main()->MenuEdit()->menuAction()->statusTip(), QStringLiteral("Команды перемещения мостов"));
+        form->PagesPassLoad->setCurrentWidget(form->TabLoad);
+        QCOMPARE(actions(Main()->MenuEdit()), actions(Main()->PopupAnyInpEdit()));
+        QCOMPARE(Main()->MenuEdit()->menuAction()->property("HelpContext").toInt(), 1012);
+        QCOMPARE(Main()->MenuForm()->menuAction()->property("HelpContext").toInt(), 1021);
+        form->PagesPassLoad->setCurrentWidget(form->TabBridges);
+        qint32 source = 0;
+        qint32 road = 0;
+        form->GetBridgeSource(source, road);
+        QCOMPARE(source, list);
+        QCOMPARE(road, -1);
+        form->QueryBridges->First();
+        QVERIFY(!form->CanClipboardOp(coCopy));
+        QVERIFY(!form->CanClipboardOp(coCut));
+        form->ItemBridgesDelete->trigger();
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Не отмечено ни одного моста.|")));
+        QCOMPARE(form->QueryBridges->RecordCount(), 4);
+
+        const qint32 first = form->CurrentBridge();
+        form->DBGridBridges->SetCurrentRowMarked(true);
+        form->QueryBridges->Next();
+        const qint32 second = form->CurrentBridge();
+        form->DBGridBridges->SetCurrentRowMarked(true);
+        QVERIFY(form->CanClipboardOp(coCopy));
+        QVERIFY(form->CanClipboardOp(coCut));
+        answers.Asked.clear();
+        answers.Answers << IDYES;
+        form->ItemBridgesDelete->trigger();
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Удалить из текущего списка 2 моста?|")));
+        QCOMPARE(form->QueryBridges->RecordCount(), 2);
+        QVERIFY(!form->QueryBridges->Locate(QStringLiteral("Bridge"), first));
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge IN (?, ?)"),
+                        {list, first, second})
+                     .toInt(),
+                 0);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ?"), {pldNo}).toInt(), 2);
+    }
+
+    // Deleting calculations takes the marked ones; with none marked it says so and deletes nothing.
+    void deletesMarkedCalculations()
+    {
+        TAnswerer answers;
+        Start();
+        const qint32 pldNo = MakeCalculation(1);
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
+        QVERIFY(folder);
+        Main()->Tree->setCurrentItem(folder);
+        Main()->ApplyPendingChange();
+        TFormPassLoad *form = Form();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoads));
+        form->ReopenPassLoads(pldNo);
+        const int before = Count(Db(), QStringLiteral("PassLoad"));
+        bool aborted = false;
+        try {
+            form->DeleteCalculations();
+        } catch (const EAbort &) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QCOMPARE(answers.Asked.size(), 1);
+        QVERIFY(answers.Asked.first().startsWith(
+            QStringLiteral("Необходимо пометить удаляемые из базы данных расчеты.|Удаление расчетов")));
+        QCOMPARE(Count(Db(), QStringLiteral("PassLoad")), before);
+        QVERIFY(form->QueryPassLoad->Locate(QStringLiteral("Pld_No"), pldNo));
+        form->DBGridPassLoad->SetCurrentRowMarked(true);
+        answers.Asked.clear();
+        answers.Answers << IDYES;
+        form->DeleteCalculations();
+        QCOMPARE(Count(Db(), QStringLiteral("PassLoad")), before - 1);
+        QVERIFY(Stored(Db(), QStringLiteral("SELECT 1 FROM PassLoad WHERE Pld_No = ?"), {pldNo}).isNull());
+    }
+
+    // Every column title of both grids sorts its list.
+    void sortsByEveryTitle()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(3);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->ReopenPassLoads(pldNo);
+        for (TDBGridEh *grid : {form->DBGridPassLoad, form->DBGridBridges}) {
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                for (int click = 0; click < 2; ++click) {
+                    QString failure;
+                    try {
+                        form->DBGridEHTitleBtnClick(grid, i, grid->Column(i));
+                    } catch (const std::exception &e) {
+                        failure = ExceptionMessage(e);
+                    }
+                    QVERIFY2(failure.isEmpty(), qPrintable(grid->Column(i)->FieldName() + u' ' + failure));
+                    QVERIFY(grid->DataSet()->Active());
+                }
+            }
+        }
+        QCOMPARE(form->QueryBridges->RecordCount(), 3);
     }
 
     // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
@@ -614,5 +799,63 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPassage)
+namespace {
+
+// The other copy of otherCopyBatch: the program started over the test's database, a batch begun over the
+// calculation (its vehicle held) and held in its progress dialog.
+int RunOtherCopy(const QString &task)
+{
+    if (!MakeOtherCopyHome())
+        return 2;
+    RegisterVelmarodObjectForms();
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::cerr << text.toStdString() << std::endl;
+        return int(IDYES);
+    });
+    TVelmarodRun run;
+    if (!run.Start())
+        return 3;
+    TFormMain *main = run.Main();
+    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
+        return 4;
+    const qint32 pldNo = task.section(u' ', 1).toInt();
+    QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
+    if (!folder)
+        return 5;
+    main->Tree->setCurrentItem(folder);
+    main->ApplyPendingChange();
+    QTreeWidgetItem *node = FindPassLoadNode(main->Tree, pldNo, true);
+    if (!node)
+        return 6;
+    main->Tree->setCurrentItem(node);
+    main->ApplyPendingChange();
+    auto *form = static_cast<TFormPassLoad *>(main->ObjectForm(TObjectFormKind::PassLoad));
+    form->PagesPassLoad->setCurrentWidget(form->TabBridges);
+    if (form->ShownPassLoad() != pldNo)
+        return 7;
+    SetModalRunner([](QDialog *dialog) {
+        if (qobject_cast<TFormCalcBridges *>(dialog))
+            std::exit(HoldUntilKilled());
+        return int(mrCancel);
+    });
+    form->CalcAllBridges();
+    return 8;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
+    TestPassage test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_passage.moc"

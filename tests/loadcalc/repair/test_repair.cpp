@@ -1,6 +1,8 @@
 #include "framework/settings/config.h"
+#include "loadcalc/repair/plan_columns.h"
 #include "loadcalc/repair/plan_eval.h"
 #include "platform/base/exceptions.h"
+#include "platform/text/format.h"
 
 #include <QTest>
 
@@ -106,6 +108,36 @@ class TestRepair : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The grids' number masks, with the settings' separators (',' decimal, no-break space for thousands).
+    void FormatsByMask_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("text");
+        // The no-break space of the thousands written as "_".
+        const auto t = [](const char *text) {
+            return QString::fromUtf8(text).replace(u'_', QChar(0x00A0));
+        };
+        QTest::newRow("length: two decimals") << 12.5 << QStringLiteral("0.#0") << QStringLiteral("12,50");
+        QTest::newRow("length: rounded") << 7.126 << QStringLiteral("0.#0") << QStringLiteral("7,13");
+        QTest::newRow("length: below one") << 0.3 << QStringLiteral("0.#0") << QStringLiteral("0,30");
+        QTest::newRow("wear: thousands grouped") << 1234.5 << QStringLiteral("#,##0.#0") << t("1_234,50");
+        QTest::newRow("wear: zero") << 0.0 << QStringLiteral("#,##0.#0") << QStringLiteral("0,00");
+        QTest::newRow("cost: whole thousands") << 14800.0 << QStringLiteral("#,#") << t("14_800");
+        QTest::newRow("cost: millions") << 1234567.4 << QStringLiteral("#,#") << t("1_234_567");
+        QTest::newRow("cost: half rounds away") << 20350.5 << QStringLiteral("#,#") << t("20_351");
+        QTest::newRow("cost: zero shows nothing") << 0.0 << QStringLiteral("#,#") << QString();
+        QTest::newRow("cost: negative") << -1500.0 << QStringLiteral("#,#") << t("-1_500");
+        QTest::newRow("optional decimals dropped") << 2.5 << QStringLiteral("0.##") << QStringLiteral("2,5");
+    }
+    void FormatsByMask()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, mask);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFloatMask(value, mask), text);
+    }
+
     void RoundsHalfToEven_data()
     {
         QTest::addColumn<double>("value");

@@ -6,10 +6,12 @@
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
+#include "other_copy.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -20,10 +22,13 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -99,6 +104,7 @@ class TestRepairForm : public QObject
 {
     Q_OBJECT
     QTemporaryDir *m_home = nullptr;
+    QString m_demo;
     std::unique_ptr<TVelmarodRun> m_run;
     QStringList m_asked;
 
@@ -159,7 +165,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = new QTemporaryDir;
-        QVERIFY(!MakeDemoHome(m_home->path()).isEmpty());
+        m_demo = MakeDemoHome(m_home->path());
+        QVERIFY(!m_demo.isEmpty());
         m_asked.clear();
         SetMessageBoxAnswerer([this](const QString &text, const QString &caption, unsigned) {
             m_asked << text + u'|' + caption;
@@ -421,6 +428,181 @@ private Q_SLOTS:
         QVERIFY(!Db()->InTransaction());
     }
 
+    // While another copy evaluates a plan, this copy's evaluation of it is refused with the locked message, changes
+    // no row and leaves the dialog ready to start; killing that copy frees the protocol for this one's run.
+    void otherCopyEvaluating()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Общий"), CurrentYearLimits().CurrentYear + 1, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL, "
+                                     "RPP_TotalScore = NULL WHERE RPP_RPNo = ?"),
+                      {plan});
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
+                               m_home->filePath(QStringLiteral("other")), m_demo));
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->RefreshPlans(false, plan);
+        Form()->ShowPlanBridges(plan);
+        Form()->DBGridListForRepPlan->MarkAll();
+        const QString before = TablesText();
+        TFormEvalRepairPlan dialog(Form());
+        m_asked.clear();
+        dialog.BtnStart->click();
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(DbErrorText(TDbErrorKind::FileLocked))
+                     && m_asked.first().contains(QStringLiteral("RPlanPrt")),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(TablesText(), before);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+        QVERIFY(dialog.BtnStart->isEnabled());
+        QVERIFY(dialog.BtnOptions->isEnabled());
+        QVERIFY(!dialog.Running());
+        // A new planning year, which would reset the protocol, waits for that run too.
+        QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_EvalYear", CurrentYearLimits().CurrentYear + 2); }));
+        if (table->State() != dsBrowse)
+            CancelWithoutPrompt(table);
+        QCOMPARE(TablesText(), before);
+
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        Form()->DBGridListForRepPlan->MarkAll();
+        m_asked.clear();
+        dialog.BtnStart->click();
+        QCOMPARE(m_asked, QStringList());
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 1"), {plan})
+                .toInt(),
+            0);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
+    // On a plan the Edit menu holds the editor's commands on the page "План" and the bridge commands on the page
+    // "Список мостов", each with its help; the page "План" has its properties and the F11 and F12 keys; both
+    // state columns draw the states' pictures and the numbers are shown by their masks.
+    void planPagesMenus()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Меню"), 2030, bridges);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_Money = 14800, RPP_Damage = 25.1 WHERE RPP_RPNo = ?"),
+                      {plan});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QTreeWidgetItem *node = folder->FindChild(plan);
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlan));
+        TFormRepairPlan *form = Form();
+        const auto actions = [](QMenu *menu) {
+            QList<QAction *> list;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    list << action;
+            return list;
+        };
+        form->PageRepairPlan->setCurrentWidget(form->TabPlan);
+        QMenu *edit = Main()->MenuEdit();
+        QCOMPARE(actions(edit), actions(Main()->PopupAnyInpEdit()));
+        QVERIFY(edit->menuAction()->isEnabled());
+        QCOMPARE(edit->menuAction()->property("HelpContext").toInt(), 1012);
+        QCOMPARE(Main()->MenuForm()->menuAction()->property("HelpContext").toInt(), 1021);
+        QVERIFY(Main()->MenuForm()->actions().contains(form->ActProperty));
+        QCOMPARE(form->ActProperty->text(), QStringLiteral("Сво&йства..."));
+        QCOMPARE(form->ActFormEdit->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(form->ActFormCheck->shortcut(), QKeySequence(Qt::Key_F11));
+        for (QAction *key : {form->ActFormEdit, form->ActFormCheck}) {
+            QVERIFY(key->isVisible());
+            QVERIFY(form->TabPlan->actions().contains(key));
+            QVERIFY(!Main()->MenuForm()->actions().contains(key));
+        }
+
+        form->PageRepairPlan->setCurrentWidget(form->TabBridges);
+        QCOMPARE(actions(edit), actions(Main()->PopupAnyListBridgeEdit()));
+        QCOMPARE(edit->menuAction()->statusTip(), QStringLiteral("Команды перемещения мостов"));
+        QCOMPARE(edit->menuAction()->property("HelpContext").toInt(), 1014);
+        QVERIFY(Main()->MenuForm()->actions().contains(form->ActEvaluate));
+
+        for (TDBGridEh *grid : {form->DBGridRepairPlan, form->DBGridListForRepPlan}) {
+            TColumnEh *state = nullptr;
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                if (grid->Column(i)->ImageList)
+                    state = grid->Column(i);
+            QVERIFY(state);
+            QCOMPARE(state->ImageList, form->ImageRepPlanState);
+            // The bridge list's pictures stand in its picture column, which the settings place and size.
+            const bool pictures = GetConfig()->ShowPicture();
+            QCOMPARE(state->Width(), grid == form->DBGridRepairPlan ? 20 : pictures ? 28 : 1);
+            QCOMPARE(state->ImageList->Count(), 5);
+        }
+        QTRY_COMPARE(form->QueryList->RecordCount(), 2);
+        const QString nbsp(QChar(0x00A0));
+        QCOMPARE(form->QueryList->FieldByName(QStringLiteral("RPP_Money"))->DisplayText(),
+                 QStringLiteral("14") + nbsp + QStringLiteral("800"));
+        QCOMPARE(form->QueryList->FieldByName(QStringLiteral("RPP_Damage"))->DisplayText(), QStringLiteral("25,10"));
+    }
+
+    // Every column title of both grids sorts its list, and the sort stays after the database opens again.
+    void sortsByEveryTitle()
+    {
+        const qint32 plan = MakePlan(QStringLiteral("Сортируемый"), 2030, SomeBridges(3));
+        TFormRepairPlan *form = Form();
+        form->RefreshPlans(false, plan);
+        QVERIFY(form->QueryRepairPlan->RecordCount() >= 2);
+        form->ShowPlanBridges(plan);
+        QCOMPARE(form->QueryList->RecordCount(), 3);
+        for (TDBGridEh *grid : {form->DBGridRepairPlan, form->DBGridListForRepPlan}) {
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                for (int click = 0; click < 2; ++click) {
+                    QString failure;
+                    try {
+                        form->DBGridEHTitleBtnClick(grid, i, grid->Column(i));
+                    } catch (const std::exception &e) {
+                        failure = ExceptionMessage(e);
+                    }
+                    QVERIFY2(failure.isEmpty(), qPrintable(grid->Column(i)->FieldName() + u' ' + failure));
+                    QVERIFY(grid->DataSet()->Active());
+                }
+            }
+        }
+        form->DBGridEHTitleBtnClick(form->DBGridRepairPlan, 1, form->DBGridRepairPlan->Column(1));
+        form->DatabaseClosed();
+        form->DatabaseOpened();
+        form->RefreshPlans(false, plan);
+        QVERIFY(form->QueryRepairPlan->Active());
+        QCOMPARE(form->QueryRepairPlan->FieldByName(QStringLiteral("RP_No"))->AsInteger(), plan);
+    }
+
+    // On the plans the tool panel's record buttons move through the plans, its counter following.
+    void plansRecordButtons()
+    {
+        MakePlan(QStringLiteral("Первый для перехода"), 2030, {});
+        MakePlan(QStringLiteral("Второй для перехода"), 2030, {});
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        Main()->Tree->setCurrentItem(folder->Node());
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlans));
+        TFormRepairPlan *form = Form();
+        const int count = form->QueryRepairPlan->RecordCount();
+        QVERIFY(count >= 3);
+        form->DataSetFirst->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), 1);
+        form->DataSetNext->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), 2);
+        QCOMPARE(form->DBTextNums->text(), QStringLiteral("2 (%1)").arg(count));
+        form->DataSetLast->trigger();
+        QCOMPARE(form->QueryRepairPlan->RecNo(), count);
+    }
+
     // A new plan in a folder that was never opened: the plans are built first, the new node is current and
     // reads "Новый план ремонта", the bridge page is hidden; its first save gives it its number and list.
     void newPlanInNeverOpenedFolder()
@@ -481,5 +663,53 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRepairForm)
+namespace {
+
+// The other copy of otherCopyEvaluating: the program started over the test's database, the plan's evaluation
+// begun (its protocol locked) and held.
+int RunOtherCopy(const QString &task)
+{
+    if (!MakeOtherCopyHome())
+        return 2;
+    RegisterVelmarodObjectForms();
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::cerr << text.toStdString() << std::endl;
+        return int(IDYES);
+    });
+    TVelmarodRun run;
+    if (!run.Start())
+        return 3;
+    TFormMain *main = run.Main();
+    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
+        return 4;
+    auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
+    const qint32 plan = task.section(u' ', 1).toInt();
+    form->TblRepPlan->Refresh();
+    if (!form->TblRepPlan->Locate(QStringLiteral("RP_No"), plan))
+        return 5;
+    QList<qint32> bridges;
+    for (const QVariantList &row : ModuleDatabase()->DbVelmarod()->SelectRows(
+             QStringLiteral("SELECT RPP_Bridge FROM RPlanPrt WHERE RPP_RPNo = ? ORDER BY 1"), {plan}))
+        bridges << row.at(0).toInt();
+    if (!form->StartEvaluation(bridges))
+        return 6;
+    return HoldUntilKilled();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
+    TestRepairForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_repair_form.moc"

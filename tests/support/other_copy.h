@@ -1,0 +1,74 @@
+#pragma once
+
+// Another running copy of the program for the lock tests: the test program started again with
+// VELMAROD_TEST_OTHER_COPY naming its task, on a settings home of its own over the same working database, as
+// another user at a shared database. The copy writes "locked" to its standard output once it holds what its task
+// takes, and holds it until it is killed. The test that includes it defines VELMAROD_DEMO_DIR and
+// VELMAROD_SYSTEM_DB (demo_home.h).
+
+#include "demo_home.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <iostream>
+#include <string>
+
+inline constexpr char OtherCopyTask[] = "VELMAROD_TEST_OTHER_COPY";
+inline constexpr char OtherCopyHome[] = "VELMAROD_TEST_OTHER_HOME";
+inline constexpr char OtherCopyData[] = "VELMAROD_TEST_OTHER_DATA";
+
+// Starts the copy with its task over the database folder `data`, its home in `home` (inside the test's own
+// temporary folder, so that a killed copy leaves nothing behind); false when it did not report its hold.
+inline bool StartOtherCopy(QProcess &process, const QString &task, const QString &home, const QString &data)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(OtherCopyTask), task);
+    environment.insert(QLatin1String(OtherCopyHome), home);
+    environment.insert(QLatin1String(OtherCopyData), data);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    if (!process.waitForReadyRead(60000))
+        return false;
+    return process.readLine().trimmed() == QByteArray("locked");
+}
+
+// The copy's task, empty in the test itself.
+inline QString OtherCopyTaskOfThisRun()
+{
+    return qEnvironmentVariable(OtherCopyTask);
+}
+
+// In the copy: its own settings home (system and buffer databases of its own) over the test's database folder.
+inline bool MakeOtherCopyHome()
+{
+    const QString homePath = qEnvironmentVariable(OtherCopyHome);
+    QDir home(homePath);
+    qputenv("VELMAROD_HOME", QFile::encodeName(homePath));
+    ResetRegistryCache();
+    if (!home.mkpath(QStringLiteral("SystemDB")) || !home.mkpath(QStringLiteral("FormDB")))
+        return false;
+    if (!QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))))
+        return false;
+    TVelmarodConfig *config = CreateConfig();
+    config->SetFolderSystemDB(home.filePath(QStringLiteral("SystemDB")));
+    config->SetFolderFormDB(home.filePath(QStringLiteral("FormDB")));
+    config->SetFolderDatabase(qEnvironmentVariable(OtherCopyData));
+    StoreBuiltNormChecksums(config->DamageConfig());
+    config->Save();
+    FreeConfig();
+    ResetRegistryCache();
+    return true;
+}
+
+// In the copy: reports the hold and waits for the end (the test kills it, or closes its input).
+inline int HoldUntilKilled()
+{
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
