@@ -60,6 +60,7 @@
 #include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/norms/req_gabarit_calc.h"
+#include "zip_part.h"
 
 #include <QAction>
 #include <QDir>
@@ -80,7 +81,6 @@
 
 #include <functional>
 #include <memory>
-#include <zip.h>
 
 namespace {
 
@@ -256,23 +256,7 @@ class TestWalk : public QObject
     }
 
     // A part of a zip package (.docx, .xlsx) as its text.
-    static QString ZipPart(const QString &path, const char *name)
-    {
-        int error = 0;
-        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!archive)
-            return {};
-        QByteArray bytes;
-        zip_stat_t stat;
-        if (zip_stat(archive, name, 0, &stat) == 0) {
-            zip_file_t *file = zip_fopen(archive, name, 0);
-            bytes.resize(qsizetype(stat.size));
-            zip_fread(file, bytes.data(), stat.size);
-            zip_fclose(file);
-        }
-        zip_close(archive);
-        return QString::fromUtf8(bytes);
-    }
+    static QString ZipPart(const QString &path, const char *name) { return QString::fromUtf8(ReadZipPart(path, name)); }
 
 private Q_SLOTS:
     void initTestCase()

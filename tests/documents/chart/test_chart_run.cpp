@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "wear/forms/form_damage.h"
 #include "wear/model/damage_any.h"
+#include "zip_part.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,32 +34,10 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <zip.h>
-
 #include <functional>
 #include <memory>
 
-namespace {
-
-QByteArray ZipPart(const QString &path, const char *name)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(archive, name, 0);
-        bytes.resize(qsizetype(stat.size));
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return bytes;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestChartRun : public QObject
 {
@@ -151,11 +130,11 @@ private Q_SLOTS:
         QVERIFY(calculator->GetLongevityData(header, rows, hasNorm));
         const int first = rows.first().Year;
         const int last = rows.last().Year;
-        const QByteArray chart = ZipPart(path, "xl/charts/chart1.xml");
+        const QByteArray chart = ReadZipPart(path, "xl/charts/chart1.xml");
         QVERIFY(chart.contains(QStringLiteral("<c:min val=\"%1\"/>").arg(first).toUtf8()));
         QVERIFY(chart.contains(QStringLiteral("<c:max val=\"%1\"/>").arg(last).toUtf8()));
         QVERIFY(chart.contains(QStringLiteral("<c:majorUnit val=\"%1\"/>").arg(qMax(1, (last - first) / 14)).toUtf8()));
-        const QByteArray data = ZipPart(path, "xl/worksheets/sheet2.xml");
+        const QByteArray data = ReadZipPart(path, "xl/worksheets/sheet2.xml");
         QVERIFY(data.contains(QStringLiteral("<c r=\"A1\"><v>%1</v></c>").arg(first).toUtf8()));
         QVERIFY(data.contains(QStringLiteral("<c r=\"A%1\"><v>%2</v></c>").arg(rows.size()).arg(last).toUtf8()));
         QCOMPARE(data.contains("r=\"C1\""), hasNorm);

@@ -10,6 +10,7 @@
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
+#include "zip_part.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,29 +23,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <zip.h>
-
 #include <memory>
 
 namespace {
-
-QByteArray ZipPart(const QString &path, const char *name)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(archive, name, 0);
-        bytes.resize(qsizetype(stat.size));
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return bytes;
-}
 
 // Rows from `first` for `length` years after it: actual wear rising, normative a little faster.
 TLongevityChartData Figures(int first, int length, bool norm, bool levels = true)
@@ -123,11 +104,11 @@ private Q_SLOTS:
     void workbookOfTheDefaultLength()
     {
         const QString path = Save(Figures(1970, 56, true), QStringLiteral("График долговечности элемента\n\"Плита\""));
-        const QByteArray workbook = ZipPart(path, "xl/workbook.xml");
+        const QByteArray workbook = ReadZipPart(path, "xl/workbook.xml");
         const QRegularExpression sheets(QStringLiteral("<sheet name=\"График\"[^>]*/>\\s*<sheet name=\"Исходные "
                                                        "данные\"[^>]*state=\"hidden\""));
         QVERIFY2(sheets.match(QString::fromUtf8(workbook)).hasMatch(), workbook.constData());
-        const QByteArray chart = ZipPart(path, "xl/charts/chart1.xml");
+        const QByteArray chart = ReadZipPart(path, "xl/charts/chart1.xml");
         QVERIFY(chart.contains("<c:scatterChart>"));
         QVERIFY(chart.contains("<c:min val=\"1970\"/>"));
         QVERIFY(chart.contains("<c:max val=\"2026\"/>"));
@@ -139,11 +120,11 @@ private Q_SLOTS:
         QVERIFY(chart.contains("'Исходные данные'!$C$1:$C$57"));
         QVERIFY(chart.contains("Плита"));
         // The chart on the first sheet, with the template's page: landscape.
-        const QByteArray first = ZipPart(path, "xl/worksheets/sheet1.xml");
+        const QByteArray first = ReadZipPart(path, "xl/worksheets/sheet1.xml");
         QVERIFY(first.contains("<drawing "));
         QVERIFY(first.contains("orientation=\"landscape\""));
         // The figures: the rows from A1, the header from D1.
-        const QByteArray data = ZipPart(path, "xl/worksheets/sheet2.xml");
+        const QByteArray data = ReadZipPart(path, "xl/worksheets/sheet2.xml");
         QVERIFY(data.contains("<c r=\"A1\"><v>1970</v></c>"));
         QVERIFY(data.contains("<c r=\"A57\"><v>2026</v></c>"));
         QVERIFY(data.contains("<c r=\"D1\"><v>20</v></c>"));
@@ -152,7 +133,7 @@ private Q_SLOTS:
 
     void shortestLengthHasUnitOne()
     {
-        const QByteArray chart = ZipPart(Save(Figures(2000, 5, true)), "xl/charts/chart1.xml");
+        const QByteArray chart = ReadZipPart(Save(Figures(2000, 5, true)), "xl/charts/chart1.xml");
         QVERIFY(chart.contains("<c:majorUnit val=\"1\"/>"));
         QVERIFY(chart.contains("'Исходные данные'!$B$1:$B$6"));
     }
@@ -172,10 +153,10 @@ private Q_SLOTS:
         QFETCH(bool, levels);
         QFETCH(int, series);
         const QString path = Save(Figures(1990, 56, false, levels));
-        const QByteArray chart = ZipPart(path, "xl/charts/chart1.xml");
+        const QByteArray chart = ReadZipPart(path, "xl/charts/chart1.xml");
         QCOMPARE(Count(chart, "<c:ser>"), series);
         QVERIFY(!chart.contains("$C$"));
-        const QByteArray data = ZipPart(path, "xl/worksheets/sheet2.xml");
+        const QByteArray data = ReadZipPart(path, "xl/worksheets/sheet2.xml");
         QVERIFY(!data.contains("r=\"C"));
         QCOMPARE(data.contains("r=\"D1\""), levels);
     }
@@ -258,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.DocumentFile(), expected);
         QCOMPARE(opened, QStringList{expected});
         QVERIFY(dialog.LabelAction->text().startsWith(QStringLiteral("График долговечности успешно сформирован.")));
-        const QByteArray chart = ZipPart(expected, "xl/charts/chart1.xml");
+        const QByteArray chart = ReadZipPart(expected, "xl/charts/chart1.xml");
         QVERIFY(chart.contains("График долговечности элемента"));
         QVERIFY(!chart.contains("\r"));
     }

@@ -22,6 +22,7 @@
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
+#include "zip_part.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,27 +39,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <zip.h>
-
 namespace {
-
-QByteArray ZipPart(const QString &path, const char *name)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(archive, name, 0);
-        bytes.resize(qsizetype(stat.size));
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return bytes;
-}
 
 // Where a run by hand keeps its window pictures (unset in CTest).
 void Shot(QWidget *widget, const char *name)
@@ -222,13 +203,13 @@ private Q_SLOTS:
         QVERIFY(action.contains(QDir::toNativeSeparators(roads)));
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(roads)});
 
-        const QByteArray sheet = ZipPart(roads, "xl/worksheets/sheet1.xml");
+        const QByteArray sheet = ReadZipPart(roads, "xl/worksheets/sheet1.xml");
         QVERIFY(sheet.contains("<pane ySplit=\"3\" topLeftCell=\"A4\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
         QVERIFY(sheet.contains("<mergeCell ref=\"A1:"));
         // As the template: its margins (20 mm on the left), not fitted by the settings.
         QVERIFY2(sheet.contains("<pageMargins left=\"0.787"), sheet.constData());
         QVERIFY(sheet.contains("Документ Velmarod для Windows"));
-        QVERIFY(ZipPart(roads, "xl/workbook.xml").contains("!$1:$3</definedName>"));
+        QVERIFY(ReadZipPart(roads, "xl/workbook.xml").contains("!$1:$3</definedName>"));
 
         // A second export of the same title keeps the first file.
         GetConfig()->ExcelProperty()->SetAsTemplate(false);
@@ -236,11 +217,11 @@ private Q_SLOTS:
         GetConfig()->SetCurrentPrintKind(TVelmarodConfig::cpkExcel);
         const QString all = ExportExcel([this] { Bridges()->Print(); }, "excel-all-bridges");
         QVERIFY(QFileInfo::exists(all));
-        const QByteArray allSheet = ZipPart(all, "xl/worksheets/sheet1.xml");
+        const QByteArray allSheet = ReadZipPart(all, "xl/worksheets/sheet1.xml");
         QVERIFY2(allSheet.contains("orientation=\"landscape\"") && allSheet.contains("fitToHeight=\"850\""),
                  allSheet.constData());
         QVERIFY(allSheet.contains("<pageSetUpPr fitToPage=\"1\"/>"));
-        QVERIFY(ZipPart(all, "xl/sharedStrings.xml").contains("а/д "));
+        QVERIFY(ReadZipPart(all, "xl/sharedStrings.xml").contains("а/д "));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
 
         if (qEnvironmentVariableIsSet("VELMAROD_TEST_SHOTS")) {
