@@ -6,12 +6,17 @@
 // takes, and holds it until it is killed. The test that includes it defines VELMAROD_DEMO_DIR and
 // VELMAROD_SYSTEM_DB (demo_home.h).
 
+#include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "passport/main/form_main.h"
+#include "passport/main/startup.h"
+#include "platform/ui/message_box.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <iostream>
 #include <string>
@@ -62,6 +67,28 @@ inline bool MakeOtherCopyHome()
     FreeConfig();
     ResetRegistryCache();
     return true;
+}
+
+// In the copy: the program started in its own home over the test's database, every question answered yes (and
+// printed), its main window standing on its tree; then `task` runs and its result is the copy's exit code.
+// Codes 2 to 4 say where the start failed.
+template<typename Task>
+int RunOtherCopyProgram(Task task)
+{
+    if (!MakeOtherCopyHome())
+        return 2;
+    RegisterVelmarodObjectForms();
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::cerr << text.toStdString() << std::endl;
+        return int(IDYES);
+    });
+    TVelmarodRun run;
+    if (!run.Start())
+        return 3;
+    TFormMain *main = run.Main();
+    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
+        return 4;
+    return task(main);
 }
 
 // In the copy: reports the hold and waits for the end (the test kills it, or closes its input).

@@ -805,41 +805,30 @@ namespace {
 // calculation (its vehicle held) and held in its progress dialog.
 int RunOtherCopy(const QString &task)
 {
-    if (!MakeOtherCopyHome())
-        return 2;
-    RegisterVelmarodObjectForms();
-    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
-        std::cerr << text.toStdString() << std::endl;
-        return int(IDYES);
+    return RunOtherCopyProgram([&](TFormMain *main) {
+        const qint32 pldNo = task.section(u' ', 1).toInt();
+        QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
+        if (!folder)
+            return 5;
+        main->Tree->setCurrentItem(folder);
+        main->ApplyPendingChange();
+        QTreeWidgetItem *node = FindPassLoadNode(main->Tree, pldNo, true);
+        if (!node)
+            return 6;
+        main->Tree->setCurrentItem(node);
+        main->ApplyPendingChange();
+        auto *form = static_cast<TFormPassLoad *>(main->ObjectForm(TObjectFormKind::PassLoad));
+        form->PagesPassLoad->setCurrentWidget(form->TabBridges);
+        if (form->ShownPassLoad() != pldNo)
+            return 7;
+        SetModalRunner([](QDialog *dialog) {
+            if (qobject_cast<TFormCalcBridges *>(dialog))
+                std::exit(HoldUntilKilled());
+            return int(mrCancel);
+        });
+        form->CalcAllBridges();
+        return 8;
     });
-    TVelmarodRun run;
-    if (!run.Start())
-        return 3;
-    TFormMain *main = run.Main();
-    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
-        return 4;
-    const qint32 pldNo = task.section(u' ', 1).toInt();
-    QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
-    if (!folder)
-        return 5;
-    main->Tree->setCurrentItem(folder);
-    main->ApplyPendingChange();
-    QTreeWidgetItem *node = FindPassLoadNode(main->Tree, pldNo, true);
-    if (!node)
-        return 6;
-    main->Tree->setCurrentItem(node);
-    main->ApplyPendingChange();
-    auto *form = static_cast<TFormPassLoad *>(main->ObjectForm(TObjectFormKind::PassLoad));
-    form->PagesPassLoad->setCurrentWidget(form->TabBridges);
-    if (form->ShownPassLoad() != pldNo)
-        return 7;
-    SetModalRunner([](QDialog *dialog) {
-        if (qobject_cast<TFormCalcBridges *>(dialog))
-            std::exit(HoldUntilKilled());
-        return int(mrCancel);
-    });
-    form->CalcAllBridges();
-    return 8;
 }
 
 } // namespace

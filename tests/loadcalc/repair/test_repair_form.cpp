@@ -669,31 +669,20 @@ namespace {
 // begun (its protocol locked) and held.
 int RunOtherCopy(const QString &task)
 {
-    if (!MakeOtherCopyHome())
-        return 2;
-    RegisterVelmarodObjectForms();
-    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
-        std::cerr << text.toStdString() << std::endl;
-        return int(IDYES);
+    return RunOtherCopyProgram([&](TFormMain *main) {
+        auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
+        const qint32 plan = task.section(u' ', 1).toInt();
+        form->TblRepPlan->Refresh();
+        if (!form->TblRepPlan->Locate(QStringLiteral("RP_No"), plan))
+            return 5;
+        QList<qint32> bridges;
+        for (const QVariantList &row : ModuleDatabase()->DbVelmarod()->SelectRows(
+                 QStringLiteral("SELECT RPP_Bridge FROM RPlanPrt WHERE RPP_RPNo = ? ORDER BY 1"), {plan}))
+            bridges << row.at(0).toInt();
+        if (!form->StartEvaluation(bridges))
+            return 6;
+        return HoldUntilKilled();
     });
-    TVelmarodRun run;
-    if (!run.Start())
-        return 3;
-    TFormMain *main = run.Main();
-    if (!QTest::qWaitFor([main] { return main->Tree->currentItem() != nullptr; }, 30000))
-        return 4;
-    auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
-    const qint32 plan = task.section(u' ', 1).toInt();
-    form->TblRepPlan->Refresh();
-    if (!form->TblRepPlan->Locate(QStringLiteral("RP_No"), plan))
-        return 5;
-    QList<qint32> bridges;
-    for (const QVariantList &row : ModuleDatabase()->DbVelmarod()->SelectRows(
-             QStringLiteral("SELECT RPP_Bridge FROM RPlanPrt WHERE RPP_RPNo = ? ORDER BY 1"), {plan}))
-        bridges << row.at(0).toInt();
-    if (!form->StartEvaluation(bridges))
-        return 6;
-    return HoldUntilKilled();
 }
 
 } // namespace
