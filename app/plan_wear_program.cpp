@@ -37,11 +37,6 @@ public:
         m_calculator->CalcSpeedScore(ratio);
         return m_calculator->SpeedScore;
     }
-    double RepairFactor(double wear) override
-    {
-        m_calculator->CalcRepairFactor(wear);
-        return m_calculator->RepairFactor;
-    }
 
 private:
     TCalculatorScore *m_calculator;
@@ -95,6 +90,14 @@ public:
         m_scores = std::make_unique<TProgramPlanScores>(calculator);
         return m_scores.get();
     }
+    double RepairFactor(double wear) override
+    {
+        TCalculatorScore *calculator = RepairFactorCalculator();
+        if (!calculator)
+            return -1.0;
+        calculator->CalcRepairFactor(wear);
+        return calculator->RepairFactor;
+    }
     void ResetBridge() override
     {
         DeleteChildNodes(m_root.get());
@@ -102,7 +105,22 @@ public:
     }
 
 private:
+    // The tables of the last passed check; without any, the file as it stands, read once in the run: a file that
+    // fails its check empties the scores, not the cost.
+    TCalculatorScore *RepairFactorCalculator()
+    {
+        if (TCalculatorScore *checked = KeptCalculatorScore())
+            return checked;
+        if (!m_uncheckedRead) {
+            m_uncheckedRead = true;
+            m_unchecked = ReadUncheckedCalculatorScore();
+        }
+        return m_unchecked.get();
+    }
+
     TFormDamage *m_form;
+    bool m_uncheckedRead = false;
+    std::unique_ptr<TCalculatorScore> m_unchecked;
     std::unique_ptr<TObjectNode> m_root;
     std::unique_ptr<TProgramPlanScores> m_scores;
     // A spoiled normative file is reported once in the run.

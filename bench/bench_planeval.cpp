@@ -34,7 +34,6 @@ public:
     double DamageScore(double wear) override { return wear / 5.0; }
     double TonnageScore(double tonnage) override { return tonnage / 4.0; }
     double SpeedScore(double ratio) override { return 10.0 * ratio; }
-    double RepairFactor(double wear) override { return wear > 25 ? 0.55 : 0.4; }
 };
 
 // The wear of a bridge follows its number; speed and clearance are fixed.
@@ -46,6 +45,7 @@ public:
     QVariant SafeSpeed(const TPlanSpeedInput &) override { return 60.0; }
     QVariant RequiredGabarit(const QVariant &, const QVariant &, const QVariant &, int, bool) override { return 11.5; }
     IPlanScores *Scores(bool) override { return &m_scores; }
+    double RepairFactor(double wear) override { return wear > 25 ? 0.55 : 0.4; }
     void ResetBridge() override {}
 
 private:

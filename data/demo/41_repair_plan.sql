@@ -1,9 +1,11 @@
--- A repair plan for the year after the current one over six bridges with wear data, evaluated (the results of
--- the program's run for that year); its budget is short of what the repairs need, so the sum-up marks bridges.
+-- A repair plan for 2027, the year after the demonstration's current year 2026, over six bridges with wear data,
+-- evaluated: the results are those of the program's own run for that year (a test evaluates the plan again and
+-- compares every figure), so the year is fixed with them. Its budget is short of what the repairs need, so the
+-- sum-up marks bridges.
 
 INSERT INTO RepPlan (RP_No, CreateDate, EditDate, RP_Name, RP_Date, RP_EvalYear, RP_Money, RP_Note)
-SELECT 1, '2026-11-20 10:15:00', '2026-11-20 10:40:00', 'Ремонт мостов на будущий год', '2026-11-20',
-       CAST(strftime('%Y', 'now') AS INTEGER) + 1, 300000, 'Бюджет по заявке дорожного управления';
+VALUES (1, '2026-11-20 10:15:00', '2026-11-20 10:40:00', 'Ремонт мостов на будущий год', '2026-11-20', 2027, 300000,
+        'Бюджет по заявке дорожного управления');
 
 INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Object, CreateDate, EditDate, Lst_Name, Lst_Note) VALUES
     (101, 3, 1, '2026-11-20 10:15:00', NULL, 'К плану Ремонт мостов на будущий год', NULL);

@@ -141,6 +141,42 @@ TBlobRead DecodeCoefficientVariants(const QByteArray &field, int beamCount, QLis
     return TBlobRead::Ok;
 }
 
+QString BadFixedDataValue(const QList<double> &moments)
+{
+    for (qsizetype i = 0; i < moments.size(); ++i)
+        if (const QString bad = BadValue(moments.at(i)); !bad.isEmpty())
+            return QStringLiteral("момент балки Б-%1 %2").arg(i + 1).arg(bad);
+    return {};
+}
+
+QString BadCoefficientValue(const QList<TCoefficientVariant> &variants)
+{
+    for (qsizetype k = 0; k < variants.size(); ++k) {
+        const TCoefficientVariant &item = variants.at(k);
+        for (qsizetype i = 0; i < item.Beams.size(); ++i)
+            if (const QString bad = BadValue(item.Beams.at(i)); !bad.isEmpty())
+                return QStringLiteral("коэффициент балки Б-%1 варианта %2 %3").arg(i + 1).arg(k + 1).arg(bad);
+        for (qsizetype i = 0; i < item.Joints.size(); ++i)
+            if (const QString bad = BadValue(item.Joints.at(i)); !bad.isEmpty())
+                return QStringLiteral("коэффициент стыка Б%1-Б%2 варианта %3 %4")
+                    .arg(i + 1)
+                    .arg(i + 2)
+                    .arg(k + 1)
+                    .arg(bad);
+    }
+    return {};
+}
+
+QString FixedDataRefusedText(const QString &problem)
+{
+    return QStringLiteral("Сведения о постоянной нагрузке (поле FixedData) не сохранены: %1.").arg(problem);
+}
+
+QString CoefficientsRefusedText(const QString &problem)
+{
+    return QStringLiteral("Данные о дефектах (поле Coeffiicients) не сохранены: %1.").arg(problem);
+}
+
 QString FixedDataDamagedText(const QString &problem)
 {
     return QStringLiteral("Сведения о постоянной нагрузке (поле FixedData) повреждены: %1.").arg(problem);

@@ -56,6 +56,15 @@ bool ReadFixedData(const QByteArray &field, int beamCount, bool quiet, QList<dou
 // and gives none. A damaged field raises EDamagedBlob (the caller shows it and drops the variants).
 QList<TCoefficientVariant> ReadCoefficientVariants(const QByteArray &field, int beamCount, bool &changed);
 
+// What a post must refuse, as the readers would: the first moment or coefficient that is not finite or is below
+// 0, as "момент балки Б-2 отрицателен" or "коэффициент стыка Б1-Б2 варианта 3 не является числом"; empty when
+// every value may be written.
+QString BadFixedDataValue(const QList<double> &moments);
+QString BadCoefficientValue(const QList<TCoefficientVariant> &variants);
+// "Сведения о постоянной нагрузке (поле FixedData) не сохранены: <problem>." and its like for Coeffiicients.
+QString FixedDataRefusedText(const QString &problem);
+QString CoefficientsRefusedText(const QString &problem);
+
 // The writers of both layouts (an empty field for n < 1 or no variant). Every variant must hold
 // beamCount beams and beamCount - 1 joints; a variant of another shape raises Exception.
 QByteArray WriteFixedData(const QList<double> &buffer);

@@ -1316,12 +1316,29 @@ void TFormAddBuild::BeforePost(TDataSet *ds)
 {
     const int n = m_passport.Bld_MainBeamCount;
     StoreGridsIntoVariant(m_currentVariant);
+    // What the readers would refuse as damaged is not written: the record stays in edit with its page shown.
+    if (const QString bad = BadCoefficientValue(m_variants); !bad.isEmpty())
+        RefusePost(GridVariants, CoefficientsRefusedText(bad));
     AssignFieldValue(ds->FieldByName(QStringLiteral("Coeffiicients")), WriteCoefficientVariants(m_variants, n));
     SetDefaults();
     CheckSizes();
     CopyDeadLoadGridToBuffer();
+    if (const QString bad = BadFixedDataValue(m_deadLoad); !bad.isEmpty())
+        RefusePost(GridFixedData, FixedDataRefusedText(bad));
     AssignFieldValue(ds->FieldByName(QStringLiteral("FixedData")), WriteFixedData(m_deadLoad));
     Set_EditDate(ds);
+}
+
+void TFormAddBuild::RefusePost(QWidget *grid, const QString &message)
+{
+    // The page of the grid that holds the value, so that the user sees what to mend.
+    for (QWidget *page = grid; page; page = page->parentWidget())
+        if (const int index = PagesAddBuild->indexOf(page); index >= 0) {
+            PagesAddBuild->setCurrentIndex(index);
+            break;
+        }
+    ShowMessageBox(message, QStringLiteral("Ошибка в данных"), MB_OK | MB_ICONWARNING);
+    Abort();
 }
 
 void TFormAddBuild::SaveClick()

@@ -185,6 +185,8 @@ private:
     void RefreshFromPassport(bool &recalcDue);
     void SetDefaults();
     // The size checks; the first failure shows its message on its page and line and aborts.
+    // Shows the page of the grid and the message, then aborts the post silently.
+    [[noreturn]] void RefusePost(QWidget *grid, const QString &message);
     void CheckSizes();
     void CheckEditorFields(TDBInpListBox *editor, int tag);
     // Posts the line being typed in the editor of the page shown.

@@ -203,7 +203,7 @@ void TFormPassLoad::CreateQueries()
     QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
     QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
         ->SetDisplayLabel(QStringLiteral("Дорога"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 100))
+    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
         ->SetDisplayLabel(QStringLiteral("Сооружение"));
     QueryBridges->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
         ->SetDisplayLabel(QStringLiteral("Километр"));

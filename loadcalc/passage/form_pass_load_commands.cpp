@@ -544,9 +544,9 @@ void TFormPassLoad::CalcOneBridge(bool withLog)
     QString text = Format(QStringLiteral("Результат расчета: %s."), {PassStateText(state)});
     const bool factors = state == psForbidden || state == psAxisOnly || state == psAllowed;
     if (factors)
-        text +=
-            QStringLiteral("\r\n")
-            + QString::asprintf("Коэффициенты загружения: %4.3f / %4.3f\r\n", result.AxisFactor, result.RiskyFactor);
+        text += QStringLiteral("\r\n")
+                + Format(QStringLiteral("Коэффициенты загружения: %4.3f / %4.3f\r\n"),
+                         {result.AxisFactor, result.RiskyFactor});
     const QString caption = QStringLiteral("Расчет моста на пропуск нагрузки");
     if (log && factors) {
         text += QStringLiteral("\r\n") + QStringLiteral("Показать протокол расчета?");

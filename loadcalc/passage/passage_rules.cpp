@@ -2,6 +2,8 @@
 
 #include "framework/routines/utils.h"
 #include "loadcalc/loads/float_list.h"
+#include "passport/navigator/bridge_list_sql.h"
+#include "platform/text/format.h"
 
 #include <cmath>
 
@@ -154,15 +156,19 @@ QStringList PassLoadBridgesSql()
 {
     // Every bridge of the list is listed, whatever dictionary row or State row it lacks. SQLite does not cut a
     // CAST to CHAR(5): the tonnages are cut to five characters and the factors written with three decimals.
-    return {QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, C.Cm_Name, C.Cm_Kilometer, C.Cm_BridgeLength, "
-                           "S.St_Estimation, "
-                           "substr(CAST(S.St_TonnageSingleCommon AS TEXT), 1, 5) || '/' || "
-                           "substr(CAST(S.St_TonnageStreamCommon AS TEXT), 1, 5) || '/' || "
-                           "substr(CAST(S.St_TonnageStreamAxial AS TEXT), 1, 5) AS Tonnage, "
-                           "P.Pwr_Name, R.Prt_State AS PS_No, T.PS_Name, "
-                           "CASE WHEN R.Prt_AxisPosFactor IS NULL OR R.Prt_RiskyPosFactor IS NULL THEN NULL "
-                           "ELSE printf('%.3f', R.Prt_AxisPosFactor) || '/' || printf('%.3f', R.Prt_RiskyPosFactor) "
-                           "END AS Factors"),
+    // The bridge is named with its obstacle, as in every bridge list, so that rows of alike names differ. The
+    // factors show the program's decimal separator, written into the text as a quoted literal.
+    const QString separator = u'\'' + QString(DecimalSeparator()).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return {QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeNameColumn()
+                + QStringLiteral(", C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, "
+                                 "substr(CAST(S.St_TonnageSingleCommon AS TEXT), 1, 5) || '/' || "
+                                 "substr(CAST(S.St_TonnageStreamCommon AS TEXT), 1, 5) || '/' || "
+                                 "substr(CAST(S.St_TonnageStreamAxial AS TEXT), 1, 5) AS Tonnage, "
+                                 "P.Pwr_Name, R.Prt_State AS PS_No, T.PS_Name, "
+                                 "CASE WHEN R.Prt_AxisPosFactor IS NULL OR R.Prt_RiskyPosFactor IS NULL THEN NULL "
+                                 "ELSE replace(printf('%.3f', R.Prt_AxisPosFactor), '.', %1) || '/' || "
+                                 "replace(printf('%.3f', R.Prt_RiskyPosFactor), '.', %1) END AS Factors")
+                      .arg(separator),
             QStringLiteral("FROM BrdList L JOIN BrdLItem I ON L.Lst_No = I.List "
                            "JOIN Bridge B ON I.Bridge = B.Brd_No "
                            "LEFT JOIN Protocol R ON R.Prt_PldNo = L.Lst_Object AND R.Prt_Bridge = I.Bridge "

@@ -83,7 +83,8 @@ void OrderDateRange(QDate &from, QDate &to);
 // The calculations (level 16): the third line is the filter's WHERE line (empty without one).
 QStringList PassLoadListSql();
 inline constexpr int PassLoadFilterLine = 2;
-// The bridges of a calculation's list with their results; parameter :PassLoad.
+// The bridges of a calculation's list with their results, named with their obstacles, the factors with the
+// program's decimal separator; parameter :PassLoad.
 QStringList PassLoadBridgesSql();
 
 // "К расчету " + the name with line breaks as blanks.

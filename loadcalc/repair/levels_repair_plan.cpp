@@ -158,6 +158,17 @@ void TPass__RepairPlan_Calculation::SetPlanNo(qint32 planNo)
     SetId(planNo);
 }
 
+namespace {
+
+// The words of the selected record's page: its tag, the key of the current row on it, the grid column or editor
+// line.
+constexpr std::size_t PageWord = 6;
+constexpr std::size_t PageRowWord = 7;
+constexpr std::size_t ColumnWord = 8;
+constexpr qint32 BridgePage = 1;
+
+} // namespace
+
 void TPass__RepairPlan_Calculation::SavePosition(TLevelPosition &position)
 {
     qint32 page = 0;
@@ -165,19 +176,33 @@ void TPass__RepairPlan_Calculation::SavePosition(TLevelPosition &position)
     qint32 column = 0;
     if (IRepairPlanLevelForm *form = PlanForm(Form()))
         form->SavePlanPosition(page, row, column);
-    const int depth = Depth();
-    position.WriteRow(depth, row, column);
-    // The page goes into the word below the plan's, which no deeper level uses.
-    if (depth + 2 < TLevelPosition::WordCount - 1)
-        position.Words[std::size_t(depth + 2)] = page;
+    // The plan page has no row: its editor line goes where a grid keeps its column.
+    const bool bridges = page == BridgePage;
+    const qint32 pageRow = bridges ? row : -1;
+    const qint32 columnOrLine = bridges ? column : row;
+    position.WriteRow(Depth(), pageRow, columnOrLine);
+    position.Words[PageWord] = page;
+    position.Words[PageRowWord] = pageRow;
+    position.Words[ColumnWord] = columnOrLine;
 }
 
 void TPass__RepairPlan_Calculation::RestorePosition(const TLevelPosition &position)
 {
     IRepairPlanLevelForm *form = PlanForm(Form());
-    const int depth = Depth();
-    if (!form || depth + 2 >= TLevelPosition::WordCount - 1)
+    if (!form)
         return;
-    form->RestorePlanPosition(position.Words[std::size_t(depth + 2)], position.Words[std::size_t(depth + 1)],
-                              position.Words[8]);
+    // Earlier positions kept the page in the word after the plan's row key and the row (or line) in that key's
+    // word; the page words were left 0, which no position of this layout has (its plan page stores row -1).
+    const int depth = Depth();
+    if (position.Words[PageWord] == 0 && position.Words[PageRowWord] == 0) {
+        if (depth + 2 < int(PageWord))
+            form->RestorePlanPosition(position.Words[std::size_t(depth + 2)], position.Words[std::size_t(depth + 1)],
+                                      position.Words[ColumnWord]);
+        return;
+    }
+    const qint32 page = position.Words[PageWord];
+    if (page == BridgePage)
+        form->RestorePlanPosition(page, position.Words[PageRowWord], position.Words[ColumnWord]);
+    else
+        form->RestorePlanPosition(page, position.Words[ColumnWord], 0);
 }

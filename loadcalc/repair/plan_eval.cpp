@@ -39,6 +39,30 @@ std::optional<qint64> RoundedScore(double value)
     return RoundHalfEven(value);
 }
 
+// A measure, a price or a count can be neither NaN, nor infinite, nor negative.
+bool Usable(double value)
+{
+    return std::isfinite(value) && value >= 0.0;
+}
+
+// A value the list holds that is a number but not a usable one; empty and unreadable values are the callers' rule.
+bool Impossible(const QVariant &value)
+{
+    const std::optional<double> d = OptDouble(value);
+    return d && !Usable(*d);
+}
+
+// The bridge's own figures that no bridge can have; such a bridge is not evaluated (state 1), for its scores and
+// cost would rest on them.
+bool ImpossibleInput(const TPlanBridgeInput &input)
+{
+    const std::optional<double> growth = OptDouble(input.InpTrafficYearlyAdd);
+    return Impossible(input.BridgeLength) || Impossible(input.WidthB) || Impossible(input.WidthG)
+           || Impossible(input.WidthG2) || Impossible(input.TonnageStreamCommon) || Impossible(input.InpTrafficDaily)
+           || Impossible(input.InpTrafficHourly) || Impossible(input.BuildingYear) || !Usable(input.BuildPrice)
+           || (growth && !std::isfinite(*growth));
+}
+
 // The planning year stands as the in-memory current year while one bridge is asked, and the wear page forgets the
 // bridge however the bridge ends.
 class TPlanYearScope
@@ -69,8 +93,12 @@ private:
 
 } // namespace
 
-qint64 RoundHalfEven(double x)
+std::optional<qint64> RoundHalfEven(double x)
 {
+    // 2^63: every whole double below it (and down to -2^63) converts to qint64 exactly; NaN fails both tests.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!(x > -Limit && x < Limit))
+        return std::nullopt;
     const double lower = std::floor(x);
     const double diff = x - lower;
     qint64 result = static_cast<qint64>(lower);
@@ -84,6 +112,9 @@ std::optional<qint64> CalcRepairCost(double wear, std::optional<double> length, 
 {
     if (price == 0.0 || wear == -1.0 || factor == -1.0 || !length || !widthB)
         return std::nullopt;
+    if (!Usable(wear) || !Usable(*length) || !Usable(*widthB) || !Usable(price) || !Usable(factor)
+        || !std::isfinite(shortfall))
+        return std::nullopt;
     double x = factor * *widthB;
     if (wear > ShortfallWear && shortfall > 0.0)
         x += shortfall;
@@ -95,11 +126,11 @@ TPlanScores CalcPlanScores(IPlanScores &scores, int age, double wear, double ton
     TPlanScores result;
     if (age >= 0)
         result.Age = RoundedScore(scores.AgeScore(age));
-    if (wear >= 0.0)
+    if (Usable(wear))
         result.Damage = RoundedScore(scores.DamageScore(wear));
-    if (tonnage >= 0.0)
+    if (Usable(tonnage))
         result.Tonnage = RoundedScore(scores.TonnageScore(tonnage));
-    if (speed >= 0.0 && design > 0.0)
+    if (Usable(speed) && Usable(design) && design > 0.0)
         result.Speed = RoundedScore(scores.SpeedScore(speed / design));
     return result;
 }
@@ -121,6 +152,14 @@ QString PlanningYearError(int year, int currentYear)
 TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bool first, IPlanWear &wear)
 {
     TPlanBridgeResult result;
+    if (ImpossibleInput(input)) {
+        // Left as not evaluated, every result empty; the file warning of the run is still given with its first
+        // bridge.
+        result.ProtocolState = PlanStateNotEvaluated;
+        if (first)
+            wear.Scores(true);
+        return result;
+    }
     const TOptDouble growth = OptDouble(input.InpTrafficYearlyAdd);
     const TOptInt inputYear = OptInt(input.InpTrafficYear);
     result.VolumeOfTraffic = CurrentTraffic(year, OptInt(input.InpTrafficDaily), growth, inputYear);
@@ -128,7 +167,10 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
     const int category = input.WayCategory.toInt();
 
     TPlanYearScope yearScope(year, wear);
-    const double w = wear.BridgeWear(input.Bridge, input.WayCategory);
+    double w = wear.BridgeWear(input.Bridge, input.WayCategory);
+    // A wear that is no percentage counts as no wear data: no action, no wear score, no cost.
+    if (w != -1.0 && !Usable(w))
+        w = -1.0;
     if (w == -1.0) {
         result.ProtocolState = PlanStateNoWear;
         result.ActionNo = -1;
@@ -145,29 +187,31 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
     const QVariant speed = wear.SafeSpeed({input.WayCategory, input.WayType, input.TraceNum, input.InpMaxDiffGradient,
                                            input.WidthG, input.WidthG2, QVariant(hourly), input.BridgeLength});
     result.Speed = OptDouble(speed);
+    if (result.Speed && !Usable(*result.Speed))
+        result.Speed.reset();
 
     const std::optional<qint32> buildingYear = OptInt(input.BuildingYear);
     const int age = buildingYear ? year - *buildingYear : -1;
     const double tonnage = OptDouble(input.TonnageStreamCommon).value_or(-1.0);
     const double design = GetRoadDesignSpeed(category, input.WayType.toInt(), input.TraceNum.toInt());
-    // A file that fails its check leaves the scores, the total and the cost (its table 5) empty.
-    IPlanScores *scores = wear.Scores(first);
-    if (scores) {
+    // A file that fails its check leaves the scores and the total empty; the cost is still written.
+    if (IPlanScores *scores = wear.Scores(first)) {
         result.Scores = CalcPlanScores(*scores, age, w, tonnage, result.Speed.value_or(-1.0), design);
         result.TotalScore = TotalScore(result.Scores);
     }
 
+    // The clearance's warning belongs to each bridge: its traffic is its own.
     const QVariant required =
-        wear.RequiredGabarit(VariantOf(result.VolumeOfTraffic), input.WayType, input.TraceNum, category, first);
+        wear.RequiredGabarit(VariantOf(result.VolumeOfTraffic), input.WayType, input.TraceNum, category, true);
     double shortfall = 0.0;
-    if (const std::optional<double> r = OptDouble(required)) {
+    if (const std::optional<double> r = OptDouble(required); r && std::isfinite(*r)) {
         shortfall = *r - (OptDouble(input.WidthG).value_or(0.0) + OptDouble(input.WidthG2).value_or(0.0));
         if (shortfall < 0.0)
             shortfall = 0.0;
     }
-    if (scores && w != -1.0 && input.BuildPrice != 0.0) {
+    if (w != -1.0 && input.BuildPrice != 0.0) {
         result.Money = CalcRepairCost(w, OptDouble(input.BridgeLength), OptDouble(input.WidthB), shortfall,
-                                      input.BuildPrice, scores->RepairFactor(w));
+                                      input.BuildPrice, wear.RepairFactor(w));
     }
     return result;
 }

@@ -14,12 +14,13 @@
 #include <functional>
 #include <optional>
 
-// To the nearest whole number, a half to the even neighbour.
-qint64 RoundHalfEven(double x);
+// To the nearest whole number, a half to the even neighbour; empty for NaN, an infinity or a value beyond 64 bits.
+std::optional<qint64> RoundHalfEven(double x);
 
 // The repair cost in thousand roubles; price in roubles per square metre (0: none), factor the repair factor of
-// the wear (-1: none). Empty without a price, without wear data (-1), without a factor, length or width. The
-// clearance shortfall widens the repair only above 25 % wear.
+// the wear (-1: none). Empty without a price, without wear data (-1), without a factor, length or width, and for
+// any input that is not a finite number of at least 0. The clearance shortfall widens the repair only above 25 %
+// wear.
 std::optional<qint64> CalcRepairCost(double wear, std::optional<double> length, std::optional<double> widthB,
                                      double shortfall, double price, double factor);
 
@@ -37,7 +38,9 @@ TPlanScores CalcPlanScores(IPlanScores &scores, int age, double wear, double ton
 // The sum when all four scores are set.
 std::optional<qint64> TotalScore(const TPlanScores &scores);
 
-// The protocol states the evaluation gives.
+// The protocol states the evaluation gives; a bridge whose own figures are impossible (a negative or infinite
+// length, width, traffic, tonnage, building year or price) stays not evaluated.
+inline constexpr int PlanStateNotEvaluated = 1;
 inline constexpr int PlanStateNoWear = 2;
 inline constexpr int PlanStateCalculated = 3;
 inline constexpr int PlanStateRepair = 4;
@@ -81,7 +84,8 @@ struct TPlanBridgeResult
     std::optional<qint64> Money;
 };
 
-// One bridge for the planning year; `first` shows the file and clearance warnings (once per run). The in-memory
+// One bridge for the planning year; `first` shows the scores file's warning (once per run), the clearance's
+// warnings are shown for every bridge. The in-memory
 // current year is the planning year while the wear is asked and is given back, and the wear page reset, on every
 // exit.
 TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bool first, IPlanWear &wear);

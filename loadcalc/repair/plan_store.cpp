@@ -1,6 +1,7 @@
 #include "loadcalc/repair/plan_store.h"
 
 #include "framework/routines/utils.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "platform/db/database.h"
 #include "platform/db/sql_cursor.h"
 
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <optional>
 #include <type_traits>
 
@@ -32,9 +34,10 @@ QStringList PlanBridgeListSql()
 {
     // Every listed bridge appears: the dictionaries and the state are joined to the left.
     return {
-        QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, C.Cm_Name AS Cm_Name, C.Cm_Kilometer, "
-                       "C.Cm_BridgeLength, S.St_Estimation, S.St_Damage, P.Pwr_Name, R.RPP_ProtocolState AS RP_No, "
-                       "T.RP_Name,"),
+        // The bridge is named with its obstacle, as in every bridge list, so that rows of alike names differ.
+        QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeNameColumn()
+            + QStringLiteral(", C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, S.St_Damage, P.Pwr_Name, "
+                             "R.RPP_ProtocolState AS RP_No, T.RP_Name,"),
         QStringLiteral("R.RPP_Speed, R.RPP_VolumeOfTraffic, R.RPP_Damage, A.Ac_Name, R.RPP_Money,"),
         QStringLiteral("R.RPP_TotalScore, R.RPP_TonnageScore, R.RPP_AgeScore, R.RPP_DamageScore, R.RPP_SpeedScore,"),
         QStringLiteral("S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, S.St_InpTrafficYearlyAdd, "
@@ -279,7 +282,8 @@ QList<qint32> SumUpMarkedBridges(const QList<TSumUpRow> &rows, double budget)
     QList<qint32> marked;
     double sum = 0.0;
     for (const TSumUpRow &row : rows) {
-        if (row.Money && sum + *row.Money <= budget)
+        // A negative or non-finite cost is no cost: it would free budget for the bridges after it.
+        if (row.Money && std::isfinite(*row.Money) && *row.Money >= 0.0 && sum + *row.Money <= budget)
             sum += *row.Money;
         else
             marked << row.Bridge;

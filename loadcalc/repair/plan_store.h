@@ -103,8 +103,9 @@ struct TSumUpRow
     std::optional<double> Money;
 };
 
-// In the given order: a bridge whose cost fits into what is left of the budget is paid, any other (no cost, or
-// too dear) is to be marked. A later, cheaper bridge can still fit after a dearer one did not.
+// In the given order: a bridge whose cost fits into what is left of the budget is paid, any other (no cost, a
+// negative or non-finite one, or too dear) is to be marked. A later, cheaper bridge can still fit after a dearer one
+// did not.
 QList<qint32> SumUpMarkedBridges(const QList<TSumUpRow> &rows, double budget);
 
 // The sum-up's rows of the plan in SumUpOrderSql order, read from the database.

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-// The priority scores and the repair factor of the checked "Scores.Dat", unrounded (-1 outside the tables).
+// The priority scores of the checked "Scores.Dat", unrounded (-1 outside the tables).
 class IPlanScores
 {
 public:
@@ -20,7 +20,6 @@ public:
     virtual double TonnageScore(double tonnage) = 0;
     // The allowed speed divided by the road's design speed.
     virtual double SpeedScore(double ratio) = 0;
-    virtual double RepairFactor(double wear) = 0;
 };
 
 // The bridge's values the allowed speed reads, as the plan's list holds them (empty reads as 0).
@@ -51,6 +50,9 @@ public:
                                      int category, bool showMessage) = 0;
     // The checked scores; null when "Scores.Dat" fails its check (with the warning, when asked).
     virtual IPlanScores *Scores(bool showMessage) = 0;
+    // The repair factor of a wear from the cost table of "Scores.Dat", asked also when the file failed its check
+    // (the cost is still written then); -1 when no table can be read.
+    virtual double RepairFactor(double wear) = 0;
     // The wear page forgets its bridge and the kept tree goes.
     virtual void ResetBridge() = 0;
 };

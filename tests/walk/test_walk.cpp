@@ -79,6 +79,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -147,6 +148,7 @@ class TestWalk : public QObject
     double m_speed = 0;
     qint32 m_query = -1;
     qint32 m_passLoad = -1;
+    int m_passState = 0;
     qint32 m_report = -1;
     qint32 m_plan = -1;
     qint32 m_otherBridge = -1;
@@ -673,8 +675,9 @@ private Q_SLOTS:
                  QString::number(m_bridge));
     }
     // The span structure's calculation data through its dialog (the span page's field tool), the figures of a
-    // demonstration span of the same kind typed in; a calculation in the tasks folder with its vehicle; the
-    // query's list copied and pasted into the calculation's bridges; "Рассчитать все" writes the protocol.
+    // demonstration span of the same kind typed in and the dead load's moments calculated by the dialog's button;
+    // a calculation in the tasks folder with its vehicle; the query's list copied and pasted into the
+    // calculation's bridges; "Рассчитать все" writes the bridge's real result into the protocol.
     void loadPassage()
     {
         const QMap<QString, QVariant> span =
@@ -713,8 +716,10 @@ private Q_SLOTS:
         const QMap<QString, QVariant> add =
             DemoRow(QStringLiteral("BuildAdd"),
                     QStringLiteral("Add_BldNo = %1").arg(span.value(QStringLiteral("Bld_No")).toInt()));
-        m_answerer->Answers = {IDYES, IDYES};
+        // The two questions of the creation, then the moments' question.
+        m_answerer->Answers = {IDYES, IDYES, IDYES};
         bool shown = false;
+        QList<double> moments;
         {
             TModalScript script([&](QDialog *dialog) {
                 auto *form = qobject_cast<TFormAddBuild *>(dialog);
@@ -724,11 +729,13 @@ private Q_SLOTS:
                 TTable *table = form->TblBuildAdd;
                 table->Edit();
                 for (auto it = add.begin(); it != add.end(); ++it)
-                    if ((it.key().startsWith(QStringLiteral("Add_")) || it.key() == QStringLiteral("Coeffiicients")
-                         || it.key() == QStringLiteral("FixedData"))
+                    if ((it.key().startsWith(QStringLiteral("Add_")) || it.key() == QStringLiteral("Coeffiicients"))
                         && it.key() != QStringLiteral("Add_BldNo") && !it.value().isNull()
                         && !table->FieldByName(it.key())->ReadOnly())
                         table->FieldByName(it.key())->SetValue(it.value());
+                // The dead load's moments of the beams are the dialog's own calculation over what was typed.
+                form->BtnCalcMoments->click();
+                moments = form->DeadLoadBuffer();
                 form->BtnSave->click();
                 form->done(mrCancel);
                 return form->result();
@@ -736,7 +743,10 @@ private Q_SLOTS:
             Guard(Bridges(), [this] { Bridges()->OpenAdditionalData(); });
         }
         QVERIFY(shown);
-        QCOMPARE(m_answerer->Asked.size(), 2);
+        QCOMPARE(m_answerer->Asked.size(), 3);
+        QVERIFY(m_answerer->Asked.at(2).startsWith(QStringLiteral("Выполнить расчет усилий от постоянной нагрузки?")));
+        QVERIFY(!moments.isEmpty());
+        QVERIFY(std::all_of(moments.begin(), moments.end(), [](double moment) { return moment > 0.0; }));
         m_answerer->Asked.clear();
         NothingAsked();
         QCOMPARE(Value(QStringLiteral("SELECT Bld_AddInfo FROM Building WHERE Bld_No = ?"), {bldNo}).toInt(), 1);
@@ -812,18 +822,17 @@ private Q_SLOTS:
             });
             passLoad->ItemCalcAll->trigger();
         }
-        // The dead load of the typed figures does not read for this span: the bridge is answered "not
-        // calculated" with the reason (state 5), and the run goes on.
-        QCOMPARE(m_answerer->Asked.size(), 1);
-        QVERIFY2(m_answerer->Asked.first().startsWith(QStringLiteral("Расчет не выполнен.")),
-                 qPrintable(m_answerer->Asked.first()));
-        m_answerer->Asked.clear();
+        // A real result: forbidden, axis only or allowed, with both factors.
         NothingAsked();
         const QVariantList protocol =
             Row(QStringLiteral("SELECT Prt_State, Prt_AxisPosFactor, Prt_RiskyPosFactor FROM Protocol WHERE Prt_PldNo "
                                "= ? AND Prt_Bridge = ?"),
                 {m_passLoad, m_bridge});
-        QCOMPARE(protocol.value(0).toInt(), 5);
+        const int state = protocol.value(0).toInt();
+        m_passState = state;
+        QVERIFY2(state == 2 || state == 6 || state == 7, qPrintable(QString::number(state)));
+        QVERIFY(protocol.value(1).toDouble() > 0.0);
+        QVERIFY(protocol.value(2).toDouble() > 0.0);
     }
     // A repair plan made in its folder (name, year, money on its page), the query's bridges pasted into its
     // list; "Оценить" evaluates the marked bridges into the plan's protocol and "Подвести итог" sums it up.
@@ -892,11 +901,13 @@ private Q_SLOTS:
             plans->ActEvaluate->trigger();
         }
         NothingAsked();
-        // Evaluated (state 3).
-        QCOMPARE(Value(QStringLiteral("SELECT RPP_ProtocolState FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
-                       {m_plan, m_bridge})
-                     .toInt(),
-                 3);
+        // Evaluated (state 3), with a cost.
+        const QVariantList evaluated = Row(
+            QStringLiteral("SELECT RPP_ProtocolState, RPP_Money FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+            {m_plan, m_bridge});
+        QCOMPARE(evaluated.value(0).toInt(), 3);
+        QVERIFY2(!evaluated.value(1).isNull() && evaluated.value(1).toDouble() > 0.0,
+                 qPrintable(evaluated.value(1).toString()));
 
         m_answerer->Answers = {IDNO};
         plans->ActSumUp->trigger();
@@ -1221,7 +1232,7 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT Prt_State FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
                        {m_passLoad, m_bridge})
                      .toInt(),
-                 5);
+                 m_passState);
         QCOMPARE(FormDamage()->GetCurrentYear(), 2026);
         QVERIFY(OpenDatabaseByAlias(QStringLiteral("PSystemDB"))
                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Report WHERE Rpt_No = ?"), {m_report})

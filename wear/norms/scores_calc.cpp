@@ -2,6 +2,8 @@
 
 #include "wear/norms/norm_files.h"
 
+#include <QFile>
+
 namespace {
 
 TNormTables<TScores> &Tables()
@@ -59,6 +61,23 @@ TCalculatorScore *GetCalculatorScore()
     if (!calculator || &calculator->Scores() != scores.get())
         calculator = std::make_unique<TCalculatorScore>(std::move(scores));
     return calculator.get();
+}
+
+TCalculatorScore *KeptCalculatorScore()
+{
+    return Calculator().get();
+}
+
+std::unique_ptr<TCalculatorScore> ReadUncheckedCalculatorScore()
+{
+    QFile file(NormFilePath(TNormFile::Scores));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    try {
+        return std::make_unique<TCalculatorScore>(std::make_shared<TScores>(file.readAll()));
+    } catch (const EDatFormatError &) {
+        return nullptr;
+    }
 }
 
 void ReleaseCalculatorScore()

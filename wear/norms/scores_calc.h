@@ -45,6 +45,12 @@ private:
 TCalculatorScore *GetCalculatorScore();
 void ReleaseCalculatorScore();
 
+// The program-wide calculator when one was made from a passed check; null otherwise. No check is made.
+TCalculatorScore *KeptCalculatorScore();
+// A calculator over "Scores.Dat" at its settings path as it stands, unchecked; null when it cannot be read or
+// does not parse. For the repair cost, which is written also when the file fails its check.
+std::unique_ptr<TCalculatorScore> ReadUncheckedCalculatorScore();
+
 // The check and the calculator: null when the file fails its check (with the warning, when asked) or its tables
 // cannot be made (reported once per batch).
 TCalculatorScore *PrepareCalculatorScore(bool showMessage);

@@ -481,6 +481,53 @@ private Q_SLOTS:
         });
     }
 
+    // A post with a moment or coefficient that the readers would refuse as damaged names the field and the row,
+    // and writes nothing: the record stays in edit.
+    void postRefusesBadValues_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("message");
+        const QString fixed = QStringLiteral("Сведения о постоянной нагрузке (поле FixedData) не сохранены: ");
+        const QString coefficients = QStringLiteral("Данные о дефектах (поле Coeffiicients) не сохранены: ");
+        QTest::newRow("negative moment") << QStringLiteral("Moment") << -5.0
+                                         << fixed + QStringLiteral("момент балки Б-1 отрицателен.");
+        QTest::newRow("infinite moment") << QStringLiteral("Moment") << qInf()
+                                         << fixed + QStringLiteral("момент балки Б-1 не является числом.");
+        QTest::newRow("negative beam coefficient")
+            << QStringLiteral("BeamRigidity") << -0.5
+            << coefficients + QStringLiteral("коэффициент балки Б-1 варианта 1 отрицателен.");
+        QTest::newRow("negative joint coefficient")
+            << QStringLiteral("JointRigidity") << -0.3
+            << coefficients + QStringLiteral("коэффициент стыка Б1-Б2 варианта 1 отрицателен.");
+    }
+    void postRefusesBadValues()
+    {
+        QFETCH(QString, grid);
+        QFETCH(double, value);
+        QFETCH(QString, message);
+        const QString sql = QStringLiteral("SELECT hex(Coeffiicients) || '/' || hex(FixedData) || '/' || "
+                                           "COALESCE(EditDate, '') FROM BuildAdd WHERE Add_BldNo = ?");
+        const QString before = Value(sql, {SpanWithVariant}).toString();
+        TAnswerer answerer;
+        RunDialog(SpanWithVariant, [&](TFormAddBuild *form) {
+            QVERIFY(!form->Variants().isEmpty());
+            TMemTable *table = grid == QLatin1String("Moment")         ? form->MemFixedData
+                               : grid == QLatin1String("BeamRigidity") ? form->MemTblBeamRigidity
+                                                                       : form->MemTblJointRigidity;
+            table->First();
+            table->Edit();
+            table->FieldByName(grid)->SetAsFloat(value);
+            table->Post();
+            form->TblBuildAdd->Edit();
+            QVERIFY(Aborted([form] { form->SaveClick(); }));
+            QVERIFY(form->TblBuildAdd->Editing());
+        });
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(MessageOf(answerer.Asked.first()), message);
+        QCOMPARE(Value(sql, {SpanWithVariant}).toString(), before);
+    }
+
     // "Создать" selects a variant of all 1.0 instead of making another.
     void creatingAVariantSelectsAnAllOnesOne()
     {

@@ -446,7 +446,7 @@ private Q_SLOTS:
                  6);
         QCOMPARE(answers.Asked.size(), 1);
         QVERIFY(answers.Asked.first().contains(QStringLiteral("Результат расчета: только по оси.")));
-        QVERIFY(answers.Asked.first().contains(QStringLiteral("Коэффициенты загружения: 0.900 / 0.970")));
+        QVERIFY(answers.Asked.first().contains(QStringLiteral("Коэффициенты загружения: 0,900 / 0,970")));
         QVERIFY(answers.Asked.first().contains(QStringLiteral("Показать протокол расчета?")));
         // The same result again writes nothing.
         Db()->ExecSQL(QStringLiteral("CREATE TEMP TABLE Writes (n INTEGER)"));
@@ -456,6 +456,24 @@ private Q_SLOTS:
         QCOMPARE(Count(Db(), QStringLiteral("temp.Writes")), 0);
         form->StoreCalcResult(0, false, 0.5, 0.9);
         QCOMPARE(Count(Db(), QStringLiteral("temp.Writes")), 1);
+    }
+
+    // A listed bridge is named with its obstacle, in the grid and on the clipboard; its factors have the program's
+    // decimal separator.
+    void bridgesNamedWithTheirObstacle()
+    {
+        Start();
+        ShowCalculation(1);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        QVERIFY(form->QueryBridges->Locate(QStringLiteral("Bridge"), 1));
+        QCOMPARE(form->QueryBridges->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                 QStringLiteral("Мост ч/з р. Вязьма Лесная"));
+        QCOMPARE(form->QueryBridges->FieldByName(QStringLiteral("Factors"))->AsString(), QStringLiteral("0,920/0,920"));
+        QString text;
+        form->GetBridgesText(1, text);
+        QVERIFY2(text.startsWith(QStringLiteral("Мост ч/з р. Вязьма Лесная на км ")), qPrintable(text));
     }
 
     // The real calculation over the demonstration's heavy vehicle gives the results the demonstration holds: the

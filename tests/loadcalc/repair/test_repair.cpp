@@ -21,7 +21,6 @@ public:
     double DamageScore(double wear) override { return wear / 10.0; }
     double TonnageScore(double tonnage) override { return tonnage; }
     double SpeedScore(double ratio) override { return ratio * 10.0; }
-    double RepairFactor(double wear) override { return wear >= 20.0 && wear <= 30.0 ? 0.4 : -1.0; }
 };
 
 class TFakeWear : public IPlanWear
@@ -63,6 +62,7 @@ public:
         ScoreMessages.append(showMessage);
         return ScoresPass ? &m_scores : nullptr;
     }
+    double RepairFactor(double wear) override { return wear >= 20.0 && wear <= 30.0 ? 0.4 : -1.0; }
     void ResetBridge() override { ++Resets; }
 
 private:
@@ -141,20 +141,25 @@ private Q_SLOTS:
     void RoundsHalfToEven_data()
     {
         QTest::addColumn<double>("value");
-        QTest::addColumn<qint64>("rounded");
-        QTest::newRow("0.5 goes down to 0") << 0.5 << qint64(0);
-        QTest::newRow("1.5 goes up to 2") << 1.5 << qint64(2);
-        QTest::newRow("2.5 goes down to 2") << 2.5 << qint64(2);
-        QTest::newRow("2.4999 is 2") << 2.4999 << qint64(2);
-        QTest::newRow("2.5001 is 3") << 2.5001 << qint64(3);
-        QTest::newRow("-1.5 is -2") << -1.5 << qint64(-2);
-        QTest::newRow("-2.5 is -2") << -2.5 << qint64(-2);
-        QTest::newRow("-1 stays") << -1.0 << qint64(-1);
+        QTest::addColumn<TOptMoney>("rounded");
+        QTest::newRow("0.5 goes down to 0") << 0.5 << TOptMoney(0);
+        QTest::newRow("1.5 goes up to 2") << 1.5 << TOptMoney(2);
+        QTest::newRow("2.5 goes down to 2") << 2.5 << TOptMoney(2);
+        QTest::newRow("2.4999 is 2") << 2.4999 << TOptMoney(2);
+        QTest::newRow("2.5001 is 3") << 2.5001 << TOptMoney(3);
+        QTest::newRow("-1.5 is -2") << -1.5 << TOptMoney(-2);
+        QTest::newRow("-2.5 is -2") << -2.5 << TOptMoney(-2);
+        QTest::newRow("-1 stays") << -1.0 << TOptMoney(-1);
+        QTest::newRow("NaN has no whole number") << qQNaN() << TOptMoney();
+        QTest::newRow("infinity has none") << qInf() << TOptMoney();
+        QTest::newRow("minus infinity has none") << -qInf() << TOptMoney();
+        QTest::newRow("beyond 64 bits has none") << 1e19 << TOptMoney();
+        QTest::newRow("the largest below 2^63 is kept") << 9223372036854774784.0 << TOptMoney(9223372036854774784LL);
     }
     void RoundsHalfToEven()
     {
         QFETCH(double, value);
-        QFETCH(qint64, rounded);
+        QFETCH(TOptMoney, rounded);
         QCOMPARE(RoundHalfEven(value), rounded);
     }
 
@@ -174,6 +179,16 @@ private Q_SLOTS:
         QTest::newRow("no wear data leaves it empty") << -1.0 << 20.0 << 185000.0 << 1.5 << 0.4 << TOptMoney();
         QTest::newRow("no factor leaves it empty") << 40.0 << 20.0 << 185000.0 << 1.5 << -1.0 << TOptMoney();
         QTest::newRow("a half thousand goes to the even one") << 25.0 << 2.5 << 1000.0 << 0.0 << 0.1 << TOptMoney(2);
+        QTest::newRow("NaN length: no cost") << 25.0 << qQNaN() << 185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("infinite length: no cost") << 25.0 << qInf() << 185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("negative length: no cost") << 25.0 << -20.0 << 185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("NaN wear: no cost") << qQNaN() << 20.0 << 185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("negative wear: no cost") << -5.0 << 20.0 << 185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("negative price: no cost") << 25.0 << 20.0 << -185000.0 << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("infinite price: no cost") << 25.0 << 20.0 << qInf() << 0.0 << 0.4 << TOptMoney();
+        QTest::newRow("negative factor: no cost") << 25.0 << 20.0 << 185000.0 << 0.0 << -0.4 << TOptMoney();
+        QTest::newRow("NaN shortfall: no cost") << 30.0 << 20.0 << 185000.0 << qQNaN() << 0.4 << TOptMoney();
+        QTest::newRow("a cost beyond 64 bits: none") << 25.0 << 1e300 << 185000.0 << 0.0 << 0.4 << TOptMoney();
     }
     void PricesTheRepair()
     {
@@ -190,6 +205,8 @@ private Q_SLOTS:
     {
         QCOMPARE(CalcRepairCost(25.0, std::nullopt, 10.0, 0.0, 185000.0, 0.4), TOptMoney());
         QCOMPARE(CalcRepairCost(25.0, 20.0, std::nullopt, 0.0, 185000.0, 0.4), TOptMoney());
+        QCOMPARE(CalcRepairCost(25.0, 20.0, -10.0, 0.0, 185000.0, 0.4), TOptMoney());
+        QCOMPARE(CalcRepairCost(25.0, 20.0, qQNaN(), 0.0, 185000.0, 0.4), TOptMoney());
     }
 
     void ScoresAndTotal()
@@ -246,8 +263,17 @@ private Q_SLOTS:
         QTest::newRow("no building year: no age nor total, cost written")
             << QStringLiteral("3") << 25.0 << QVariant() << true << 185000.0 << 3 << 3 << false << true << false
             << TOptMoney(14800);
-        QTest::newRow("damaged scores file: scores, total and cost empty")
+        QTest::newRow("damaged scores file: scores and total empty, cost written")
             << QStringLiteral("3") << 25.0 << QVariant(2001) << false << 185000.0 << 3 << 3 << false << false << false
+            << TOptMoney(14800);
+        QTest::newRow("NaN wear counts as no wear data")
+            << QStringLiteral("3") << qQNaN() << QVariant(2001) << true << 185000.0 << 2 << -1 << true << false << false
+            << TOptMoney();
+        QTest::newRow("infinite wear counts as no wear data")
+            << QStringLiteral("3") << qInf() << QVariant(2001) << true << 185000.0 << 2 << -1 << true << false << false
+            << TOptMoney();
+        QTest::newRow("negative wear counts as no wear data")
+            << QStringLiteral("3") << -7.0 << QVariant(2001) << true << 185000.0 << 2 << -1 << true << false << false
             << TOptMoney();
         QTest::newRow("price 0: cost empty") << QStringLiteral("3") << 25.0 << QVariant(2001) << true << 0.0 << 3 << 3
                                              << true << true << true << TOptMoney();
@@ -278,7 +304,7 @@ private Q_SLOTS:
         const TPlanBridgeResult result = EvaluatePlanBridge(input, PlanYear, true, fake);
         QCOMPARE(result.ProtocolState, state);
         QCOMPARE(result.ActionNo, actionNo);
-        QCOMPARE(result.Damage.has_value(), wear != -1.0);
+        QCOMPARE(result.Damage.has_value(), wear >= 0.0 && qIsFinite(wear));
         QCOMPARE(result.VolumeOfTraffic, std::optional<qint32>(1000));
         QCOMPARE(result.Speed, std::optional<double>(60.0));
         QCOMPARE(result.Scores.Age.has_value(), hasAge);
@@ -289,6 +315,56 @@ private Q_SLOTS:
         QCOMPARE(result.Money, money);
         QCOMPARE(fake.SpeedHourly, QList<double>{90.0});
         QCOMPARE(fake.Resets, 1);
+    }
+
+    // A bridge whose own figures no bridge can have is left not evaluated: no cost, action or score from them.
+    void ImpossibleFiguresLeaveTheBridgeNotEvaluated_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("NaN length") << QStringLiteral("length") << QVariant(qQNaN());
+        QTest::newRow("infinite length") << QStringLiteral("length") << QVariant(qInf());
+        QTest::newRow("negative length") << QStringLiteral("length") << QVariant(-20.0);
+        QTest::newRow("negative width") << QStringLiteral("widthB") << QVariant(-10.0);
+        QTest::newRow("infinite carriageway") << QStringLiteral("widthG") << QVariant(qInf());
+        QTest::newRow("negative sidewalk width") << QStringLiteral("widthG2") << QVariant(-2.0);
+        QTest::newRow("negative tonnage") << QStringLiteral("tonnage") << QVariant(-7.6);
+        QTest::newRow("negative traffic") << QStringLiteral("traffic") << QVariant(-1000);
+        QTest::newRow("infinite traffic growth") << QStringLiteral("growth") << QVariant(qInf());
+        QTest::newRow("negative price") << QStringLiteral("price") << QVariant(-185000.0);
+        QTest::newRow("NaN price") << QStringLiteral("price") << QVariant(qQNaN());
+    }
+    void ImpossibleFiguresLeaveTheBridgeNotEvaluated()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        TYearRestore restore;
+        TFakeWear fake;
+        TPlanBridgeInput input = Bridge(7);
+        if (field == QLatin1String("length"))
+            input.BridgeLength = value;
+        else if (field == QLatin1String("widthB"))
+            input.WidthB = value;
+        else if (field == QLatin1String("widthG"))
+            input.WidthG = value;
+        else if (field == QLatin1String("widthG2"))
+            input.WidthG2 = value;
+        else if (field == QLatin1String("tonnage"))
+            input.TonnageStreamCommon = value;
+        else if (field == QLatin1String("traffic"))
+            input.InpTrafficDaily = value;
+        else if (field == QLatin1String("growth"))
+            input.InpTrafficYearlyAdd = value;
+        else
+            input.BuildPrice = value.toDouble();
+
+        const TPlanBridgeResult result = EvaluatePlanBridge(input, PlanYear, true, fake);
+        QCOMPARE(result.ProtocolState, PlanStateNotEvaluated);
+        QCOMPARE(result.ActionNo, -1);
+        QVERIFY(!result.Money && !result.TotalScore && !result.Damage);
+        QVERIFY(!result.Scores.Age && !result.Scores.Damage && !result.Scores.Tonnage && !result.Scores.Speed);
+        // The run's file warning still comes with its first bridge.
+        QCOMPARE(fake.ScoreMessages, QList<bool>{true});
     }
 
     void ShortfallWidensAbove25()
@@ -318,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(counters.OfState(PlanStateCalculated), 3);
         QCOMPARE(fake.YearsSeen, (QList<int>{PlanYear, PlanYear, PlanYear}));
         QCOMPARE(fake.ScoreMessages, (QList<bool>{true, false, false}));
-        QCOMPARE(fake.GabaritMessages, (QList<bool>{true, false, false}));
+        QCOMPARE(fake.GabaritMessages, (QList<bool>{true, true, true}));
         QCOMPARE(fake.Resets, 3);
         QCOMPARE(CurrentYearLimits().CurrentYear, short(2024));
     }

@@ -15,6 +15,7 @@
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
+#include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "platform/base/exceptions.h"
@@ -71,7 +72,6 @@ public:
     double DamageScore(double wear) override { return wear / 5.0; }
     double TonnageScore(double tonnage) override { return tonnage / 10.0; }
     double SpeedScore(double ratio) override { return 5.0 * ratio; }
-    double RepairFactor(double) override { return 0.4; }
 };
 
 class TFakeWear : public IPlanWear
@@ -92,6 +92,7 @@ public:
     QVariant SafeSpeed(const TPlanSpeedInput &) override { return 60.0; }
     QVariant RequiredGabarit(const QVariant &, const QVariant &, const QVariant &, int, bool) override { return {}; }
     IPlanScores *Scores(bool) override { return &m_scores; }
+    double RepairFactor(double) override { return 0.4; }
     void ResetBridge() override {}
 
 private:
@@ -191,11 +192,15 @@ private Q_SLOTS:
     // The sum-up in the query's order: what fits is paid, the rest (and every bridge without cost) marked.
     void sumUpMarks_data()
     {
-        QTest::addColumn<QList<double>>("costs"); // -1: no cost
+        QTest::addColumn<QList<double>>("costs"); // NaN: no cost
         QTest::addColumn<double>("budget");
         QTest::addColumn<QList<qint32>>("marked");
+        const double none = qQNaN();
         QTest::newRow("60 50 30 within 100 marks the 50") << QList<double>{60, 50, 30} << 100.0 << QList<qint32>{2};
-        QTest::newRow("no cost is always marked") << QList<double>{-1, 10} << 100.0 << QList<qint32>{1};
+        QTest::newRow("no cost is always marked") << QList<double>{none, 10} << 100.0 << QList<qint32>{1};
+        QTest::newRow("a negative cost is marked and frees nothing")
+            << QList<double>{-50, 120} << 100.0 << QList<qint32>{1, 2};
+        QTest::newRow("an infinite cost is marked") << QList<double>{-qInf(), 10} << 100.0 << QList<qint32>{1};
         QTest::newRow("exactly the budget fits") << QList<double>{40, 60} << 100.0 << QList<qint32>{};
         QTest::newRow("nothing fits") << QList<double>{101, 200} << 100.0 << QList<qint32>{1, 2};
     }
@@ -208,7 +213,7 @@ private Q_SLOTS:
         for (int i = 0; i < costs.size(); ++i) {
             TSumUpRow row;
             row.Bridge = i + 1;
-            if (costs.at(i) >= 0)
+            if (!qIsNaN(costs.at(i)))
                 row.Money = costs.at(i);
             rows << row;
         }
@@ -407,6 +412,39 @@ private Q_SLOTS:
                      .toInt(),
                  1);
         QVERIFY(!Db()->InTransaction());
+    }
+
+    // The demonstration plan holds what the program's own evaluation gives for its fixed planning year: a fresh
+    // run over its bridges changes no stored figure. Its bridges are named with their obstacles.
+    void demonstrationPlanIsTheProgramsResult()
+    {
+        const auto protocol = [] {
+            QStringList rows;
+            for (const QVariantList &row : Db()->SelectRows(QStringLiteral("SELECT * FROM RPlanPrt WHERE RPP_RPNo = 1 "
+                                                                           "ORDER BY RPP_Bridge"))) {
+                QStringList cells;
+                for (const QVariant &cell : row)
+                    cells << cell.toString();
+                rows << cells.join(u'|');
+            }
+            return rows.join(u'\n');
+        };
+        QCOMPARE(Value(QStringLiteral("SELECT RP_EvalYear FROM RepPlan WHERE RP_No = 1")).toInt(), 2027);
+        const QString stored = protocol();
+        Form()->ShowPlanBridges(1);
+        QVERIFY(Form()->QueryList->Locate(QStringLiteral("Bridge"), 1));
+        QCOMPARE(Form()->QueryList->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                 QStringLiteral("Мост ч/з р. Вязьма Лесная"));
+        QList<qint32> bridges;
+        for (const QVariantList &row :
+             Db()->SelectRows(QStringLiteral("SELECT RPP_Bridge FROM RPlanPrt WHERE RPP_RPNo = 1 ORDER BY 1")))
+            bridges << row.at(0).toInt();
+        QCOMPARE(bridges.size(), 6);
+        Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL, RPP_Damage = NULL, "
+                                     "RPP_TotalScore = NULL WHERE RPP_RPNo = 1"));
+        const TPlanRunCounters counters = Form()->EvaluateBridges(bridges, {});
+        QCOMPARE(counters.Calculated, 6);
+        QCOMPARE(protocol(), stored);
     }
 
     // The run goes in the asked order, each bridge once; a bridge not on the plan's list is left out.
@@ -636,6 +674,52 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("К плану Свежий план"));
         QVERIFY(Form()->PageRepairPlan->isTabVisible(1));
+    }
+
+    // A plan's position keeps its page in word 6, the bridge in word 7 and the grid column (or the editor line) in
+    // word 8; a position stored with the page in the word after the plan's row key still restores.
+    void planPositionWords_data()
+    {
+        QTest::addColumn<QList<qint32>>("words");
+        QTest::addColumn<bool>("bridgePage");
+        QTest::addColumn<qint32>("bridge"); // the bridge page's row, or the plan page's editor line
+        QTest::newRow("bridge page") << QList<qint32>{3, 3, 3, 1, 3, 0, 1, 3, 2} << true << 3;
+        QTest::newRow("earlier bridge page") << QList<qint32>{3, 3, 3, 1, 5, 1, 0, 0, 2} << true << 5;
+        QTest::newRow("plan page") << QList<qint32>{3, 3, 3, 1, -1, 0, 0, -1, 2} << false << 2;
+        QTest::newRow("earlier plan page") << QList<qint32>{3, 3, 3, 1, 2, 0, 0, 0, 0} << false << 2;
+    }
+    void planPositionWords()
+    {
+        QFETCH(QList<qint32>, words);
+        QFETCH(bool, bridgePage);
+        QFETCH(qint32, bridge);
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QTreeWidgetItem *node = folder->FindChild(1);
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+        auto *level = qobject_cast<TPass_Any *>(LevelOfNode(node));
+        QVERIFY(level);
+        TLevelPosition stored;
+        for (int i = 0; i < TLevelPosition::WordCount; ++i)
+            stored.Words[std::size_t(i)] = words.at(i);
+        level->RestorePosition(stored);
+        TFormRepairPlan *form = Form();
+        QCOMPARE(form->PageRepairPlan->currentWidget() == form->TabBridges, bridgePage);
+        if (bridgePage)
+            QCOMPARE(form->QueryList->FieldByName(QStringLiteral("Bridge"))->AsInteger(), bridge);
+        else
+            QCOMPARE(form->DBInpRepairPlan->CurrentLine(), bridge);
+
+        TLevelPosition saved;
+        level->SavePosition(saved);
+        QCOMPARE(saved.StopDepth(), 3);
+        QCOMPARE(saved.Words[6], bridgePage ? 1 : 0);
+        QCOMPARE(saved.Words[7], bridgePage ? bridge : -1);
+        QCOMPARE(saved.Words[8], bridgePage ? form->DBGridListForRepPlan->SelectedIndex() : bridge);
+        QCOMPARE(saved.Words[5], 0);
     }
 
     // Going down to a plan another copy deleted meanwhile tells so and rebuilds the plans' nodes.
