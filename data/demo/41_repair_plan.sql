@@ -15,9 +15,9 @@ INSERT INTO BrdLItem (List, Bridge) VALUES
 
 INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState, RPP_Money, RPP_Speed, RPP_VolumeOfTraffic, RPP_Damage,
     RPP_ActionNo, RPP_TonnageScore, RPP_AgeScore, RPP_DamageScore, RPP_SpeedScore, RPP_TotalScore) VALUES
-    (1, 1, 3, 39704, 89.4, 5649, 23.18, 3, 1, 4, 4, 4, 13),
+    (1, 1, 3, 40268, 89.4, 5649, 23.58, 3, 1, 4, 4, 4, 13),
     (1, 2, 3, 68978, 36, 18199, 82.72, 5, 2, 2, 1, 2, 7),
-    (1, 3, 3, 623730, 53.9, 14134, 45.08, 4, 2, 3, 3, 2, 10),
+    (1, 3, 3, 634482, 53.9, 14134, 45.9, 4, 2, 3, 3, 2, 10),
     (1, 4, 3, 107824, 45.3, 17327, 72.68, 5, 2, 2, 2, 2, 8),
     (1, 5, 3, 111080, 93, 13691, 33.85, 4, 1, 3, 3, 4, 11),
-    (1, 6, 4, 254158, 67.5, 6650, 60.48, 5, 2, 2, 2, 2, 8);
+    (1, 6, 4, 255285, 67.5, 6650, 61.29, 5, 2, 2, 2, 2, 8);

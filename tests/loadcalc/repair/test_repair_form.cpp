@@ -12,6 +12,8 @@
 #include "loadcalc/repair/levels_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
 #include "other_copy.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/module_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
@@ -442,7 +444,11 @@ private Q_SLOTS:
         QCOMPARE(bridges.size(), 6);
         Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL, RPP_Damage = NULL, "
                                      "RPP_TotalScore = NULL WHERE RPP_RPNo = 1"));
-        const TPlanRunCounters counters = Form()->EvaluateBridges(bridges, {});
+        // The program's own wear and building prices, as the evaluation dialog runs them.
+        const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
+        const TPlanRunCounters counters = EvaluatePlanList(Db(), 1, bridges, 2027, *wear, [](const QVariant &priceNo) {
+            return FormBridge()->Module->GetBuildPrice(priceNo.toInt());
+        });
         QCOMPARE(counters.Calculated, 6);
         QCOMPARE(protocol(), stored);
     }
