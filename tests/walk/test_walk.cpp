@@ -419,7 +419,9 @@ private Q_SLOTS:
                            {QStringLiteral("St_InpTrafficHourly"), 1176},
                            {QStringLiteral("St_InpTrafficYear"), 2000},
                            {QStringLiteral("St_InpTrafficYearlyAdd"), 4.0},
-                           {QStringLiteral("St_InpMaxDiffGradient"), 30.0}});
+                           {QStringLiteral("St_InpMaxDiffGradient"), 30.0},
+                           // The building price of the repair plan's cost.
+                           {QStringLiteral("St_PriceNo"), 1}});
         NothingAsked();
 
         QCOMPARE(Row(QStringLiteral("SELECT Brd_Title, Brd_MakeFirm FROM Bridge WHERE Brd_No = ?"), {m_bridge}),
@@ -675,7 +677,7 @@ private Q_SLOTS:
                  QString::number(m_bridge));
     }
     // The span structure's calculation data through its dialog (the span page's field tool), the figures of a
-    // demonstration span of the same kind typed in and the dead load's moments calculated by the dialog's button;
+    // demonstration span of the same kind typed in and the dead load with its moments calculated by the dialog;
     // a calculation in the tasks folder with its vehicle; the query's list copied and pasted into the
     // calculation's bridges; "Рассчитать все" writes the bridge's real result into the protocol.
     void loadPassage()
@@ -716,8 +718,8 @@ private Q_SLOTS:
         const QMap<QString, QVariant> add =
             DemoRow(QStringLiteral("BuildAdd"),
                     QStringLiteral("Add_BldNo = %1").arg(span.value(QStringLiteral("Bld_No")).toInt()));
-        // The two questions of the creation, then the moments' question.
-        m_answerer->Answers = {IDYES, IDYES, IDYES};
+        // The two questions of the creation, then the dead load's and its moments'.
+        m_answerer->Answers = {IDYES, IDYES, IDYES, IDYES};
         bool shown = false;
         QList<double> moments;
         {
@@ -733,8 +735,9 @@ private Q_SLOTS:
                         && it.key() != QStringLiteral("Add_BldNo") && !it.value().isNull()
                         && !table->FieldByName(it.key())->ReadOnly())
                         table->FieldByName(it.key())->SetValue(it.value());
-                // The dead load's moments of the beams are the dialog's own calculation over what was typed.
-                form->BtnCalcMoments->click();
+                // The section, the dead load and the beams' moments are the dialog's own calculation over what
+                // was typed.
+                form->BtnCalcLoad->click();
                 moments = form->DeadLoadBuffer();
                 form->BtnSave->click();
                 form->done(mrCancel);
@@ -743,8 +746,9 @@ private Q_SLOTS:
             Guard(Bridges(), [this] { Bridges()->OpenAdditionalData(); });
         }
         QVERIFY(shown);
-        QCOMPARE(m_answerer->Asked.size(), 3);
-        QVERIFY(m_answerer->Asked.at(2).startsWith(QStringLiteral("Выполнить расчет усилий от постоянной нагрузки?")));
+        QVERIFY2(m_answerer->Asked.size() == 4, qPrintable(m_answerer->Asked.mid(2).join(u'\n')));
+        QVERIFY(m_answerer->Asked.at(2).startsWith(QStringLiteral("Пересчитать величину постоянной нагрузки?")));
+        QVERIFY(m_answerer->Asked.at(3).startsWith(QStringLiteral("Величина постоянной нагрузки была изменена.")));
         QVERIFY(!moments.isEmpty());
         QVERIFY(std::all_of(moments.begin(), moments.end(), [](double moment) { return moment > 0.0; }));
         m_answerer->Asked.clear();
