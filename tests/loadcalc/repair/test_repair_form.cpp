@@ -609,7 +609,41 @@ private Q_SLOTS:
         QVERIFY(dialog.BtnStart->isEnabled());
         QVERIFY(dialog.BtnOptions->isEnabled());
         QVERIFY(!dialog.Running());
-        // Nor can the plan's list change under that run: both refusals name the plan, not its protocol table.
+        // A new planning year, which would reset the protocol, waits for that run too.
+        QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_EvalYear", CurrentYearLimits().CurrentYear + 2); }));
+        if (table->State() != dsBrowse)
+            CancelWithoutPrompt(table);
+        QCOMPARE(TablesText(), before);
+
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        Form()->DBGridListForRepPlan->MarkAll();
+        m_asked.clear();
+        dialog.BtnStart->click();
+        QCOMPARE(m_asked, QStringList());
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 1"), {plan})
+                .toInt(),
+            0);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
+    // While another copy evaluates a plan, the plan's list takes no bridge in or out here: both refusals name the
+    // plan, not its protocol table, and change no row.
+    void otherCopyHoldsThePlanList()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Общий"), CurrentYearLimits().CurrentYear + 1, bridges);
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
+                               m_home->filePath(QStringLiteral("other")), m_demo));
+        const QString before = TablesText();
         const qint32 list =
             Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
                 .toInt();
@@ -629,23 +663,6 @@ private Q_SLOTS:
                      qPrintable(message));
         }
         QCOMPARE(TablesText(), before);
-        // A new planning year, which would reset the protocol, waits for that run too.
-        QVERIFY(Fails([this, plan] { EditPlan(plan, "RP_EvalYear", CurrentYearLimits().CurrentYear + 2); }));
-        if (table->State() != dsBrowse)
-            CancelWithoutPrompt(table);
-        QCOMPARE(TablesText(), before);
-
-        other.kill();
-        QVERIFY(other.waitForFinished(60000));
-        Form()->DBGridListForRepPlan->MarkAll();
-        m_asked.clear();
-        dialog.BtnStart->click();
-        QCOMPARE(m_asked, QStringList());
-        QCOMPARE(
-            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 1"), {plan})
-                .toInt(),
-            0);
-        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
     }
 
     // On a plan the Edit menu holds the editor's commands on the page "План" and the bridge commands on the page
