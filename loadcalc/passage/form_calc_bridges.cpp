@@ -86,8 +86,19 @@ void TFormCalcBridges::BtnStartClick()
     BtnStart->setEnabled(false);
     m_running = true;
     m_stop = false;
-    m_checked = m_allowed = m_forbidden = m_notCalculated = 0;
+    m_checked = m_allowed = m_forbidden = m_notCalculated = m_busy = 0;
     const auto end = qScopeGuard([this] { m_running = false; });
+    // The last results are committed however the run ends; a failure of that commit is reported only when the
+    // run itself ended well.
+    auto commit = qScopeGuard([this] {
+        if (AfterRun) {
+            try {
+                AfterRun();
+            } catch (...) {
+                // The run's own error is the one to report.
+            }
+        }
+    });
     LabelTotal->setText(QString::number(Total));
     ProgressBar->setRange(0, std::max(Total, 1));
     ProgressBar->setValue(0);
@@ -99,12 +110,17 @@ void TFormCalcBridges::BtnStartClick()
         LabelChecked->setText(QString::number(m_checked));
         LabelAllowed->setText(QString::number(m_allowed));
         LabelForbidden->setText(QString::number(m_forbidden));
-        LabelNotCalculated->setText(QString::number(m_notCalculated));
+        LabelNotCalculated->setText(
+            m_busy > 0 ? QStringLiteral("%1 (занято другим пользователем: %2)").arg(m_notCalculated).arg(m_busy)
+                       : QString::number(m_notCalculated));
         ProgressBar->setValue(m_checked);
     };
     for (int i = 0; i < Total && !m_stop; ++i) {
         const int state = CalcCurrent();
-        if (state == 1 || state == 5)
+        if (state < 0) {
+            ++m_notCalculated;
+            ++m_busy;
+        } else if (state == 1 || state == 5)
             ++m_notCalculated;
         else if (state >= 2 && state <= 4)
             ++m_forbidden;
@@ -113,7 +129,7 @@ void TFormCalcBridges::BtnStartClick()
         const int picture = m_picture;
         if (state == 6 && m_picture == 2)
             m_picture = 1;
-        else if (state < 6 && m_picture > 0)
+        else if (state >= 0 && state < 6 && m_picture > 0)
             m_picture = 0;
         if (m_picture != picture)
             ShowPicture();
@@ -128,6 +144,9 @@ void TFormCalcBridges::BtnStartClick()
         }
         QApplication::processEvents();
     }
+    commit.dismiss();
+    if (AfterRun)
+        AfterRun();
     show();
 }
 

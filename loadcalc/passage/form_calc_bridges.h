@@ -22,12 +22,16 @@ public:
     std::function<void()> MoveNext;
     // Called after every bridge: a group of results may be committed there.
     std::function<void(int done)> AfterBridge;
+    // Called when the run ends, before the dialog waits for the user: the last results are committed there.
+    std::function<void()> AfterRun;
 
     // The counters of the last run.
     int Checked() const noexcept { return m_checked; }
     int Allowed() const noexcept { return m_allowed; }
     int Forbidden() const noexcept { return m_forbidden; }
     int NotCalculated() const noexcept { return m_notCalculated; }
+    // Of those not calculated, the bridges another copy held (CalcCurrent answered -1).
+    int Busy() const noexcept { return m_busy; }
     bool Running() const noexcept { return m_running; }
     // The picture shown: 2 at first, 1 after a state 6, 0 after a state below 6.
     int PictureIndex() const noexcept { return m_picture; }
@@ -53,6 +57,7 @@ private:
     int m_allowed = 0;
     int m_forbidden = 0;
     int m_notCalculated = 0;
+    int m_busy = 0;
     int m_picture = 2;
     bool m_running = false;
     bool m_stop = false;

@@ -34,7 +34,6 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTreeWidgetItem>
@@ -44,9 +43,18 @@
 namespace {
 
 constexpr int ListKind = 2;
-// During a batch the results are committed at least this often (ms): another copy's writes wait no longer,
-// and the run does not wait for a disk write per bridge.
-constexpr int CommitInterval = 2000;
+// During a batch the results are committed at least this often (ms): a kill loses no more, and the run does not
+// wait for a disk write per bridge.
+constexpr int CommitInterval = 1000;
+
+// Another copy holds what the calculation reads or writes (after the busy timeout).
+bool OtherCopyHolds(const std::exception &error)
+{
+    const auto *db = dynamic_cast<const EDatabaseError *>(&error);
+    return db
+           && (db->Kind() == TDbErrorKind::TableBusy || db->Kind() == TDbErrorKind::RecordLocked
+               || db->Kind() == TDbErrorKind::FileLocked);
+}
 
 TDatabase *WorkDb()
 {
@@ -270,31 +278,13 @@ void TFormPassLoad::DeleteMarkedBridges()
 {
     if (ReadOnly() || m_shown < 0 || !IsBridgeListView())
         return;
-    const QList<qint32> ids = GetMarkedIds(DBGridBridges);
-    const QString caption = QStringLiteral("Удаление мостов из списка");
-    if (ids.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Не отмечено ни одного моста."), caption, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    const int count = int(ids.size());
-    if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"),
-                              {count, PluralNoun(QStringLiteral("мост"), count)}),
-                       caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-        != IDYES)
-        return;
     TFormBridge *bridges = FormBridge();
     if (!bridges || !Browser())
         Abort();
-    int kind = ListKind;
-    qint32 id = m_shown;
-    QString name;
-    qint32 listNo = -1;
-    bridges->LocateBridgeList(kind, id, name, listNo);
-    if (listNo < 0)
-        Abort();
-    StepOffCurrentRecord(QueryBridges);
     const qint32 stay = CurrentBridge();
-    Browser()->RemoveBridgesFromList(listNo, ListKind, ids, m_shown);
+    const QList<qint32> ids = GetMarkedIds(DBGridBridges);
+    if (!bridges->DeleteMarkedBridges(DBGridBridges, ListKind, m_shown))
+        return;
     m_listChanged = true;
     ReopenBridges(ids.contains(stay) ? -1 : stay);
 }
@@ -485,6 +475,9 @@ TPassageResult TFormPassLoad::CalcCurrentBridge()
         return calculation ? calculation(bridge, form) : CalcBridgePassage(bridge, form);
     } catch (const EAbort &) {
         // The crowd check told the user already.
+    } catch (const std::exception &error) {
+        if (OtherCopyHolds(error))
+            return TPassageResult{psBusy, 0.0, 0.0};
     } catch (...) {
     }
     return TPassageResult{psNotCalculated, 0.0, 0.0};
@@ -493,7 +486,16 @@ TPassageResult TFormPassLoad::CalcCurrentBridge()
 int TFormPassLoad::CalcAndStoreCurrent()
 {
     const TPassageResult result = CalcCurrentBridge();
-    return StoreCalcResult(result.State, false, result.RiskyFactor, result.AxisFactor);
+    // What another copy held is not a result: the bridge keeps the one it had.
+    if (result.State == psBusy)
+        return psBusy;
+    try {
+        return StoreCalcResult(result.State, false, result.RiskyFactor, result.AxisFactor);
+    } catch (const std::exception &error) {
+        if (!OtherCopyHolds(error))
+            throw;
+    }
+    return psBusy;
 }
 
 int TFormPassLoad::StoreCalcResult(int state, bool moveNext, double risky, double axis)
@@ -540,8 +542,10 @@ void TFormPassLoad::CalcOneBridge(bool withLog)
     }
     const auto finish = qScopeGuard([this] { FinishCalculation(); });
     const TPassageResult result = CalcCurrentBridge();
-    const int state = StoreCalcResult(result.State, true, result.RiskyFactor, result.AxisFactor);
-    QString text = Format(QStringLiteral("Результат расчета: %s."), {PassStateText(state)});
+    const int state =
+        result.State == psBusy ? psBusy : StoreCalcResult(result.State, true, result.RiskyFactor, result.AxisFactor);
+    QString text =
+        Format(QStringLiteral("Результат расчета: %s."), {state == psBusy ? PassBusyText() : PassStateText(state)});
     const bool factors = state == psForbidden || state == psAxisOnly || state == psAllowed;
     if (factors)
         text += QStringLiteral("\r\n")
@@ -572,13 +576,10 @@ void TFormPassLoad::CalcAllBridges()
     });
     TFormCalcBridges dialog(this);
     dialog.Total = QueryBridges->RecordCount() - QueryBridges->RecNo() + 1;
-    db->StartTransaction();
-    // What was calculated is kept, however the run ends.
-    const auto commit = qScopeGuard([db] {
-        if (db->InTransaction())
-            db->Commit();
-    });
+    // No transaction stands while the dialog waits for the user: the results go in short groups during the run
+    // and the last of them when the run ends.
     m_protocol = std::make_unique<TPassProtocol>(db, m_shown);
+    m_protocol->SetGrouped(true);
     const auto dropProtocol = qScopeGuard([this] { m_protocol.reset(); });
     dialog.CalcCurrent = [this] {
         return CalcAndStoreCurrent();
@@ -586,14 +587,11 @@ void TFormPassLoad::CalcAllBridges()
     dialog.MoveNext = [this] {
         QueryBridges->Next();
     };
-    QElapsedTimer sinceCommit;
-    sinceCommit.start();
-    dialog.AfterBridge = [db, &sinceCommit](int) {
-        if (sinceCommit.elapsed() >= CommitInterval && db->InTransaction()) {
-            db->Commit();
-            db->StartTransaction();
-            sinceCommit.restart();
-        }
+    dialog.AfterBridge = [this](int) {
+        m_protocol->FlushIfOlder(CommitInterval);
+    };
+    dialog.AfterRun = [this] {
+        m_protocol->Flush();
     };
     // The grid under the dialog follows the run when it ends: the list is read again then.
     QueryBridges->DisableControls();
@@ -601,8 +599,6 @@ void TFormPassLoad::CalcAllBridges()
         const auto enable = qScopeGuard([this] { QueryBridges->EnableControls(); });
         ExecModal(&dialog);
     }
-    if (db->InTransaction())
-        db->Commit();
     ReopenBridges(CurrentBridge() >= 0 ? CurrentBridge() : start);
     m_listChanged = true;
 }

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QScopeGuard>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
@@ -129,8 +131,38 @@ bool TPassProtocol::Read(qint32 bridge, QVariant &state, QVariant &risky, QVaria
 
 void TPassProtocol::Write(qint32 bridge, const TStoredResult &result)
 {
+    const QVariantList values{result.State, result.Risky, result.Axis};
+    if (!m_grouped) {
+        WriteNow(bridge, values);
+        return;
+    }
+    if (m_pending.isEmpty())
+        m_firstPending = QDateTime::currentMSecsSinceEpoch();
+    m_pending.append({bridge, values});
+}
+
+void TPassProtocol::WriteNow(qint32 bridge, const QVariantList &values)
+{
     m_update->Reset();
-    m_update->BindAll({result.State, result.Risky, result.Axis, m_pldNo, bridge});
+    m_update->BindAll({values.at(0), values.at(1), values.at(2), m_pldNo, bridge});
     while (m_update->Step()) {
     }
+    m_update->Reset();
+}
+
+void TPassProtocol::Flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QList<TPendingWrite> pending = std::exchange(m_pending, {});
+    TTransaction transaction(m_database);
+    for (const TPendingWrite &write : pending)
+        WriteNow(write.Bridge, write.Values);
+    transaction.Commit();
+}
+
+void TPassProtocol::FlushIfOlder(qint64 milliseconds)
+{
+    if (!m_pending.isEmpty() && QDateTime::currentMSecsSinceEpoch() - m_firstPending >= milliseconds)
+        Flush();
 }

@@ -32,7 +32,8 @@ void UpdatePassLoad(TDatabase *database, qint32 pldNo, const TPassLoadValues &va
 void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos);
 
 // The protocol rows of one calculation, read and written through statements prepared once: a batch stores a row
-// per bridge.
+// per bridge. Grouped, the writes are kept and go in one short transaction at a flush, so that the database is
+// held only while they are written and another copy's write gets in between two groups.
 class TPassProtocol
 {
 public:
@@ -45,11 +46,30 @@ public:
     qint32 PassLoad() const noexcept { return m_pldNo; }
     // The bridge's stored result, a state of 0 and empty factors as null; false when the bridge has no row.
     bool Read(qint32 bridge, QVariant &state, QVariant &risky, QVariant &axis);
+    // At once, or kept for the next flush when grouped.
     void Write(qint32 bridge, const TStoredResult &result);
 
+    void SetGrouped(bool grouped) { m_grouped = grouped; }
+    // Writes the kept results in one transaction (its start waits for another copy's write within the busy
+    // timeout); on a failure nothing of the group is written and the kept results are dropped.
+    void Flush();
+    // Flushes when the oldest kept result waits this long (ms).
+    void FlushIfOlder(qint64 milliseconds);
+    int Pending() const noexcept { return int(m_pending.size()); }
+
 private:
+    struct TPendingWrite
+    {
+        qint32 Bridge;
+        QVariantList Values;
+    };
+    void WriteNow(qint32 bridge, const QVariantList &values);
+
     TDatabase *m_database;
     qint32 m_pldNo;
     std::unique_ptr<TSqlCursor> m_select;
     std::unique_ptr<TSqlCursor> m_update;
+    bool m_grouped = false;
+    QList<TPendingWrite> m_pending;
+    qint64 m_firstPending = 0;
 };

@@ -23,6 +23,14 @@ enum TPassState : int
     psAllowed = 7,
 };
 
+// Not a stored state: another copy held what the calculation needed past the busy timeout, and the bridge keeps
+// its previous result.
+inline constexpr int psBusy = -1;
+inline QString PassBusyText()
+{
+    return QStringLiteral("занято другим пользователем");
+}
+
 // "расчет не выполнен" ... "проезд разрешен"; empty for another value.
 QString PassStateText(int state);
 // The picture of a state in the state column's list (0 to 4); -1 for another value.

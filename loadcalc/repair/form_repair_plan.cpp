@@ -1162,28 +1162,11 @@ void TFormRepairPlan::DeleteBridgesClick()
 {
     if (!OnPlanLevel())
         return;
-    const QList<qint32> ids = GetMarkedIds(DBGridListForRepPlan);
-    if (ids.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Не отмечено ни одного моста."), QStringLiteral("Удаление мостов из списка"),
-                       MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    const int count = int(ids.size());
-    if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"),
-                              {count, PluralNoun(QStringLiteral("мост"), count)}),
-                       QStringLiteral("Удаление мостов из списка"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-        != IDYES)
-        return;
     TFormBridge *bridgeForm = FormBridge();
     if (!bridgeForm || !Browser())
         Abort();
-    int kind = PlanListKind;
-    qint32 id = CurrentPlanNo();
-    QString name;
-    qint32 listNo = -1;
-    bridgeForm->LocateBridgeList(kind, id, name, listNo);
-    StepOffCurrentRecord(QueryList);
-    Browser()->RemoveBridgesFromList(listNo, PlanListKind, ids, id);
+    if (!bridgeForm->DeleteMarkedBridges(DBGridListForRepPlan, PlanListKind, CurrentPlanNo()))
+        return;
     m_planListChanged = true;
     RefreshBridgeList(-1);
 }
@@ -1213,12 +1196,9 @@ int TFormRepairPlan::MarkUnpaidBridges()
 {
     const double budget = TblRepPlan->FieldByName(QStringLiteral("RP_Money"))->AsFloat();
     const QList<TSumUpRow> rows = ReadSumUpRows(WorkDb(), CurrentPlanNo());
-    if (rows.size() != QueryList->RecordCount()) {
-        ShowMessageBox(QStringLiteral("Протокол расчета плана не соответствует списку мостов.\nОбновите список мостов "
-                                      "и выполните расчет еще раз."),
-                       QStringLiteral("Подведение итога"), MB_OK | MB_ICONWARNING);
+    // Protocol rows that do not match the list give no sum-up.
+    if (rows.size() != QueryList->RecordCount())
         Abort();
-    }
     const qint32 current = CurrentBridge();
     QueryList->DisableControls();
     const auto restore = qScopeGuard([this, current] {

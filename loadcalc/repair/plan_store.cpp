@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -216,33 +217,38 @@ bool TPlanInputReader::Next(TPlanBridgeInput &input)
 TPlanRunCounters EvaluatePlanList(TDatabase *database, qint32 planNo, const QList<qint32> &bridges, int year,
                                   IPlanWear &wear, const TPlanPrice &price, const TPlanStep &step)
 {
-    // The bridges go in the asked order, read as the run goes; those gone from the list are skipped.
-    TPlanInputReader reader(database, planNo, bridges, price);
-    TPlanBridgeInput input;
-    const auto source = [&]() -> const TPlanBridgeInput * {
-        return reader.Next(input) ? &input : nullptr;
-    };
-    // The writes share a transaction for a second at most: what was written stays when a later bridge fails, and
-    // a long run does not hold the database for its whole time.
+    // The inputs are read before the run, so that no read stays open through it: an open read would keep another
+    // copy from committing its write for the whole run. Bridges gone from the list are left out.
+    QList<TPlanBridgeInput> inputs;
+    {
+        TPlanInputReader reader(database, planNo, bridges, price);
+        TPlanBridgeInput input;
+        while (reader.Next(input))
+            inputs << input;
+    }
+    // The results are kept for a second at most and then written in one short transaction: between two groups
+    // the database is free for another copy's write, and a group's start waits for such a write in turn (the busy
+    // timeout). What was written stays when a later bridge fails.
     constexpr qint64 GroupMilliseconds = 1000;
     QElapsedTimer clock;
-    std::optional<TTransaction> group;
+    QList<std::pair<qint32, TPlanBridgeResult>> pending;
     TPlanResultWriter writer(database, planNo);
-    auto flush = [&] {
-        if (group) {
-            group->Commit();
-            group.reset();
-        }
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        const auto group = std::exchange(pending, {});
+        TTransaction transaction(database);
+        for (const auto &[bridge, result] : group)
+            writer.Write(bridge, result);
+        transaction.Commit();
     };
     try {
-        const TPlanRunCounters counters = RunPlanEvaluationFrom(
-            source, year, wear,
+        const TPlanRunCounters counters = RunPlanEvaluation(
+            inputs, year, wear,
             [&](const TPlanBridgeInput &bridge, const TPlanBridgeResult &result) {
-                if (!group) {
-                    group.emplace(database);
+                if (pending.isEmpty())
                     clock.start();
-                }
-                writer.Write(bridge.Bridge, result);
+                pending.append({bridge.Bridge, result});
                 if (clock.elapsed() >= GroupMilliseconds)
                     flush();
             },
@@ -250,7 +256,11 @@ TPlanRunCounters EvaluatePlanList(TDatabase *database, qint32 planNo, const QLis
         flush();
         return counters;
     } catch (...) {
-        flush();
+        try {
+            flush();
+        } catch (...) {
+            // The bridge's own error is the one to report; the group it could not write is not stored.
+        }
         throw;
     }
 }

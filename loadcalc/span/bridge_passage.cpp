@@ -20,31 +20,6 @@ TRecordValues CurrentValues(const TDataSet &dataSet)
     return values;
 }
 
-// Puts the span's record into edit for its calculation (so no one changes it meanwhile) and cancels it after,
-// storing nothing. A record the user already edits is left as it is, edits and all.
-class TEditScope
-{
-public:
-    explicit TEditScope(TDataSet &dataSet)
-        : m_dataSet(dataSet)
-        , m_own(!dataSet.Editing())
-    {
-        if (m_own)
-            m_dataSet.Edit();
-    }
-    ~TEditScope()
-    {
-        if (m_own && m_dataSet.Editing())
-            m_dataSet.Cancel();
-    }
-    TEditScope(const TEditScope &) = delete;
-    TEditScope &operator=(const TEditScope &) = delete;
-
-private:
-    TDataSet &m_dataSet;
-    bool m_own;
-};
-
 } // namespace
 
 TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
@@ -95,7 +70,7 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
         }
         TPassageResult span;
         {
-            TEditScope edit(*building);
+            // The span is only read: an edit lock would make another copy's short hold of the table fail it.
             if (log.IsOpen())
                 log.Title += QStringLiteral("\r\n\t\tПРОЛЕТНОЕ СТРОЕНИЕ ")
                              + building->FieldByName(QStringLiteral("Bld_NumsBuildings"))->AsString();

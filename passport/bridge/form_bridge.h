@@ -193,8 +193,10 @@ public:
     // bridge (-1: none) current. A kind without one gives the unfinished notice.
     using TListOwnerGoto = std::function<void(TFormBridge *form, qint32 owner, qint32 bridge)>;
     static void SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner);
-    // The marked bridges out of the list shown (with Shift and Ctrl held: out of the database).
-    void DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id);
+    // The marked bridges of the grid out of the list shown, or for a load-passage (2) or repair-plan (3) list out
+    // of the owner's list with its protocol rows (with Shift and Ctrl held: out of the database). True when bridges
+    // went; the owner's form then reads its grid again.
+    bool DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id);
     // The road's "Мосты" node selected and the bridge located in it.
     void GotoWayBridge(qint32 wayNo, qint32 brdNo);
     // The list's node selected and the bridge located in it.

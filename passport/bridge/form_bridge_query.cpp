@@ -722,7 +722,7 @@ qint32 TFormBridge::ShownList()
     return list.isNull() ? -1 : list.toInt();
 }
 
-void TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
+bool TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
 {
     RequireMarkedRows(grid, 2);
     const QList<qint32> ids = GetMarkedIds(grid);
@@ -731,6 +731,18 @@ void TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
         Abort();
     const int count = int(ids.size());
     const QString noun = PluralNoun(QStringLiteral("мост"), count);
+    // A calculation's or a plan's list is found by its owner; the lists and queries of this form are shown here.
+    const bool owned = kind == 2 || kind == 3;
+    const auto listNumber = [&] {
+        if (!owned)
+            return ShownList();
+        int ownerKind = kind;
+        qint32 owner = id;
+        QString name;
+        qint32 listNo = -1;
+        LocateBridgeList(ownerKind, owner, name, listNo);
+        return listNo;
+    };
     const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
     if ((keys & Qt::ShiftModifier) && (keys & Qt::ControlModifier)) {
         const QString caption = QStringLiteral("Удаление мостов из базы данных");
@@ -740,7 +752,8 @@ void TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
             || ShowMessageBox(DeleteWarning + Format(QStringLiteral("из базы данных %d %s?"), {count, noun}), caption,
                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
                    != IDYES)
-            return;
+            return false;
+        const qint32 listNo = listNumber();
         {
             TWaitCursor wait;
             DeleteBridges(ids);
@@ -750,19 +763,24 @@ void TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
         MarkBridgeViewsStale();
         if (TQuery *query = qobject_cast<TQuery *>(grid->DataSet())) {
             StepOffCurrentRecord(query);
-            Reopen(TLevelCode(GetViewKind()));
+            if (!owned)
+                Reopen(TLevelCode(GetViewKind()));
         }
-        RefreshListNode(ShownList());
-        return;
+        RefreshListNode(listNo);
+        return true;
     }
     if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"), {count, noun}),
                        QStringLiteral("Удаление мостов из списка"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
-        return;
-    const qint32 listNo = ShownList();
+        return false;
+    const qint32 listNo = listNumber();
     if (listNo <= 0 || !Browser())
         Abort();
+    if (owned)
+        if (TQuery *query = qobject_cast<TQuery *>(grid->DataSet()))
+            StepOffCurrentRecord(query);
     Browser()->RemoveBridgesFromList(listNo, kind, ids, id);
+    return true;
 }
 
 void TFormBridge::GotoWayBridge(qint32 wayNo, qint32 brdNo)

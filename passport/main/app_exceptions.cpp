@@ -36,6 +36,9 @@ constexpr TTablePhrase TablePhrases[] = {
     {u"BrdOle", u"OLE-ОБЪЕКТА"},
     {u"DmgLock", u"ИЗНОСА"},
     {u"RepPlan", u"ПЛАНА РЕМОНТА"},
+    {u"RPlanPrt", u"ПЛАНА РЕМОНТА"},
+    {u"PassLoad", u"РАСЧЕТА"},
+    {u"Load", u"РАСЧЕТА"},
     {u"Report", u"ОТЧЕТА"},
 };
 

@@ -19,6 +19,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/lock_wait.h"
 #include "platform/grid/db_grid.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/child.h"
@@ -62,6 +63,65 @@ TFormAnyOpen::TListViewsRefresh &ListViewsRefresh()
 // Owner kinds whose lists carry a protocol row per bridge.
 constexpr int OwnerLoadPassage = 2;
 constexpr int OwnerRepairPlan = 3;
+
+// What an evaluation or a batch of a list's owner holds, held here for the time of a change of the owner's
+// protocol rows: a plan's protocol table, a calculation's vehicle row. Another copy's hold is waited for within the
+// busy timeout and then refused with the lock error naming the plan or the calculation.
+class TOwnerHold
+{
+public:
+    TOwnerHold(TDatabase *database, int ownerKind, qint32 ownerId)
+        : m_database(database)
+    {
+        try {
+            if (ownerKind == OwnerRepairPlan && !database->TableLocked(ProtocolTable)) {
+                LockTableWaiting(database, ProtocolTable);
+                m_table = true;
+            } else if (ownerKind == OwnerLoadPassage
+                       && !RecordLockedHere(database, VehicleTable, QString::number(ownerId))) {
+                LockRecordWaiting(database, Token(), VehicleTable, QString::number(ownerId));
+                m_record = QString::number(ownerId);
+            }
+        } catch (const EDatabaseError &error) {
+            if (error.Kind() != TDbErrorKind::FileLocked && error.Kind() != TDbErrorKind::RecordLocked)
+                throw;
+            RaiseNamed(error.Kind(), ownerKind, ownerId);
+        }
+    }
+    ~TOwnerHold()
+    {
+        if (m_table)
+            m_database->UnlockTable(ProtocolTable);
+        if (!m_record.isEmpty())
+            m_database->UnlockRecord(Token(), VehicleTable, m_record);
+    }
+    TOwnerHold(const TOwnerHold &) = delete;
+    TOwnerHold &operator=(const TOwnerHold &) = delete;
+
+private:
+    inline static const QString ProtocolTable = QStringLiteral("RPlanPrt");
+    inline static const QString VehicleTable = QStringLiteral("Load");
+
+    // The record lock's owner is only compared, never used as a dataset.
+    const TDataSet *Token() const { return reinterpret_cast<const TDataSet *>(this); }
+
+    [[noreturn]] void RaiseNamed(TDbErrorKind kind, int ownerKind, qint32 ownerId)
+    {
+        const bool plan = ownerKind == OwnerRepairPlan;
+        const QVariant name =
+            m_database->SelectValue(plan ? QStringLiteral("SELECT RP_Name FROM RepPlan WHERE RP_No = ?")
+                                         : QStringLiteral("SELECT Pld_Name FROM PassLoad WHERE Pld_No = ?"),
+                                    {ownerId});
+        const QString owner =
+            (plan ? QStringLiteral("План ремонта \"%1\"") : QStringLiteral("Расчет \"%1\"")).arg(name.toString());
+        throw EDatabaseError(kind, DbErrorText(kind) + u'\n' + owner,
+                             plan ? QStringLiteral("RepPlan") : QStringLiteral("PassLoad"));
+    }
+
+    TDatabase *m_database;
+    bool m_table = false;
+    QString m_record;
+};
 
 TDatabase *WorkingDatabase()
 {
@@ -719,9 +779,16 @@ void TFormAnyOpen::AddBridgesToList()
 
 bool TFormAnyOpen::AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerId, int ownerKind)
 {
-    // The list row and its protocol row go in together or not at all.
+    // The list row and its protocol row go in together or not at all. An owner another copy holds is refused
+    // with the lock message: that is no bridge already in the list.
+    TDatabase *database = nullptr;
     try {
-        TDatabase *database = WorkingDatabase();
+        database = WorkingDatabase();
+    } catch (const std::exception &) {
+        return false;
+    }
+    const TOwnerHold hold(database, ownerKind, ownerId);
+    try {
         TTransaction transaction(database);
         database->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {listNo, bridgeNo});
         if (ownerKind == OwnerLoadPassage)
@@ -760,6 +827,7 @@ void TFormAnyOpen::RemoveBridgesFromList(qint32 listNo, int ownerKind, const QLi
                 tree->setUpdatesEnabled(true);
         });
         TDatabase *database = WorkingDatabase();
+        const TOwnerHold hold(database, ownerKind, ownerId);
         TTransaction transaction(database);
         database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ? AND Bridge IN (%1)").arg(in), {listNo});
         if (ownerKind == OwnerLoadPassage)

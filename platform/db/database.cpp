@@ -1,13 +1,17 @@
 #include "platform/db/database.h"
 
+#include "platform/db/lock_wait.h"
+
 #include "platform/db/names.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -417,7 +421,7 @@ void TDatabase::Open(const QString &folder, bool create)
 
 void TDatabase::Configure()
 {
-    sqlite3_busy_timeout(m_db, 3000);
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     // A misspelt or quoted column name must fail, not turn silently into a string constant.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -824,6 +828,46 @@ void TDatabase::LockTable(const QString &tableName)
     if (!SetByteLock(m_lockFd, TableByte(key), F_WRLCK))
         DatabaseError(TDbErrorKind::FileLocked, {}, tableName);
     m_tablesLocked << key;
+}
+
+namespace {
+
+// Runs `take` until it succeeds or the time is up; only another program's hold is waited for.
+template<typename Take>
+void WaitForHold(int waitMilliseconds, Take take)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        try {
+            take();
+            return;
+        } catch (const EDatabaseError &e) {
+            const bool other = e.Kind() == TDbErrorKind::FileLocked || e.Kind() == TDbErrorKind::RecordLocked;
+            if (!other || clock.elapsed() >= waitMilliseconds)
+                throw;
+        }
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+void LockTableWaiting(TDatabase *database, const QString &tableName, int waitMilliseconds)
+{
+    WaitForHold(waitMilliseconds, [&] { database->LockTable(tableName); });
+}
+
+void LockRecordWaiting(TDatabase *database, const TDataSet *owner, const QString &tableName, const QString &key,
+                       int waitMilliseconds)
+{
+    WaitForHold(waitMilliseconds, [&] { database->LockRecord(owner, tableName, key); });
+}
+
+bool RecordLockedHere(const TDatabase *database, const QString &tableName, const QString &key)
+{
+    const QString id = database->FilePath() + QLatin1Char('\n') + tableName.toUpper() + QLatin1Char('\n') + key;
+    return EditRegistry().count(id) > 0;
 }
 
 void TDatabase::UnlockTable(const QString &tableName)

@@ -373,6 +373,30 @@ private Q_SLOTS:
         QVERIFY(!Db()->InTransaction());
         QCOMPARE(failure([pldNo] { DeletePassLoads(Db(), {pldNo}); }), TDbErrorKind::FileLocked);
         QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Load WHERE Load_No = ?"), {pldNo}).toInt(), 1);
+        // The dialog waiting for its start holds no write: the State row of a bridge outside the list is saved.
+        const qint32 outside = Stored(Db(), QStringLiteral("SELECT MAX(St_Bridge) FROM State")).toInt();
+        QCOMPARE(Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Estimation = '3' WHERE St_Bridge = ?"), {outside}),
+                 1);
+        // Nor can the calculation's list change under the batch: both refusals name the calculation.
+        const qint32 list =
+            Stored(Db(), QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 2 AND Lst_Object = ?"),
+                   {pldNo})
+                .toInt();
+        const auto refusal = [](const std::function<void()> &action) {
+            try {
+                action();
+            } catch (const EDatabaseError &e) {
+                return e.Message();
+            }
+            return QString();
+        };
+        for (const QString &message : {refusal([&] { Main()->AddBridgeToList(list, outside, pldNo, 2); }),
+                                       refusal([&] { Main()->RemoveBridgesFromList(list, 2, {1}, pldNo); })}) {
+            QVERIFY2(message.contains(QStringLiteral("Расчет \"Проверка\"")) && !message.contains(u"Load"),
+                     qPrintable(message));
+        }
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {list}).toInt(), 3);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ?"), {pldNo}).toInt(), 3);
 
         other.kill();
         QVERIFY(other.waitForFinished(60000));
@@ -382,6 +406,67 @@ private Q_SLOTS:
         PostWithoutPrompt(form->TblLoad);
         QCOMPARE(Stored(Db(), QStringLiteral("SELECT Load_Name FROM Load WHERE Load_No = ?"), {pldNo}).toString(),
                  QStringLiteral("Свободная"));
+    }
+
+    // A copy killed with its finished batch's dialog still open leaves every result of the run stored.
+    void killedAfterTheRun()
+    {
+        Start();
+        Db()->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = 1, Prt_AxisPosFactor = NULL, "
+                                     "Prt_RiskyPosFactor = NULL WHERE Prt_PldNo = 1"));
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("run 1"), m_home->filePath(QStringLiteral("other")), m_demo));
+        other.kill();
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(StateCount(1, 1), 0);
+        QCOMPARE(StateCount(1, 5), 1);
+    }
+
+    // A bridge whose data another copy holds past the busy timeout keeps its result and counts as not calculated.
+    void busyBridgeKeepsItsResult()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(3);
+        Db()->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = 6, Prt_AxisPosFactor = '0.9', "
+                                     "Prt_RiskyPosFactor = '0.97' WHERE Prt_PldNo = ?"),
+                      {pldNo});
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->QueryBridges->First();
+        const qint32 busy = form->CurrentBridge();
+        TFormPassLoad::SetBridgeCalculation([busy](int bridge, TBridgePassageForm &) {
+            if (bridge == busy)
+                DatabaseError(TDbErrorKind::TableBusy, {}, QStringLiteral("Building"));
+            return TPassageResult{0, 0.5, 0.4};
+        });
+        int notCalculated = -1;
+        int busyCount = -1;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            batch->BtnStart->click();
+            notCalculated = batch->NotCalculated();
+            busyCount = batch->Busy();
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
+        form->CalcAllBridges();
+        QCOMPARE(notCalculated, 1);
+        QCOMPARE(busyCount, 1);
+        QCOMPARE(Stored(Db(), QStringLiteral("SELECT Prt_State FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge = ?"),
+                        {pldNo, busy})
+                     .toInt(),
+                 6);
+        QCOMPARE(StateCount(pldNo, 7), 2);
     }
 
     // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.
@@ -482,13 +567,26 @@ private Q_SLOTS:
     void demonstrationBatch_data()
     {
         QTest::addColumn<qint32>("passport");
-        QTest::newRow("no passport shown") << -1;
-        QTest::newRow("after the passport of bridge 3") << 3;
+        QTest::addColumn<bool>("spansHeld");
+        QTest::newRow("no passport shown") << -1 << false;
+        QTest::newRow("after the passport of bridge 3") << 3 << false;
+        QTest::newRow("another copy holding the span table") << -1 << true;
     }
     void demonstrationBatch()
     {
         QFETCH(qint32, passport);
+        QFETCH(bool, spansHeld);
         Start();
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        if (spansHeld)
+            QVERIFY(
+                StartOtherCopy(other, QStringLiteral("spans 0"), m_home->filePath(QStringLiteral("other")), m_demo));
         if (passport >= 0) {
             QVERIFY(Main()->GotoBridge(passport));
             QCOMPARE(int(Main()->GetViewKind()), int(lcBridge));
@@ -588,7 +686,7 @@ private Q_SLOTS:
         QVERIFY(!form->CanClipboardOp(coCut));
         form->ItemBridgesDelete->trigger();
         QCOMPARE(answers.Asked.size(), 1);
-        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Не отмечено ни одного моста.|")));
+        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Необходимо пометить удаляемые из списка мосты.|")));
         QCOMPARE(form->QueryBridges->RecordCount(), 4);
 
         const qint32 first = form->CurrentBridge();
@@ -824,6 +922,11 @@ namespace {
 int RunOtherCopy(const QString &task)
 {
     return RunOtherCopyProgram([&](TFormMain *main) {
+        // "spans": the span table held, as a deletion of bridges holds it.
+        if (task.startsWith(u"spans")) {
+            ModuleDatabase()->DbVelmarod()->LockTable(QStringLiteral("Building"));
+            return HoldUntilKilled();
+        }
         const qint32 pldNo = task.section(u' ', 1).toInt();
         QTreeWidgetItem *folder = FindSubNode(main->Tree, 3, 1);
         if (!folder)
@@ -839,11 +942,18 @@ int RunOtherCopy(const QString &task)
         form->PagesPassLoad->setCurrentWidget(form->TabBridges);
         if (form->ShownPassLoad() != pldNo)
             return 7;
-        SetModalRunner([](QDialog *dialog) {
-            if (qobject_cast<TFormCalcBridges *>(dialog))
+        // "run": the batch runs to its end and its dialog waits for "Закрыть" when the copy is killed.
+        const bool run = task.startsWith(u"run");
+        SetModalRunner([run](QDialog *dialog) {
+            if (auto *batch = qobject_cast<TFormCalcBridges *>(dialog)) {
+                if (run)
+                    batch->BtnStart->click();
                 std::exit(HoldUntilKilled());
+            }
             return int(mrCancel);
         });
+        if (run)
+            form->QueryBridges->First();
         form->CalcAllBridges();
         return 8;
     });

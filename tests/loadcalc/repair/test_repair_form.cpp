@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -82,8 +83,11 @@ public:
     qint32 FailingBridge = -1;
     QList<int> YearsSeen;
     QList<qint32> BridgesSeen;
+    int Pause = 0; // ms per bridge
     double BridgeWear(qint32 bridge, const QVariant &) override
     {
+        if (Pause > 0)
+            QThread::msleep(Pause);
         YearsSeen << CurrentYearLimits().CurrentYear;
         BridgesSeen << bridge;
         if (bridge == FailingBridge)
@@ -237,6 +241,146 @@ private Q_SLOTS:
         for (const TSumUpRow &row : ReadSumUpRows(Db(), plan))
             order << row.Bridge;
         QCOMPARE(order, (QList<qint32>{bridges.at(2), bridges.at(1), bridges.at(3), bridges.at(0)}));
+    }
+
+    // Protocol rows that do not match the list (a bridge without its State row) give no sum-up and no message.
+    void sumUpMismatchIsSilent()
+    {
+        const QList<qint32> bridges = SomeBridges(3);
+        const qint32 plan = MakePlan(QStringLiteral("Несовпадение"), 2030, bridges);
+        Db()->ExecSQL(QStringLiteral("DELETE FROM State WHERE St_Bridge = ?"), {bridges.at(1)});
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->RefreshPlans(false, plan);
+        Form()->ShowPlanBridges(plan);
+        QCOMPARE(Form()->QueryList->RecordCount(), 3);
+        m_asked.clear();
+        bool aborted = false;
+        try {
+            Form()->SumUpClick();
+        } catch (const EAbort &) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().endsWith(QStringLiteral("Пометить мосты для удаления из списка?|Подведение итога")),
+                 qPrintable(m_asked.first()));
+        QCOMPARE(Form()->DBGridListForRepPlan->MarkedCount(), 0);
+    }
+
+    // "&Удалить..." of the plan's bridges is the bridge form's: nothing marked asks for marks, a removal takes the
+    // bridge and its protocol row out of the list, Shift+Ctrl deletes it from the database after two questions.
+    void removePlanBridges_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("shiftCtrl");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("inList");
+        QTest::addColumn<bool>("inDatabase");
+        QTest::newRow("nothing marked: the bridges to remove are asked for")
+            << false << false
+            << QStringList{QStringLiteral("Необходимо пометить удаляемые из списка мосты.|Удаление из списка")} << true
+            << true;
+        QTest::newRow("marked: out of the list")
+            << true << false
+            << QStringList{QStringLiteral("Удалить из текущего списка 1 мост?|Удаление мостов из списка")} << false
+            << true;
+        const QString warning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
+        const QString caption = QStringLiteral("|Удаление мостов из базы данных");
+        QTest::newRow("Shift+Ctrl: from the database")
+            << true << true
+            << QStringList{warning + QStringLiteral("из базы данных отмеченные в списке мосты?") + caption,
+                           warning + QStringLiteral("из базы данных 1 мост?") + caption}
+            << false << false;
+    }
+    void removePlanBridges()
+    {
+        QFETCH(bool, marked);
+        QFETCH(bool, shiftCtrl);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, inList);
+        QFETCH(bool, inDatabase);
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Удаляемые"), 2030, bridges);
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QTreeWidgetItem *node = folder->FindChild(plan);
+        QVERIFY(node);
+        Main()->Tree->setCurrentItem(node);
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlan));
+        Form()->ShowPlanBridges(plan);
+        QVERIFY(Form()->QueryList->Locate(QStringLiteral("Bridge"), bridges.at(1)));
+        if (marked)
+            Form()->DBGridListForRepPlan->SetCurrentRowMarked(true);
+        if (shiftCtrl)
+            QTest::keyPress(Form()->DBGridListForRepPlan, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+        const auto release = qScopeGuard([&] {
+            if (shiftCtrl)
+                QTest::keyRelease(Form()->DBGridListForRepPlan, Qt::Key_Control);
+        });
+        m_asked.clear();
+        try {
+            Form()->DeleteBridgesClick();
+        } catch (const EAbort &) {
+        }
+        QCOMPARE(m_asked, asked);
+        QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge = ?"),
+                       {plan, bridges.at(1)})
+                     .toInt(),
+                 inList ? 1 : 0);
+        QCOMPARE(!Value(QStringLiteral("SELECT 1 FROM Bridge WHERE Brd_No = ?"), {bridges.at(1)}).isNull(), inDatabase);
+        QCOMPARE(Form()->QueryList->RecordCount(), inList ? 2 : 1);
+    }
+
+    // A long evaluation lets another copy's write in between its groups of results, and still writes every row.
+    void otherCopyWritesDuringARun()
+    {
+        constexpr int Count = 1000;
+        const qint32 plan = MakePlan(QStringLiteral("Тысяча"), CurrentYearLimits().CurrentYear + 1, {});
+        const qint32 list =
+            Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
+                .toInt();
+        Db()->ExecSQL(QStringLiteral("WITH RECURSIVE N(b) AS (SELECT 100001 UNION ALL SELECT b + 1 FROM N WHERE b < ?) "
+                                     "INSERT INTO BrdLItem (List, Bridge) SELECT ?, b FROM N"),
+                      {100000 + Count, list});
+        Db()->ExecSQL(QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) "
+                                     "SELECT ?, Bridge, 1 FROM BrdLItem WHERE List = ?"),
+                      {plan, list});
+        QList<qint32> bridges;
+        for (int i = 1; i <= Count; ++i)
+            bridges << 100000 + i;
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("write"), m_home->filePath(QStringLiteral("other")), m_demo));
+        TFakeWear wear;
+        // Each bridge takes a while, so that the run lasts longer than the other copy's busy timeout.
+        wear.Pause = 4;
+        QString answer;
+        EvaluatePlanList(
+            Db(), plan, bridges, CurrentYearLimits().CurrentYear + 1, wear, [](const QVariant &) { return 185000.0; },
+            [&](const TPlanRunCounters &done) {
+                if (done.Calculated == 20)
+                    other.write("go\n");
+                if (answer.isEmpty() && other.waitForReadyRead(0) && other.canReadLine())
+                    answer = QString::fromUtf8(other.readLine().trimmed());
+                return true;
+            });
+        QCOMPARE(answer, QStringLiteral("written"));
+        QCOMPARE(
+            Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3"), {plan})
+                .toInt(),
+            Count);
+        QCOMPARE(Value(QStringLiteral("SELECT St_Estimation FROM State WHERE St_Bridge = ?"), {SomeBridges(1).at(0)})
+                     .toString(),
+                 QStringLiteral("3"));
     }
 
     // A name change renames the owned list and keeps the protocol; a planning year change resets it.
@@ -528,6 +672,43 @@ private Q_SLOTS:
         QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
     }
 
+    // While another copy evaluates a plan, the plan's list takes no bridge in or out here: both refusals name the
+    // plan, not its protocol table, and change no row.
+    void otherCopyHoldsThePlanList()
+    {
+        const QList<qint32> bridges = SomeBridges(2);
+        const qint32 plan = MakePlan(QStringLiteral("Общий"), CurrentYearLimits().CurrentYear + 1, bridges);
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
+                               m_home->filePath(QStringLiteral("other")), m_demo));
+        const QString before = TablesText();
+        const qint32 list =
+            Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {plan})
+                .toInt();
+        const qint32 outside = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        for (const std::function<void()> &change : std::initializer_list<std::function<void()>>{
+                 [&] { Main()->AddBridgeToList(list, outside, plan, 3); },
+                 [&] {
+                     Main()->RemoveBridgesFromList(list, 3, {bridges.at(0)}, plan);
+                 }}) {
+            QString message;
+            try {
+                change();
+            } catch (const EDatabaseError &e) {
+                message = e.Message();
+            }
+            QVERIFY2(message.contains(QStringLiteral("План ремонта \"Общий\"")) && !message.contains(u"RPlanPrt"),
+                     qPrintable(message));
+        }
+        QCOMPARE(TablesText(), before);
+    }
+
     // On a plan the Edit menu holds the editor's commands on the page "План" and the bridge commands on the page
     // "Список мостов", each with its help; the page "План" has its properties and the F11 and F12 keys; both
     // state columns draw the states' pictures and the numbers are shown by their masks.
@@ -759,6 +940,27 @@ namespace {
 // begun (its protocol locked) and held.
 int RunOtherCopy(const QString &task)
 {
+    // "write": a bare connection to the database that, told "go", saves a State row as another copy's passport
+    // would, and answers "written" or what failed.
+    if (task == u"write") {
+        TDatabase db(QStringLiteral("VelmarodOther"), QStringLiteral("velmarod.sqlite"));
+        db.Open(qEnvironmentVariable(OtherCopyData));
+        std::cout << "locked" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        try {
+            TTransaction transaction(&db);
+            db.ExecSQL(
+                QStringLiteral("UPDATE State SET St_Estimation = '3' WHERE St_Bridge = "
+                               "(SELECT MIN(S.St_Bridge) FROM State S JOIN Bridge B ON (B.Brd_No = S.St_Bridge))"));
+            transaction.Commit();
+            std::cout << "written" << std::endl;
+        } catch (const std::exception &e) {
+            std::cout << "failed " << e.what() << std::endl;
+        }
+        std::getline(std::cin, line);
+        return 0;
+    }
     return RunOtherCopyProgram([&](TFormMain *main) {
         auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
         const qint32 plan = task.section(u' ', 1).toInt();

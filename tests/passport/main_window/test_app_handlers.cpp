@@ -237,6 +237,10 @@ private Q_SLOTS:
             {u"DmgLock", u"ИЗНОСА"},
             {u"RepPlan", u"ПЛАНА РЕМОНТА"},
             {u"Report", u"ОТЧЕТА"},
+            // A plan's protocol and a calculation's rows are named by what they belong to.
+            {u"RPlanPrt", u"ПЛАНА РЕМОНТА"},
+            {u"PassLoad", u"РАСЧЕТА"},
+            {u"Load", u"РАСЧЕТА"},
         };
         for (const auto &[table, phrase] : phrases) {
             const QString name = QString::fromUtf16(table);
