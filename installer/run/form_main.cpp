@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -58,7 +59,8 @@ QPushButton *FlatButton(QWidget *parent, const char *name, const QString &captio
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
-    button->setToolTip(hint);
+    // As rich text the hint wraps within the hint window's width instead of being cut.
+    button->setToolTip(Qt::convertFromPlainText(hint, Qt::WhiteSpaceNormal));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumWidth(150);
     return button;
@@ -79,10 +81,14 @@ TFormMain::TFormMain(const QString &runFile, QWidget *parent)
     setWindowTitle(QStringLiteral("Установка Velmarod"));
     // A plain widget paints the background of its style sheet only when asked to.
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#FormMain { background: #1f3a5f; } QLabel { color: white; }"
-                                 " QPushButton { color: white; font-weight: bold; padding: 6px; text-align: left; }"
-                                 " QPushButton:hover { color: #ffffe1; }"
-                                 " QToolTip { color: black; background: #ffffe1; border: 1px solid gray; }"));
+    // The window's colours are its own: only its direct children match, not the dialogs and message boxes it
+    // owns. The hints are a flat window on the information colour, at most 300 pixels wide.
+    setStyleSheet(QStringLiteral("#FormMain { background: #1f3a5f; } #FormMain > QLabel { color: white; }"
+                                 " #FormMain > QPushButton { color: white; font-weight: bold; padding: 6px;"
+                                 " text-align: left; }"
+                                 " #FormMain > QPushButton:hover { color: #ffffe1; }"
+                                 " QToolTip { color: black; background: #ffffe1; border: 1px solid gray;"
+                                 " max-width: 300px; }"));
     auto *layout = new QGridLayout(this);
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
@@ -252,6 +258,11 @@ int TFormMain::BtnDeleteClick(bool fromButton)
                        QStringLiteral("Ошибка удаления"), MB_OK | MB_ICONERROR);
         return 1;
     }
+    if (!result.LeftEntries.isEmpty())
+        ShowMessageBox(QStringLiteral("Файлы, названные в записи об установке, но не созданные ею, оставлены на "
+                                      "месте:\r\n")
+                           + QDir::toNativeSeparators(result.LeftEntries.join(QStringLiteral("\r\n"))),
+                       DeleteCaption, MB_OK | MB_ICONWARNING);
     if (result.SelfDelete && RunSelfDeleter()) {
         m_endRequested = true;
         close();
