@@ -25,7 +25,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QToolTip>
 #include <QWindow>
 
 namespace {
@@ -319,23 +318,24 @@ void TestInstallerRun::startWindowHintsAreAtMost300Wide()
     TFormMain window(Dist + QStringLiteral("/Run"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
-    QVERIFY(!buttons.isEmpty());
-    for (QPushButton *button : buttons) {
-        QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
-        QWidget *tip = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->objectName() == u"qtooltip_label" && top->isVisible())
-                tip = top;
-        QVERIFY2(tip, qPrintable(button->objectName()));
-        const auto *label = qobject_cast<QLabel *>(tip);
-        QVERIFY(label);
-        QVERIFY2(tip->width() <= 300, qPrintable(button->objectName() + u' ' + QString::number(tip->width())));
-        // Nothing of the hint is cut off.
-        QVERIFY2(label->heightForWidth(tip->width()) <= tip->height() || !label->wordWrap(),
-                 qPrintable(button->objectName()));
-        QVERIFY2(label->wordWrap() || label->sizeHint().width() <= tip->width(), qPrintable(button->objectName()));
-        QToolTip::hideText();
+    auto *exit = window.findChild<QPushButton *>(QStringLiteral("BtnExit"));
+    QVERIFY(exit);
+    // A long hint as well as the window's own.
+    for (const QString &hint : {exit->toolTip(), QStringLiteral("Выход из программы установки Velmarod, после "
+                                                                "которой ничего не остается открытым и записанным")}) {
+        exit->setToolTip(hint);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), exit->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(exit, &help);
+        QLabel *tip = window.HintWindow();
+        QVERIFY(tip && tip->isVisible());
+        QCOMPARE(tip->text(), hint);
+        QVERIFY2(tip->width() <= 300, qPrintable(QString::number(tip->width())));
+        // Nothing of it is cut off.
+        QVERIFY(tip->heightForWidth(tip->width()) <= tip->height());
+        QCOMPARE(tip->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(exit, &leave);
+        QVERIFY(!tip->isVisible());
     }
 }
 
