@@ -120,11 +120,15 @@ QString TargetFolder(const QString &place)
 
 namespace {
 
+// The first paths, one a line, and how many more (a reinstallation replaces hundreds of files).
 QString NativeList(const QStringList &paths)
 {
+    constexpr qsizetype Shown = 10;
     QStringList native;
-    for (const QString &path : paths)
+    for (const QString &path : paths.mid(0, Shown))
         native.append(QDir::toNativeSeparators(path));
+    if (paths.size() > Shown)
+        native.append(QStringLiteral("и еще %1").arg(paths.size() - Shown));
     return native.join(QStringLiteral("\r\n"));
 }
 
@@ -233,6 +237,10 @@ void RunInstallation(const TInstallPlan &plan, const std::function<void(const QS
             if (!undoFailed.contains(path))
                 restored.append(path);
         }
+        // The user's working data first: the program's own files come back just the same.
+        std::stable_partition(restored.begin(), restored.end(), [&target](const QString &path) {
+            return path.startsWith(target + QStringLiteral("/DemoDB/"));
+        });
         // Unsaved changes of the store go; what was saved is put back from the backup.
         ResetRegistryCache();
         QString settingsFailure;
