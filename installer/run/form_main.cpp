@@ -79,10 +79,15 @@ TFormMain::TFormMain(const QString &runFile, QWidget *parent)
     setWindowTitle(QStringLiteral("Установка Velmarod"));
     // A plain widget paints the background of its style sheet only when asked to.
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#FormMain { background: #1f3a5f; } QLabel { color: white; }"
-                                 " QPushButton { color: white; font-weight: bold; padding: 6px; text-align: left; }"
-                                 " QPushButton:hover { color: #ffffe1; }"
-                                 " QToolTip { color: black; background: #ffffe1; border: 1px solid gray; }"));
+    // The window's colours are its own: only its direct children match, not the dialogs and message boxes it
+    // owns.
+    setStyleSheet(
+        QStringLiteral("#FormMain { background: #1f3a5f; } #FormMain > QLabel { color: white; }"
+                       " #FormMain > QPushButton { color: white; font-weight: bold; padding: 6px;"
+                       " text-align: left; }"
+                       " #FormMain > QPushButton:hover { color: #ffffe1; }"
+                       " #FormMain > QLabel#HintWindow { color: black; background: #ffffe1; border: 1px solid gray;"
+                       " padding: 2px; }"));
     auto *layout = new QGridLayout(this);
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
@@ -126,6 +131,8 @@ TFormMain::TFormMain(const QString &runFile, QWidget *parent)
 
     for (QWidget *dragged : std::initializer_list<QWidget *>{m_picture, m_heading, m_title, m_about})
         dragged->installEventFilter(this);
+    for (QPushButton *button : {m_btnRun, m_btnManual, m_btnContents, m_btnSetup, m_btnDelete, m_btnExit})
+        button->installEventFilter(this);
     ConnectGuarded(m_btnRun, &QPushButton::clicked, this, &TFormMain::BtnRunClick);
     ConnectGuarded(m_btnManual, &QPushButton::clicked, this, &TFormMain::BtnManualClick);
     ConnectGuarded(m_btnContents, &QPushButton::clicked, this, &TFormMain::BtnContentsClick);
@@ -252,6 +259,11 @@ int TFormMain::BtnDeleteClick(bool fromButton)
                        QStringLiteral("Ошибка удаления"), MB_OK | MB_ICONERROR);
         return 1;
     }
+    if (!result.LeftEntries.isEmpty())
+        ShowMessageBox(QStringLiteral("Файлы, названные в записи об установке, но не созданные ею, оставлены на "
+                                      "месте:\r\n")
+                           + QDir::toNativeSeparators(result.LeftEntries.join(QStringLiteral("\r\n"))),
+                       DeleteCaption, MB_OK | MB_ICONWARNING);
     if (result.SelfDelete && RunSelfDeleter()) {
         m_endRequested = true;
         close();
@@ -290,8 +302,40 @@ void TFormMain::SetAboutHighlighted(bool on)
                               : QStringLiteral("color: #ffffe1; text-decoration: none;"));
 }
 
+void TFormMain::ShowHint(QWidget *button, const QPoint &globalPos)
+{
+    if (!m_hint) {
+        // A flat window on the information colour that wraps the hint within 300 pixels.
+        m_hint = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_hint->setObjectName(QStringLiteral("HintWindow"));
+        m_hint->setWordWrap(true);
+        m_hint->setMaximumWidth(300);
+    }
+    m_hint->setText(button->toolTip());
+    m_hint->adjustSize();
+    m_hint->move(globalPos + QPoint(0, 20));
+    m_hint->show();
+}
+
+QLabel *TFormMain::HintWindow() const
+{
+    return m_hint;
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *button = qobject_cast<QPushButton *>(watched)) {
+        if (event->type() == QEvent::ToolTip) {
+            if (!button->toolTip().isEmpty())
+                ShowHint(button, static_cast<QHelpEvent *>(event)->globalPos());
+            return true;
+        }
+        if (m_hint
+            && (event->type() == QEvent::Leave || event->type() == QEvent::MouseButtonPress
+                || event->type() == QEvent::Hide))
+            m_hint->hide();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_about) {
         if (event->type() == QEvent::Enter)
             SetAboutHighlighted(true);

@@ -4,6 +4,7 @@
 // installed, to start the installed program, read the manual, look at the distribution's contents, install
 // (TFormSetup) and uninstall; "/d" on the command line uninstalls at once.
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,9 @@ public:
     // True when the arguments are exactly "/d" (any letter case) and the uninstallation is offered.
     bool WantsUninstall(const QStringList &arguments) const;
 
+    // The window that shows the buttons' hints (null until the first hint).
+    QLabel *HintWindow() const;
+
     // Set when Run is to end after the uninstallation handed its file to klistrap.
     bool EndRequested() const { return m_endRequested; }
 
@@ -49,6 +53,7 @@ private:
     bool RunSelfDeleter();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void SetAboutHighlighted(bool on);
+    void ShowHint(QWidget *button, const QPoint &globalPos);
 
     QString m_runFile;
     QString m_programExe;
@@ -60,6 +65,7 @@ private:
     QLabel *m_heading = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_about = nullptr;
+    QLabel *m_hint = nullptr;
     QPushButton *m_btnRun = nullptr;
     QPushButton *m_btnManual = nullptr;
     QPushButton *m_btnContents = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -48,8 +50,9 @@ TFormSetup::TFormSetup(const QString &runFile, const QString &systemDbFolder, QW
     };
     m_checkVelmarod = box("CheckVelmarod", QStringLiteral("Запись на жесткий диск программы Velmarod, шаблонов "
                                                           "создаваемых документов и справочной системы"));
-    m_checkManual = box("CheckManual", QStringLiteral("Запись на жесткий диск руководства пользователя в формате "
-                                                      "документа Microsoft Word и вставленных в него рисунков"));
+    // The manuals ship as PDF files, shown by the desktop's document viewer.
+    m_checkManual = box("CheckManual", QStringLiteral("Запись на жесткий диск руководства пользователя и руководства "
+                                                      "по вводу износа в формате PDF"));
     m_checkDatabase = box("CheckDatabase", QStringLiteral("Запись на жесткий диск демонстрационной базы данных"));
     m_checkBDE = box("CheckBDE", QStringLiteral("Установка необходимой для работы Velmarod системной базы данных"));
     m_lblDrives = new QLabel(QStringLiteral("Выберите диск для установки:"), this);
@@ -206,12 +209,28 @@ void TFormSetup::accept()
     try {
         Install();
     } catch (const EInstallError &e) {
-        ShowMessageBox(e.Message() + QStringLiteral("\r\n\r\nУстановка не выполнена, записанные файлы удалены."),
-                       QStringLiteral("Ошибка установки"), MB_OK | MB_ICONERROR);
+        m_installing = false;
+        // The message says what was taken back.
+        ShowMessageBox(e.Message(), QStringLiteral("Ошибка установки"), MB_OK | MB_ICONERROR);
         QDialog::reject();
         return;
     }
+    m_installing = false;
     QDialog::accept();
+}
+
+void TFormSetup::reject()
+{
+    if (!m_installing)
+        QDialog::reject();
+}
+
+void TFormSetup::closeEvent(QCloseEvent *event)
+{
+    if (m_installing)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TFormSetup::StepProgress(const QString &label)
@@ -235,13 +254,18 @@ void TFormSetup::Install()
     plan.SystemDbFolder = m_systemDbFolder;
     plan.Places = CurrentEntryPlaces();
 
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    // The close button goes on the native window only: QWidget::setWindowFlag would hide the shown dialog.
+    m_installing = true;
+    if (QWindow *window = windowHandle())
+        window->setFlags((window->flags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                         & ~Qt::WindowCloseButtonHint);
     for (QWidget *control : std::initializer_list<QWidget *>{m_checkVelmarod, m_checkManual, m_checkDatabase,
                                                              m_checkBDE, m_btnOK, m_btnCancel})
         control->setEnabled(false);
     m_lblDrives->setText(QStringLiteral("Копирование файлов на диск..."));
     m_comboDrives->hide();
-    m_progress->setRange(0, 1 + (plan.SystemDb ? 1 : 0) + (plan.Program ? 1 : 0) + (plan.Manual ? 1 : 0)
+    // The program counts twice: its files and its settings.
+    m_progress->setRange(0, 1 + (plan.SystemDb ? 1 : 0) + (plan.Program ? 2 : 0) + (plan.Manual ? 1 : 0)
                                 + (plan.Database ? 1 : 0) + (plan.CopyInstaller ? 1 : 0));
     m_progress->setValue(0);
     m_progress->show();

@@ -32,9 +32,12 @@ public:
     qint64 RequiredSize() const;
 
     void accept() override;
+    // Refused while the installation runs.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
@@ -50,6 +53,7 @@ private:
     QList<TInstallPlace> m_places;
     bool m_placesSet = false;
     bool m_shown = false;
+    bool m_installing = false;
     bool m_copyInstaller = true;
     bool m_hasDemoArchive = false;
     qint64 m_sizes[4] = {0, 0, 0, 0};

@@ -27,10 +27,31 @@ QString Damaged(const QString &archivePath, const QString &detail)
     return QStringLiteral("Не удалось распаковать архив %1:\r\n%2").arg(QDir::toNativeSeparators(archivePath), detail);
 }
 
-QString ErrorText(archive *a)
+// The library's own words (English) inside a Russian sentence.
+QString LibraryDetail(archive *a)
 {
     const char *text = archive_error_string(a);
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("ошибка чтения");
+    return text && *text ? QStringLiteral(" (сообщение библиотеки архивов: «%1»)").arg(QString::fromLocal8Bit(text))
+                         : QString();
+}
+
+QString ReadFailure(archive *a)
+{
+    return QStringLiteral("архив поврежден или неполон") + LibraryDetail(a);
+}
+
+QString WriteFailure(const QString &path, archive *a)
+{
+    return QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)) + LibraryDetail(a);
+}
+
+// A free name beside `path` for the file that is moved aside.
+QString AsideName(const QString &path)
+{
+    QString aside = path + QStringLiteral(".velmarod-old");
+    for (int i = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++i)
+        aside = path + QStringLiteral(".velmarod-old%1").arg(i);
+    return aside;
 }
 
 TReader OpenReader(const QString &path)
@@ -39,7 +60,7 @@ TReader OpenReader(const QString &path)
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
-        throw EInstallError(Damaged(path, ErrorText(reader.get())));
+        throw EInstallError(Damaged(path, ReadFailure(reader.get())));
     return reader;
 }
 
@@ -63,19 +84,70 @@ QString SafeEntryPath(const QString &name)
 void TMadeList::NoteNew(const QString &path, bool exists)
 {
     if (!exists)
-        m_paths.append(path);
+        Note(path);
 }
 
-void TMadeList::Undo()
+void TMadeList::Note(const QString &path)
 {
-    for (auto it = m_paths.crbegin(); it != m_paths.crend(); ++it) {
-        const QFileInfo info(*it);
-        if (info.isDir() && !info.isSymLink())
-            QDir().rmdir(*it);
-        else
-            QFile::remove(*it);
+    m_steps.append({path, {}});
+    m_paths.append(path);
+}
+
+void TMadeList::PrepareWrite(const QString &path)
+{
+    const QFileInfo existing(path);
+    if (!existing.exists() && !existing.isSymLink()) {
+        Note(path);
+        return;
     }
+    if (m_paths.contains(path))
+        return;
+    const QString aside = AsideName(path);
+    if (!QFile::rename(path, aside))
+        throw EInstallError(
+            QStringLiteral("Не удалось сохранить прежний файл %1 перед заменой").arg(QDir::toNativeSeparators(path)));
+    m_steps.append({path, aside});
+    m_paths.append(path);
+}
+
+QStringList TMadeList::Undo()
+{
+    QStringList failed;
+    for (auto it = m_steps.crbegin(); it != m_steps.crend(); ++it) {
+        const QFileInfo info(it->Path);
+        if (info.isDir() && !info.isSymLink()) {
+            // A folder that holds something this run did not make stays.
+            QDir().rmdir(it->Path);
+            continue;
+        }
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(it->Path))
+            failed.append(it->Path);
+        else if (!it->Aside.isEmpty() && !QFile::rename(it->Aside, it->Path))
+            failed.append(it->Path);
+    }
+    m_steps.clear();
     m_paths.clear();
+    return failed;
+}
+
+void TMadeList::Commit()
+{
+    for (const TStep &step : std::as_const(m_steps)) {
+        if (!step.Aside.isEmpty())
+            QFile::remove(step.Aside);
+    }
+    m_steps.clear();
+    m_paths.clear();
+}
+
+QStringList TMadeList::Replaced() const
+{
+    QStringList replaced;
+    for (const TStep &step : m_steps) {
+        if (!step.Aside.isEmpty())
+            replaced.append(step.Path);
+    }
+    return replaced;
 }
 
 void UnpackArchive(const QString &archivePath, const QString &target, TMadeList &made)
@@ -83,9 +155,9 @@ void UnpackArchive(const QString &archivePath, const QString &target, TMadeList 
     TReader reader = OpenReader(archivePath);
     TWriter writer(archive_write_disk_new());
     // The names are checked here and rewritten to full paths under the target, whose folders on the way are
-    // checked to be real folders; so the writer is asked only to refuse "..".
-    archive_write_disk_set_options(writer.get(),
-                                   ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    // checked to be real folders; so the writer is asked only to refuse "..". Without ARCHIVE_EXTRACT_PERM the
+    // user's umask applies to the modes.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     const QString root = QDir::cleanPath(target);
     archive_entry *entry = nullptr;
     for (;;) {
@@ -93,7 +165,7 @@ void UnpackArchive(const QString &archivePath, const QString &target, TMadeList 
         if (next == ARCHIVE_EOF)
             break;
         if (next != ARCHIVE_OK)
-            throw EInstallError(Damaged(archivePath, ErrorText(reader.get())));
+            throw EInstallError(Damaged(archivePath, ReadFailure(reader.get())));
         const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
                                                                                   : archive_entry_pathname(entry));
         const QString relative = SafeEntryPath(name);
@@ -123,11 +195,15 @@ void UnpackArchive(const QString &archivePath, const QString &target, TMadeList 
         const QFileInfo existing(path);
         if (existing.isSymLink())
             throw EInstallError(Damaged(archivePath, QStringLiteral("на месте %1 лежит ссылка").arg(path)));
-        made.NoteNew(path, existing.exists());
+        if (type == AE_IFREG)
+            made.PrepareWrite(path);
+        else
+            made.NoteNew(path, existing.exists());
         archive_entry_set_pathname_utf8(entry, QFile::encodeName(path).constData());
+        // No set-id or sticky bit and no write for others, whatever the archive says.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0775);
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            throw EInstallError(
-                QStringLiteral("Не удалось записать файл %1:\r\n%2").arg(path, ErrorText(writer.get())));
+            throw EInstallError(WriteFailure(path, writer.get()));
         if (type == AE_IFREG) {
             const void *block = nullptr;
             size_t size = 0;
@@ -137,15 +213,13 @@ void UnpackArchive(const QString &archivePath, const QString &target, TMadeList 
                 if (read == ARCHIVE_EOF)
                     break;
                 if (read != ARCHIVE_OK)
-                    throw EInstallError(Damaged(archivePath, ErrorText(reader.get())));
+                    throw EInstallError(Damaged(archivePath, ReadFailure(reader.get())));
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                    throw EInstallError(
-                        QStringLiteral("Не удалось записать файл %1:\r\n%2").arg(path, ErrorText(writer.get())));
+                    throw EInstallError(WriteFailure(path, writer.get()));
             }
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            throw EInstallError(
-                QStringLiteral("Не удалось записать файл %1:\r\n%2").arg(path, ErrorText(writer.get())));
+            throw EInstallError(WriteFailure(path, writer.get()));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         throw EInstallError(QStringLiteral("Не удалось записать файлы в %1").arg(target));

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -49,9 +50,7 @@ void CopyFile(const QString &from, const QString &to, QFile::Permissions permiss
     const QFileInfo existing(to);
     if (existing.isSymLink() || existing.isDir())
         throw EInstallError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(to)));
-    made.NoteNew(to, existing.exists());
-    if (existing.exists())
-        QFile::remove(to);
+    made.PrepareWrite(to);
     if (!QFile::copy(from, to) || !QFile::setPermissions(to, permissions))
         throw EInstallError(QStringLiteral("Не удалось скопировать файл %1 в %2")
                                 .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
@@ -63,7 +62,7 @@ void WriteFile(const QString &path, const QByteArray &text, bool executable, TMa
     const QFileInfo existing(path);
     if (existing.isSymLink() || existing.isDir())
         throw EInstallError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
-    made.NoteNew(path, existing.exists());
+    made.PrepareWrite(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw EInstallError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
@@ -82,11 +81,6 @@ void RequireFile(const QString &path, const QString &archive)
 
 const QFile::Permissions Readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 const QFile::Permissions Runnable = Readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-
-bool IsOurEntry(const QString &path)
-{
-    return QFileInfo(path).fileName().contains(QLatin1String("velmarod"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -124,6 +118,38 @@ QString TargetFolder(const QString &place)
     return QDir::cleanPath(place + QStringLiteral("/Velmarod.Test"));
 }
 
+namespace {
+
+// The first paths, one a line, and how many more (a reinstallation replaces hundreds of files).
+QString NativeList(const QStringList &paths)
+{
+    constexpr qsizetype Shown = 10;
+    QStringList native;
+    for (const QString &path : paths.mid(0, Shown))
+        native.append(QDir::toNativeSeparators(path));
+    if (paths.size() > Shown)
+        native.append(QStringLiteral("и еще %1").arg(paths.size() - Shown));
+    return native.join(QStringLiteral("\r\n"));
+}
+
+// The message of a failed installation: what failed, then what was taken back and what could not be.
+QString FailureMessage(const QString &detail, const QStringList &restored, const QStringList &undoFailed,
+                       bool settingsRestored, const QString &settingsFailure)
+{
+    QString text = detail + QStringLiteral("\r\n\r\nУстановка не выполнена, записанные файлы удалены.");
+    if (!restored.isEmpty())
+        text += QStringLiteral("\r\nВосстановлены прежние файлы:\r\n") + NativeList(restored);
+    if (settingsRestored)
+        text += QStringLiteral("\r\nПрежние настройки Velmarod восстановлены.");
+    if (!undoFailed.isEmpty())
+        text += QStringLiteral("\r\nНе удалось удалить или восстановить:\r\n") + NativeList(undoFailed);
+    if (!settingsFailure.isEmpty())
+        text += QStringLiteral("\r\nНе удалось восстановить прежние настройки Velmarod: ") + settingsFailure;
+    return text;
+}
+
+} // namespace
+
 void RunInstallation(const TInstallPlan &plan, const std::function<void(const QString &)> &step)
 {
     const auto say = [&step](const char *label) {
@@ -133,6 +159,7 @@ void RunInstallation(const TInstallPlan &plan, const std::function<void(const QS
     const QString dist = DistFolderOf(plan.RunFile);
     const QString target = QDir::cleanPath(plan.Target);
     TMadeList made;
+    std::optional<TSettingsBackup> settingsBackup;
     try {
         const TManifest manifest = ReadManifest(ManifestFile(dist));
         if (plan.Program || plan.Manual || plan.Database || plan.CopyInstaller)
@@ -172,6 +199,15 @@ void RunInstallation(const TInstallPlan &plan, const std::function<void(const QS
                                         .arg(QDir::toNativeSeparators(target), QLatin1String(InstallMarkerName)));
         }
 
+        // The user's own values are kept until the record, written last, stands.
+        if (plan.Program) {
+            say("Настройки Velmarod");
+            const QString systemDb = plan.SystemDb ? target + QStringLiteral("/SystemDB") : plan.SystemDbFolder;
+            const QList<TSettingValue> settings = InstalledSettings(target, systemDb, manifest);
+            settingsBackup.emplace(settings);
+            WriteInstalledSettings(settings);
+        }
+
         say("Создание ярлыков...");
         TInstallRecord record = ReadInstallRecord();
         for (const TEntryFile &entry : InstallationEntries(target, plan.Places)) {
@@ -180,10 +216,6 @@ void RunInstallation(const TInstallPlan &plan, const std::function<void(const QS
                 record.Entries.append(entry.Path);
         }
 
-        if (plan.Program) {
-            const QString systemDb = plan.SystemDb ? target + QStringLiteral("/SystemDB") : plan.SystemDbFolder;
-            WriteInstalledSettings(InstalledSettings(target, systemDb, manifest));
-        }
         if (plan.SystemDb) {
             record.InstalledBDE = true;
             record.SystemDB = target + QStringLiteral("/SystemDB");
@@ -197,15 +229,33 @@ void RunInstallation(const TInstallPlan &plan, const std::function<void(const QS
         if (plan.CopyInstaller)
             record.RunDir = target;
         WriteInstallRecord(record, plan.CopyInstaller ? target + u'/' + QFileInfo(plan.RunFile).fileName() : QString());
-    } catch (const EInstallError &) {
-        made.Undo();
-        ResetRegistryCache();
-        throw;
     } catch (const std::exception &e) {
-        made.Undo();
+        const QStringList replaced = made.Replaced();
+        const QStringList undoFailed = made.Undo();
+        QStringList restored;
+        for (const QString &path : replaced) {
+            if (!undoFailed.contains(path))
+                restored.append(path);
+        }
+        // The user's working data first: the program's own files come back just the same.
+        std::stable_partition(restored.begin(), restored.end(), [&target](const QString &path) {
+            return path.startsWith(target + QStringLiteral("/DemoDB/"));
+        });
+        // Unsaved changes of the store go; what was saved is put back from the backup.
         ResetRegistryCache();
-        throw EInstallError(QString::fromUtf8(e.what()));
+        QString settingsFailure;
+        if (settingsBackup) {
+            try {
+                settingsBackup->Restore();
+            } catch (const std::exception &restoreError) {
+                settingsFailure = ExceptionMessage(restoreError);
+                ResetRegistryCache();
+            }
+        }
+        throw EInstallError(FailureMessage(ExceptionMessage(e), restored, undoFailed,
+                                           settingsBackup && settingsFailure.isEmpty(), settingsFailure));
     }
+    made.Commit();
     UpdateUserMimeDatabase(plan.Places);
 }
 
@@ -263,9 +313,18 @@ TUninstallResult RunUninstallation(const TUninstallPlan &plan)
             RemoveTree(folder, result.SelfDelete ? QDir::cleanPath(plan.RunFile) : QString());
         if (systemDbOurs)
             UninstallSystemDb(record.SystemDB);
+        // The record is a file in the user's home: an entry other than the fixed ones is deleted only as part of
+        // a removed installation folder; any other is left and named.
         for (const QString &entry : record.Entries) {
-            if (!entries.contains(entry))
-                entries.append(entry);
+            const QString path = QDir::cleanPath(entry);
+            if (entries.contains(path))
+                continue;
+            const bool inRemovedFolder = std::any_of(folders.cbegin(), folders.cend(), [&path](const QString &folder) {
+                return path.startsWith(folder + u'/');
+            });
+            const QFileInfo info(path);
+            if (!inRemovedFolder && (info.exists() || info.isSymLink()) && !result.LeftEntries.contains(path))
+                result.LeftEntries.append(path);
         }
         DeleteInstallRecord();
     }
@@ -274,7 +333,7 @@ TUninstallResult RunUninstallation(const TUninstallPlan &plan)
     QStringList entryFolders;
     for (const QString &entry : std::as_const(entries)) {
         const QFileInfo info(entry);
-        if (!IsOurEntry(entry) || (!info.isFile() && !info.isSymLink()))
+        if (!info.isFile() && !info.isSymLink())
             continue;
         QFile::remove(entry);
         entryFolders.append(info.path());

@@ -35,8 +35,9 @@ struct TInstallPlan
 };
 
 // Installs `plan`, calling `step` with a label before each step. A failure raises EInstallError naming the file,
-// after everything this run made is removed again; settings, record and entries are written only when every
-// file is in place.
+// after everything this run made is removed again, the files it replaced are put back and the user's settings
+// are restored; the message says so. Settings, entries and the record (last) are written only when every file
+// is in place.
 void RunInstallation(const TInstallPlan &plan, const std::function<void(const QString &)> &step = {});
 
 struct TUninstallPlan
@@ -55,6 +56,8 @@ struct TUninstallResult
     QString LockedFile;
     // Run runs from the recorded installation: its own file is left for klistrap.
     bool SelfDelete = false;
+    // Files the record names that this installation did not make: left in place.
+    QStringList LeftEntries;
 };
 
 TUninstallResult RunUninstallation(const TUninstallPlan &plan);

@@ -81,13 +81,13 @@ void WriteInstallRecord(const TInstallRecord &record, const QString &uninstallRu
     }
     for (qsizetype i = 0; i < record.Entries.size(); ++i)
         registry.WriteString(QStringLiteral("Entry%1").arg(i + 1), record.Entries.at(i));
-    registry.CloseKey();
-    if (uninstallRunFile.isEmpty())
-        return;
-    if (!registry.OpenKey(Key(UninstallKey), true))
-        throw ERegistryException(QStringLiteral("Не удалось создать раздел %1").arg(Key(UninstallKey)));
-    registry.WriteString(QStringLiteral("DisplayName"), QStringLiteral("Рабочая версия Velmarod"));
-    registry.WriteString(QStringLiteral("UninstallString"), UninstallCommand(uninstallRunFile));
+    // Both keys go to the file in one write.
+    if (!uninstallRunFile.isEmpty()) {
+        if (!registry.OpenKey(Key(UninstallKey), true))
+            throw ERegistryException(QStringLiteral("Не удалось создать раздел %1").arg(Key(UninstallKey)));
+        registry.WriteString(QStringLiteral("DisplayName"), QStringLiteral("Рабочая версия Velmarod"));
+        registry.WriteString(QStringLiteral("UninstallString"), UninstallCommand(uninstallRunFile));
+    }
     registry.CloseKey();
 }
 

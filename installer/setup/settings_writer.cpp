@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace {
 
 const QString StateKey = QStringLiteral("\\Software\\Velmarod\\2.0\\State");
@@ -64,4 +66,45 @@ void WriteInstalledSettings(const QList<TSettingValue> &values)
             registry.WriteString(value.Name, value.Value.toString());
     }
     registry.CloseKey();
+}
+
+TSettingsBackup::TSettingsBackup(const QList<TSettingValue> &values)
+{
+    TRegistry registry(HKEY_CURRENT_USER);
+    for (const TSettingValue &value : values) {
+        TOld old{value.Key, value.Name, std::nullopt};
+        if (registry.OpenKeyReadOnly(value.Key))
+            old.Value = registry.ReadValue(value.Name);
+        m_values.append(old);
+        // The key and those above it that the writing would create.
+        QString key = value.Key;
+        while (key.count(u'\\') > 1 && !registry.KeyExists(key)) {
+            if (!m_missingKeys.contains(key))
+                m_missingKeys.append(key);
+            key = key.left(key.lastIndexOf(u'\\'));
+        }
+    }
+    registry.CloseKey();
+    std::sort(m_missingKeys.begin(), m_missingKeys.end(),
+              [](const QString &a, const QString &b) { return a.count(u'\\') > b.count(u'\\'); });
+}
+
+void TSettingsBackup::Restore() const
+{
+    TRegistry registry(HKEY_CURRENT_USER);
+    for (const TOld &old : m_values) {
+        if (!registry.OpenKey(old.Key, false))
+            continue;
+        if (old.Value)
+            registry.WriteValue(old.Name, *old.Value);
+        else
+            registry.DeleteValue(old.Name);
+    }
+    for (const QString &key : m_missingKeys) {
+        TRegistry probe(HKEY_CURRENT_USER);
+        if (probe.OpenKeyReadOnly(key) && probe.GetKeyNames().isEmpty() && probe.GetValueNames().isEmpty())
+            registry.DeleteKey(key);
+    }
+    registry.CloseKey();
+    registry.Flush();
 }

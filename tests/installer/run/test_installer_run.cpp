@@ -16,13 +16,16 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -112,6 +115,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void setupDialogFollowsItsBoxes();
+    void startWindowColoursStayItsOwn_data();
+    void startWindowColoursStayItsOwn();
+    void startWindowHintsAreAtMost300Wide();
     void startWindowInstallsEveryComponent();
     void installedVelmarodStartsFromItsEntry();
     void uninstallWhileVelmarodRunsNamesTheFile();
@@ -132,6 +138,15 @@ private:
     QStringList m_distBefore;
     QProcess m_velmarod;
     bool m_runShown = false;
+    // The installation dialog as seen while it installed.
+    struct TSample
+    {
+        bool Visible = false;
+        QString Label;
+        int Value = 0;
+        int Maximum = 0;
+    };
+    QList<TSample> m_samples;
 };
 
 void TestInstallerRun::initTestCase()
@@ -203,6 +218,20 @@ bool TestInstallerRun::InstallThroughTheWindow(const QString &runFile, QStringLi
             return;
         }
         clicked = true;
+        // Looks at the dialog whenever the installation lets events through.
+        m_samples.clear();
+        auto *watch = new QTimer(setup);
+        watch->setInterval(0);
+        QObject::connect(watch, &QTimer::timeout, setup, [this, setup] {
+            const auto *label = setup->findChild<QLabel *>(QStringLiteral("LblDrives"));
+            const auto *bar = setup->findChild<QProgressBar *>(QStringLiteral("ProgressBar"));
+            // Until the dialog has its result (and is closed).
+            if (!label || !bar || !bar->isVisibleTo(setup) || setup->result() != 0)
+                return;
+            m_samples.append({setup->isVisible() && setup->windowHandle() && setup->windowHandle()->isVisible(),
+                              label->text(), bar->value(), bar->maximum()});
+        });
+        watch->start();
         setup->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
     });
     setupButton->click();
@@ -244,6 +273,72 @@ void TestInstallerRun::setupDialogFollowsItsBoxes()
     setup.reject();
 }
 
+void TestInstallerRun::startWindowColoursStayItsOwn_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<bool>("white");
+    QTest::newRow("the window's own label") << QStringLiteral("window label") << true;
+    QTest::newRow("the window's own button") << QStringLiteral("window button") << true;
+    QTest::newRow("a label of the installation dialog") << QStringLiteral("setup label") << false;
+    QTest::newRow("a button of the installation dialog") << QStringLiteral("setup button") << false;
+    QTest::newRow("the text of a message box") << QStringLiteral("box label") << false;
+    QTest::newRow("a button of a message box") << QStringLiteral("box button") << false;
+}
+
+void TestInstallerRun::startWindowColoursStayItsOwn()
+{
+    QFETCH(QString, widget);
+    QFETCH(bool, white);
+    TFormMain window(Dist + QStringLiteral("/Run"));
+    auto *setup = new TFormSetup(Dist + QStringLiteral("/Run"), QString(), &window);
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Удаление Velmarod"),
+                                QStringLiteral("Удалить с жесткого диска все установленные компоненты Velmarod?"),
+                                QMessageBox::Yes | QMessageBox::No, &window);
+    QWidget *shown = nullptr;
+    if (widget == u"window label")
+        shown = window.findChild<QLabel *>(QStringLiteral("LabelTitle"));
+    else if (widget == u"window button")
+        shown = window.findChild<QPushButton *>(QStringLiteral("BtnExit"));
+    else if (widget == u"setup label")
+        shown = setup->findChild<QLabel *>(QStringLiteral("LblDrives"));
+    else if (widget == u"setup button")
+        shown = setup->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+    else if (widget == u"box label")
+        shown = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    else
+        shown = box->button(QMessageBox::Yes);
+    QVERIFY(shown);
+    shown->ensurePolished();
+    const QPalette::ColorRole role = qobject_cast<QPushButton *>(shown) ? QPalette::ButtonText : QPalette::WindowText;
+    QCOMPARE(shown->palette().color(role) == QColor(Qt::white), white);
+}
+
+void TestInstallerRun::startWindowHintsAreAtMost300Wide()
+{
+    TFormMain window(Dist + QStringLiteral("/Run"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *exit = window.findChild<QPushButton *>(QStringLiteral("BtnExit"));
+    QVERIFY(exit);
+    // A long hint as well as the window's own.
+    for (const QString &hint : {exit->toolTip(), QStringLiteral("Выход из программы установки Velmarod, после "
+                                                                "которой ничего не остается открытым и записанным")}) {
+        exit->setToolTip(hint);
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), exit->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(exit, &help);
+        QLabel *tip = window.HintWindow();
+        QVERIFY(tip && tip->isVisible());
+        QCOMPARE(tip->text(), hint);
+        QVERIFY2(tip->width() <= 300, qPrintable(QString::number(tip->width())));
+        // Nothing of it is cut off.
+        QVERIFY(tip->heightForWidth(tip->width()) <= tip->height());
+        QCOMPARE(tip->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(exit, &leave);
+        QVERIFY(!tip->isVisible());
+    }
+}
+
 void TestInstallerRun::startWindowInstallsEveryComponent()
 {
     QStringList asked;
@@ -251,6 +346,18 @@ void TestInstallerRun::startWindowInstallsEveryComponent()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(QStringLiteral("|Установка успешно завершена|")), qPrintable(asked.first()));
     QVERIFY(m_runShown);
+    // The dialog stayed in sight while it copied, its progress moving to the end: the program counts twice.
+    QVERIFY(!m_samples.isEmpty());
+    QStringList labels;
+    for (const TSample &sample : std::as_const(m_samples)) {
+        QVERIFY2(sample.Visible, qPrintable(sample.Label));
+        QCOMPARE(sample.Maximum, 7);
+        if (!labels.contains(sample.Label))
+            labels.append(sample.Label);
+    }
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("Копирование файлов на диск..."), QStringLiteral("Создание ярлыков...")}));
+    QCOMPARE(m_samples.last().Value, 7);
 
     const QStringList tree = Listing(m_target);
     for (const char *path :

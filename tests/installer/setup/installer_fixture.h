@@ -37,6 +37,7 @@ struct TArchiveItem
     QByteArray Data;
     TKind Kind = File;
     QString Link;
+    int Mode = -1; // the permission bits; -1: 0644 for files, 0755 for folders
 };
 
 // A .tar.xz with the items in order. False when libarchive refuses.
@@ -72,6 +73,8 @@ inline bool WriteTarXz(const QString &path, const QList<TArchiveItem> &items)
             archive_entry_set_hardlink_utf8(entry, item.Link.toUtf8().constData());
             break;
         }
+        if (item.Mode >= 0)
+            archive_entry_set_perm(entry, mode_t(item.Mode));
         ok = archive_write_header(a, entry) == ARCHIVE_OK;
         if (ok && item.Kind == TArchiveItem::File && !item.Data.isEmpty())
             ok = archive_write_data(a, item.Data.constData(), size_t(item.Data.size())) == item.Data.size();

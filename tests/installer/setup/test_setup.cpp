@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(TArchiveItem)
 
 namespace {
@@ -129,14 +131,20 @@ private Q_SLOTS:
     void uninstallSystemDbKeepsAFolderWithAnotherFile();
     void unpackRefusesUnsafeEntries_data();
     void unpackRefusesUnsafeEntries();
+    void unpackDropsSetIdAndWorldWriteBits_data();
+    void unpackDropsSetIdAndWorldWriteBits();
     void installWritesTreeSettingsRecordAndEntries();
     void secondInstallFromOneFolderAddsNoInstallDir();
     void aCompleteSystemDbTheSettingsNameIsKept();
     void damagedArchiveLeavesTheHomeAsItWas();
+    void failureOnTheLastEntryPutsTheEditedDemoDbBack();
+    void unwritableRecordRestoresTheUserSettings();
     void uninstallFromTheDistributionLeavesItWhole();
     void uninstallWhileVelmarodRunsRemovesNothing();
     void uninstallFromTheInstalledCopyLeavesRunForKlistrap();
     void uninstallRefusesARecordPointingAtTheHome();
+    void uninstallLeavesRecordedFilesItDidNotMake_data();
+    void uninstallLeavesRecordedFilesItDidNotMake();
 };
 
 void TestSetup::removalRefusal_data()
@@ -301,6 +309,43 @@ void TestSetup::unpackRefusesUnsafeEntries()
     QVERIFY(!QFileInfo::exists(place.Path("escape")));
 }
 
+void TestSetup::unpackDropsSetIdAndWorldWriteBits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("set-id and world-write dropped") << 06777 << 022 << 0755;
+    QTest::newRow("sticky dropped") << 01755 << 022 << 0755;
+    QTest::newRow("the user's umask applies") << 0666 << 077 << 0600;
+    QTest::newRow("a plain file as given") << 0644 << 022 << 0644;
+}
+
+void TestSetup::unpackDropsSetIdAndWorldWriteBits()
+{
+    QFETCH(int, mode);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    THomeAndDist place;
+    const QString archive = place.Path("a.tar.xz");
+    TArchiveItem item(QStringLiteral("Bin/tool"), "x");
+    item.Mode = mode;
+    QVERIFY(WriteTarXz(archive, {item}));
+    const QString target = place.Path("target");
+    QVERIFY(QDir().mkpath(target));
+    const mode_t saved = ::umask(mode_t(mask));
+    TMadeList made;
+    try {
+        UnpackArchive(archive, target, made);
+    } catch (const EInstallError &e) {
+        ::umask(saved);
+        QFAIL(qPrintable(e.Message()));
+    }
+    ::umask(saved);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(target + QStringLiteral("/Bin/tool")).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+}
+
 void TestSetup::installWritesTreeSettingsRecordAndEntries()
 {
     THomeAndDist place;
@@ -309,7 +354,8 @@ void TestSetup::installWritesTreeSettingsRecordAndEntries()
     RunInstallation(place.FullPlan(), [&steps](const QString &label) { steps << label; });
     QCOMPARE(steps, (QStringList{QStringLiteral("Системная база данных"), QStringLiteral("Velmarod"),
                                  QStringLiteral("База данных"), QStringLiteral("Руководство пользователя"),
-                                 QStringLiteral("Программа установки"), QStringLiteral("Создание ярлыков...")}));
+                                 QStringLiteral("Программа установки"), QStringLiteral("Настройки Velmarod"),
+                                 QStringLiteral("Создание ярлыков...")}));
     const QString t = place.Target();
     const QStringList tree = Listing(t);
     for (const char *path :
@@ -435,6 +481,75 @@ void TestSetup::damagedArchiveLeavesTheHomeAsItWas()
     QVERIFY(!ReadInstallRecord().Exists);
 }
 
+void TestSetup::failureOnTheLastEntryPutsTheEditedDemoDbBack()
+{
+    THomeAndDist place;
+    QVERIFY(place.MakeDist());
+    RunInstallation(place.FullPlan());
+    const QString demo = place.Target() + QStringLiteral("/DemoDB/velmarod.sqlite");
+    QVERIFY(WriteBytes(demo, "the user's road 777"));
+    // A demonstration archive whose last entry is cut off.
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    quint32 seed = 777;
+    for (char &c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    const QString archive = DemoDbArchive(place.Dist);
+    QVERIFY(WriteTarXz(archive, {{QStringLiteral("DemoDB/velmarod.sqlite"), "demo"},
+                                 {QStringLiteral("DemoDB/DATABASE.ID"), "1"},
+                                 {QStringLiteral("DemoDB/Pictures/bridge.bmp"), noise}}));
+    QByteArray bytes = ReadBytes(archive);
+    bytes.chop(4096);
+    QVERIFY(WriteBytes(archive, bytes));
+    const QStringList before = Listing(place.Home, true);
+    QString message;
+    try {
+        RunInstallation(place.FullPlan());
+    } catch (const EInstallError &e) {
+        message = e.Message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Не удалось распаковать архив ") + archive
+                                + QStringLiteral(":\r\nархив поврежден или неполон")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Восстановлены прежние файлы:")), qPrintable(message));
+    QVERIFY2(message.contains(demo), qPrintable(message));
+    QCOMPARE(ReadBytes(demo), QByteArray("the user's road 777"));
+    QCOMPARE(Listing(place.Home, true), before);
+}
+
+void TestSetup::unwritableRecordRestoresTheUserSettings()
+{
+    THomeAndDist place;
+    QVERIFY(place.MakeDist());
+    const QString state = QStringLiteral("\\Software\\Velmarod\\2.0\\State");
+    {
+        TRegistry registry(HKEY_CURRENT_USER);
+        QVERIFY(registry.OpenKey(state, true));
+        registry.WriteString(QStringLiteral("FolderDatabase"), place.Home + QStringLiteral("/MyDB"));
+        registry.WriteString(QStringLiteral("FolderSystemDB"), place.Home + QStringLiteral("/MySystemDB"));
+        registry.CloseKey();
+    }
+    // A folder in place of the record's file: no one can write it, root included.
+    QVERIFY(QDir().mkpath(RegistryHiveFile(HKEY_LOCAL_MACHINE)));
+    ResetRegistryCache();
+    QString message;
+    try {
+        RunInstallation(place.FullPlan());
+    } catch (const EInstallError &e) {
+        message = e.Message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("Прежние настройки Velmarod восстановлены.")), qPrintable(message));
+    ResetRegistryCache();
+    QCOMPARE(ReadValue(HKEY_CURRENT_USER, state, QStringLiteral("FolderDatabase")),
+             place.Home + QStringLiteral("/MyDB"));
+    QCOMPARE(ReadValue(HKEY_CURRENT_USER, state, QStringLiteral("FolderSystemDB")),
+             place.Home + QStringLiteral("/MySystemDB"));
+    QCOMPARE(ReadValue(HKEY_CURRENT_USER, state, QStringLiteral("FolderDoc")), QStringLiteral("<missing>"));
+    QVERIFY(!TRegistry(HKEY_CURRENT_USER).KeyExists(state + QStringLiteral("\\DamageConfig")));
+    QVERIFY(!QFileInfo::exists(place.Target()));
+}
+
 void TestSetup::uninstallFromTheDistributionLeavesItWhole()
 {
     THomeAndDist place;
@@ -489,6 +604,41 @@ void TestSetup::uninstallRefusesARecordPointingAtTheHome()
     RunUninstallation(place.Uninstall(place.Dist + QStringLiteral("/Run")));
     QCOMPARE(ReadBytes(place.Home + QStringLiteral("/letter.txt")), QByteArray("mine"));
     QVERIFY(QFileInfo::exists(place.Home + QStringLiteral("/Bin/Velmarod")));
+    QVERIFY(!ReadInstallRecord().Exists);
+}
+
+void TestSetup::uninstallLeavesRecordedFilesItDidNotMake_data()
+{
+    QTest::addColumn<QString>("entry"); // "~" the home, "T" the installation folder
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the user's database outside the installation") << QStringLiteral("~/MyDB/velmarod.sqlite") << true;
+    QTest::newRow("a file reached through \"..\"") << QStringLiteral("T/../MyDB/velmarod.sqlite") << true;
+    QTest::newRow("a file inside the installation folder") << QStringLiteral("T/Document/velmarod.txt") << false;
+    QTest::newRow("a fixed desktop entry") << QStringLiteral("~/.local/share/applications/velmarod.desktop") << false;
+}
+
+void TestSetup::uninstallLeavesRecordedFilesItDidNotMake()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    THomeAndDist place;
+    QVERIFY(place.MakeDist());
+    RunInstallation(place.FullPlan());
+    if (entry.startsWith(u'T'))
+        entry = place.Target() + entry.mid(1);
+    else
+        entry.replace(u'~', place.Home);
+    QVERIFY(WriteBytes(entry, "mine"));
+    TInstallRecord record = ReadInstallRecord();
+    record.Entries.insert(1, entry);
+    WriteInstallRecord(record, QString());
+    const TUninstallResult result = RunUninstallation(place.Uninstall(place.Dist + QStringLiteral("/Run")));
+    const QString file = QDir::cleanPath(entry);
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(result.LeftEntries, kept ? QStringList{file} : QStringList());
+    if (kept)
+        QCOMPARE(ReadBytes(file), QByteArray("mine"));
+    QVERIFY(!QFileInfo::exists(place.Target()));
     QVERIFY(!ReadInstallRecord().Exists);
 }
 
