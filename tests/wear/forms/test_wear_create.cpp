@@ -1219,7 +1219,7 @@ private Q_SLOTS:
         const TRows extra = Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1"));
         QProcess other;
         if (how == u"failure")
-            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 20 "
+            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 12 "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         if (how == u"other copy") {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1313,7 +1313,7 @@ private Q_SLOTS:
     }
 };
 
-// The other program copy of the year change: holds State record 20 in edit until killed.
+// The other program copy of the year change: holds State record 12 (a bridge with wear) in edit until killed.
 int RunStateLockHolder(const QString &folder)
 {
     TDatabase db(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
@@ -1322,7 +1322,7 @@ int RunStateLockHolder(const QString &folder)
     state.SetDatabaseName(QStringLiteral("Other"));
     state.SetTableName(QStringLiteral("State"));
     state.Open();
-    if (!state.Locate(QStringLiteral("St_Bridge"), 20))
+    if (!state.Locate(QStringLiteral("St_Bridge"), 12))
         return 2;
     state.Edit();
     std::cout << "locked" << std::endl;
