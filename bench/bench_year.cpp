@@ -87,6 +87,8 @@ void MakeDatabase()
     CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
     CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
     CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
+    // A bridge's wear rows give its state wear, which the change recomputes.
+    db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
     db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
     db.Commit();
     g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State")).toInt();
@@ -181,7 +183,8 @@ void BM_PlainLoop(benchmark::State &state)
                            "St_InpTrafficYearlyAdd, St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, "
                            "Cm_BridgeLength, Cm_Width_G, Cm_Width_G2, ID, Owner, DD_BldSup, DD_SubElement, DmgClass, "
                            "Name FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge LEFT JOIN DmgData ON DD_Bridge "
-                           "= St_Bridge LEFT JOIN PSystemDB.\"$DmgElem\" ON ID = DD_Element ORDER BY St_Bridge, "
+                           "= St_Bridge LEFT JOIN PSystemDB.\"$DmgElem\" ON ID = DD_Element WHERE St_Damage IS NOT "
+                           "NULL ORDER BY St_Bridge, "
                            "Owner, DD_BldSup, ID",
                            -1, &select, nullptr);
         std::vector<TPlainBridge> bridges;

@@ -14,3 +14,7 @@ UPDATE State SET St_Damage = 11.45, St_ActionNo = 3 WHERE St_Bridge = 31;
 UPDATE State SET St_Damage = 22.32, St_ActionNo = 3 WHERE St_Bridge = 33;
 UPDATE State SET St_Damage = 53.12, St_ActionNo = 5 WHERE St_Bridge = 38;
 UPDATE State SET St_Damage = 42.25, St_ActionNo = 4 WHERE St_Bridge = 61;
+
+-- A bridge without wear data has no state wear: its wear page, the year change and the repair planning leave it
+-- empty, as the wear page writes it.
+UPDATE State SET St_Damage = NULL, St_ActionNo = -1 WHERE St_Bridge NOT IN (SELECT DD_Bridge FROM DmgData);

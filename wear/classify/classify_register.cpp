@@ -32,6 +32,8 @@ TDmgDialogContext ContextOf(TFormDamage *form, qint16 element)
         context.SpanLength = span.first().value(0).toDouble();
         context.SpanType = span.first().value(1).toInt();
     }
+    // The parameters, the element's wear and its recalculation commit together.
+    context.KeepWrite = true;
     QPointer<TFormDamage> page(form);
     context.AfterSave = [page] {
         if (page && page->TblDmgExtra && page->TblDmgExtra->Active())

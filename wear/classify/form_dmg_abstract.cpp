@@ -97,7 +97,21 @@ void TFormDmgAbstract::UpdateClear()
 
 void TFormDmgAbstract::Write(const TDmgDialogWrite &write)
 {
+    if (m_context.KeepWrite) {
+        m_kept = write;
+        return;
+    }
     WriteDmgDialogValues(m_context.Db, m_context.Key, write);
+    if (m_context.AfterSave)
+        m_context.AfterSave();
+}
+
+void TFormDmgAbstract::StoreValues()
+{
+    if (!m_kept)
+        return;
+    WriteDmgDialogValues(m_context.Db, m_context.Key, *m_kept);
+    m_kept.reset();
     if (m_context.AfterSave)
         m_context.AfterSave();
 }

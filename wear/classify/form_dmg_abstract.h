@@ -2,7 +2,8 @@
 
 // The base of the classification dialogs: the file's label, OK, Cancel and "О&чистить", the element whose wear
 // is entered and the stored wear it is compared with. A dialog reads its file once (SetDmgFileName, before it is
-// shown), loads the stored values when it is shown and writes them in one transaction when it closes with OK.
+// shown), loads the stored values when it is shown and writes them in one transaction when it closes with OK, or,
+// for the wear page, keeps them at OK for the page to write with the element's wear (StoreValues).
 // Reading faults come out as EDmgFileError of the three kinds the wear page tells apart.
 
 #include "wear/classify/classify_store.h"
@@ -31,6 +32,8 @@ struct TDmgDialogContext
     qint32 SpanType = 0;
     // After the values were written: the page reads its tables again.
     std::function<void()> AfterSave;
+    // OK only keeps the values; the page writes them with the element's wear in its own transaction.
+    bool KeepWrite = false;
 };
 
 class TFormDmgAbstract : public QDialog, public IDmgDialog
@@ -42,6 +45,7 @@ public:
     // Shows the path in the label; descendants then read the file.
     void SetDmgFileName(const QString &path) override;
     QDialog *Dialog() override { return this; }
+    void StoreValues() override;
     virtual void ShowDamage(int kind, double value);
     virtual void LoadData() = 0;
     virtual void SaveData() = 0;
@@ -89,5 +93,7 @@ protected:
 private:
     QString m_fileName;
     QVBoxLayout *m_client = nullptr;
+    // The values OK kept (KeepWrite), until the page stores them.
+    std::optional<TDmgDialogWrite> m_kept;
     bool m_shown = false;
 };

@@ -51,9 +51,13 @@ void TFormSelectSubElement::BuildCharacteristicTree(QTreeWidget *tree, qint16 el
 {
     const QSignalBlocker quiet(tree);
     tree->clear();
-    for (qint16 code : m_catalog->Characteristics(element)) {
+    // The element's range holds the element itself: its node stands above its characteristics.
+    QList<qint16> codes = m_catalog->Characteristics(element);
+    if (!codes.isEmpty() && m_catalog->Find(element))
+        codes.prepend(element);
+    for (qint16 code : std::as_const(codes)) {
         const TDmgElemInfo *info = m_catalog->Find(code);
-        QTreeWidgetItem *owner = info->Owner ? FindItem(tree, *info->Owner) : nullptr;
+        QTreeWidgetItem *owner = info->Owner && code != element ? FindItem(tree, *info->Owner) : nullptr;
         auto *item = owner ? new QTreeWidgetItem(owner) : new QTreeWidgetItem(tree);
         item->setText(0, info->Name);
         item->setData(0, CodeRole, int(code));

@@ -101,11 +101,10 @@ TNestedSet NestedElementSet(const TDmgCatalog &catalog, qint16 key, double pedes
             if (IsPedestalElement(element) && pedestalShare == 0)
                 continue;
             const TDmgElemInfo *info = catalog.Find(element);
+            // An element allowed no method still gets its row, with method 0, and the user is told.
             const int method = PreferredInputMethod(info->InputMethod);
-            if (method == 0) {
+            if (method == 0)
                 set.BadMethod = true;
-                continue;
-            }
             const qint16 sub = catalog.DefaultCharacteristic(element);
             set.Rows << TElementSetRow{element, sub, method};
             below(sub != 0 ? sub : element, depth + 1);

@@ -50,7 +50,7 @@ private:
 struct TNestedSet
 {
     QList<TElementSetRow> Rows;
-    // An element allowed no input method: it is left out and the user told.
+    // An element allowed no input method: its row has method 0 and the user is told.
     bool BadMethod = false;
 };
 

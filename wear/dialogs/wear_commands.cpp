@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/dialogs/form_options.h"
+#include "framework/forms/object_browser.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
@@ -173,11 +174,14 @@ const TDmgCatalog &TWearServices::Catalog(TFormDamage *)
 
 void TWearServices::CreateWearData(TFormDamage *form)
 {
-    switch (form->GetSelectedElement()) {
+    const int selected = form->GetSelectedElement();
+    // Every creation takes its years and category from the bridge data, so each is checked first.
+    if ((selected == -1 || selected == 1 || selected == 180 || selected == 4000) && !form->TblDmgData->Editing()
+        && !form->CheckBridgeDataForWear())
+        return;
+    switch (selected) {
     case -1:
     case 1: {
-        if (!form->CheckBridgeDataForWear())
-            return;
         form->BeginWearUpdate();
         try {
             if (!CreateNestedElements(form, 1)) {
@@ -639,6 +643,13 @@ bool TWearServices::ChooseDmgFolder(TFormDamage *form)
 
 void TWearServices::ChangeCurrentYear(TFormDamage *form, int year)
 {
+    // The input form's row, where the form stands again once the new year's values are read: the next edit goes
+    // to the element the tree shows.
+    std::optional<TDmgKey> shown;
+    if (TTable *rows = form->TblDmgData; rows && rows->Active() && !rows->IsEmpty())
+        shown = TDmgKey{rows->FieldByName(QStringLiteral("DD_Bridge"))->AsInteger(),
+                        qint16(rows->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger()),
+                        qint16(rows->FieldByName(QStringLiteral("DD_Element"))->AsInteger())};
     TFormDmgChangeCurYear dialog(form, year, form->TabDamage);
     if (ExecModal(&dialog) != QDialog::Accepted) {
         // The page shows the year it had.
@@ -646,7 +657,12 @@ void TWearServices::ChangeCurrentYear(TFormDamage *form, int year)
         return;
     }
     form->ShowCurrentYear(year);
-    // The bridge shown computes its tree for the new year.
-    if (form->CurrentBridge() > 0 && form->TreeRowCount() > 0)
+    // The bridge shown computes its tree for the new year; any other view shows its list read again.
+    if (form->CurrentBridge() > 0 && form->TreeRowCount() > 0) {
         form->RefreshDamage(false);
+        if (shown && shown->Bridge == form->CurrentBridge())
+            form->LocateDmgData(*shown);
+    } else if (form->Browser()) {
+        form->Browser()->ReopenLevelQuery();
+    }
 }

@@ -150,7 +150,7 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     const QList<QVariantList> bridges = db->SelectRows(QStringLiteral(
         "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, "
         "St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, Cm_Width_G2 "
-        "FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
+        "FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge WHERE St_Damage IS NOT NULL ORDER BY St_Bridge"));
     if (bridges.isEmpty())
         ShowMessageBox(QStringLiteral("Нет мостов, требующих расчета износа."),
                        QStringLiteral("Отсутствуют данные об износе"), MB_OK | MB_ICONINFORMATION);
@@ -211,6 +211,9 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     }
     done = true;
     RefreshOpenTables(db, {QStringLiteral("State"), QStringLiteral("DmgExtra")});
+    // Every list of bridges shows the new values when it is next shown.
+    if (TFormBridge *bridgeForm = FormBridge())
+        bridgeForm->MarkBridgeViewsStale();
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The change of the current year of the wear module: every structure's state record gets its wear and repair
-// class for the new year (from its wear rows; none: empty and -1), the traffic of that year, and the allowed speed
-// and required clearance computed from its own Common and State rows with that traffic. The results are
+// The change of the current year of the wear module: every structure whose state record holds a wear gets its wear
+// and repair class for the new year (from its wear rows; none: empty and -1), the traffic of that year, and the
+// allowed speed and required clearance computed from its own Common and State rows with that traffic; a state
+// record without a wear is left as it is. The lists of bridges are marked to be read again. The results are
 // gathered first and then written with the stored year in one transaction; a stop, a State record edited elsewhere or
 // any error writes nothing and gives the in-memory year back. TFormDmgChangeCurYear ("Произведено изменение текущего
 // года") runs it with a progress bar.

@@ -310,6 +310,10 @@ public:
     // The codes of the elements of manual class.
     const QList<qint16> &ManualClassElements() const noexcept { return m_manualElements; }
 
+protected:
+    // The sheet hidden with the passport (another level shown) takes the element tree with it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CreateShells();
     void PlaceTreeInBrowser();

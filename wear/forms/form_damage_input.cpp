@@ -477,8 +477,20 @@ void TFormDamage::ShowClassificationDialog()
     m_dialogParams = ExtraStore().Params(m_bridge, CurrentPart(), element);
     const int result = ExecModal(window);
     m_dialogParams.reset();
-    if (result == QDialog::Accepted || result == mrOk)
+    if (result == QDialog::Accepted || result == mrOk) {
+        TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+        // After a rollback the tables show what stays stored.
+        auto reread = qScopeGuard([this] {
+            for (TTable *table : {TblDmgParam, TblDmgExtra})
+                if (table->Active())
+                    table->Refresh();
+        });
+        TTransaction transaction(db);
+        dialog->StoreValues();
         SetInputDamage(dialog->GetDamage(1));
+        transaction.Commit();
+        reread.dismiss();
+    }
     if (damage) {
         const QRect bounds = window->geometry();
         damage->SetDmgFormLeft(bounds.left());

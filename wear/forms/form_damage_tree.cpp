@@ -19,6 +19,7 @@
 #include "wear/forms/wear_services.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,8 +33,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -506,6 +505,8 @@ void TFormDamage::CreateTree()
 {
     SplitterTree = new QSplitter(Qt::Vertical, ContainerForPanels);
     SplitterTree->setObjectName(QStringLiteral("SplitterTree"));
+    // The tree goes when the sheet does (eventFilter).
+    TabDamage->installEventFilter(this);
     TreeDmgElements = new TMyTreeView(SplitterTree);
     TreeDmgElements->setObjectName(QStringLiteral("TreeDmgElements"));
     TreeDmgElements->setHeaderHidden(true);
@@ -1092,6 +1093,13 @@ void TFormDamage::NextLevel()
         return;
     node->Node()->setExpanded(true);
     node->SelectGridRowNode();
+}
+
+bool TFormDamage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TabDamage && event->type() == QEvent::Hide && m_tabActive)
+        Guard(this, [this] { WearPageActivated(false); });
+    return TFormAnyObj::eventFilter(watched, event);
 }
 
 // ---- Refresh ----

@@ -92,6 +92,9 @@ public:
     virtual QDialog *Dialog() = 0;
     // The wear the dialog gives (kind 1: the element's wear).
     virtual double GetDamage(int kind) = 0;
+    // Writes the values OK kept, inside the page's transaction that also stores the element's wear; nothing for
+    // a dialog that wrote them itself.
+    virtual void StoreValues() {}
     // The row height of its table; 0 when it does not report one.
     virtual int RowLines() const { return 0; }
     virtual void SetRowLines(int kind, int lines) {}

@@ -135,6 +135,11 @@ ENormFileError::ENormFileError(TNormFile file, const QString &message)
     , m_file(file)
 {}
 
+QString SpoiledInputText(const QString &input)
+{
+    return QStringLiteral("Значение \"%1\" не является числом.\r\nПроверьте исходные данные.").arg(input);
+}
+
 void ReportNormFileError(const ENormFileError &error)
 {
     if (g_batchDepth > 0 && !g_reportedInBatch.insert(error.File()).second)

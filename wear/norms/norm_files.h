@@ -55,6 +55,9 @@ private:
 // message naming the file and the line.
 void ReportNormFileError(const ENormFileError &error);
 
+// The message of an input of an evaluation that is no number (empty, infinite): names the input.
+QString SpoiledInputText(const QString &input);
+
 // While one lives, a spoiled file is reported once, however many evaluations meet it (the change of the current
 // year over every bridge). Batches nest; the outermost one decides.
 class TNormBatch

@@ -62,6 +62,12 @@ QVariant CalcRequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadK
         return {};
     if (dailyTraffic.isNull())
         return {};
+    if (!std::isfinite(dailyTraffic.toDouble())) {
+        if (showMessage)
+            ShowMessageBox(SpoiledInputText(QStringLiteral("Суточная интенсивность движения")), Caption,
+                           MB_OK | MB_ICONWARNING);
+        return {};
+    }
     try {
         return GetRequiredGabarit(category, roadKind.toInt(), lanes.toInt(), TrafficOf(dailyTraffic), showMessage);
     } catch (const ENormFileError &e) {

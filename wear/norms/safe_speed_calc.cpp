@@ -1,10 +1,12 @@
 #include "wear/norms/safe_speed_calc.h"
 
 #include "framework/forms/tree_nodes.h"
+#include "platform/ui/message_box.h"
 #include "wear/model/damage_any.h"
 #include "wear/norms/norm_files.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +29,24 @@ const QTreeWidgetItem *ChildOfElement(const QTreeWidgetItem *node, qint16 elemen
             return node->child(i);
     }
     return nullptr;
+}
+
+// The first input that is no number; empty when every one is.
+QString SpoiledSpeedInput(const TSafeSpeedInput &input)
+{
+    const std::pair<double, const char *> values[] = {{input.MaxGradientDiff, "Наибольшая разность уклонов"},
+                                                      {input.Width, "Ширина проезжей части"},
+                                                      {input.HourlyTraffic, "Часовая интенсивность движения"},
+                                                      {input.BridgeLength, "Длина моста"}};
+    for (const auto &[value, name] : values)
+        if (!std::isfinite(value))
+            return QString::fromUtf8(name);
+    for (const qint16 element : SpeedDeckElements) {
+        const std::optional<double> wear = input.DeckWear ? input.DeckWear(element) : std::nullopt;
+        if (wear && !std::isfinite(*wear))
+            return QStringLiteral("Износ элемента %1").arg(element);
+    }
+    return {};
 }
 
 } // namespace
@@ -88,6 +108,13 @@ QVariant CalcSafeSpeed(const TSafeSpeedInput &input, bool showMessage)
 {
     if (!CheckNormFileOfSettings(TNormFile::SafeSpeed, showMessage))
         return {};
+    // A spoiled input gives no speed, never one from the other limits alone.
+    if (const QString spoiled = SpoiledSpeedInput(input); !spoiled.isEmpty()) {
+        if (showMessage)
+            ShowMessageBox(SpoiledInputText(spoiled), QStringLiteral("Нельзя вычислить допустимую скорость"),
+                           MB_OK | MB_ICONWARNING);
+        return {};
+    }
     const double design = GetRoadDesignSpeed(input.Category, input.RoadKind, input.Lanes);
     std::vector<double> candidates;
     try {

@@ -8,6 +8,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
+#include "other_copy.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -889,6 +890,26 @@ private Q_SLOTS:
         QVERIFY(!okEnabled);
     }
 
+    // OK writes the railing's values with the element's wear and the structure's wear, or nothing: a copy killed
+    // right after OK, before the page stored the wear, leaves the values beside the wear they gave.
+    void killAfterOkWritesNothing()
+    {
+        const QString values = QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = 1 AND DE_BldSup = -1 AND "
+                                              "DE_Element = 153 ORDER BY DE_ValueNo");
+        const QString wear = QStringLiteral("SELECT DD_InputDamage FROM DmgData WHERE DD_Bridge = 1 AND DD_BldSup = -1 "
+                                            "AND DD_Element = 153");
+        const QList<QVariantList> before = Db()->SelectRows(values);
+        const QVariant beforeWear = Value(wear);
+        QCOMPARE(beforeWear.toDouble(), 15.0);
+        QProcess copy;
+        QVERIFY(StartOtherCopy(copy, QStringLiteral("railing ok"), m_home->filePath(QStringLiteral("copy")),
+                               Db()->Folder()));
+        copy.kill();
+        QVERIFY(copy.waitForFinished(60000));
+        QCOMPARE(Db()->SelectRows(values), before);
+        QCOMPARE(Value(wear), beforeWear);
+    }
+
     // As a user: the railing's values entered and OK; the row holds the wear, and the dialog opened again shows it
     // with OK off.
     void okThenReopen()
@@ -958,9 +979,39 @@ private Q_SLOTS:
     }
 };
 
+// The other copy of the kill test: the railing dialog of bridge 1 closed with OK, then held until killed before
+// the page goes on.
+int RunRailingOkCopy()
+{
+    return RunOtherCopyProgram([](TFormMain *main) {
+        main->GotoBridge(1);
+        TFormBridge *bridgeForm = FormBridge();
+        if (!bridgeForm->PagesBuilt()
+            || !bridgeForm->PagesBridge->SetActivePageIndex(bridgeForm->PagesBridge->indexOf(FormDamage()->TabDamage)))
+            return 5;
+        QTreeWidgetItem *node = FormDamage()->FindElementNode(153, -1);
+        if (!node)
+            return 6;
+        FormDamage()->TreeDmgElements->setCurrentItem(node);
+        SetModalRunner([](QDialog *dialog) {
+            auto *railing = dynamic_cast<TFormDmgRailingHeight *>(dialog);
+            if (!railing)
+                return int(QDialog::Rejected);
+            railing->EnterInputText(0, QStringLiteral("8800"));
+            railing->EnterInputText(1, QStringLiteral("50"));
+            railing->BtnOK->click();
+            return HoldUntilKilled();
+        });
+        FormDamage()->ElementFieldTools(FormDamage()->DBInpElementDamage, nullptr, 9004);
+        return 0;
+    });
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (OtherCopyTaskOfThisRun() == u"railing ok")
+        return RunRailingOkCopy();
     TestWearClassify test;
     return QTest::qExec(&test, argc, argv);
 }

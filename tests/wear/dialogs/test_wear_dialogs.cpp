@@ -230,7 +230,7 @@ private Q_SLOTS:
     }
 
     // The nested set of a support type: its parts node takes its characteristic, the pedestal only with a share,
-    // an element without an allowed method is left out and told.
+    // an element without an allowed method is made with method 0 and told.
     void nestedSet_data()
     {
         QTest::addColumn<double>("pedestalShare");
@@ -257,7 +257,7 @@ private Q_SLOTS:
         add(3001, 4015, 4);
         catalog.AddRange(4409, 4410);
         const TNestedSet set = NestedElementSet(catalog, 4015, pedestalShare);
-        QList<TElementSetRow> expected{{4201, 0, 4}, {1001, 0, 1}, {4409, 4410, 4}, {4420, 0, 2}};
+        QList<TElementSetRow> expected{{4201, 0, 4}, {1001, 0, 1}, {1009, 0, 0}, {4409, 4410, 4}, {4420, 0, 2}};
         if (pedestal)
             expected << TElementSetRow{4450, 0, 2};
         QCOMPARE(set.Rows, expected);

@@ -12,6 +12,7 @@
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
+#include "passport/navigator/module_tree.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -261,6 +262,20 @@ private Q_SLOTS:
         m_run.reset();
         ResetRegistryCache();
         delete m_home;
+    }
+
+    // The element tree stands under the navigation tree only while the wear tab shows: on the tasks it goes.
+    void treeOnlyWithTheWearTab()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(!Form()->SplitterTree->isHidden());
+        Main()->Tree->setCurrentItem(FindTopNode(Main()->Tree, 3));
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcTasks));
+        QVERIFY(Form()->SplitterTree->isHidden());
+        QVERIFY(OpenWear(Bridge));
+        QVERIFY(!Form()->SplitterTree->isHidden());
     }
 
     // The page makes its widgets and opens its tables on first need, not at start with the database.

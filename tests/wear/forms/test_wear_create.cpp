@@ -475,6 +475,20 @@ private Q_SLOTS:
         QVERIFY(checked);
     }
 
+    // The characteristics of an element stand under the element's own node, which takes no choice.
+    void characteristicTreeUnderItsElement()
+    {
+        const TDmgCatalog &catalog = ProgramWearServices()->Catalog(nullptr);
+        TFormSelectSubElement dialog(&catalog, Main());
+        dialog.SetElement(185);
+        QCOMPARE(dialog.TreeSubElements->topLevelItemCount(), 1);
+        QTreeWidgetItem *top = dialog.TreeSubElements->topLevelItem(0);
+        QCOMPARE(top->text(0), catalog.Find(185)->Name);
+        QVERIFY(top->childCount() > 0);
+        QCOMPARE(dialog.TreeSubElements->currentItem(), top);
+        QVERIFY(!dialog.BtnOK->isEnabled());
+    }
+
     // The type line opens the characteristic dialog: the type shows its full name and takes an input method it
     // allows; the method line offers only those; OK hands the values to the write.
     void spanTypeAndMethodByTools()
@@ -978,25 +992,39 @@ private Q_SLOTS:
 
     // ---- The change of the current year ----
 
-    // Every State row gets the new year's traffic; wear and class come from wear rows (none: empty and -1);
-    // the stored year follows.
+    // Every State row with a wear gets the new year's traffic; wear and class come from wear rows (none: empty and
+    // -1); a State row without a wear is left as it is; the stored year follows.
+    void yearChange_data()
+    {
+        QTest::addColumn<QVariant>("stateWear");
+        QTest::newRow("state wear without wear rows") << QVariant(12.5);
+        QTest::newRow("no state wear") << QVariant();
+    }
     void yearChange()
     {
+        QFETCH(QVariant, stateWear);
         TAnswerer answerer;
-        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL, St_InpTrafficDaily = 1000, St_InpTrafficYear "
-                                     "= 2020, St_InpTrafficYearlyAdd = 10, St_CurTrafficDaily = NULL WHERE St_Bridge "
-                                     "= ?"),
-                      {Bridge});
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = 3, St_InpTrafficDaily = 1000, "
+                                     "St_InpTrafficYear = 2020, St_InpTrafficYearlyAdd = 10, St_CurTrafficDaily = NULL "
+                                     "WHERE St_Bridge = ?"),
+                      {stateWear, Bridge});
+        const QString stateOf = QStringLiteral("SELECT * FROM State WHERE St_Bridge = ?");
+        const TRows before = Db()->SelectRows(stateOf, {Bridge});
         const qint32 worn = Db()->SelectValue(QStringLiteral("SELECT MIN(DD_Bridge) FROM DmgData")).toInt();
         QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2030));
         QCOMPARE(int(CurrentYearLimits().CurrentYear), 2030);
-        const QVariantList state = Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo, St_CurTrafficDaily "
-                                                                   "FROM State WHERE St_Bridge = ?"),
-                                                    {Bridge})
-                                       .value(0);
-        QVERIFY(state.value(0).isNull());
-        QCOMPARE(state.value(1).toInt(), -1);
-        QCOMPARE(state.value(2).toInt(), CurrentTraffic(2030, 1000, 10.0, 2020).value());
+        if (stateWear.isNull()) {
+            QCOMPARE(Db()->SelectRows(stateOf, {Bridge}), before);
+        } else {
+            const QVariantList state = Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo, "
+                                                                       "St_CurTrafficDaily FROM State WHERE St_Bridge "
+                                                                       "= ?"),
+                                                        {Bridge})
+                                           .value(0);
+            QVERIFY(state.value(0).isNull());
+            QCOMPARE(state.value(1).toInt(), -1);
+            QCOMPARE(state.value(2).toInt(), CurrentTraffic(2030, 1000, 10.0, 2020).value());
+        }
         const QVariantList wornState =
             Db()->SelectRows(QStringLiteral("SELECT St_Damage, St_ActionNo FROM State WHERE St_Bridge = ?"), {worn})
                 .value(0);
@@ -1007,6 +1035,58 @@ private Q_SLOTS:
                      .toInt(),
                  2030);
         QVERIFY(!Db()->InTransaction());
+    }
+
+    // The change as the user runs it, with its dialog's start button.
+    void RunYearChange(int year)
+    {
+        Script([](QDialog *dialog) {
+            auto *change = qobject_cast<TFormDmgChangeCurYear *>(dialog);
+            QVERIFY(change);
+            change->show();
+            change->BtnStart->click();
+        });
+        Form()->ChangeCurrentYear(year);
+        SetModalRunner({});
+    }
+
+    // The road's grid shows the wear stored for the new year.
+    void yearChangeShowsInTheRoadsGrid()
+    {
+        TAnswerer answerer;
+        const qint32 worn = 1;
+        QVERIFY(Main()->GotoWay(
+            Db()->SelectValue(QStringLiteral("SELECT Brd_WayNo FROM Bridge WHERE Brd_No = ?"), {worn}).toInt()));
+        Main()->NextLevel();
+        Main()->NextLevel();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
+        TQuery *grid = FormBridge()->QueryBridge;
+        QVERIFY(grid->Locate(QStringLiteral("Brd_No"), worn));
+        const double before = grid->FieldByName(QStringLiteral("St_Damage"))->AsFloat();
+        RunYearChange(2045);
+        QCOMPARE(Form()->GetCurrentYear(), 2045);
+        const double stored =
+            Db()->SelectValue(QStringLiteral("SELECT St_Damage FROM State WHERE St_Bridge = ?"), {worn}).toDouble();
+        QVERIFY(stored > before);
+        QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
+        QVERIFY(grid->Locate(QStringLiteral("Brd_No"), worn));
+        QCOMPARE(grid->FieldByName(QStringLiteral("St_Damage"))->AsFloat(), stored);
+    }
+
+    // The wear page keeps its element: the input form shows the row of the node the tree has selected.
+    void yearChangeKeepsTheElement()
+    {
+        TAnswerer answerer;
+        Main()->GotoBridge(1);
+        QVERIFY(FormBridge()->PagesBuilt() && FormBridge()->ActivatePage(10));
+        QVERIFY(Select(1220, 1));
+        QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger(), 1220);
+        RunYearChange(2045);
+        QCOMPARE(Form()->GetCurrentYear(), 2045);
+        QCOMPARE(Form()->GetSelectedElement(), 1220);
+        QCOMPARE(Form()->GetSelectedNode()->BldSup(), qint16(1));
+        QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger(), 1220);
+        QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger(), 1);
     }
 
     // The change reads norms, classes and rows once per loop or bridge: every worn bridge gets the wear its own
@@ -1028,8 +1108,8 @@ private Q_SLOTS:
         }
     }
 
-    // Speed and clearance follow the year for every State row, each from its own bridge's Common and State rows
-    // and wear tree at the new year's traffic, while another bridge is shown.
+    // Speed and clearance follow the year for every State row with a wear, each from its own bridge's Common and State
+    // rows and wear tree at the new year's traffic, while another bridge is shown.
     void yearChangeSpeedAndClearance()
     {
         TAnswerer answerer;
@@ -1042,7 +1122,8 @@ private Q_SLOTS:
         const TRows rows = Db()->SelectRows(QStringLiteral(
             "SELECT St_Bridge, St_AllowedSpeed, St_RequiredGabarit, St_CurTrafficDaily, St_CurTrafficHourly, "
             "St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, "
-            "Cm_Width_G2 FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge ORDER BY St_Bridge"));
+            "Cm_Width_G2 FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge WHERE St_Damage IS NOT NULL ORDER BY "
+            "St_Bridge"));
         QVERIFY(rows.size() > 2);
         Form()->BeginBridgeLoop();
         TObjectNode root{QString()};
@@ -1138,7 +1219,7 @@ private Q_SLOTS:
         const TRows extra = Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1"));
         QProcess other;
         if (how == u"failure")
-            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 20 "
+            Db()->ExecScript(QStringLiteral("CREATE TRIGGER Refused BEFORE UPDATE ON State WHEN OLD.St_Bridge = 12 "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         if (how == u"other copy") {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1201,9 +1282,38 @@ private Q_SLOTS:
         QCOMPARE(FormBridge()->GetPageTag(), 1);
         QCOMPARE(Rows(QStringLiteral("SELECT COUNT(*) FROM DmgData WHERE DD_Bridge = ?")), (TRows{{0}}));
     }
+
+    // A span or a support made after the structure is checked against the bridge data as the structure was: a
+    // building year outside the start-year limits is told and nothing is made.
+    void checksBeforePartCreation_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::newRow("span") << 180;
+        QTest::newRow("support") << 4000;
+    }
+    void checksBeforePartCreation()
+    {
+        QFETCH(int, group);
+        TAnswerer answerer;
+        QVERIFY(OpenWear());
+        CreateStructure();
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_BuildingYear = 1700 WHERE Cm_Bridge = ?"), {Bridge});
+        Main()->GotoBridge(Bridge);
+        QVERIFY(FormBridge()->ActivatePage(10));
+        QVERIFY(Select(qint16(group)));
+        const TRows before = Tables();
+        answerer.Asked.clear();
+        Script([](QDialog *) { QFAIL("no dialog before the checks pass"); });
+        Form()->ActCreate->trigger();
+        QVERIFY2(answerer.Asked.value(0).startsWith(QStringLiteral("Значение поля \"Год постройки\" (1700) нельзя")),
+                 qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(answerer.Asked.value(0).endsWith(QStringLiteral("|Нельзя создать данные об износе|10")));
+        QCOMPARE(FormBridge()->GetPageTag(), 1);
+        QCOMPARE(Tables(), before);
+    }
 };
 
-// The other program copy of the year change: holds State record 20 in edit until killed.
+// The other program copy of the year change: holds State record 12 (a bridge with wear) in edit until killed.
 int RunStateLockHolder(const QString &folder)
 {
     TDatabase db(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
@@ -1212,7 +1322,7 @@ int RunStateLockHolder(const QString &folder)
     state.SetDatabaseName(QStringLiteral("Other"));
     state.SetTableName(QStringLiteral("State"));
     state.Open();
-    if (!state.Locate(QStringLiteral("St_Bridge"), 20))
+    if (!state.Locate(QStringLiteral("St_Bridge"), 12))
         return 2;
     state.Edit();
     std::cout << "locked" << std::endl;

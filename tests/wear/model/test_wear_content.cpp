@@ -217,6 +217,7 @@ private Q_SLOTS:
     void normsPerElementAndClass();
     void everyBridgeEvaluates_data();
     void everyBridgeEvaluates();
+    void noWearRowsNoStateWear();
     void regulationFactorsFollowTheirLengths();
 
 private:
@@ -389,6 +390,19 @@ void TestWearContent::everyBridgeEvaluates()
         QVERIFY2(!text.isEmpty() && !text.contains(u"nan", Qt::CaseInsensitive)
                      && !text.contains(u"inf", Qt::CaseInsensitive),
                  qPrintable(where));
+    }
+}
+
+// A bridge without wear rows holds no state wear, as its wear page writes it: opening the page changes nothing.
+void TestWearContent::noWearRowsNoStateWear()
+{
+    const auto bare = m_demo->Rows("SELECT St_Bridge, St_Damage, St_ActionNo FROM State WHERE St_Bridge NOT IN "
+                                   "(SELECT DD_Bridge FROM DmgData) ORDER BY St_Bridge");
+    QVERIFY(bare.size() >= 10);
+    for (const QVariantList &r : bare) {
+        const QByteArray bridge = QByteArray::number(r[0].toInt());
+        QVERIFY2(!r[1].isValid(), bridge.constData());
+        QVERIFY2(r[2].toInt() == -1, bridge.constData());
     }
 }
 

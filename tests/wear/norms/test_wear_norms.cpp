@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void safeSpeed_data();
     void safeSpeed();
     void emptyValuesReadAsZero();
+    void spoiledInputGivesNoValue_data();
+    void spoiledInputGivesNoValue();
     void replacedFileIsReadAgain();
     void spoiledFileGivesNullAndOneMessagePerBatch_data();
     void spoiledFileGivesNullAndOneMessagePerBatch();
@@ -289,6 +292,77 @@ void TestWearNorms::emptyValuesReadAsZero()
     QCOMPARE(input.HourlyTraffic, 0.0);
     QVERIFY(CalcSafeSpeed(input, true).isNull());
     QVERIFY(m_messages.isEmpty());
+}
+
+void TestWearNorms::spoiledInputGivesNoValue_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    const QString speed = QStringLiteral("Нельзя вычислить допустимую скорость");
+    QTest::newRow("gradient NaN") << QStringLiteral("gradient") << QStringLiteral("Наибольшая разность уклонов");
+    QTest::newRow("width NaN") << QStringLiteral("width") << QStringLiteral("Ширина проезжей части");
+    QTest::newRow("hourly traffic infinite")
+        << QStringLiteral("traffic") << QStringLiteral("Часовая интенсивность движения");
+    QTest::newRow("length NaN") << QStringLiteral("length") << QStringLiteral("Длина моста");
+    QTest::newRow("deck wear NaN") << QStringLiteral("deck") << QStringLiteral("Износ элемента 120");
+    QTest::newRow("daily traffic NaN") << QStringLiteral("daily") << QStringLiteral("Суточная интенсивность движения");
+    QTest::newRow("daily traffic infinite")
+        << QStringLiteral("daily inf") << QStringLiteral("Суточная интенсивность движения");
+}
+
+// An input that is no number gives no value rather than one from the other limits, and names itself when asked.
+void TestWearNorms::spoiledInputGivesNoValue()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString text = QStringLiteral("Значение \"%1\" не является числом.\r\nПроверьте исходные данные.").arg(name);
+    if (input.startsWith(u"daily")) {
+        const QVariant traffic = input == u"daily" ? nan : inf;
+        QVERIFY(!CalcRequiredGabarit(100, 2, 6, 1, false).isNull());
+        QVERIFY(CalcRequiredGabarit(traffic, 2, 6, 1, false).isNull());
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(CalcRequiredGabarit(traffic, 2, 6, 1, true).isNull());
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].Text, text);
+        QCOMPARE(m_messages[0].Caption, QStringLiteral("Нельзя вычислить требуемый габарит"));
+        return;
+    }
+    // Sound inputs that every limit reads: the gradient and a deck element give a speed.
+    TSafeSpeedInput sound;
+    sound.Category = 2;
+    sound.RoadKind = 1;
+    sound.Lanes = 2;
+    sound.MaxGradientDiff = 5;
+    sound.Width = 8;
+    sound.HourlyTraffic = 1500;
+    sound.BridgeLength = 100;
+    double deckWear = 50;
+    sound.DeckWear = [&deckWear](qint16 element) -> std::optional<double> {
+        if (element != 120)
+            return std::nullopt;
+        return deckWear;
+    };
+    QVERIFY(!CalcSafeSpeed(sound, true).isNull());
+    QVERIFY(m_messages.isEmpty());
+    TSafeSpeedInput spoiled = sound;
+    if (input == u"gradient")
+        spoiled.MaxGradientDiff = nan;
+    else if (input == u"width")
+        spoiled.Width = nan;
+    else if (input == u"traffic")
+        spoiled.HourlyTraffic = inf;
+    else if (input == u"length")
+        spoiled.BridgeLength = nan;
+    else
+        deckWear = nan;
+    QVERIFY(CalcSafeSpeed(spoiled, false).isNull());
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(CalcSafeSpeed(spoiled, true).isNull());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].Text, text);
+    QCOMPARE(m_messages[0].Caption, QStringLiteral("Нельзя вычислить допустимую скорость"));
 }
 
 void TestWearNorms::replacedFileIsReadAgain()
