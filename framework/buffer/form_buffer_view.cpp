@@ -38,6 +38,12 @@ QHash<QString, TBufferFieldSetup> &FieldSetups()
     return setups;
 }
 
+QHash<std::pair<QString, int>, TBufferFieldTool> &FieldTools()
+{
+    static QHash<std::pair<QString, int>, TBufferFieldTool> tools;
+    return tools;
+}
+
 TSupportKindChooser &SupportKindChooser()
 {
     static TSupportKindChooser chooser;
@@ -100,6 +106,11 @@ void RegisterBufferKind(const QString &table, TBufferKind kind)
 void RegisterBufferFieldSetup(const QString &table, TBufferFieldSetup setup)
 {
     FieldSetups().insert(table.toLower(), std::move(setup));
+}
+
+void RegisterBufferFieldTool(const QString &table, int lookId, TBufferFieldTool tool)
+{
+    FieldTools().insert({table.toLower(), lookId}, std::move(tool));
 }
 
 void SetBufferSupportKindChooser(TSupportKindChooser chooser)
@@ -322,6 +333,11 @@ void TFormBufferView::PasteClick()
 
 void TFormBufferView::FieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId)
 {
+    if (const auto tool = ::FieldTools().constFind({m_tableName.toLower(), lookId});
+        tool != ::FieldTools().constEnd()) {
+        tool.value()(listBox, editor);
+        return;
+    }
     if (lookId == 6) {
         int kind = 0;
         if (const TSupportKindChooser &chooser = SupportKindChooser()) {

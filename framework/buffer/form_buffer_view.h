@@ -52,8 +52,8 @@ protected:
     // The values of the first record of an empty buffer; the default sets every integer key of a lookup
     // field to -1, and the road category and kind to 1.
     virtual void FillFirstRecord();
-    // The field tools of the buffer's lines: 6 the support kind first, 1001 the line's own list, the rest
-    // as in any record dialog.
+    // The field tools of the buffer's lines: a tool registered for the page and the id first, 6 the support
+    // kind first, 1001 the line's own list, the rest as in any record dialog.
     virtual void FieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
     // The number of the database the buffer was filled from (0: none known).
     quint32 SourceDatabase() const;
@@ -85,6 +85,10 @@ const TBufferKind *BufferKindOf(const QString &table);
 // have).
 using TBufferFieldSetup = std::function<void(TTable *buffer)>;
 void RegisterBufferFieldSetup(const QString &table, TBufferFieldSetup setup);
+// A field tool of the buffer's lines of a page (the page's own handling of a lookup id, such as the road kinds
+// its road category allows); registered by the page's table name and the lookup id.
+using TBufferFieldTool = std::function<void(TInpListBox *listBox, TInpEdit *editor)>;
+void RegisterBufferFieldTool(const QString &table, int lookId, TBufferFieldTool tool);
 // The kind of support asked before the standard values of lookup id 6 ("Выберите вид опоры"): the index
 // chosen, or -1 when cancelled. While none is set the first kind is taken.
 using TSupportKindChooser = std::function<int(QWidget *parent)>;

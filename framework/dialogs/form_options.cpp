@@ -6,6 +6,7 @@
 #include "framework/settings/tcolor.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
+#include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,6 +176,13 @@ TFormOptions::TFormOptions(QWidget *parent)
     BuildLongevity();
     BuildPlanning();
     setFixedSize(620, 520);
+}
+
+TFormOptions::~TFormOptions()
+{
+    // The grids go with the pages below: nothing writes a row or shows help while they do.
+    GridPrices = nullptr;
+    GridLimits = nullptr;
 }
 
 QWidget *TFormOptions::AddPage(int tag, const QString &caption, int help)
@@ -636,6 +645,8 @@ void TFormOptions::BuildWear()
         GridLimits->setItem(r, 2, new QTableWidgetItem);
     }
     GridLimits->setColumnWidth(0, 260);
+    // Ctrl+F1 gives the help topic of the row's value.
+    GridLimits->installEventFilter(this);
     ConnectGuarded(GridLimits, &QTableWidget::itemChanged, this, &TFormOptions::LimitCellChanged);
     CheckShowNormLevels = AddCheck(page, QStringLiteral("Отображать пороговые уровни износа"));
 }
@@ -662,11 +673,29 @@ void TFormOptions::BuildLongevity()
 void TFormOptions::BuildPlanning()
 {
     QWidget *page = AddPage(opPlanning, QStringLiteral("Планирование"), 70100);
-    page->layout()->addWidget(new QLabel(QStringLiteral("&Цены на строительство 1 кв. м:"), page));
+    auto *caption = new QLabel(QStringLiteral("&Цены на строительство 1 кв. м:"), page);
+    caption->setObjectName(QStringLiteral("LabelPrices"));
+    page->layout()->addWidget(caption);
     GridPrices =
         CreateGrid(page, {QStringLiteral("BP_No"), QStringLiteral("Цена, руб/м2"), QStringLiteral("Тип сооружения")});
     GridPrices->setObjectName(QStringLiteral("GridPrices"));
     GridPrices->hideColumn(0);
+    caption->setBuddy(GridPrices);
+    // An edited price is written when its row is left, and when the grid is left for another control of the
+    // dialog; Cancel takes back only the row still being edited.
+    ConnectGuarded(GridPrices, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (GridPrices && row >= 0 && previousRow >= 0 && previousRow != row)
+            PostPriceRow(previousRow);
+    });
+    ConnectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!GridPrices || !old || (old != GridPrices && !GridPrices->isAncestorOf(old)))
+            return;
+        if (!now || now == GridPrices || GridPrices->isAncestorOf(now)
+            || now == Buttons->button(QDialogButtonBox::Cancel) || !isAncestorOf(now))
+            return;
+        if (GridPrices->currentRow() >= 0)
+            PostPriceRow(GridPrices->currentRow());
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -990,25 +1019,46 @@ void TFormOptions::accept()
         QDialog::accept();
 }
 
+bool TFormOptions::PriceChange(int row, std::pair<QVariant, QVariant> &change) const
+{
+    const QTableWidgetItem *value = GridPrices->item(row, 1);
+    if (!value)
+        return false;
+    const QVariant text = value->data(Qt::EditRole);
+    const QVariant stored = value->data(Qt::UserRole);
+    if (text.toString().trimmed().isEmpty() && stored.isNull())
+        return false;
+    bool ok = false;
+    const double number = text.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("Неверная цена в строке %1. Ничего не изменено.").arg(row + 1));
+    if (!stored.isNull() && number == stored.toDouble())
+        return false;
+    change = {number, GridPrices->item(row, 0)->text().toInt()};
+    return true;
+}
+
+void TFormOptions::PostPriceRow(int row)
+{
+    std::pair<QVariant, QVariant> change;
+    if (!PriceChange(row, change))
+        return;
+    TDatabase *system = DatabaseByAlias(QStringLiteral("PSystemDB"));
+    if (!system || !system->Connected())
+        return;
+    system->ExecSQL(QStringLiteral("UPDATE BldPrice SET BP_Value = ? WHERE BP_No = ?"), {change.first, change.second});
+    GridPrices->item(row, 1)->setData(Qt::UserRole, change.first);
+}
+
 void TFormOptions::WritePrices()
 {
     // An open editor gives its text to the grid first.
     if (QWidget *editor = GridPrices->focusWidget(); editor && editor != GridPrices)
         GridPrices->setFocus();
     QList<std::pair<QVariant, QVariant>> changes;
-    for (int r = 0; r < GridPrices->rowCount(); ++r) {
-        const QTableWidgetItem *value = GridPrices->item(r, 1);
-        const QVariant text = value->data(Qt::EditRole);
-        const QVariant stored = value->data(Qt::UserRole);
-        if (text.toString().trimmed().isEmpty() && stored.isNull())
-            continue;
-        bool ok = false;
-        const double number = text.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Неверная цена в строке %1. Ничего не изменено.").arg(r + 1));
-        if (stored.isNull() || number != stored.toDouble())
-            changes.append({number, GridPrices->item(r, 0)->text().toInt()});
-    }
+    for (int r = 0; r < GridPrices->rowCount(); ++r)
+        if (std::pair<QVariant, QVariant> change; PriceChange(r, change))
+            changes.append(change);
     if (changes.isEmpty())
         return;
     TDatabase *system = DatabaseByAlias(QStringLiteral("PSystemDB"));
@@ -1018,6 +1068,19 @@ void TFormOptions::WritePrices()
     transaction.Commit();
     for (int r = 0; r < GridPrices->rowCount(); ++r)
         GridPrices->item(r, 1)->setData(Qt::UserRole, GridPrices->item(r, 1)->data(Qt::EditRole).toDouble());
+}
+
+bool TFormOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (GridLimits && watched == GridLimits && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F1 && (key->modifiers() & Qt::ControlModifier)) {
+            const int row = GridLimits->currentRow();
+            Guard(this, [row] { ShowHelpTopic(60130 + (row < 0 ? 0 : row) + 1); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormOptions::StoreWear()

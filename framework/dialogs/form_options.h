@@ -4,7 +4,8 @@
 // building prices of the system database, on eleven pages. Created for each use and freed afterwards; a caller
 // that wants one page calls ShowSinglePage before showing it. Every control is bound to a property of the
 // settings objects in one table (m_bindings): Show fills them, OK stores them, Cancel stores nothing but the
-// active page. The prices are held in the grid and written on OK in one transaction.
+// active page. A price is written when its row or the grid is left, and the rest on OK in one
+// transaction.
 
 #include "framework/settings/config.h"
 
@@ -79,6 +80,7 @@ class TFormOptions : public QDialog
     Q_OBJECT
 public:
     explicit TFormOptions(QWidget *parent = nullptr);
+    ~TFormOptions() override;
 
     // Frees every other page; Page is the one shown.
     void ShowSinglePage(int tag);
@@ -128,6 +130,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum TBindKind
@@ -186,6 +189,10 @@ private:
     void StoreActivePage();
     void StoreBindings();
     void StoreWear();
+    // The row's edited price as (value, BP_No); false when unchanged. Raises for a text that is no number.
+    bool PriceChange(int row, std::pair<QVariant, QVariant> &change) const;
+    // Writes the row's edited price at once.
+    void PostPriceRow(int row);
     void WritePrices();
     void UpdateEnabling();
     // 1..ColorCount of the element at a preview position: the caption or value colour pair, 11 for the background.

@@ -430,10 +430,12 @@ public:
     QSplitter *SplitterH = nullptr;
     static constexpr int GetQueryGridMinHeight() { return 150; }
 
+    // The road kinds the road category of the editor's record allows (the passport's general data or their
+    // buffer), chosen from the filtered dictionary.
+    void ChooseRoadKind(TInpListBox *listBox, TInpEdit *editor);
+
 private:
     void ChooseSupportKind(TInpListBox *listBox, TInpEdit *editor);
-    // The road kinds the record's road category allows, chosen from the filtered dictionary.
-    void ChooseRoadKind(TInpListBox *listBox, TInpEdit *editor);
 
 public:
     // ---- The answers to the browser ----

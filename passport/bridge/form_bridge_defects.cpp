@@ -339,9 +339,19 @@ void TFormBridge::AddDefectFromCatalogue(bool isNew, const QString &startCode)
     const qint32 bridge = GetCurrentBridge();
     qint32 defect = -1;
     try {
-        defect = ApplyDefectChoice(DefectDatabase(), bridge, current, choice);
+        TTransaction transaction(DefectDatabase());
+        if (isNew) {
+            // A new row is made as every new passport row is, with the record's defaults (an unset lookup key
+            // -1, the creation date); the choice is then written into it, all or nothing.
+            CreateFormRecord(bpDefect, bridge);
+            defect = defects->FieldByName(QStringLiteral("Def_No"))->AsInteger();
+        }
+        defect = ApplyDefectChoice(DefectDatabase(), bridge, isNew ? defect : current, choice);
+        transaction.Commit();
     } catch (...) {
         RefreshDefects(current);
+        if (isNew)
+            Module->RefreshWithoutPrompt(Module->TblState);
         throw;
     }
     RefreshDefects(defect);
@@ -485,7 +495,7 @@ void TFormBridge::QueryDefectCatalogue(bool returnToLine)
         if (TInpEdit *edit = page->Editor(); edit && edit->isVisible())
             start = edit->textCursor().selectedText();
     if (start.trimmed().isEmpty())
-        start = current == codeLine && page->Editor() && page->Editor()->isVisible() ? page->GetEditorText()
+        start = current == codeLine && page->Editor() && page->Editor()->isVisible() ? page->Editor()->LineText()
                                                                                      : source->GetLineText(codeLine);
     start = QueryConditionCode(start);
     if (start.isEmpty())

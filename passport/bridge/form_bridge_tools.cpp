@@ -108,7 +108,9 @@ void TFormBridge::ChooseSupportKind(TInpListBox *listBox, TInpEdit *editor)
 void TFormBridge::ChooseRoadKind(TInpListBox *listBox, TInpEdit *editor)
 {
     QList<int> allowed;
-    const QString codes = Module->GetWayTypeCodes(Module->TblCommon->FindField(QStringLiteral("Cm_WayCategory")));
+    const auto *dbListBox = qobject_cast<TDBInpListBox *>(listBox);
+    TDataSet *record = dbListBox && dbListBox->DataSet() ? dbListBox->DataSet() : Module->TblCommon;
+    const QString codes = Module->GetWayTypeCodes(record->FindField(QStringLiteral("Cm_WayCategory")));
     for (const QString &code : codes.split(u',', Qt::SkipEmptyParts))
         allowed << code.toInt();
     // No dictionary row has code 9: a category that allows no kind offers an empty choice.

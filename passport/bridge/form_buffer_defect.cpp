@@ -228,11 +228,12 @@ void TFormBufferDefectView::PasteToForm(quint32 databaseNo)
                 AssignFieldValue(field, code);
         }
         PasteLines(databaseNo);
+        // What was pasted is stored at once, the parameters in the same transaction: the guard above would
+        // otherwise drop the edit when the scope ends. New parameters alone change the row too.
+        if (withParams && !form->Editing())
+            form->Edit();
+        PostWithoutPrompt(form);
         if (withParams) {
-            // The row and its parameters go together: the row is posted inside the same transaction.
-            if (!form->Editing())
-                form->Edit();
-            PostWithoutPrompt(form);
             QList<TDefectParamRow> rows = adding ? ReadDefectParams(working, defect) : QList<TDefectParamRow>();
             rows << AsNewRows(ReadDefectParams(BufferDatabase(), BufferedDefect()));
             SaveDefectParams(working, defect, rows);
@@ -251,13 +252,8 @@ void TFormBufferDefectView::PasteToForm(quint32 databaseNo)
     }
     if (!bridge)
         return;
-    if (withParams) {
-        RefreshWithoutPrompt([bridge, defect] { bridge->RefreshDefects(defect); });
-        bridge->Module->UpdateMaxDefectCategories();
-    } else if (!form->Editing()) {
-        // Nothing waits to be posted: the list is read again on the defect.
-        bridge->RefreshDefects(defect);
-    }
+    RefreshWithoutPrompt([bridge, defect] { bridge->RefreshDefects(defect); });
+    bridge->Module->UpdateMaxDefectCategories();
 }
 
 void TFormBufferDefectView::FieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId)
@@ -427,6 +423,11 @@ void RegisterBridgeBufferKinds()
             const TOptInt after = RoadKindAfterCategory(field->AsInteger(), current);
             AssignFieldValue(kind, after ? QVariant(*after) : QVariant());
         });
+    });
+    // The road kinds of the buffer are limited by its road category, as the passport's are.
+    RegisterBufferFieldTool(QStringLiteral("Common"), 1001, [](TInpListBox *listBox, TInpEdit *editor) {
+        if (TFormBridge *bridge = FormBridge())
+            bridge->ChooseRoadKind(listBox, editor);
     });
     SetBufferSupportKindChooser([](QWidget *parent) {
         TFormSupportKind dialog(parent);

@@ -1,7 +1,9 @@
 #include "passport/dialogs/defect_classifier.h"
 
 #include "platform/db/database.h"
+#include "platform/text/format.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -135,6 +137,36 @@ QString DefectDimText(const QString &dim)
     return dim;
 }
 
+namespace {
+
+// A plain decimal number with at most one separator, either one.
+bool IsDecimalText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+[.,]?\\d*|[.,]\\d+)$"));
+    return number.match(text).hasMatch();
+}
+
+QString WithSeparator(QString text, QChar separator)
+{
+    for (QChar &c : text)
+        if (c == u'.' || c == u',')
+            c = separator;
+    return text;
+}
+
+} // namespace
+
+QString StoredParamValue(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    return IsDecimalText(text) ? WithSeparator(text, u'.') : text;
+}
+
+QString ShownParamValue(const QString &stored)
+{
+    return IsDecimalText(stored.trimmed()) ? WithSeparator(stored.trimmed(), DecimalSeparator()) : stored;
+}
+
 QString DefectParamsText(const QList<TDefectParamValue> &params)
 {
     QStringList lines;
@@ -143,7 +175,7 @@ QString DefectParamsText(const QList<TDefectParamValue> &params)
         if (param.Value.isNull() || param.Value.toString().isEmpty())
             line += u'0';
         else
-            line += param.Value.toString() + u' ' + DefectDimText(param.Dim);
+            line += ShownParamValue(param.Value.toString()) + u' ' + DefectDimText(param.Dim);
         lines << line;
     }
     return lines.join(QStringLiteral("\r\n"));

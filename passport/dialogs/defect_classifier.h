@@ -75,8 +75,15 @@ struct TDefectParamValue
     QString Dim;
 };
 
-// "A=12 кв.м" lines joined by CR LF: a missing value gives "=0"; "м2" is written "кв.м", "м3" "куб.м".
+// "A=12 кв.м" lines joined by CR LF: a missing value gives "=0"; "м2" is written "кв.м", "м3" "куб.м"; a number
+// is shown with the program's decimal separator.
 QString DefectParamsText(const QList<TDefectParamValue> &params);
+// A parameter value as it is stored: trimmed, a number with a point whichever separator it was typed with; any
+// other text as typed.
+QString StoredParamValue(const QString &typed);
+// A stored parameter value as it is shown: a number (with a point, or with a comma as older rows hold it) with
+// the program's decimal separator; any other text as stored.
+QString ShownParamValue(const QString &stored);
 // The dimension as the parameter text writes it.
 QString DefectDimText(const QString &dim);
 

@@ -1,5 +1,6 @@
 #include "passport/dialogs/defect_rows.h"
 
+#include "passport/dialogs/defect_classifier.h"
 #include "platform/db/database.h"
 
 #include <QDateTime>
@@ -19,9 +20,11 @@ QVariant NullIfEmpty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// One stored form for a parameter value, whatever separator it was typed with.
 QVariant ValueOrNull(const QVariant &value)
 {
-    return value.isNull() || value.toString().isEmpty() ? QVariant() : QVariant(value.toString());
+    const QString text = value.isNull() ? QString() : StoredParamValue(value.toString());
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 void InsertParams(TDatabase *database, qint32 defectNo, const QList<TDefectParamRow> &rows)
@@ -99,8 +102,9 @@ qint32 ApplyDefectChoice(TDatabase *database, qint32 bridgeNo, qint32 defectNo, 
     const QVariant code = NullIfEmpty(choice.Code.left(10));
     if (defectNo < 0) {
         TTransaction transaction(database);
-        database->ExecSQL(QStringLiteral("INSERT INTO Defect (Def_BrdNo, Def_Code, Def_Description, CreateDate) "
-                                         "VALUES (?, ?, ?, ?)"),
+        // The material is a lookup key: unset is -1.
+        database->ExecSQL(QStringLiteral("INSERT INTO Defect (Def_BrdNo, Def_Code, Def_Description, Def_Material, "
+                                         "CreateDate) VALUES (?, ?, ?, -1, ?)"),
                           {bridgeNo, code, description, Now()});
         const qint32 created = qint32(database->LastInsertRowId());
         if (choice.IsDescription)

@@ -213,7 +213,7 @@ void TFormEditParams::Fill()
         const TDefectParamRow &row = m_rows[i];
         DBGridParams->setItem(i, pcRecNo, ReadOnlyItem(QString::number(i + 1)));
         DBGridParams->setItem(i, pcParam, ReadOnlyItem(row.Param));
-        auto *value = new QTableWidgetItem(row.Value.toString());
+        auto *value = new QTableWidgetItem(ShownParamValue(row.Value.toString()));
         DBGridParams->setItem(i, pcValue, value);
         // The dimension's pick list: what "$ParmDim" allows for the letter.
         auto *dims = new QComboBox(DBGridParams);

@@ -4,12 +4,16 @@
 #include "framework/fields/inp_titles.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/without_prompt.h"
 #include "passport/query/compares.h"
 #include "passport/query/condition_dialogs.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -219,13 +223,47 @@ void TDBQueryInpLinesSource::LoadFromField(TField *field)
     try {
         ReadConditions(field->AsBytes());
     } catch (const std::exception &) {
-        // Shown as an empty page; the stored bytes stay until the user saves this query, so that merely
-        // looking at a record never writes to it.
         ClearLines();
         m_damaged = true;
-        ShowMessageBox(QStringLiteral("Поле \"%1\" содержало ошибку и было очищено.").arg(field->DisplayLabel()),
+        const QString label = field->DisplayLabel();
+        if (QString failure = ClearDamagedField(field); !failure.isEmpty()) {
+            // The bytes stay as they are; the user's next save of the query replaces them.
+            ShowMessageBox(
+                QStringLiteral("Поле \"%1\" содержит ошибку. Очистить его не удалось:\r\n%2").arg(label, failure),
+                QStringLiteral("Восстановление после ошибки"), MB_OK | MB_ICONWARNING);
+            return;
+        }
+        ShowMessageBox(QStringLiteral("Поле \"%1\" содержало ошибку и было очищено.").arg(label),
                        QStringLiteral("Восстановление после ошибки"), MB_OK | MB_ICONINFORMATION);
     }
+}
+
+QString TDBQueryInpLinesSource::ClearDamagedField(TField *field)
+{
+    TDataSet *dataSet = field->DataSet();
+    const bool started = !dataSet->Editing();
+    // The record's notifications while it is written find the lines already empty.
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
+    try {
+        if (started)
+            dataSet->Edit();
+        field->Clear();
+        PostWithoutPrompt(dataSet);
+    } catch (const std::exception &error) {
+        // An edit this routine began is taken back; one the user had open stays theirs.
+        if (started && dataSet->Editing()) {
+            try {
+                dataSet->Cancel();
+            } catch (const std::exception &) {
+            }
+        }
+        const QString message = ExceptionMessage(error);
+        return message.isEmpty() ? QStringLiteral("запись не сохранена.") : message;
+    }
+    m_damaged = false;
+    m_link.Modified = false;
+    return {};
 }
 
 void TDBQueryInpLinesSource::UpdateData()
@@ -420,6 +458,25 @@ TDBQueryInpListBox::TDBQueryInpListBox(QWidget *parent)
     : TQueryInpListBox(parent)
 {
     setObjectName(QStringLiteral("TDBQueryInpListBox"));
+    if (Editor())
+        Editor()->installEventFilter(this);
+}
+
+bool TDBQueryInpListBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Editor() && event->type() == QEvent::KeyPress && !ReadOnly()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool typing = (!key->text().isEmpty() && key->text().at(0).isPrint()
+                             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                            || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        const int line = CurrentLine();
+        // A line that holds no condition (a computed value) says so instead of swallowing the keys.
+        if (typing && line >= 0 && !IsLineDisabled(line) && LinesSource()->IsLineReadOnly(line)) {
+            Guard(this, [] { throw Exception(QStringLiteral("Это поле только для чтения")); });
+            return true;
+        }
+    }
+    return TQueryInpListBox::eventFilter(watched, event);
 }
 
 TDBQueryInpListBox::~TDBQueryInpListBox() = default;

@@ -88,8 +88,8 @@ public:
     int MaxLength(int) const override { return 200; }
     void ReloadConditions() override { DataChange(); }
 
-    // The record changed: the lines show the field's conditions. A field that cannot be read shows as an empty
-    // page with a message; it stays as it is until the user next saves the query.
+    // The record changed: the lines show the field's conditions. A field that cannot be read is set to NULL and
+    // the record posted, with a message; when that fails it stays as it is until the user next saves the query.
     void DataChange();
     // Writes the lines into the field (the record must be in edit): the damaged contents of a field read
     // last are replaced too. Nothing in a read-only list box.
@@ -122,6 +122,8 @@ private:
     };
     friend class TLink;
     void LoadFromField(TField *field);
+    // Sets the damaged field to NULL and posts the record; the failure's message, or empty when it was cleared.
+    QString ClearDamagedField(TField *field);
 
     TDBQueryInpListBox *m_owner;
     TLink m_link;
@@ -240,6 +242,8 @@ public:
 protected:
     std::unique_ptr<TCustomInpLinesSource> CreateLinesSource() override;
     bool KeepsTaggedLookIds() const override { return true; }
+    // Typing into a line that cannot hold a condition raises "Это поле только для чтения".
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void DoReadLine(const QString &fieldName, const QString &text);
 
 private:

@@ -10,15 +10,18 @@
 #include "framework/settings/s_reg.h"
 #include "framework/settings/tcolor.h"
 #include "platform/db/database.h"
+#include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -145,6 +148,7 @@ private Q_SLOTS:
     void boxLines();
     void prices_data();
     void prices();
+    void limitHelpAndPriceCaption();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -670,17 +674,20 @@ void TestOptions::prices_data()
 {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("failSecond");
+    QTest::addColumn<bool>("leaveRows");
     QTest::addColumn<double>("first");
     QTest::addColumn<double>("second");
-    QTest::newRow("cancel keeps both") << false << false << 1000.5 << 2000.0;
-    QTest::newRow("ok writes both") << true << false << 1500.0 << 2500.0;
-    QTest::newRow("failure on the second writes neither") << true << true << 1000.5 << 2000.0;
+    QTest::newRow("cancel keeps both") << false << false << false << 1000.5 << 2000.0;
+    QTest::newRow("ok writes both") << true << false << false << 1500.0 << 2500.0;
+    QTest::newRow("failure on the second writes neither") << true << true << false << 1000.5 << 2000.0;
+    QTest::newRow("cancel keeps the row that was left") << false << false << true << 1500.0 << 2000.0;
 }
 
 void TestOptions::prices()
 {
     QFETCH(bool, ok);
     QFETCH(bool, failSecond);
+    QFETCH(bool, leaveRows);
     QFETCH(double, first);
     QFETCH(double, second);
     if (failSecond)
@@ -692,7 +699,11 @@ void TestOptions::prices()
             QTableWidget *grid = dialog->GridPrices;
             QCOMPARE(grid->rowCount(), 2);
             QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("Мост"));
+            if (leaveRows)
+                grid->setCurrentCell(0, 1);
             grid->item(0, 1)->setData(Qt::EditRole, 1500.0);
+            if (leaveRows)
+                grid->setCurrentCell(1, 1);
             grid->item(1, 1)->setData(Qt::EditRole, 2500.0);
         },
         ok);
@@ -710,6 +721,33 @@ void TestOptions::prices()
     QCOMPARE(rows.value(0).value(0).toDouble(), 0.0);
     QCOMPARE(rows.value(1).value(0).toDouble(), first);
     QCOMPARE(rows.value(2).value(0).toDouble(), second);
+}
+
+void TestOptions::limitHelpAndPriceCaption()
+{
+    QList<int> topics;
+    SetHelpHandler([&topics](THelpKind kind, int context) {
+        if (kind == THelpKind::Topic)
+            topics << context;
+    });
+    const auto restore = qScopeGuard([] { SetHelpHandler({}); });
+    TRunner runner(
+        [&](TFormOptions *dialog) {
+            QTableWidget *grid = dialog->GridLimits;
+            for (int row : {0, 2, 3}) {
+                grid->setCurrentCell(row, 1);
+                QTest::keyClick(grid, Qt::Key_F1, Qt::ControlModifier);
+            }
+            // The caption's "&" marks its mnemonic, which leads to the price grid.
+            auto *caption = dialog->findChild<QLabel *>(QStringLiteral("LabelPrices"));
+            QVERIFY(caption);
+            QCOMPARE(caption->text(), QStringLiteral("&Цены на строительство 1 кв. м:"));
+            QCOMPARE(caption->buddy(), dialog->GridPrices);
+        },
+        false);
+    TFormOptions dialog;
+    ExecModal(&dialog);
+    QCOMPARE(topics, (QList<int>{60131, 60133, 60134}));
 }
 
 QTEST_MAIN(TestOptions)

@@ -6,6 +6,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
+#include "passport/dialogs/defect_show.h"
 #include "passport/main/app_exceptions.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
@@ -485,6 +486,37 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT Def_Localization FROM Defect WHERE Def_No = ?"), {defect}).toString(),
                  QStringLiteral("у опоры 2"));
         QVERIFY(!Form()->HasPendingChanges());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Создать" through the catalogue makes the row as every new passport row is made: an unset material is -1.
+    void newDefectTakesTheRecordsDefaults()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = Value(QStringLiteral("SELECT MIN(Def_BrdNo) FROM Defect"), {}).toInt();
+        const qint32 last = Value(QStringLiteral("SELECT MAX(Def_No) FROM Defect"), {}).toInt();
+        QVERIFY(OpenPassport(bridge, bpDefect));
+        SetModalRunner([](QDialog *dialog) {
+            if (auto *show = qobject_cast<TFormDefectShow *>(dialog)) {
+                show->PageControl->setCurrentIndex(TFormDefectShow::SheetElement);
+                show->done(mrOk);
+                return show->result();
+            }
+            return int(mrCancel);
+        });
+        Form()->AddDefectFromCatalogue(true, QStringLiteral("1.1."));
+        const QList<QVariantList> rows =
+            Db()->SelectRows(QStringLiteral("SELECT Def_BrdNo, Def_Code, Def_Material, CreateDate IS NOT NULL "
+                                            "FROM Defect WHERE Def_No > ?"),
+                             {last});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(0).toInt(), bridge);
+        QCOMPARE(rows[0].value(1).toString(), QStringLiteral("1.1."));
+        QVERIFY(!rows[0].value(2).isNull());
+        QCOMPARE(rows[0].value(2).toInt(), -1);
+        QVERIFY(rows[0].value(3).toBool());
+        QVERIFY(!Form()->GetFormTable(bpDefect)->Editing());
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

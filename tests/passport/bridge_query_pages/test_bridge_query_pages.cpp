@@ -683,6 +683,43 @@ private Q_SLOTS:
         }
     }
 
+    // The catalogue of the defect page's code line starts at the code the line holds.
+    void defectCatalogueStartsAtTheLinesCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a type's code") << "1.3.1." << int(TFormDefectShow::SheetType) << "1.3.1.";
+        QTest::newRow("an element's code, quoted") << "= \"1.3.\"" << int(TFormDefectShow::SheetElement) << "1.3.";
+        QTest::newRow("no code: the first section") << "" << int(TFormDefectShow::SheetSection) << "1.";
+    }
+    void defectCatalogueStartsAtTheLinesCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, page);
+        QFETCH(QString, code);
+        TFormBridge *form = Form();
+        GoToQuery();
+        form->PagesBrdQuery->setCurrentIndex(bpDefect);
+        TDBQueryInpListBox *editor = form->QueryPageEditor(bpDefect);
+        SetLine(editor, QStringLiteral("Def_Code"), text);
+        editor->SetCurrentLine(LineOf(editor, QStringLiteral("Def_Code")));
+        QVERIFY(editor->Editor()->isVisible());
+        int shownPage = -1;
+        QString shownCode;
+        TModalScript script([&](QDialog *dialog) {
+            if (auto *show = qobject_cast<TFormDefectShow *>(dialog)) {
+                shownPage = show->ActivePage();
+                if (const TSectionRow *row = show->CurrentRow(shownPage))
+                    shownCode = row->Code;
+            }
+            return int(mrCancel);
+        });
+        form->QueryDefectCatalogue(false);
+        QCOMPARE(shownPage, page);
+        QCOMPARE(shownCode, code);
+    }
+
     // Read-only: the stored conditions are shown, and neither a key, the operators, the condition dialogs,
     // the field tools nor the clear commands change them.
     void readOnlyQueryPages()

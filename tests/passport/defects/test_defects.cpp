@@ -411,6 +411,43 @@ private Q_SLOTS:
         QCOMPARE(db.Params(created), QStringLiteral("S= м2;H= см"));
     }
 
+    // A value is stored in one form and shown with the program's separator; old rows with a comma still read.
+    void parameterValuesHaveOneStoredForm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed with a comma") << "0,4"
+                                            << "0.4"
+                                            << "0,4";
+        QTest::newRow("typed with a point") << " 0.8 "
+                                            << "0.8"
+                                            << "0,8";
+        QTest::newRow("whole number") << "12"
+                                      << "12"
+                                      << "12";
+        QTest::newRow("negative") << "-1,5"
+                                  << "-1.5"
+                                  << "-1,5";
+        QTest::newRow("text other than a number") << "1-2"
+                                                  << "1-2"
+                                                  << "1-2";
+    }
+    void parameterValuesHaveOneStoredForm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        TWorkingDb db;
+        const qint32 defect = db.AddDefect(QStringLiteral("1.1.1.1."), QStringLiteral("Сетка трещин"));
+        SaveDefectParams(&db.Db, defect, {{0, QStringLiteral("S"), typed, QStringLiteral("м2")}});
+        QCOMPARE(db.Db.SelectValue(QStringLiteral("SELECT DefPar_Value FROM DefParam")).toString(), stored);
+        QCOMPARE(DefectParamsText({{QStringLiteral("S"), stored, QStringLiteral("м2")}}),
+                 QStringLiteral("S=") + shown + QStringLiteral(" кв.м"));
+        // A row an older version stored with a comma reads the same.
+        QCOMPARE(ShownParamValue(QString(stored).replace(u'.', u',')), shown);
+    }
+
     void aFailureBetweenTheDefectAndItsParametersLeavesBoth_data()
     {
         QTest::addColumn<bool>("isNew");

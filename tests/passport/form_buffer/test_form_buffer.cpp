@@ -7,6 +7,7 @@
 #include "framework/buffer/form_buffer_view.h"
 #include "framework/buffer/form_edit_copy.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/dialogs/form_edit_lookup_field.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -25,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -290,6 +292,42 @@ private Q_SLOTS:
         QCOMPARE(Common("Cm_NearestPoint", bridges[1]).toString(), QStringLiteral("Гамма"));
     }
 
+    // The road-kind tool offers in the buffer what the passport offers for the same road category.
+    void bufferRoadKindsFollowTheCategory()
+    {
+        const QList<qint32> bridges = Bridges(1);
+        SetCommon(bridges[0], "Cm_WayCategory", 4);
+        SetCommon(bridges[0], "Cm_WayType", 1);
+        QVERIFY(OpenPassport(bridges[0], bpCommon));
+        Script({});
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditCopyClick));
+        QCOMPARE(Buffer()->SelectValue(QStringLiteral("SELECT Cm_WayCategory FROM Common")).toInt(), 4);
+        // One script for the pickers and the buffer window: the picker's rows go to `sink`.
+        QStringList passport, buffer;
+        QStringList *sink = &passport;
+        const auto pick = [](TDBInpListBox *box) {
+            box->GoToField(box->DataSet()->FieldByName(QStringLiteral("Look_WayType")));
+            box->CallFieldTools();
+        };
+        SetModalRunner([&](QDialog *dialog) {
+            if (auto *picker = qobject_cast<TFormEditLookupField *>(dialog)) {
+                for (int i = 0; i < picker->DBLookupListBox->count(); ++i)
+                    *sink << picker->DBLookupListBox->item(i)->text();
+            } else if (auto *view = qobject_cast<TFormBufferView *>(dialog)) {
+                sink = &buffer;
+                pick(view->DBInpListBox);
+            }
+            return int(mrCancel);
+        });
+        pick(Form()->PageEditor(bpCommon));
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditBufferViewClick));
+        QVERIFY(!passport.isEmpty());
+        QCOMPARE(buffer, passport);
+        const int kinds =
+            ModuleDatabase()->DbSystemTables()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM WayType")).toInt();
+        QVERIFY2(passport.size() < kinds, qPrintable(passport.join(u',')));
+    }
+
     // The first copy makes the buffer record: lookup keys -1, the road's category and kind 1. Copying only an
     // empty current line without blanks leaves it so.
     void firstCopyMakesTheRecord()
@@ -388,6 +426,42 @@ private Q_SLOTS:
         Script(replace);
         QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditCopyClick));
         QCOMPARE(BufferedParams(), QStringLiteral("B|5"));
+    }
+
+    // The pasted code and lines are stored whether or not the parameters go with them.
+    void defectPasteStoresTheRow_data()
+    {
+        QTest::addColumn<bool>("params");
+        QTest::addColumn<QString>("storedParams");
+        QTest::newRow("without the parameters") << false << "B";
+        QTest::newRow("with the parameters") << true << "A";
+    }
+    void defectPasteStoresTheRow()
+    {
+        QFETCH(bool, params);
+        QFETCH(QString, storedParams);
+        qint32 bridge = 0;
+        const QList<qint32> defects = TwoDefects(bridge);
+        Db()->ExecSQL(QStringLiteral("UPDATE Defect SET Def_Code = '1.3.1.' WHERE Def_No = ?"), {defects[0]});
+        QVERIFY(OpenDefect(bridge, defects[0]));
+        TChoices choices;
+        choices.Code = true;
+        choices.Params = true;
+        Script(choices);
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditCopyClick));
+        QVERIFY(OpenDefect(bridge, defects[1]));
+        choices.Params = params;
+        Script(choices);
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditPasteClick));
+        QCOMPARE(Dump(Db(),
+                      QStringLiteral("SELECT Def_Code, Def_Description FROM Defect WHERE Def_No = %1").arg(defects[1])),
+                 QStringLiteral("1.3.1.|Дефект A"));
+        QCOMPARE(
+            Dump(Db(), QStringLiteral("SELECT DefPar_Param FROM DefParam WHERE DefPar_Defect = %1").arg(defects[1])),
+            storedParams);
+        QVERIFY(!Form()->Module->TblDefect->Editing());
     }
 
     // A defect paste writes the row and its parameters together.

@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(!fx.QueryBox->GoFirstFilledLine());
     }
 
-    void DamagedFieldShowsAnEmptyPageAndStaysUntilSaved_data()
+    void DamagedFieldIsClearedAndPosted_data()
     {
         QTest::addColumn<QByteArray>("blob");
         QTest::newRow("1 byte") << QByteArray(1, '\x06');
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QTest::newRow("another table name") << Page(QStringLiteral("Building"), {{"5", "Bld_Length"}});
         QTest::newRow("length past the end") << Text(QStringLiteral("Common")) + Length(300) + QByteArray("> 5");
     }
-    void DamagedFieldShowsAnEmptyPageAndStaysUntilSaved()
+    void DamagedFieldIsClearedAndPosted()
     {
         QFETCH(QByteArray, blob);
         TFixture fx;
@@ -382,19 +382,38 @@ private Q_SLOTS:
         TDBQueryInpListBox *box = fx.Editor();
         QCOMPARE(answers.Asked, QStringList{DamagedMessage});
         QCOMPARE(fx.Lines(), QStringList(4));
+        // As the message says: the field is empty in the database, and nothing waits to be posted.
+        QVERIFY(fx.StoredNull());
+        QCOMPARE(fx.Queries->State(), dsBrowse);
+        QVERIFY(!box->QueryLinesSource()->Damaged());
+        QCOMPARE(fx.Working.SelectValue(QStringLiteral("SELECT Name FROM BrdQry")).toString(),
+                 QStringLiteral("Запрос"));
+    }
+
+    // A record that cannot be written keeps its bytes, says so, and the user's save clears them later.
+    void DamagedFieldThatCannotBeClearedStaysUntilSaved()
+    {
+        TFixture fx;
+        const QByteArray blob(2, '\x06');
+        fx.Store(blob);
+        QObject owner;
+        bool refuse = true;
+        fx.Queries->BeforeEdit.Set(&owner, [&refuse](TDataSet *) {
+            if (refuse)
+                throw Exception(QStringLiteral("Запись занята"));
+        });
+        TAnswerer answers;
+        TDBQueryInpListBox *box = fx.Editor();
+        QCOMPARE(answers.Asked,
+                 QStringList{QStringLiteral("Поле \"Qry_Common\" содержит ошибку. Очистить его не удалось:\r\nЗапись "
+                                            "занята|Восстановление после ошибки|30")});
+        QCOMPARE(fx.Lines(), QStringList(4));
         QVERIFY(box->QueryLinesSource()->Damaged());
-        // Looking at the record changes nothing.
         QCOMPARE(fx.Queries->State(), dsBrowse);
         QCOMPARE(fx.StoredBlob(), blob);
-        box->SetReadOnly(true);
-        box->PostData();
-        QCOMPARE(fx.StoredBlob(), blob);
-        QCOMPARE(fx.Queries->State(), dsBrowse);
-        // The user's save clears it.
-        box->SetReadOnly(false);
+        refuse = false;
         box->PostData();
         QVERIFY(fx.StoredNull());
-        QCOMPARE(answers.Asked.size(), 1);
     }
 
     void DamagedFieldTakesTheNewConditionsOnSave()
@@ -407,6 +426,32 @@ private Q_SLOTS:
         fx.QueryBox->PostData();
         QCOMPARE(fx.StoredBlob(), Page(QStringLiteral("Common"), {{"Мост", "Cm_Name"}}));
         QVERIFY(!fx.QueryBox->QueryLinesSource()->Damaged());
+    }
+
+    // Typing into a line that holds no condition (a computed value) says so; the other lines take the keys.
+    void TypingIntoAComputedLineSaysSo()
+    {
+        TFixture fx;
+        fx.Titles.Add(QStringLiteral("Look_Computed"), fcCalculated);
+        TDBQueryInpListBox *box = fx.Editor();
+        QStringList errors;
+        SetApplicationExceptionHandler(
+            [&errors](QObject *, const std::exception &e) { errors << ExceptionMessage(e); });
+        box->SetCurrentLine(4);
+        QTest::keyClicks(box->Editor(), QStringLiteral("ab"));
+        QCOMPARE(errors, (QStringList{QStringLiteral("Это поле только для чтения"),
+                                      QStringLiteral("Это поле только для чтения")}));
+        QVERIFY(box->Editor()->LineText().isEmpty());
+        errors.clear();
+        box->SetCurrentLine(lnName);
+        QTest::keyClicks(box->Editor(), QStringLiteral("ab"));
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(box->Editor()->LineText(), QStringLiteral("ab"));
+        // A page that is read-only as a whole stays quiet.
+        box->SetReadOnly(true);
+        box->SetCurrentLine(4);
+        QTest::keyClicks(box->Editor(), QStringLiteral("c"));
+        QVERIFY(errors.isEmpty());
     }
 
     void RefusedEditReloadsTheLines()
