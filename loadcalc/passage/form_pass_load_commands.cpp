@@ -279,7 +279,7 @@ void TFormPassLoad::DeleteMarkedBridges()
     const int count = int(ids.size());
     if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"),
                               {count, PluralNoun(QStringLiteral("мост"), count)}),
-                       caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       caption, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     TFormBridge *bridges = FormBridge();

@@ -1171,7 +1171,7 @@ void TFormRepairPlan::DeleteBridgesClick()
     const int count = int(ids.size());
     if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"),
                               {count, PluralNoun(QStringLiteral("мост"), count)}),
-                       QStringLiteral("Удаление мостов из списка"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       QStringLiteral("Удаление мостов из списка"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     TFormBridge *bridgeForm = FormBridge();
