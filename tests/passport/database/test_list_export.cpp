@@ -12,6 +12,7 @@
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

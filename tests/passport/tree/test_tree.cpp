@@ -605,8 +605,10 @@ private Q_SLOTS:
         QVERIFY(StartRun(run));
         TFormMain *main = run.Main();
         for (const QString &folder : {second, first}) {
-            // A saved query, which the demonstration has none of.
+            // A saved query with its list, which the demonstration has none of.
             Db()->ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Запрос смены базы')"));
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) "
+                                         "SELECT 1, MAX(Qry_No), 'Запрос смены базы' FROM BrdQry"));
             QCOMPARE(ShowEveryView(main), QString());
             QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
             QVERIFY(main->OpenDatabase(false, folder));
