@@ -574,7 +574,7 @@ void TFormReport::Print()
 
 void TFormReport::PrintView(int kind)
 {
-    QString caption = GetBrowserLevelCaption();
+    QString caption = BrowserLevelCaption();
     TDBGridEh *grid = DBGridReports;
     int listKind = 40;
     if (ResultView()) {

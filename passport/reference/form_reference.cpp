@@ -543,7 +543,7 @@ void TFormReference::PrintView()
     const int listKind = bridges ? m_traits.BridgesHtmlKind : m_traits.ListHtmlKind;
     const TVelmarodConfig *config = GetConfig();
     const int kind = m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0;
-    const QString caption = GetBrowserLevelCaption();
+    const QString caption = BrowserLevelCaption();
     PrintingRegionList = m_traits.IsRegion && !bridges;
     const auto clear = qScopeGuard([this] { PrintingRegionList = false; });
     if (kind == TVelmarodConfig::cpkHtml)
