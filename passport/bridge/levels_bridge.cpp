@@ -591,7 +591,7 @@ int TPass__Bridges_Queries_Query::GetImageIndex(int selected)
 
 void TPass__Bridges_Queries_Query::SavePosition(TLevelPosition &position)
 {
-    const TFormBridge *form = BridgeForm();
+    TFormBridge *form = BridgeForm();
     if (!position.IsEmpty() || !form)
         return;
     // Word 4, the next depth's, holds the result grid's column here: a query has no children.
