@@ -1,8 +1,8 @@
 // Exporting a bridge list from a copy of the demonstration database into databases made by tolvarn: what the
 // target holds afterwards, and that a refusal or a failure leaves its file byte for byte as it was.
 
-#include "other_copy.h"
 #include "framework/controls/my_tree_view.h"
+#include "other_copy.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_list_export.h"
 #include "passport/database/list_export.h"
