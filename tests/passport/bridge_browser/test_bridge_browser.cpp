@@ -316,11 +316,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("excel");
         QTest::addColumn<QString>("title");
         QTest::newRow("roads, Excel") << int(lcWays) << true << "Все дороги";
-        QTest::newRow("bridges of a road, Excel") << int(lcWayBridges) << true << "Мосты на а/д " + WayName;
-        QTest::newRow("bridges of a road, HTML") << int(lcWayBridges) << false << "Мосты на а/д " + WayName;
+        QTest::newRow("bridges of a road, Excel")
+            << int(lcWayBridges) << true << QStringLiteral("Мосты на а/д ") + WayName;
+        QTest::newRow("bridges of a road, HTML")
+            << int(lcWayBridges) << false << QStringLiteral("Мосты на а/д ") + WayName;
         QTest::newRow("saved queries, Excel") << int(lcQueries) << true << "Запросы на поиск мостов";
         QTest::newRow("lists, HTML") << int(lcLists) << false << "Списки мостов";
-        QTest::newRow("bridges of a list, Excel") << int(lcList) << true << "Мосты из списка " + ListName;
+        QTest::newRow("bridges of a list, Excel")
+            << int(lcList) << true << QStringLiteral("Мосты из списка ") + ListName;
         QTest::newRow("regions, HTML") << int(lcRegions) << false << "Районы";
         QTest::newRow("bridges of a region, Excel")
             << int(lcRegion) << true << QStringLiteral("Мосты из района \"Северогорский район\"");
