@@ -592,7 +592,7 @@ private Q_SLOTS:
     // in another: each form closes what it opened, so switching between the two shows no message.
     void switchingDatabasesAfterEveryView()
     {
-        const QString first = GetConfig()->FolderDatabase();
+        const QString first = QDir(m_home->path()).filePath(QStringLiteral("Demo"));
         const QString second = QDir(m_home->path()).filePath(QStringLiteral("Второй"));
         QVERIFY(QDir().mkpath(second + QStringLiteral("/Pictures")));
         for (const QString &name : QDir(first).entryList(QDir::Files))
