@@ -480,6 +480,9 @@ void TFormReport::DatabaseClosed()
     m_databaseOpen = false;
     QueryParValue->Close();
     QueryResult->Close();
+    // The parameters' lookup tables reopen on the next database when a value is shown.
+    for (TTable *table : std::as_const(m_lookupTables))
+        table->Close();
     m_bridgeField = nullptr;
     m_shownReport = -1;
     m_connection.reset();
@@ -571,7 +574,7 @@ void TFormReport::Print()
 
 void TFormReport::PrintView(int kind)
 {
-    QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+    QString caption = BrowserLevelCaption();
     TDBGridEh *grid = DBGridReports;
     int listKind = 40;
     if (ResultView()) {

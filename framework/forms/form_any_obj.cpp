@@ -380,6 +380,11 @@ QWidget *TFormAnyObj::GetBrowser() const
     return m_browser ? m_browser->BrowserWidget() : nullptr;
 }
 
+QString TFormAnyObj::BrowserLevelCaption() const
+{
+    return m_browser ? m_browser->GetLevelCaption() : QString();
+}
+
 QWidget *TFormAnyObj::GetRightPanel() const
 {
     return m_browser ? m_browser->PanelRight() : nullptr;

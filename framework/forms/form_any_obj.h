@@ -130,6 +130,8 @@ public:
     QMenu *GetEditorPopup() const;
     quint8 GetViewKind() const;
     quint32 GetDatabaseNumber() const;
+    // The browser's caption of the current view: the title of the documents printed from it.
+    QString BrowserLevelCaption() const;
 
     // The control leaves this form for the browser, under `parent`; back again, its field-list editors
     // letting go of their lines unposted (ReleaseEditorLine).

@@ -10,6 +10,7 @@
 // out live as long as the browser.
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 class QAction;
@@ -77,6 +78,9 @@ public:
     // The form of the current view reopens its stale level query.
     virtual void ReopenLevelQuery() = 0;
     virtual void RefreshCaption() = 0;
+    // The current level's caption on one line (what the browser shows as its caption); the title of the
+    // documents made of the view.
+    virtual QString GetLevelCaption() const = 0;
     // The navigator's current level object, or none.
     virtual QObject *GetCurrentLevel() const = 0;
     // The number of the open working database, 0 when none.

@@ -818,7 +818,7 @@ void TFormPassLoad::Print()
     const TVelmarodConfig *config = GetConfig();
     const int kind = m_printKind >= 0 ? m_printKind : config ? config->CurrentPrintKind() : 0;
     if (GetViewKind() == lcPassLoads) {
-        const QString caption = Browser() ? GetBrowser()->windowTitle() : QString();
+        const QString caption = BrowserLevelCaption();
         if (kind != 0)
             PrintGridToExcel(DBGridPassLoad, caption);
         else

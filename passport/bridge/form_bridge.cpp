@@ -665,7 +665,7 @@ void TFormBridge::DatabaseClosed()
     OleContainer->EndEdit();
     // Closing a table that never opened does nothing.
     Module->CloseTables();
-    for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE})
+    for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE, TblBrdQry})
         table->Close();
     QList<TQuery *> queries{QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect};
     for (const TBridgeView &view : m_views)

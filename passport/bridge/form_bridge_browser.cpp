@@ -101,7 +101,7 @@ void TFormBridge::AddBrowserPopupItems()
     PopItemBridgePrintExcel->setObjectName(QStringLiteral("PopItemBridgePrintExcel"));
     for (QAction *item : {PopItemBridgePrintHtml, PopItemBridgePrintExcel})
         ConnectGuarded(item, &QAction::triggered, this, [this, item] {
-            const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+            const QString caption = BrowserLevelCaption();
             if (item == PopItemBridgePrintExcel)
                 PrintGridToExcel(DBGridBridge, caption);
             else
@@ -198,7 +198,7 @@ void TFormBridge::Print()
     }
     TDBGridEh *grid = view->Grid;
     const int listKind = view->HtmlKind;
-    const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+    const QString caption = BrowserLevelCaption();
     const TVelmarodConfig *config = GetConfig();
     if (config && config->CurrentPrintKind() != TVelmarodConfig::cpkHtml)
         PrintGridToExcel(grid, caption);

@@ -411,7 +411,7 @@ void TFormBridge::BtnDeleteDefectClick()
     if (!editor || editor->isHidden() || !defects->Active() || defects->IsEmpty() || ReadOnly())
         return;
     if (ShowMessageBox(QStringLiteral("Удалить текущий дефект?"), QStringLiteral("Удаление дефекта"),
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     const qint32 defect = defects->FieldByName(QStringLiteral("Def_No"))->AsInteger();

@@ -51,6 +51,12 @@ bool Asked(const QString &text, const QString &caption)
     return ShowMessageBox(text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// A deletion question offers Cancel too; No is the default.
+bool AskedDelete(const QString &text, const QString &caption)
+{
+    return ShowMessageBox(text, caption, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 QString DataFolder()
 {
     return ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString();
@@ -438,7 +444,7 @@ void TFormBridge::PopItemOLEInsertClick()
     if (GetObjectKind() != 2 || ReadOnly())
         return;
     if (OleContainer->HasObject()
-        && !Asked(QStringLiteral("Удалить текущий OLE-объект?"), QStringLiteral("Вставка OLE-объекта")))
+        && !AskedDelete(QStringLiteral("Удалить текущий OLE-объект?"), QStringLiteral("Вставка OLE-объекта")))
         return;
     const QByteArray before = OleContainer->FieldData();
     OleContainer->InsertNewObject();
@@ -504,7 +510,7 @@ void TFormBridge::DeleteOLEObject()
 {
     if (GetObjectKind() != 2 || ReadOnly() || !OleContainer->HasObject())
         return;
-    if (Asked(QStringLiteral("Удалить текущий OLE-объект?"), QStringLiteral("Удаление объекта"))) {
+    if (AskedDelete(QStringLiteral("Удалить текущий OLE-объект?"), QStringLiteral("Удаление объекта"))) {
         OleContainer->DeleteObject();
         m_oleLinkBefore = m_oleLink;
         m_oleLink.clear();

@@ -176,7 +176,7 @@ void TFormBridge::BtnDeleteBrdObjClick()
     if (objectNo < 0)
         return;
     if (ShowMessageBox(QStringLiteral("Удалить текущий объект?"), QStringLiteral("Удаление объекта"),
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     qint32 next = -1;

@@ -534,7 +534,7 @@ void TFormBridge::PopItemQueryDeleteClick()
         return;
     const QString name = LineBreaksToBlanks(TextOf(QueryBrdQry, QStringLiteral("Name")));
     if (ShowMessageBox(DeleteWarning + Format(QStringLiteral("запрос \"%s\" и принадлежащий ему список?"), {name}),
-                       QStringLiteral("Удаление запроса"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       QStringLiteral("Удаление запроса"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     TWaitCursor wait;
@@ -627,7 +627,7 @@ void TFormBridge::PopItemListDeleteClick()
         return;
     }
     if (ShowMessageBox(DeleteWarning + Format(QStringLiteral("список %s?"), {name}), caption,
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return;
     TWaitCursor wait;
@@ -747,10 +747,10 @@ bool TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
     if ((keys & Qt::ShiftModifier) && (keys & Qt::ControlModifier)) {
         const QString caption = QStringLiteral("Удаление мостов из базы данных");
         if (ShowMessageBox(DeleteWarning + QStringLiteral("из базы данных отмеченные в списке мосты?"), caption,
-                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+                           MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2)
                 != IDYES
             || ShowMessageBox(DeleteWarning + Format(QStringLiteral("из базы данных %d %s?"), {count, noun}), caption,
-                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+                              MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2)
                    != IDYES)
             return false;
         const qint32 listNo = listNumber();
@@ -770,7 +770,7 @@ bool TFormBridge::DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id)
         return true;
     }
     if (ShowMessageBox(Format(QStringLiteral("Удалить из текущего списка %d %s?"), {count, noun}),
-                       QStringLiteral("Удаление мостов из списка"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       QStringLiteral("Удаление мостов из списка"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDYES)
         return false;
     const qint32 listNo = listNumber();

@@ -441,7 +441,7 @@ void TFormBridge::DeletePageRecord(int page)
         : page == bpSupport
             ? std::pair{QStringLiteral("Удалить текущий тип опор?"), QStringLiteral("Удаление типа опор")}
             : std::pair{QStringLiteral("Удалить текущий документ?"), QStringLiteral("Удаление документа")};
-    if (ShowMessageBox(question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    if (ShowMessageBox(question, caption, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     TTable *table = GetFormTable(page);
     const qint32 neighbour = NeighbourKey(navigation);

@@ -591,7 +591,7 @@ int TPass__Bridges_Queries_Query::GetImageIndex(int selected)
 
 void TPass__Bridges_Queries_Query::SavePosition(TLevelPosition &position)
 {
-    const TFormBridge *form = BridgeForm();
+    TFormBridge *form = BridgeForm();
     if (!position.IsEmpty() || !form)
         return;
     // Word 4, the next depth's, holds the result grid's column here: a query has no children.
@@ -599,6 +599,8 @@ void TPass__Bridges_Queries_Query::SavePosition(TLevelPosition &position)
     position.Words[4] = form->DBGridRunQuery->SelectedIndex();
     position.Words[6] = form->PagesBrdQuery->count() > 0 ? form->PagesBrdQuery->currentIndex() : 0;
     position.Words[7] = CurrentKey(form->QueryQryBridgesList, QStringLiteral("Bridge"));
+    const TInpListBox *editor = form->GetActiveEditor();
+    position.Words[8] = editor ? editor->CurrentLine() : 0;
 }
 
 void TPass__Bridges_Queries_Query::RestorePosition(const TLevelPosition &position)
@@ -608,6 +610,10 @@ void TPass__Bridges_Queries_Query::RestorePosition(const TLevelPosition &positio
         return;
     if (position.Words[6] >= 0 && position.Words[6] < form->PagesBrdQuery->count())
         form->PagesBrdQuery->setCurrentIndex(position.Words[6]);
+    TInpListBox *editor = form->GetActiveEditor();
+    const int line = position.Words[8];
+    if (editor && line >= 0 && line < editor->LineCount() && !editor->IsLineDisabled(line))
+        editor->SetCurrentLine(line);
     const qint32 bridge = position.Words[7];
     if (bridge != -1
         && (!form->QueryQryBridgesList->Active()

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QAction *AddItem(QMenu *menu, const char *name, const QString &caption, int helpContext, const QString &hint,
                  bool checkable)
 {
@@ -71,9 +73,17 @@ TWindowPlacement PlacementFromSettings(int top, int left, int width, int height,
         result.Geometry = screen;
         return result;
     }
-    const int w = std::max(1, std::min(width + frameExtra.width(), screen.width()) - frameExtra.width());
-    const int h = std::max(1, std::min(height + frameExtra.height(), screen.height()) - frameExtra.height());
-    result.Geometry = QRect(left, top, w, h);
+    // Each value is brought onto the screen before it is added to: a damaged setting may hold any number.
+    // A size below one pixel is no size at all and takes the default.
+    const auto clientSize = [](int stored, int fallback, int screenSize, int frame) {
+        const int value = stored < 1 ? fallback : stored;
+        return std::max(1, std::min(value, screenSize - frame));
+    };
+    const int w = clientSize(width, 600, screen.width(), frameExtra.width());
+    const int h = clientSize(height, 450, screen.height(), frameExtra.height());
+    const int x = std::clamp(left, screen.left(), std::max(screen.left(), screen.right()));
+    const int y = std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom()));
+    result.Geometry = QRect(x, y, w, h);
     return result;
 }
 

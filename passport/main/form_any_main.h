@@ -26,7 +26,8 @@ class QToolButton;
 class TMyComboBox;
 
 // Where the window goes from the settings: maximized, or at (left, top) with
-// the stored client size, each outer dimension cut to the screen.
+// the stored client size, each outer dimension cut to the screen and the
+// corner kept on it; a size below 1 takes the default (600 x 450).
 struct TWindowPlacement
 {
     bool Maximized = false;

@@ -115,7 +115,7 @@ public:
     bool LevelHasForm(TLevelCode code) const;
     // ILevelForms: the form that serves the level, none when it is absent.
     TFormAnyObj *LevelForm(TLevelCode code) const override;
-    QString GetLevelCaption() const;
+    QString GetLevelCaption() const override;
 
     void SetPendingChange(bool value);
     bool PendingChange() const noexcept { return m_pendingChange; }

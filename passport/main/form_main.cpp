@@ -16,6 +16,7 @@
 #include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
@@ -196,7 +197,8 @@ void TFormMain::FormShow(const QStringList &arguments)
     ApplySettings();
     PanelRightResize();
     InitNavigation();
-    // The last working database; a failure leaves the browser without one, silently.
+    // The last working database; a failure leaves the browser without one, silently, except that a database
+    // another copy keeps busy past the wait is said to be busy.
     try {
         const QString folder = GetConfig() ? GetConfig()->FolderDatabase() : QString();
         CloseDatabase(false);
@@ -204,6 +206,10 @@ void TFormMain::FormShow(const QStringList &arguments)
         if (folder.isEmpty())
             Abort();
         OpenDatabase(false, folder);
+    } catch (const EDatabaseError &e) {
+        Guard(this, &TFormMain::CloseDatabase, true);
+        if (e.Kind() == TDbErrorKind::TableBusy)
+            ShowMessageBox(e.Message(), QStringLiteral("Ошибка открытия базы данных"), MB_OK | MB_ICONERROR);
     } catch (...) {
         Guard(this, &TFormMain::CloseDatabase, true);
     }

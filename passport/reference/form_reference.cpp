@@ -233,13 +233,14 @@ void TFormReference::CreateGrids()
     DBGridList->SetRowSelect(true);
     DBGridList->SetFooterRowCount(1);
     DBGridList->SetDataSource(SourceList);
-    DBGridList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridList->AddColumn(L(t.NameField), L(t.NameLabel), 250);
-    DBGridList->AddColumn(L(t.ExtraField), L(t.ExtraLabel), 200);
-    TColumnEh *count = DBGridList->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"), 60);
+    // No designed widths: each column takes its title's and its texts' width, names and addresses whole.
+    DBGridList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridList->AddColumn(L(t.NameField), L(t.NameLabel));
+    DBGridList->AddColumn(L(t.ExtraField), L(t.ExtraLabel));
+    TColumnEh *count = DBGridList->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"));
     count->Alignment = taRightJustify;
     count->Footer.ValueType = fvtSum;
-    TColumnEh *length = DBGridList->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина, м"), 90);
+    TColumnEh *length = DBGridList->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина, м"));
     length->Alignment = taRightJustify;
     length->Footer.ValueType = fvtSum;
     length->Footer.DisplayFormat = QStringLiteral("#,##0.00");
@@ -542,7 +543,7 @@ void TFormReference::PrintView()
     const int listKind = bridges ? m_traits.BridgesHtmlKind : m_traits.ListHtmlKind;
     const TVelmarodConfig *config = GetConfig();
     const int kind = m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0;
-    const QString caption = GetBrowser() ? GetBrowser()->windowTitle() : QString();
+    const QString caption = BrowserLevelCaption();
     PrintingRegionList = m_traits.IsRegion && !bridges;
     const auto clear = qScopeGuard([this] { PrintingRegionList = false; });
     if (kind == TVelmarodConfig::cpkHtml)

@@ -7,6 +7,7 @@
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -197,14 +198,13 @@ void TFormWay::CreatePopups()
     PopItemWayPrintHtml->setObjectName(QStringLiteral("PopItemWayPrintHtml"));
     PopItemWayPrintExcel = PopupDBGridWay->addAction(QStringLiteral("Документ Microsoft &Excel..."));
     PopItemWayPrintExcel->setObjectName(QStringLiteral("PopItemWayPrintExcel"));
-    ConnectGuarded(PopItemWayPrintHtml, &QAction::triggered, this, [this] {
-        m_printKind = 0;
-        Print();
-    });
-    ConnectGuarded(PopItemWayPrintExcel, &QAction::triggered, this, [this] {
-        m_printKind = 2;
-        Print();
-    });
+    // Each item prints its own kind; the browser's print button follows the setting.
+    for (QAction *item : {PopItemWayPrintHtml, PopItemWayPrintExcel})
+        ConnectGuarded(item, &QAction::triggered, this, [this, item] {
+            m_printKind = item == PopItemWayPrintHtml ? TVelmarodConfig::cpkHtml : TVelmarodConfig::cpkExcel;
+            const auto reset = qScopeGuard([this] { m_printKind = -1; });
+            Print();
+        });
 
     PopupDBGridBridgeTube = new QMenu(this);
     PopupDBGridBridgeTube->setObjectName(QStringLiteral("PopupDBGridBridgeTube"));
@@ -364,10 +364,12 @@ void TFormWay::Print()
     TFormAnyObj::Print();
     if (GetViewKind() != 1)
         return;
-    const QString caption = Browser() ? GetBrowser()->windowTitle() : QString();
+    const QString caption = BrowserLevelCaption();
+    const TVelmarodConfig *config = GetConfig();
+    const int kind = m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0;
     g_printingWayList = true;
     const auto clear = qScopeGuard([] { g_printingWayList = false; });
-    if (m_printKind == 0)
+    if (kind == TVelmarodConfig::cpkHtml)
         PrintGridToHtml(DBGridWay, caption, 1);
     else
         PrintGridToExcel(DBGridWay, caption, 1);

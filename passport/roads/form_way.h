@@ -111,5 +111,6 @@ private:
 
     bool m_wayListStale = true;
     bool m_databaseOpen = false;
-    int m_printKind = 0;
+    // The kind of the popup item being run; -1: the setting CurrentPrintKind.
+    int m_printKind = -1;
 };

@@ -23,6 +23,9 @@
 
 namespace {
 
+// How long a statement waits for another connection's lock before it fails as busy.
+constexpr int BusyTimeoutMs = 3000;
+
 std::map<QString, TDatabase *> &Registry()
 {
     static std::map<QString, TDatabase *> registry;
@@ -393,12 +396,17 @@ void TDatabase::Open(const QString &folder, bool create)
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
+        // Another copy's write lock is waited for before the first read too.
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
         // Reading the schema tells a database from any other file.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close_v2(db);
+        // A database another copy still holds after the wait is busy, not missing.
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            Raise(TDbErrorKind::TableBusy, DbErrorText(TDbErrorKind::TableBusy), path, {}, rc, message);
         Raise(TDbErrorKind::NotADatabase,
               (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("Не удается открыть файл базы данных.")
                                              : DbErrorText(TDbErrorKind::NotADatabase),
@@ -421,7 +429,6 @@ void TDatabase::Open(const QString &folder, bool create)
 
 void TDatabase::Configure()
 {
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     // A misspelt or quoted column name must fail, not turn silently into a string constant.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

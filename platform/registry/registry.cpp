@@ -521,6 +521,9 @@ QByteArray WidenSingleByteText(const QByteArray &bytes)
     return data;
 }
 
+// The longest text value taken from a file, in bytes of UTF-16: 65 536 characters and the closing NUL.
+constexpr qsizetype MaxTextValueBytes = 2 * (65536 + 1);
+
 bool IsTextType(quint32 type)
 {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
@@ -683,6 +686,12 @@ private:
         bool remove = false;
         if (bad || !ok || !ParseData(data, value, remove, m_singleByteText)) {
             Problem(start, QStringLiteral("не удалось разобрать значение"));
+            return;
+        }
+        // No setting is a text that long: such a value is damage, and taking it would make every window that
+        // shows it crawl.
+        if (IsTextType(value.Type) && value.Data.size() > MaxTextValueBytes) {
+            Problem(start, QStringLiteral("слишком длинное значение"));
             return;
         }
         if (remove)

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
+
 #include <thread>
 
 namespace {
@@ -237,6 +239,34 @@ private Q_SLOTS:
         const TWindowPlacement max = PlacementFromSettings(20, 30, 600, 450, true, screen, QSize(8, 30));
         QVERIFY(max.Maximized);
         QCOMPARE(max.Geometry, screen);
+    }
+
+    // Whatever the settings hold, the window comes out on the screen and no sum of them overflows.
+    void placementOfDamagedSettings_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("geometry");
+        constexpr int Huge = std::numeric_limits<int>::max();
+        constexpr int Least = std::numeric_limits<int>::min();
+        QTest::newRow("largest size") << 20 << 30 << Huge << Huge << QRect(30, 20, 1016, 738);
+        QTest::newRow("largest corner") << Huge << Huge << 600 << 450 << QRect(1023, 767, 600, 450);
+        QTest::newRow("least values") << Least << Least << Least << Least << QRect(0, 0, 600, 450);
+        QTest::newRow("no size") << 20 << 30 << 0 << 0 << QRect(30, 20, 600, 450);
+    }
+    void placementOfDamagedSettings()
+    {
+        QFETCH(int, top);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QRect, geometry);
+        const TWindowPlacement placement =
+            PlacementFromSettings(top, left, width, height, false, QRect(0, 0, 1024, 768), QSize(8, 30));
+        QVERIFY(!placement.Maximized);
+        QCOMPARE(placement.Geometry, geometry);
     }
 
     void exitDialogButtons()

@@ -67,6 +67,7 @@ public:
     void UpdateLevelButtons() override { Calls << QStringLiteral("UpdateLevelButtons"); }
     void ReopenLevelQuery() override { Calls << QStringLiteral("ReopenLevelQuery"); }
     void RefreshCaption() override { Calls << QStringLiteral("RefreshCaption"); }
+    QString GetLevelCaption() const override { return LevelCaption; }
     QObject *GetCurrentLevel() const override { return nullptr; }
     quint32 GetDatabaseNumber() const override { return 0x1234ABCD; }
     void PrevLevel() override { Calls << QStringLiteral("PrevLevel"); }
@@ -108,6 +109,7 @@ public:
     bool MenuLoop = false;
     quint8 ViewKind = ViewKindNone;
     QStringList Calls;
+    QString LevelCaption;
 };
 
 // An object form that docks nothing and does nothing with databases: what a test

@@ -700,7 +700,8 @@ private Q_SLOTS:
         answers.Answers << IDYES;
         form->ItemBridgesDelete->trigger();
         QCOMPARE(answers.Asked.size(), 1);
-        QVERIFY(answers.Asked.first().startsWith(QStringLiteral("Удалить из текущего списка 2 моста?|")));
+        QCOMPARE(answers.Asked.first(),
+                 QStringLiteral("Удалить из текущего списка 2 моста?|Удаление мостов из списка|123"));
         QCOMPARE(form->QueryBridges->RecordCount(), 2);
         QVERIFY(!form->QueryBridges->Locate(QStringLiteral("Bridge"), first));
         QCOMPARE(Stored(Db(), QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge IN (?, ?)"),

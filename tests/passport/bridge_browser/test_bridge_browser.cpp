@@ -47,6 +47,8 @@ namespace {
 const QString WayName = QStringLiteral("Испытательная");
 const QString QueryName = QStringLiteral("Запрос проверки");
 const QString ListName = QStringLiteral("Список проверки");
+// A region of the demonstration database with bridges.
+constexpr qint32 DemoRegion = 1;
 
 // What the test puts into the demonstration database before the program starts.
 struct TFixture
@@ -187,6 +189,21 @@ class TestBridgeBrowser : public QObject
         case lcList:
             Select(main, FindListNode(main->Tree, m_fx.List, true));
             break;
+        case lcWays:
+            Select(main, FindTopNode(main->Tree, 1));
+            break;
+        case lcRegions:
+        case lcRegion: {
+            QTreeWidgetItem *regions = FindSubNode(main->Tree, 2, 3);
+            Select(main, regions);
+            if (view == lcRegion) {
+                auto *level = qobject_cast<TPass_Any *>(LevelOfNode(regions));
+                QVERIFY(level);
+                level->ExpandNode();
+                Select(main, level->FindChild(DemoRegion));
+            }
+            break;
+        }
         default:
             QFAIL("no way to that view");
         }
@@ -217,7 +234,8 @@ class TestBridgeBrowser : public QObject
         return text.replace(QLatin1String("{way}"), QString::number(m_fx.Way))
             .replace(QLatin1String("{query}"), QString::number(m_fx.Query))
             .replace(QLatin1String("{result}"), QString::number(m_fx.ResultList))
-            .replace(QLatin1String("{list}"), QString::number(m_fx.List));
+            .replace(QLatin1String("{list}"), QString::number(m_fx.List))
+            .replace(QLatin1String("{bridge}"), QString::number(m_fx.Bridges[0]));
     }
 
     TVelmarodRun *m_run = nullptr;
@@ -288,6 +306,45 @@ private Q_SLOTS:
                      kind = k;
                  }),
                  Expand(target));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A list's document is titled with the browser's caption of its view, whichever kind is printed.
+    void documentTitleIsTheViewCaption_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("excel");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("roads, Excel") << int(lcWays) << true << "Все дороги";
+        QTest::newRow("bridges of a road, Excel")
+            << int(lcWayBridges) << true << QStringLiteral("Мосты на а/д ") + WayName;
+        QTest::newRow("bridges of a road, HTML")
+            << int(lcWayBridges) << false << QStringLiteral("Мосты на а/д ") + WayName;
+        QTest::newRow("saved queries, Excel") << int(lcQueries) << true << "Запросы на поиск мостов";
+        QTest::newRow("lists, HTML") << int(lcLists) << false << "Списки мостов";
+        QTest::newRow("bridges of a list, Excel")
+            << int(lcList) << true << QStringLiteral("Мосты из списка ") + ListName;
+        QTest::newRow("regions, HTML") << int(lcRegions) << false << "Районы";
+        QTest::newRow("bridges of a region, Excel")
+            << int(lcRegion) << true << QStringLiteral("Мосты из района \"Северогорский район\"");
+    }
+    void documentTitleIsTheViewCaption()
+    {
+        QFETCH(int, view);
+        QFETCH(bool, excel);
+        QFETCH(QString, title);
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        GoToView(main, view);
+        GetConfig()->SetCurrentPrintKind(excel ? TVelmarodConfig::cpkExcel : TVelmarodConfig::cpkHtml);
+        QStringList printed;
+        SetGridPrintDialogs(
+            {[&printed](QWidget *, TDBGridEh *, const QString &caption, int) { printed << u"Excel "_qs + caption; },
+             [&printed](QWidget *, TDBGridEh *, const QString &caption, int) { printed << u"HTML "_qs + caption; },
+             {}});
+        const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
+        main->ActPrint->trigger();
+        QCOMPARE(printed, QStringList{(excel ? u"Excel "_qs : u"HTML "_qs) + title});
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
@@ -626,6 +683,7 @@ private Q_SLOTS:
         QTest::newRow("saved queries") << int(lcQueries) << -1 << 0;
         QTest::newRow("lists") << int(lcLists) << -1 << 0;
         QTest::newRow("bridges of a list") << int(lcList) << -1 << 0;
+        QTest::newRow("query, general data page") << int(lcQuery) << 1 << 0;
     }
     void positionSurvivesRestart()
     {
@@ -646,10 +704,13 @@ private Q_SLOTS:
         int line = -1;
         qint32 row = -1;
         TDBGridEh *grid = nullptr;
-        if (view == lcBridge) {
+        if (view == lcBridge || view == lcQuery) {
             if (support != -1)
                 form->ReopenSupports(support);
-            QVERIFY(ShowPage(form, page));
+            if (view == lcQuery)
+                form->PagesBrdQuery->setCurrentIndex(page);
+            else
+                QVERIFY(ShowPage(form, page));
             if (support != -1)
                 QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
             TInpListBox *editor = form->GetActiveEditor();
@@ -689,6 +750,10 @@ private Q_SLOTS:
             QCOMPARE(form->GetPageTag(), page);
             if (support != -1)
                 QCOMPARE(form->QueryNavSupport->FieldByName(QStringLiteral("Sup_No"))->AsInteger(), support);
+            QCOMPARE(form->GetActiveEditor()->CurrentLine(), line);
+        } else if (view == lcQuery) {
+            QCOMPARE(form->PagesBrdQuery->currentIndex(), page);
+            QVERIFY(form->GetActiveEditor());
             QCOMPARE(form->GetActiveEditor()->CurrentLine(), line);
         } else {
             grid = view == lcWayBridges ? form->DBGridBridge
@@ -1008,7 +1073,7 @@ private Q_SLOTS:
         form->PopItemQueryDeleteClick();
         QCOMPARE(answerer.Asked,
                  QStringList{QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить запрос "
-                                            "\"%1\" и принадлежащий ему список?|Удаление запроса|124")
+                                            "\"%1\" и принадлежащий ему список?|Удаление запроса|123")
                                  .arg(QueryName)});
         QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM BrdQry WHERE Qry_No = ?"), {m_fx.Query}).isNull());
         QVERIFY(db->SelectValue(QStringLiteral("SELECT 1 FROM BrdList WHERE Lst_No = ?"), {m_fx.ResultList}).isNull());
@@ -1446,10 +1511,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inDatabase");
         QTest::newRow("from the list") << true << false
                                        << QStringList{QStringLiteral("Удалить из текущего списка 1 мост?|Удаление "
-                                                                     "мостов из списка|124")}
+                                                                     "мостов из списка|123")}
                                        << false << true;
         const QString warning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
-        const QString caption = QStringLiteral("|Удаление мостов из базы данных|134");
+        const QString caption = QStringLiteral("|Удаление мостов из базы данных|133");
         QTest::newRow("Shift+Ctrl: from the database")
             << true << true
             << QStringList{warning + QStringLiteral("из базы данных отмеченные в списке мосты?") + caption,
@@ -1491,6 +1556,71 @@ private Q_SLOTS:
                  inDatabase);
         QVERIFY(
             !db->SelectValue(QStringLiteral("SELECT 1 FROM BrdLItem WHERE Bridge = ?"), {m_fx.Bridges[0]}).isNull());
+    }
+
+    // A deletion question offers Yes, No and Cancel, No the default; Cancel deletes nothing.
+    void deletionQuestionsOfferCancel_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("kept");
+        const QString warning = QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ");
+        QTest::newRow("a saved query") << int(lcQueries) << -1
+                                       << warning
+                                              + QStringLiteral("запрос \"%1\" и принадлежащий ему список?|"
+                                                               "Удаление запроса")
+                                                    .arg(QueryName)
+                                       << "SELECT COUNT(*) FROM BrdQry WHERE Qry_No = {query}";
+        QTest::newRow("a list") << int(lcLists) << -1
+                                << warning + QStringLiteral("список %1?|Удаление списка").arg(ListName)
+                                << "SELECT COUNT(*) FROM BrdList WHERE Lst_No = {list}";
+        QTest::newRow("bridges of a list")
+            << int(lcList) << -1 << "Удалить из текущего списка 1 мост?|Удаление мостов из списка"
+            << "SELECT COUNT(*) FROM BrdLItem WHERE List = {list}";
+        QTest::newRow("a defect") << int(lcBridge) << 5 << "Удалить текущий дефект?|Удаление дефекта"
+                                  << "SELECT COUNT(*) FROM Defect WHERE Def_BrdNo = {bridge}";
+        QTest::newRow("an object") << int(lcBridge) << 7 << "Удалить текущий объект?|Удаление объекта"
+                                   << "SELECT COUNT(*) FROM BrdObj WHERE Obj_Bridge = {bridge}";
+    }
+    void deletionQuestionsOfferCancel()
+    {
+        QFETCH(int, view);
+        QFETCH(int, page);
+        QFETCH(QString, question);
+        QFETCH(QString, kept);
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        GoToView(main, view);
+        if (page >= 0)
+            QVERIFY(ShowPage(form, page));
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const int before = db->SelectValue(Expand(kept)).toInt();
+        QVERIFY(before > 0);
+        TAnswerer answerer;
+        answerer.Answers = {IDCANCEL};
+        switch (view) {
+        case lcQueries:
+            QVERIFY(form->QueryBrdQry->Locate(QStringLiteral("Qry_No"), m_fx.Query));
+            form->PopItemQueryDeleteClick();
+            break;
+        case lcLists:
+            QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), m_fx.List));
+            form->PopItemListDeleteClick();
+            break;
+        case lcList:
+            MarkBridges(form->DBGridListBridges, {m_fx.Bridges[1]});
+            form->PopItemListBridgesDelete->trigger();
+            break;
+        default:
+            if (page == 5)
+                form->BtnDeleteDefectClick();
+            else
+                form->BtnDeleteBrdObjClick();
+        }
+        QCOMPARE(answerer.Asked,
+                 QStringList{question + u'|' + QString::number(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 16)});
+        QCOMPARE(db->SelectValue(Expand(kept)).toInt(), before);
     }
 
     // A picture stored relative is the one beside the working database, not one of the same name where the

@@ -999,6 +999,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("answer");
         QTest::newRow("No keeps it") << int(IDNO);
+        QTest::newRow("Cancel keeps it") << int(IDCANCEL);
         QTest::newRow("Yes clears it") << int(IDYES);
     }
     void documentReplaceQuestions()
@@ -1017,7 +1018,8 @@ private Q_SLOTS:
         answerer.Answers = {answer};
         Form()->DeleteOLEObject();
         QCOMPARE(answerer.Asked.size(), 1);
-        QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|")));
+        QCOMPARE(answerer.Asked.first(), QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|%1")
+                                             .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16));
         QCOMPARE(Form()->OleContainer->HasObject(), answer != IDYES);
         answerer.Asked.clear();
         answerer.Answers = {IDNO};

@@ -259,15 +259,15 @@ private Q_SLOTS:
         QTest::newRow("span structure") << int(bpBuilding) << "Building"
                                         << "Bld_No"
                                         << "Bld_Bridge"
-                                        << "Удалить текущий тип пролетного строения?|Удаление пролетного строения|124";
+                                        << "Удалить текущий тип пролетного строения?|Удаление пролетного строения|123";
         QTest::newRow("support type") << int(bpSupport) << "Support"
                                       << "Sup_No"
                                       << "Sup_Bridge"
-                                      << "Удалить текущий тип опор?|Удаление типа опор|124";
+                                      << "Удалить текущий тип опор?|Удаление типа опор|123";
         QTest::newRow("document") << int(bpDocument) << "Document"
                                   << "Doc_No"
                                   << "Doc_Bridge"
-                                  << "Удалить текущий документ?|Удаление документа|124";
+                                  << "Удалить текущий документ?|Удаление документа|123";
     }
     void pageRecords()
     {

@@ -1,6 +1,8 @@
 // Exporting a bridge list from a copy of the demonstration database into databases made by tolvarn: what the
 // target holds afterwards, and that a refusal or a failure leaves its file byte for byte as it was.
 
+#include "framework/controls/my_tree_view.h"
+#include "other_copy.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_list_export.h"
 #include "passport/database/list_export.h"
@@ -11,14 +13,18 @@
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iostream>
 #include <memory>
 
 #include <sqlite3.h>
@@ -457,6 +463,24 @@ private Q_SLOTS:
         other->Rollback();
     }
 
+    // A target another running copy keeps busy past the wait is in use, not a folder without a database.
+    void targetHeldByAnotherCopyIsInUse()
+    {
+        TExportFixture f;
+        const QString target = f.MakeTarget(QStringLiteral("B"));
+        QProcess other;
+        const auto kill = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("hold"), f.Path(QStringLiteral("other")), target));
+        const QByteArray before = FileHash(TExportFixture::File(target));
+        QCOMPARE(FailureText([&] { ExportBridgeList(f.Source.get(), DemoNumber, 1, target); }), InUse);
+        other.kill();
+        other.waitForFinished();
+        QCOMPARE(FileHash(TExportFixture::File(target)), before);
+    }
+
     void checksBeforeTheTarget_data()
     {
         QTest::addColumn<QString>("folder");
@@ -507,5 +531,34 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestListExport)
+namespace {
+
+// The other copy: the program over the export's target, holding it for writing as a copy in the middle of its
+// own export does, until it is killed.
+int RunOtherCopy(const QString &task)
+{
+    if (task != QLatin1String("hold"))
+        return 9;
+    return RunOtherCopyProgram([](TFormMain *) {
+        DatabaseByAlias(QStringLiteral("Velmarod"))->ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        return HoldUntilKilled();
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
+    TestListExport test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_list_export.moc"

@@ -4,6 +4,7 @@
 #include "framework/forms/form_any_obj.h"
 #include "framework/routines/required_seams.h"
 #include "framework/settings/config.h"
+#include "other_copy.h"
 #include "passport/database/form_database_contents.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
@@ -21,9 +22,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <iostream>
 
 namespace {
 
@@ -306,6 +311,27 @@ private Q_SLOTS:
         QCOMPARE(run.Main()->IsDatabaseOpen(), database);
     }
 
+    // A working database another copy keeps busy past the wait is said to be busy at the start, not left
+    // silently closed as if it were missing.
+    void busyDatabaseAtTheStartIsReported()
+    {
+        QProcess other;
+        const auto kill = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("hold"), m_home->filePath(QStringLiteral("other")), m_demo));
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        QVERIFY(!run.Main()->IsDatabaseOpen());
+        QCOMPARE(answerer.Asked.size(), 1);
+        const QString busy = QStringLiteral("База данных занята другим пользователем. Повторите попытку позже.");
+        QVERIFY2(answerer.Asked.first().startsWith(busy), qPrintable(answerer.Asked.first()));
+        QVERIFY2(answerer.Asked.first().endsWith(QStringLiteral("|Ошибка открытия базы данных|10")),
+                 qPrintable(answerer.Asked.first()));
+    }
+
     // A start argument that is not a bridge number says so and nothing else.
     void badArgumentIsReported()
     {
@@ -317,11 +343,35 @@ private Q_SLOTS:
     }
 };
 
+namespace {
+
+// The other copy: the program over the test's working database, holding it for writing as a copy in the middle
+// of a long write does, until it is killed.
+int RunOtherCopy(const QString &task)
+{
+    if (task != QLatin1String("hold"))
+        return 9;
+    return RunOtherCopyProgram([](TFormMain *) {
+        ModuleDatabase()->DbVelmarod()->ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        return HoldUntilKilled();
+    });
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
     QStandardPaths::setTestModeEnabled(true);
+    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
+        try {
+            return RunOtherCopy(task);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+            return 1;
+        }
+    }
     TestDemoStart test;
     return QTest::qExec(&test, argc, argv);
 }

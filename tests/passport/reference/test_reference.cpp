@@ -28,6 +28,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -632,6 +633,38 @@ private Q_SLOTS:
                                             "Удаление эксплуатирующей организации|%1")
                                  .arg(MB_OK | MB_ICONWARNING, 0, 16)});
         QVERIFY(form->RecordExists(m_fx.Owner));
+    }
+
+    // The list of regions and of organisations shows every title and every name and address whole.
+    void listTextsWhole_data()
+    {
+        QTest::addColumn<int>("sub");
+        QTest::newRow("regions") << 3;
+        QTest::newRow("organisations") << 4;
+    }
+    void listTextsWhole()
+    {
+        QFETCH(int, sub);
+        TAnswerer answerer;
+        Start();
+        Main()->resize(1024, 768);
+        QVERIFY(ShowFolder(sub));
+        TDBGridEh *grid = (sub == 3 ? Regions() : Owners())->DBGridList;
+        QVERIFY(grid->isVisible());
+        TDataSet *rows = grid->DataSet();
+        QVERIFY(rows->DisplayRowCount() >= 2);
+        const QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics data(grid->font());
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            const TColumnEh *column = grid->Column(i);
+            const int width = header->sectionSize(i);
+            for (int row = 0; row < rows->DisplayRowCount(); ++row) {
+                const QString text = column->DisplayText(row);
+                QVERIFY2(width >= data.horizontalAdvance(text) + 4,
+                         qPrintable(column->FieldName() + u' ' + QString::number(width) + u' ' + text));
+            }
+        }
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // ---- Record dialogs ----

@@ -366,6 +366,32 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY(!PrintingWayList());
     }
+
+    // The main window's print kind chooses the document, whatever the roads' own popup printed last.
+    void printButtonFollowsMainWindowKind_data()
+    {
+        QTest::addColumn<bool>("excelChosen");
+        QTest::newRow("Excel chosen after the popup's HTML") << true;
+        QTest::newRow("HTML chosen after the popup's Excel") << false;
+    }
+    void printButtonFollowsMainWindowKind()
+    {
+        QFETCH(bool, excelChosen);
+        TAnswerer answerer;
+        const qint32 way = AddRoad(QStringLiteral("Печатная"), 1);
+        QVERIFY(ShowRoads(way));
+        QStringList made;
+        SetGridPrintDialogs({[&made](QWidget *, TDBGridEh *, const QString &, int) { made << u"Excel"_qs; },
+                             [&made](QWidget *, TDBGridEh *, const QString &, int) { made << u"HTML"_qs; },
+                             {}});
+        const auto restore = qScopeGuard([] { SetGridPrintDialogs({}); });
+        (excelChosen ? Form()->PopItemWayPrintHtml : Form()->PopItemWayPrintExcel)->trigger();
+        (excelChosen ? Main()->ItemPrintExcel : Main()->ItemPrintHTML)->trigger();
+        const QString chosen = excelChosen ? u"Excel"_qs : u"HTML"_qs;
+        QCOMPARE(made, (QStringList{excelChosen ? u"HTML"_qs : u"Excel"_qs, chosen}));
+        QCOMPARE(int(GetConfig()->CurrentPrintKind()),
+                 int(excelChosen ? TVelmarodConfig::cpkExcel : TVelmarodConfig::cpkHtml));
+    }
 };
 
 QTEST_MAIN(TestRoads)

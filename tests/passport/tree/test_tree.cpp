@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +94,40 @@ class TestTree : public QObject
         if (bridges)
             LevelAt(bridges)->ExpandNode();
         return bridges;
+    }
+
+    // Selects, from the root down, the first node of every level code (every object of a bridge, for both
+    // kinds of object) and shows every page of the page controls of its view; the codes never reached.
+    static QString ShowEveryView(TFormMain *main)
+    {
+        QSet<int> seen;
+        QList<QTreeWidgetItem *> queue{main->Tree->topLevelItem(0)};
+        while (!queue.isEmpty()) {
+            QTreeWidgetItem *node = queue.takeFirst();
+            TPass_Any *level = LevelAt(node);
+            if (!level || (seen.contains(level->LevelCode()) && level->LevelCode() != lcBridgeObject))
+                continue;
+            seen.insert(level->LevelCode());
+            main->Tree->setCurrentItem(node);
+            main->ApplyPendingChange();
+            for (QTabWidget *pages : main->PanelRight()->findChildren<QTabWidget *>()) {
+                if (!pages->isVisible())
+                    continue;
+                for (int i = 0; i < pages->count(); ++i)
+                    pages->setCurrentIndex(i);
+                pages->setCurrentIndex(0);
+            }
+            if (level->LevelCode() == lcBridgeObject)
+                continue;
+            level->ExpandNode();
+            for (int i = 0; i < node->childCount(); ++i)
+                queue << node->child(i);
+        }
+        QStringList missing;
+        for (int code = lcDatabase; code <= lcReport; ++code)
+            if (!seen.contains(code))
+                missing << QString::number(code);
+        return missing.join(u' ');
     }
 
 private Q_SLOTS:
@@ -551,6 +586,35 @@ private Q_SLOTS:
         form->ShowListBridges(listNo);
         QCOMPARE(form->QueryListBridges->RecordCount(), expected);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Every view of the browser shown, with every page of its page controls, in one working database and then
+    // in another: each form closes what it opened, so switching between the two shows no message.
+    void switchingDatabasesAfterEveryView()
+    {
+        const QString first = QDir(m_home->path()).filePath(QStringLiteral("Demo"));
+        const QString second = QDir(m_home->path()).filePath(QStringLiteral("Второй"));
+        QVERIFY(QDir().mkpath(second + QStringLiteral("/Pictures")));
+        for (const QString &name : QDir(first).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(first).filePath(name), QDir(second).filePath(name)));
+        for (const QString &name : QDir(first + QStringLiteral("/Pictures")).entryList(QDir::Files))
+            QVERIFY(
+                QFile::copy(first + QStringLiteral("/Pictures/") + name, second + QStringLiteral("/Pictures/") + name));
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        for (const QString &folder : {second, first}) {
+            // A saved query with its list, which the demonstration has none of.
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Запрос смены базы')"));
+            Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) "
+                                         "SELECT 1, MAX(Qry_No), 'Запрос смены базы' FROM BrdQry"));
+            QCOMPARE(ShowEveryView(main), QString());
+            QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+            QVERIFY(main->OpenDatabase(false, folder));
+            QCOMPARE(GetConfig()->FolderDatabase(), folder);
+            QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        }
     }
 
     // 51 saved queries are built under the progress window, whose bar reaches its end.

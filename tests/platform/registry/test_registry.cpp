@@ -482,6 +482,11 @@ void TestRegistry::damagedLines_data()
                                             "15: не удалось разобрать значение", "18: не удалось разобрать значение",
                                             "20: не удалось разобрать значение"})
                                   << "\\A" << Names({"Good1", "Good2", "Good3", "Good4", "Good5"});
+    QTest::newRow("a text too long to be a setting")
+        << QByteArray("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"Long\"=\"")
+               + QByteArray(65537, 'x') + QByteArray("\"\n\"Longest\"=\"") + QByteArray(65536, 'y')
+               + QByteArray("\"\n\"v\"=dword:00000001\n")
+        << Names({"3: слишком длинное значение"}) << "\\A" << Names({"Longest", "v"});
     QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\A]\n\"v\"=dword:00000001\n")
                                << Names({"1: неизвестный заголовок файла"}) << "\\A" << Names({"v"});
     QTest::newRow("unknown header") << QByteArray("Some Editor 1.0\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:00000001\n")
