@@ -314,6 +314,7 @@ void TFormReport::CreateGrids()
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->addWidget(DBGridResult);
     DBGridResult->OnDblClick.Set(this, [this](TDBGridEh *) { PopItemRptResultGotoBridgeClick(); });
+    DBGridResult->OnRowsHeightChanged.Set(this, [this](TDBGridEh *) { DBGridRowsHeightChanged(); });
     DBGridResult->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             handled = true;
@@ -521,6 +522,12 @@ void TFormReport::ApplySettings()
     SetupGrid(DBGridResult);
     if (const TVelmarodConfig *config = GetConfig())
         DBGridResult->SetRowLines(config->ReportResultGridRowLines());
+}
+
+void TFormReport::DBGridRowsHeightChanged()
+{
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetReportResultGridRowLines(DBGridResult->RowLines());
 }
 
 void TFormReport::UpdateActions()

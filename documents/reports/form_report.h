@@ -63,6 +63,8 @@ public:
     void ActivateView(quint8 viewKind) override;
     void PrepareEditMenu() override;
     void ApplySettings() override;
+    // The result grid's row lines go to the settings, for the next run.
+    void DBGridRowsHeightChanged();
     void UpdateActions() override;
     QString GetUniqueNameMessage() override;
     int GetNameLineIndex() override;

@@ -10,6 +10,7 @@
 #include "documents/reports/report_file.h"
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/object_forms.h"
 #include "passport/main/startup.h"
@@ -427,6 +428,16 @@ private Q_SLOTS:
         // The bridge number stays a field of the result though its column is not shown.
         QVERIFY(Form()->BridgeField());
         QCOMPARE(Form()->BridgeField()->FieldName(), QStringLiteral("Brd_No"));
+        // Lengths show two decimals with the thousands grouped.
+        TField *length = Form()->QueryResult->FieldByName(QStringLiteral("Cm_BridgeLength"));
+        QCOMPARE(length->DisplayText(), ReportFloatText(length->AsFloat()));
+
+        // Rows made three lines high are stored and kept by the next run and the next settings.
+        grid->SetRowLines(3);
+        QCOMPARE(GetConfig()->ReportResultGridRowLines(), 3);
+        QVERIFY(Form()->RunReport(50));
+        Form()->ApplySettings();
+        QCOMPARE(grid->RowLines(), 3);
     }
 
     // The stored values follow the parameters at each run: a parameter gone loses its value row, one whose type
