@@ -36,10 +36,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_table.AddFieldDef(QStringLiteral("Brd_Name"), ftString, 40);
-        m_table.AddFieldDef(QStringLiteral("Brd_Length"), ftFloat);
-        m_table.AddFieldDef(QStringLiteral("Brd_Year"), ftInteger);
-        m_table.AddFieldDef(QStringLiteral("Brd_Date"), ftDate);
+        m_table.AddField(std::make_unique<TStringField>(QStringLiteral("Brd_Name"), 40));
+        m_table.AddField(std::make_unique<TFloatField>(QStringLiteral("Brd_Length")));
+        m_table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Year")));
+        m_table.AddField(std::make_unique<TDateField>(QStringLiteral("Brd_Date")));
         m_table.AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")));
         m_table.Open();
         const struct

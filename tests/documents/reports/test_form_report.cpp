@@ -27,7 +27,9 @@
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -208,6 +210,22 @@ private Q_SLOTS:
         // The same value again: nothing runs.
         SetRoad(road);
         QCOMPARE(opens, 1);
+        // The value column's ellipsis button sits on the value cell and opens the value dialog.
+        Form()->PagesReport->setCurrentWidget(Form()->TabParams);
+        QTRY_VERIFY(Form()->BtnParamValue->isVisible());
+        TDBGridEh *params = Form()->DBGridParams;
+        QVERIFY(params->CellRect(Form()->QueryParValue->RecNo() - 1, 2)
+                    .contains(Form()->BtnParamValue->geometry().center()));
+        int dialogs = 0;
+        SetModalRunner([&dialogs](QDialog *dialog) {
+            dialogs += qobject_cast<TFormReportParamEdit *>(dialog) ? 1 : 0;
+            return int(mrCancel);
+        });
+        Form()->BtnParamValue->click();
+        SetModalRunner({});
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(opens, 1);
+        Form()->PagesReport->setCurrentWidget(Form()->TabResult);
         // The first column counts the rows, the kilometre shows as one.
         QCOMPARE(Form()->DBGridResult->Column(0)->FieldName(), QStringLiteral("RecNo"));
         QVERIFY(result->FieldByName(QStringLiteral("Cm_Kilometer"))->DisplayText().contains(u'+'));

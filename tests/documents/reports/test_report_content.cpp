@@ -351,7 +351,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("refused");
         QTest::newRow("text, number, date and aggregate functions")
-            << QStringLiteral("SELECT lower(Brd_Name), abs(-1), round(1.25, 1), date('now'), count(*), "
+            << QStringLiteral("SELECT lower(Brd_Title), abs(-1), round(1.25, 1), date('now'), count(*), "
                               "sum(Brd_No), group_concat(Brd_No) FROM Bridge")
             << QString();
         QTest::newRow("the tokenizer's pointer")
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QTest::newRow("an extension") << QStringLiteral("SELECT load_extension('x')")
                                       << QStringLiteral("load_extension");
         QTest::newRow("in a subquery, in capitals") << QStringLiteral("SELECT (SELECT SQLITE_COMPILEOPTION_GET(0))")
-                                                    << QStringLiteral("SQLITE_COMPILEOPTION_GET");
+                                                    << QStringLiteral("sqlite_compileoption_get");
     }
     void functionsOfReports()
     {

@@ -379,8 +379,9 @@ private Q_SLOTS:
         const QString nbsp(QChar(0x00A0));
         QTest::newRow("two decimals always") << 12.3 << QStringLiteral("12,30");
         QTest::newRow("zero") << 0.0 << QStringLiteral("0,00");
-        QTest::newRow("thousands grouped") << 1234.5 << QStringLiteral("1%1234,50").arg(nbsp);
-        QTest::newRow("negative millions") << -1234567.891 << QStringLiteral("-1%1234%1567,89").arg(nbsp);
+        QTest::newRow("thousands grouped") << 1234.5 << QStringLiteral("1") + nbsp + QStringLiteral("234,50");
+        QTest::newRow("negative millions")
+            << -1234567.891 << QStringLiteral("-1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,89");
         QTest::newRow("three digits, no group") << -999.0 << QStringLiteral("-999,00");
     }
     void floatText()
