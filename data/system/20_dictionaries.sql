@@ -107,6 +107,9 @@ INSERT INTO BrdState (BS_No, BS_Name) VALUES
     (5, 'Предаварийное'),
     (6, 'Аварийное');
 
+-- The same states keyed by text, as report parameters store them.
+INSERT INTO States (ST_Code, ST_Name) SELECT CAST(BS_No AS TEXT), BS_Name FROM BrdState;
+
 -- Road categories. The speed, clearance and wear norms read the codes 1 to 5 as categories I to V;
 -- the subclasses of category I are told apart by the road kind.
 INSERT INTO WayCtg (WC_No, WC_Name) VALUES

@@ -23,6 +23,23 @@ int LongevityAxisUnit(int firstYear, int lastYear)
     return std::max(1, (lastYear - firstYear) / 14);
 }
 
+QSize LongevityChartSize(const TXlsxPageSetup &page)
+{
+    // The paper in millimetres, long side first.
+    QSizeF paper(297.0, 210.0);
+    if (page.PaperSize == 8)
+        paper = QSizeF(420.0, 297.0);
+    else if (page.PaperSize == 1)
+        paper = QSizeF(279.4, 215.9);
+    if (page.Orientation != xl::Landscape)
+        paper.transpose();
+    // A millimetre to spare on each side keeps the chart on its one page.
+    const double width = paper.width() - page.LeftMargin - page.RightMargin - 2.0;
+    const double height = paper.height() - page.TopMargin - page.BottomMargin - 2.0;
+    constexpr double PixelsPerMm = 96.0 / 25.4;
+    return {std::max(100, int(width * PixelsPerMm)), std::max(100, int(height * PixelsPerMm))};
+}
+
 void BuildLongevityWorkbook(TXlsxWorkbook &book, const QString &templatePath, const QString &title,
                             const TLongevityChartData &data)
 {
@@ -59,6 +76,9 @@ void BuildLongevityWorkbook(TXlsxWorkbook &book, const QString &templatePath, co
     chart.YTitle = QStringLiteral("Износ, %");
     chart.Row = 1;
     chart.Col = 1;
+    const QSize size = LongevityChartSize(setup);
+    chart.Width = size.width();
+    chart.Height = size.height();
     chart.XMinimum = first;
     chart.XMaximum = last;
     chart.XMajorUnit = unit;

@@ -7,6 +7,7 @@
 // The figures come as plain values, so that the chart knows nothing of the wear model.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +27,8 @@ using TChartProgress = std::function<void(const QString &text)>;
 
 // The years between the axis marks: a 14th of the span, at least 1 (a unit of 0 is refused).
 int LongevityAxisUnit(int firstYear, int lastYear);
+// The chart's size in pixels: the printable part of the page the setup gives.
+QSize LongevityChartSize(const struct TXlsxPageSetup &page);
 
 // The chart's workbook, the page setup of sheet 1 from the template (EOfficeError naming it when it
 // cannot be read). Raises Exception when there are no rows.

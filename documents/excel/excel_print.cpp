@@ -144,7 +144,7 @@ void TFormExcelPrint::BtnStartClick()
     TGridExcelResult result;
     QString path;
     try {
-        StepProgress(QStringLiteral("Создание книги Excel..."));
+        StepProgress(QStringLiteral("Подключение к Excel..."));
         result = ExportGridToExcel(
             snapshot, report, settings, title, [this](const QString &text) { StepProgress(text); }, groups);
         path = ExcelDocumentPath(config ? config->FolderDoc() : QString(), title);

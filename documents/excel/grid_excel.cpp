@@ -3,6 +3,8 @@
 #include "framework/settings/excel_property.h"
 #include "platform/office/excel_report.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <optional>
 
@@ -31,6 +33,26 @@ bool IsNumericType(TFieldType type)
         return true;
     default:
         return false;
+    }
+}
+
+// The sheet's number format of a number, date or time column: the form the grid shows it in.
+QString NumberFormatOf(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return QStringLiteral("0");
+    case ftDate:
+        return QStringLiteral("dd.mm.yyyy");
+    case ftTime:
+        return QStringLiteral("h:mm:ss");
+    case ftDateTime:
+        return QStringLiteral("dd.mm.yyyy h:mm:ss");
+    default:
+        return QStringLiteral("General");
     }
 }
 
@@ -81,7 +103,7 @@ TSplitTitle SplitTitle(const QString &title)
 
 QString GridExcelFooter()
 {
-    return QStringLiteral("&\"Arial,Italic\"Документ Velmarod для Windows");
+    return QStringLiteral("&\"Arial Cyr,Italic\"Документ Velmarod");
 }
 
 QString GridGroupText(const QString &fieldName, const QString &value)
@@ -196,7 +218,9 @@ TGridExcelResult ExportGridToExcel(const TGridSnapshot &grid, TExcelReport &repo
     TArrayOfInteger topGroupRows;
     std::vector<std::optional<QString>> previous(groupColumns.size());
     std::size_t written = 0;
-    for (const QStringList &record : grid.Rows) {
+    for (std::size_t r = 0; r < grid.Rows.size(); ++r) {
+        const QStringList &record = grid.Rows[r];
+        const QVariantList *numbers = r < grid.Values.size() ? &grid.Values[r] : nullptr;
         std::vector<std::vector<QVariant>> rows;
         for (std::size_t level = 0; level < groupColumns.size(); ++level) {
             const int index = groupColumns[level];
@@ -219,7 +243,10 @@ TGridExcelResult ExportGridToExcel(const TGridSnapshot &grid, TExcelReport &repo
             const QString text = index < record.size() ? CellText(record.at(index)) : QString();
             if (text.isEmpty())
                 continue;
-            line[std::size_t(c)] = text;
+            const TFieldType type = grid.Columns[std::size_t(index)].DataType;
+            const bool number = IsNumericType(type) && numbers && index < numbers->size()
+                                && numbers->at(index).typeId() == QMetaType::Double;
+            line[std::size_t(c)] = number ? numbers->at(index) : QVariant(text);
             result.Characters += text.size();
         }
         rows.push_back(std::move(line));
@@ -255,6 +282,15 @@ TGridExcelResult ExportGridToExcel(const TGridSnapshot &grid, TExcelReport &repo
         report.VerticalAlignment = xl::Top;
         report.ApplyToAreas(ColumnsAreaList(numeric, firstData, lastData), 2,
                             fm::HorizontalAlignment | fm::VerticalAlignment);
+        // Numbers keep the form the grid shows them in; only string columns are text cells.
+        QMap<QString, TArrayOfInteger> formats;
+        for (const int column : numeric)
+            formats[NumberFormatOf(grid.Columns[std::size_t(exported[std::size_t(column - 1)])].DataType)].append(
+                column);
+        for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
+            report.NumberFormat = it.key();
+            report.ApplyToAreas(ColumnsAreaList(it.value(), firstData, lastData), 2, fm::NumberFormat);
+        }
         report.NumberFormat = QStringLiteral("@");
         report.ApplyToAreas(ColumnsAreaList(text, firstData, lastData), 2, fm::NumberFormat | fm::VerticalAlignment);
         Step(progress, QStringLiteral("Вставка данных..."));

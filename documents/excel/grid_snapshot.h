@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <vector>
 
@@ -28,6 +29,10 @@ struct TGridSnapshot
     std::vector<TGridSnapshotColumn> Columns;
     // Rows[r][c] is the text of column c; columns that are hidden or draw pictures hold nothing.
     std::vector<QStringList> Rows;
+    // Values[r][c] is the number (a double; dates and times as day numbers) that the text of a number, date or
+    // time column shows; null where the column shows a text of its own (a kilometre, a lookup) or is empty.
+    // Rows without an entry here are texts only.
+    std::vector<QVariantList> Values;
     int FooterRowCount = 0;
 };
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -253,6 +254,23 @@ TFormHtmlPrint::TFormHtmlPrint(QWidget *parent)
     ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormHtmlPrint::BtnOptionsClick);
     ConnectGuarded(AppViewGrid, &QListWidget::currentRowChanged, this, [this](int) { UpdateStartGlyph(); });
     ConnectGuarded(AppViewGrid, &QListWidget::itemActivated, this, [this](QListWidgetItem *) { BtnStartClick(); });
+
+    PopupViewer = new QMenu(this);
+    PopupViewer->setObjectName(QStringLiteral("PopupViewer"));
+    ItemViewerOpen = PopupViewer->addAction(QStringLiteral("&Открыть"));
+    ItemViewerOpen->setObjectName(QStringLiteral("ItemViewerOpen"));
+    ItemViewerOpen->setToolTip(OpenHint);
+    ItemViewerOpen->setStatusTip(OpenHint);
+    ItemViewerOpen->setProperty("HelpContext", 10441);
+    PopupViewer->setToolTipsVisible(true);
+    PopupViewer->setDefaultAction(ItemViewerOpen);
+    ConnectGuarded(ItemViewerOpen, &QAction::triggered, this, [this] { BtnStartClick(); });
+    AppViewGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ConnectGuarded(AppViewGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QListWidgetItem *item = AppViewGrid->itemAt(pos))
+            AppViewGrid->setCurrentItem(item);
+        PopupViewer->popup(AppViewGrid->viewport()->mapToGlobal(pos));
+    });
 }
 
 TFormHtmlPrint::~TFormHtmlPrint()

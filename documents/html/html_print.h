@@ -17,6 +17,8 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QAction;
 class QTextBrowser;
 class TDBGridEh;
 
@@ -65,6 +67,9 @@ public:
     QLabel *Label2 = nullptr;
     // One row per viewer; the row's data (Qt::UserRole) is its TViewer.
     QListWidget *AppViewGrid = nullptr;
+    // The viewer list's popup: its default item opens the document in the current viewer, as Start does.
+    QMenu *PopupViewer = nullptr;
+    QAction *ItemViewerOpen = nullptr;
 
     // Without a document: names and makes it; with one: opens it in the current viewer.
     void BtnStartClick();

@@ -26,9 +26,11 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -314,6 +316,7 @@ void TFormReport::CreateGrids()
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->addWidget(DBGridResult);
     DBGridResult->OnDblClick.Set(this, [this](TDBGridEh *) { PopItemRptResultGotoBridgeClick(); });
+    DBGridResult->OnRowsHeightChanged.Set(this, [this](TDBGridEh *) { DBGridRowsHeightChanged(); });
     DBGridResult->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             handled = true;
@@ -349,6 +352,22 @@ void TFormReport::CreateGrids()
     paramsLayout->setContentsMargins(0, 0, 0, 0);
     paramsLayout->addWidget(DBGridParams);
     DBGridParams->OnDblClick.Set(this, [this](TDBGridEh *) { EditParamValue(); });
+    BtnParamValue = new QToolButton(DBGridParams->viewport());
+    BtnParamValue->setObjectName(QStringLiteral("BtnParamValue"));
+    BtnParamValue->setText(QStringLiteral("..."));
+    BtnParamValue->setToolTip(QStringLiteral("Задание параметра отчета"));
+    BtnParamValue->setFocusPolicy(Qt::NoFocus);
+    BtnParamValue->hide();
+    ConnectGuarded(BtnParamValue, &QToolButton::clicked, this, [this] { EditParamValue(); });
+    SourceParValue->OnDataChange.Set(this, [this](TDataSource *, TField *) { PlaceParamValueButton(); });
+    SourceParValue->OnStateChange.Set(this, [this](TDataSource *) { PlaceParamValueButton(); });
+    ConnectGuarded(DBGridParams->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this] { PlaceParamValueButton(); });
+    ConnectGuarded(DBGridParams->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                   [this] { PlaceParamValueButton(); });
+    ConnectGuarded(DBGridParams->horizontalHeader(), &QHeaderView::sectionResized, this,
+                   [this] { PlaceParamValueButton(); });
+    ConnectGuarded(PagesReport, &QTabWidget::currentChanged, this, [this] { PlaceParamValueButton(); });
     DBGridParams->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2) {
             handled = true;
@@ -524,6 +543,12 @@ void TFormReport::ApplySettings()
     SetupGrid(DBGridResult);
     if (const TVelmarodConfig *config = GetConfig())
         DBGridResult->SetRowLines(config->ReportResultGridRowLines());
+}
+
+void TFormReport::DBGridRowsHeightChanged()
+{
+    if (TVelmarodConfig *config = GetConfig())
+        config->SetReportResultGridRowLines(DBGridResult->RowLines());
 }
 
 void TFormReport::UpdateActions()
@@ -940,6 +965,20 @@ QString TFormReport::ValueText() const
     return QueryParValue->Active() && !QueryParValue->IsEmpty()
                ? QueryParValue->FieldByName(QStringLiteral("ParamValue"))->AsString()
                : QString();
+}
+
+void TFormReport::PlaceParamValueButton()
+{
+    const int row = QueryParValue->Active() && !QueryParValue->IsEmpty() ? QueryParValue->RecNo() - 1 : -1;
+    const QRect cell = row >= 0 && DBGridParams->ColumnCount() > 2 ? DBGridParams->CellRect(row, 2) : QRect();
+    if (!cell.isValid() || !DBGridParams->viewport()->rect().intersects(cell)) {
+        BtnParamValue->hide();
+        return;
+    }
+    const int side = cell.height();
+    BtnParamValue->setGeometry(cell.right() - side + 1, cell.top(), side, side);
+    BtnParamValue->show();
+    BtnParamValue->raise();
 }
 
 void TFormReport::EditParamValue()

@@ -23,6 +23,7 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class TDataSource;
 class TReportResult;
 class TTable;
@@ -63,6 +64,8 @@ public:
     void ActivateView(quint8 viewKind) override;
     void PrepareEditMenu() override;
     void ApplySettings() override;
+    // The result grid's row lines go to the settings, for the next run.
+    void DBGridRowsHeightChanged();
     void UpdateActions() override;
     QString GetUniqueNameMessage() override;
     int GetNameLineIndex() override;
@@ -96,6 +99,8 @@ public:
     void ActObjectDeleteExecute();
     // The value dialog of the current parameter; OK with a change runs the report again.
     void EditParamValue();
+    // Puts the value column's ellipsis button on the current row, or hides it when there is none.
+    void PlaceParamValueButton();
     // The bridge of the current result row, after the question.
     void PopItemRptResultGotoBridgeClick();
     // Posts the edited report with its RptParam rows in one transaction (the editor's OK and "Сохранить").
@@ -121,6 +126,8 @@ public:
     QWidget *TabParams = nullptr;
     TDBGridEh *DBGridResult = nullptr;
     TDBGridEh *DBGridParams = nullptr;
+    // The value column's ellipsis button, over the current row's value cell: the value dialog, as a double click.
+    QToolButton *BtnParamValue = nullptr;
     QWidget *PanelPagesReport = nullptr;
     QMenu *PopupDBGridReports = nullptr;
     QMenu *PopupPagesReport = nullptr;

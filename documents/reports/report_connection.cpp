@@ -3,20 +3,58 @@
 #include "documents/reports/report_sql.h"
 #include "platform/base/exceptions.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <new>
+
 namespace {
 
-int ReadOnlyAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+// A report reads and computes: the plain scalar, date and time, aggregate, window and mathematical functions and
+// the program's own lower, upper and like. Functions that reach into the engine (tokenizers, extensions, virtual
+// tables) are refused.
+const QSet<QByteArray> &ReportFunctions()
+{
+    static const QSet<QByteArray> names = {
+        // scalar
+        "abs", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif", "instr", "length",
+        "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif", "octet_length", "printf", "quote",
+        "random", "randomblob", "replace", "round", "rtrim", "sign", "soundex", "substr", "substring", "trim", "typeof",
+        "unhex", "unicode", "unlikely", "upper", "zeroblob",
+        // date and time
+        "date", "time", "datetime", "julianday", "unixepoch", "strftime", "timediff", "current_date", "current_time",
+        "current_timestamp",
+        // aggregate
+        "avg", "count", "group_concat", "string_agg", "sum", "total",
+        // window
+        "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
+        "last_value", "nth_value",
+        // mathematical
+        "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
+        "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
+        "tanh", "trunc"};
+    return names;
+}
+
+// The longest text or blob a report's value may be: far above any stored memo or picture, far below what would
+// exhaust the memory of the result grid.
+constexpr int MaxReportValueBytes = 64 * 1024 * 1024;
+
+int ReadOnlyAuthorizer(void *data, int action, const char *, const char *function, const char *, const char *)
 {
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (function && ReportFunctions().contains(QByteArray(function).toLower()))
+            return SQLITE_OK;
+        if (data && function)
+            *static_cast<QString *>(data) = QString::fromUtf8(function);
+        return SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
@@ -97,7 +135,25 @@ void TReportConnection::Open(const QString &workingPath, const QString &systemPa
                 QStringLiteral("Не могу открыть базу данных \"%1\" для отчетов: %2").arg(systemPath, error));
         }
     }
-    sqlite3_set_authorizer(m_db, ReadOnlyAuthorizer, nullptr);
+    // The tokenizer function hands out and takes raw pointers; a report has no use for it.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxReportValueBytes);
+    sqlite3_set_authorizer(m_db, ReadOnlyAuthorizer, &m_refusedFunction);
+}
+
+QString ReportFunctionRefusedText(const QString &function)
+{
+    return QStringLiteral("Функция %1 в отчетах не допускается: отчет может вызывать только обычные функции "
+                          "SQL (строковые, числовые, даты и времени, итоговые).")
+        .arg(function);
+}
+
+QString ReportValueTooBigText()
+{
+    return QStringLiteral("Отчет строит слишком большое значение (более %1 МБ в одном поле) или ему не хватает "
+                          "памяти. Измените оператор SQL отчета.")
+        .arg(MaxReportValueBytes / (1024 * 1024));
 }
 
 sqlite3_stmt *TReportConnection::Prepare(const QString &sql, TReportStatementInfo *info)
@@ -115,9 +171,15 @@ sqlite3_stmt *TReportConnection::Prepare(const QString &sql, TReportStatementInf
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK) {
+    m_refusedFunction.clear();
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
         const QString error = ErrorText(m_db);
         sqlite3_finalize(stmt);
+        if (!m_refusedFunction.isEmpty())
+            throw Exception(ReportFunctionRefusedText(m_refusedFunction));
+        if (rc == SQLITE_TOOBIG || rc == SQLITE_NOMEM)
+            throw Exception(ReportValueTooBigText());
         throw Exception(QStringLiteral("Ошибка в операторе SQL: %1").arg(error));
     }
     auto refuse = [stmt](const QString &message) {

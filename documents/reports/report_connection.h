@@ -3,7 +3,8 @@
 // The connection user reports run on. A report's SQL is the user's own text, so it gets a connection of its own
 // that cannot write: the working database opened read-only and in query_only, the system database attached
 // read-only as PSystemDB, and an authorizer that allows reading only (no ATTACH, PRAGMA, transaction or schema
-// change). Each statement is prepared here before it is shown or run, and refused unless it is one read-only
+// change), that calls only the ordinary functions of SQL and that builds no value beyond a size limit. Each
+// statement is prepared here before it is shown or run, and refused unless it is one read-only
 // statement with result columns.
 
 #include <QString>
@@ -23,6 +24,10 @@ struct TReportStatementInfo
     QStringList ParamNames; // without the leading ':', in order of first use
     QList<TReportResultColumn> Columns;
 };
+
+// The refusal of a function a report may not call, and of a value too big to show.
+QString ReportFunctionRefusedText(const QString &function);
+QString ReportValueTooBigText();
 
 // The parameter type code of a declared column type; 0 when the type says nothing (an expression).
 int ReportFieldTypeOfDeclared(const QString &declaredType);
@@ -50,4 +55,6 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    // Set by the authorizer to the function it refused while a statement was prepared.
+    QString m_refusedFunction;
 };

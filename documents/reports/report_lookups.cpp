@@ -17,6 +17,7 @@ constexpr TLookupRow Lookups[] = {
     {102, false, "BrdList",   "Lst_No", "Lst_Name"},
     {103, false, "Region",    "Reg_No", "Reg_Name"},
     {104, false, "Owner",     "Own_No", "Own_Name"},
+    {201, true,  "States",    "ST_Code", "ST_Name"},
     {301, true,  "YesOrNo",   "YN_No",  "YN_Name"},
     {302, true,  "IsOrNot",   "IN_No",  "IN_Name"},
     {303, true,  "Powers",    "Pwr_No", "Pwr_Name"},

@@ -14,6 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <new>
+
 namespace {
 
 // Input reaches no window while a report runs (a click could close the database under it); Escape is noted.
@@ -106,7 +109,7 @@ TFieldType FieldTypeOfReportType(int type)
     }
 }
 
-// A float shown with two decimals.
+// A float shown as "#,##0.#0": two decimals and the thousands grouped.
 class TReportFloatField : public TFloatField
 {
 public:
@@ -115,11 +118,23 @@ public:
     {
         if (!displayText || IsNull())
             return TFloatField::GetText(displayText);
-        return FloatToStrFixed(AsFloat(), 2);
+        return ReportFloatText(AsFloat());
     }
 };
 
 } // namespace
+
+QString ReportFloatText(double value)
+{
+    QString text = FloatToStrFixed(value, 2);
+    if (!std::isfinite(value) || text.contains(u'E'))
+        return text;
+    const qsizetype separator = text.indexOf(DecimalSeparator());
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    for (qsizetype at = (separator < 0 ? text.size() : separator) - 3; at > first; at -= 3)
+        text.insert(at, FormatSettings().ThousandSeparator);
+    return text;
+}
 
 QString ReportFieldTypeText(const QString &report)
 {
@@ -188,12 +203,18 @@ void StepReportStatement(TReportConnection *connection, sqlite3_stmt *stmt, cons
         ~TDone() { sqlite3_progress_handler(Db, 0, nullptr, nullptr); }
     } done{db};
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        row();
+    try {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            row();
+    } catch (const std::bad_alloc &) {
+        throw Exception(ReportValueTooBigText());
+    }
     if (rc == SQLITE_DONE)
         return;
     if (progress.Stopped || rc == SQLITE_INTERRUPT)
         throw Exception(ReportStoppedText());
+    if (rc == SQLITE_TOOBIG || rc == SQLITE_NOMEM)
+        throw Exception(ReportValueTooBigText());
     throw Exception(QStringLiteral("Ошибка в операторе SQL: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 

@@ -22,6 +22,8 @@ class TReportConnection;
 std::unique_ptr<TField> ReportFieldClass(int type, bool kilometre, const QString &fieldName, const QString &report);
 // The text of that refusal, and its caption.
 QString ReportFieldTypeText(const QString &report);
+// The text of a plain float of a result ("#,##0.#0"): two decimals, the thousands grouped.
+QString ReportFloatText(double value);
 QString ReportErrorCaption();
 
 // Whether a result field is the bridge number: the first integer field whose lower-cased name holds "brd_no",

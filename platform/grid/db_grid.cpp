@@ -720,9 +720,12 @@ void TDBGridEh::SetAutoFitColWidths(bool on)
 
 void TDBGridEh::SetRowLines(int lines)
 {
+    const int before = m_rowLines;
     m_rowLines = std::clamp(lines, 1, MaxRowLines);
     setWordWrap(m_rowLines > 1);
     ApplyRowHeight();
+    if (m_rowLines != before && OnRowsHeightChanged)
+        OnRowsHeightChanged(this);
 }
 
 QString TDBGridEh::ColumnFieldName(int column) const

@@ -276,6 +276,8 @@ public:
     TEvent<void(TDBGridEh *, QKeyEvent *, bool &handled)> OnKeyDown;
     // The marks changed.
     TEvent<void(TDBGridEh *)> OnMarksChanged;
+    // The row lines (the rows' height) changed.
+    TEvent<void(TDBGridEh *)> OnRowsHeightChanged;
 
     // The column under a viewport point; -1 outside the columns.
     int ColumnAt(QPoint viewportPos) const;

@@ -606,7 +606,11 @@ void WriteCharts(lxw_workbook *book, lxw_worksheet *ws, const TXlsxSheet &sheet,
             chart_axis_set_minor_unit(chart->x_axis, *spec.XMinorUnit);
         if (spec.XReversed)
             chart_axis_set_reverse(chart->x_axis);
-        Check(worksheet_insert_chart(ws, lxw_row_t(spec.Row - 1), lxw_col_t(spec.Col - 1), chart),
+        // The writer's charts are 480 by 288 pixels before scaling.
+        lxw_chart_options options = {};
+        options.x_scale = spec.Width > 0 ? spec.Width / 480.0 : 1.0;
+        options.y_scale = spec.Height > 0 ? spec.Height / 288.0 : 1.0;
+        Check(worksheet_insert_chart_opt(ws, lxw_row_t(spec.Row - 1), lxw_col_t(spec.Col - 1), chart, &options),
               QStringLiteral("диаграмма"));
     }
 }

@@ -144,6 +144,9 @@ struct TXlsxChart
     QString YTitle;
     int Row = 1;
     int Col = 1;
+    // The chart's size in pixels (96 to the inch); 0 leaves the writer's default.
+    int Width = 0;
+    int Height = 0;
     std::optional<double> XMinimum;
     std::optional<double> XMaximum;
     std::optional<double> XMajorUnit;

@@ -67,6 +67,12 @@ CREATE TABLE BrdState (
     BS_Name VARCHAR(40)
 );
 
+-- The bridge states as a report parameter names them: the codes of BrdState as one-character keys.
+CREATE TABLE States (
+    ST_Code VARCHAR(1) NOT NULL PRIMARY KEY,
+    ST_Name VARCHAR(40)
+);
+
 -- Road categories.
 CREATE TABLE WayCtg (
     WC_No   SMALLINT NOT NULL PRIMARY KEY,

@@ -123,6 +123,13 @@ private Q_SLOTS:
         const QByteArray first = ReadZipPart(path, "xl/worksheets/sheet1.xml");
         QVERIFY(first.contains("<drawing "));
         QVERIFY(first.contains("orientation=\"landscape\""));
+        // The chart fills the landscape page: it reaches far past the writer's default of 8 columns by 15 rows.
+        const QByteArray drawing = ReadZipPart(path, "xl/drawings/drawing1.xml");
+        const QRegularExpressionMatch to =
+            QRegularExpression(QStringLiteral("<xdr:to><xdr:col>(\\d+)</xdr:col>.*<xdr:row>(\\d+)</xdr:row>"))
+                .match(QString::fromUtf8(drawing));
+        QVERIFY2(to.hasMatch(), drawing.constData());
+        QVERIFY2(to.captured(1).toInt() >= 13 && to.captured(2).toInt() >= 28, drawing.constData());
         // The figures: the rows from A1, the header from D1.
         const QByteArray data = ReadZipPart(path, "xl/worksheets/sheet2.xml");
         QVERIFY(data.contains("<c r=\"A1\"><v>1970</v></c>"));

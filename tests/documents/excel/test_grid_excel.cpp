@@ -234,7 +234,7 @@ private Q_SLOTS:
         TExcelReport report;
         Export(Grid({Col("Мост", "Name")}, {{"a"}}), report, {}, 0, &settings);
         const TXlsxPageSetup &page = report.ActiveSheet()->PageSetup;
-        QCOMPARE(page.RightFooter, GridExcelFooter());
+        QCOMPARE(page.RightFooter, QStringLiteral("&\"Arial Cyr,Italic\"Документ Velmarod"));
         // The template's margins always; orientation and fitting from the settings when not as the template.
         QCOMPARE(page.LeftMargin, 25.4);
         QCOMPARE(page.TopMargin, 12.7);

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -208,7 +209,8 @@ private Q_SLOTS:
         QVERIFY(sheet.contains("<mergeCell ref=\"A1:"));
         // As the template: its margins (20 mm on the left), not fitted by the settings.
         QVERIFY2(sheet.contains("<pageMargins left=\"0.787"), sheet.constData());
-        QVERIFY(sheet.contains("Документ Velmarod для Windows"));
+        QVERIFY(sheet.contains("Arial Cyr,Italic"));
+        QVERIFY(sheet.contains("Документ Velmarod</oddFooter>"));
         QVERIFY(ReadZipPart(roads, "xl/workbook.xml").contains("!$1:$3</definedName>"));
 
         // A second export of the same title keeps the first file.
@@ -338,9 +340,12 @@ private Q_SLOTS:
                     QFile::copy(
                         print->DocumentFile(),
                         QDir(qEnvironmentVariable("VELMAROD_TEST_SHOTS")).filePath(QStringLiteral("roads.htm")));
-                // Another viewer closes ours first.
+                // Another viewer, opened from the list's popup, closes ours first.
                 QVERIFY(print->SetCurrentViewer(TFormHtmlPrint::vwBrowser));
-                print->BtnStart->click();
+                QVERIFY(print->PopupViewer);
+                QCOMPARE(print->PopupViewer->defaultAction(), print->ItemViewerOpen);
+                QCOMPARE(print->ItemViewerOpen->text(), QStringLiteral("&Открыть"));
+                print->ItemViewerOpen->trigger();
                 QVERIFY(!print->Viewer());
             },
             title);

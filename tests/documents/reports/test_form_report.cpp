@@ -10,6 +10,7 @@
 #include "documents/reports/report_file.h"
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/object_forms.h"
 #include "passport/main/startup.h"
@@ -26,7 +27,9 @@
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -207,6 +210,22 @@ private Q_SLOTS:
         // The same value again: nothing runs.
         SetRoad(road);
         QCOMPARE(opens, 1);
+        // The value column's ellipsis button sits on the value cell and opens the value dialog.
+        Form()->PagesReport->setCurrentWidget(Form()->TabParams);
+        QTRY_VERIFY(Form()->BtnParamValue->isVisible());
+        TDBGridEh *params = Form()->DBGridParams;
+        QVERIFY(params->CellRect(Form()->QueryParValue->RecNo() - 1, 2)
+                    .contains(Form()->BtnParamValue->geometry().center()));
+        int dialogs = 0;
+        SetModalRunner([&dialogs](QDialog *dialog) {
+            dialogs += qobject_cast<TFormReportParamEdit *>(dialog) ? 1 : 0;
+            return int(mrCancel);
+        });
+        Form()->BtnParamValue->click();
+        SetModalRunner({});
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(opens, 1);
+        Form()->PagesReport->setCurrentWidget(Form()->TabResult);
         // The first column counts the rows, the kilometre shows as one.
         QCOMPARE(Form()->DBGridResult->Column(0)->FieldName(), QStringLiteral("RecNo"));
         QVERIFY(result->FieldByName(QStringLiteral("Cm_Kilometer"))->DisplayText().contains(u'+'));
@@ -427,6 +446,16 @@ private Q_SLOTS:
         // The bridge number stays a field of the result though its column is not shown.
         QVERIFY(Form()->BridgeField());
         QCOMPARE(Form()->BridgeField()->FieldName(), QStringLiteral("Brd_No"));
+        // Lengths show two decimals with the thousands grouped.
+        TField *length = Form()->QueryResult->FieldByName(QStringLiteral("Cm_BridgeLength"));
+        QCOMPARE(length->DisplayText(), ReportFloatText(length->AsFloat()));
+
+        // Rows made three lines high are stored and kept by the next run and the next settings.
+        grid->SetRowLines(3);
+        QCOMPARE(GetConfig()->ReportResultGridRowLines(), 3);
+        QVERIFY(Form()->RunReport(50));
+        Form()->ApplySettings();
+        QCOMPARE(grid->RowLines(), 3);
     }
 
     // The stored values follow the parameters at each run: a parameter gone loses its value row, one whose type

@@ -3,7 +3,9 @@
 // runs with values bound and yields bridges.
 #include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
+#include "documents/reports/report_lookups.h"
 #include "documents/reports/report_params.h"
+#include "documents/reports/report_result.h"
 #include "platform/base/exceptions.h"
 
 #include <QCryptographicHash>
@@ -76,6 +78,43 @@ private Q_SLOTS:
             if (code >= 256)
                 QVERIFY2(!types.contains(code - 256), qPrintable(QString::number(code)));
         }
+    }
+
+    // Every lookup type offered by "$ParType" has its list in the system or the demonstration database; the states
+    // of type 201 are those of the bridge state list, keyed by the one-character text the value stores.
+    void lookupListsExist()
+    {
+        TDb system;
+        QVERIFY(Open(system, VELMAROD_SYSTEM_DB));
+        TDb demo;
+        QVERIFY(Open(demo, VELMAROD_DEMO_DB));
+        TStmt types;
+        QCOMPARE(sqlite3_prepare_v2(system.Handle, "SELECT TypeNo FROM \"$ParType\" WHERE TypeNo > 100", -1,
+                                    &types.Handle, nullptr),
+                 SQLITE_OK);
+        while (sqlite3_step(types.Handle) == SQLITE_ROW) {
+            const int code = sqlite3_column_int(types.Handle, 0);
+            const TReportLookupInfo info = ReportLookupInfo(code, QStringLiteral("w"), QStringLiteral("s"));
+            QVERIFY2(info.IsValid(), qPrintable(QString::number(code)));
+            TStmt rows;
+            const QByteArray sql = QStringLiteral("SELECT \"%1\", \"%2\" FROM \"%3\"")
+                                       .arg(info.KeyField, info.ResultField, info.TableName)
+                                       .toUtf8();
+            QVERIFY2(sqlite3_prepare_v2(info.DatabaseName == QLatin1String("s") ? system.Handle : demo.Handle,
+                                        sql.constData(), -1, &rows.Handle, nullptr)
+                         == SQLITE_OK,
+                     sql.constData());
+        }
+        TStmt states;
+        QCOMPARE(sqlite3_prepare_v2(system.Handle,
+                                    "SELECT ST_Name, (SELECT COUNT(*) FROM States) = (SELECT COUNT(*) FROM BrdState)"
+                                    " FROM States WHERE ST_Code = ?",
+                                    -1, &states.Handle, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_text(states.Handle, 1, "6", 1, SQLITE_STATIC);
+        QCOMPARE(sqlite3_step(states.Handle), SQLITE_ROW);
+        QCOMPARE(Text(states.Handle, 0), QStringLiteral("Аварийное"));
+        QCOMPARE(sqlite3_column_int(states.Handle, 1), 1);
     }
 
     // The user's SQL never writes: whatever the text, both database files stay as they were.
@@ -305,6 +344,57 @@ private Q_SLOTS:
             ++rows;
         QCOMPARE(rc, SQLITE_DONE);
         QVERIFY2(rows >= minRows, qPrintable(QString::number(rows)));
+    }
+    // A report calls the ordinary functions of SQL only; the engine's tokenizer and extensions are refused by name.
+    void functionsOfReports_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("text, number, date and aggregate functions")
+            << QStringLiteral("SELECT lower(Brd_Title), abs(-1), round(1.25, 1), date('now'), count(*), "
+                              "sum(Brd_No), group_concat(Brd_No) FROM Bridge")
+            << QString();
+        QTest::newRow("the tokenizer's pointer")
+            << QStringLiteral("SELECT fts3_tokenizer('simple')") << QStringLiteral("fts3_tokenizer");
+        QTest::newRow("a tokenizer set from a pointer")
+            << QStringLiteral("SELECT fts3_tokenizer('mine', X'0000000000000000')") << QStringLiteral("fts3_tokenizer");
+        QTest::newRow("an extension") << QStringLiteral("SELECT load_extension('x')")
+                                      << QStringLiteral("load_extension");
+        QTest::newRow("in a subquery, in capitals") << QStringLiteral("SELECT (SELECT SQLITE_COMPILEOPTION_GET(0))")
+                                                    << QStringLiteral("sqlite_compileoption_get");
+    }
+    void functionsOfReports()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refused);
+        TReportConnection connection;
+        connection.Open(QStringLiteral(VELMAROD_DEMO_DB), QStringLiteral(VELMAROD_SYSTEM_DB));
+        QString error;
+        try {
+            sqlite3_finalize(connection.Prepare(sql));
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error, refused.isEmpty() ? QString() : ReportFunctionRefusedText(refused));
+        int tokenizer = -1;
+        sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizer);
+        QCOMPARE(tokenizer, 0);
+    }
+
+    // A value of hundreds of megabytes ends the report with a message of its own, before the memory runs out.
+    void hugeValueIsRefused()
+    {
+        TReportConnection connection;
+        connection.Open(QStringLiteral(VELMAROD_DEMO_DB), QStringLiteral(VELMAROD_SYSTEM_DB));
+        sqlite3_stmt *stmt = connection.Prepare(QStringLiteral("SELECT zeroblob(300000000) FROM Bridge"));
+        QString error;
+        try {
+            StepReportStatement(&connection, stmt, [stmt] { sqlite3_column_blob(stmt, 0); });
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        sqlite3_finalize(stmt);
+        QCOMPARE(error, ReportValueTooBigText());
     }
 };
 

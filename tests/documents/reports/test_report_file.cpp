@@ -2,6 +2,7 @@
 // the checks and tidying of a report's SQL text.
 #include "documents/reports/report_file.h"
 #include "documents/reports/report_file_type.h"
+#include "documents/reports/report_result.h"
 #include "documents/reports/report_sql.h"
 #include "platform/base/exceptions.h"
 
@@ -368,6 +369,26 @@ private Q_SLOTS:
         QCOMPARE(ReadColumnListBlob(ColumnListBlob(data.Columns)), data.Columns);
         QCOMPARE(ReadFieldListBlob(FieldListBlob(data.Fields)), data.Fields);
         QVERIFY(!ErrorOf([] { ReadColumnListBlob(QByteArray("\x05\x00\x00\x00\x01", 5)); }).isEmpty());
+    }
+
+    // Plain floats of a result read "#,##0.#0".
+    void floatText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const QString nbsp(QChar(0x00A0));
+        QTest::newRow("two decimals always") << 12.3 << QStringLiteral("12,30");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0,00");
+        QTest::newRow("thousands grouped") << 1234.5 << QStringLiteral("1") + nbsp + QStringLiteral("234,50");
+        QTest::newRow("negative millions")
+            << -1234567.891 << QStringLiteral("-1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,89");
+        QTest::newRow("three digits, no group") << -999.0 << QStringLiteral("-999,00");
+    }
+    void floatText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(ReportFloatText(value), text);
     }
 
     void paramDataType_data()
