@@ -1,12 +1,14 @@
-// Exporting a list of 5 000 bridges into an empty working database: a copy of the demonstration database
-// with one more road of 5 000 bridges (each a whole copy of a demonstration bridge with all its rows) in a
-// list of their own, stamped beforehand. Against the export's own statements (recorded once, untimed) run
-// through the SQLite C API on connections of the layer's settings. Each pass starts from a fresh copy of the
-// empty target, made untimed.
+// Exporting a list of bridges into an empty working database: `listexport` a list of 5 000 bridges (a copy of
+// the demonstration database with one more road of 5 000 bridges, each a whole copy of a demonstration bridge
+// with all its rows), `listexport50k` the list of all 50 000 bridges of the database of `make bench`; each
+// list stamped beforehand. Baseline: the export's own statements (recorded once, untimed) run through the
+// SQLite C API on connections of the layer's settings into an empty target without its indexes. Each pass
+// starts from a fresh copy of the empty target, made untimed.
 
 #include "passport/database/list_export.h"
 #include "passport/database/list_export_log.h"
 #include "platform/db/database.h"
+#include "platform/db/page_cache.h"
 #include "tools/common/new_database.h"
 #include "tools/common/scale_database.h"
 
@@ -36,72 +38,123 @@ struct TStatement
     QVariantList Params;
 };
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<TDatabase> g_source;
-QString g_empty;  // the empty target each pass copies
-QString g_target; // the target's folder
-QList<TStatement> g_statements;
-
-QString TargetFile()
+// One list to export: its source, the empty targets each pass copies and the statements of its export.
+struct TFixture
 {
-    return QDir(g_target).filePath(QStringLiteral("velmarod.sqlite"));
+    QString Name;
+    std::unique_ptr<TDatabase> Source;
+    QString Empty;     // the empty target of the export
+    QString EmptyBare; // the same without its indexes, the baseline's
+    QString Target;    // the target's folder
+    QList<TStatement> Statements;
+    int Bridges = 0;
+};
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TFixture> g_fixtures[2];
+
+QString TargetFile(const TFixture &fx)
+{
+    return QDir(fx.Target).filePath(QStringLiteral("velmarod.sqlite"));
 }
 
-void FreshTarget()
+void FreshTarget(const TFixture &fx, const QString &empty)
 {
-    QFile::remove(TargetFile());
-    if (!QFile::copy(g_empty, TargetFile()))
+    QFile::remove(TargetFile(fx));
+    if (!QFile::copy(empty, TargetFile(fx)))
         qFatal("cannot copy the empty target");
 }
 
-int TargetBridges()
+int TargetBridges(const TFixture &fx)
 {
     TDatabase db(QStringLiteral("BenchCheck"), QStringLiteral("velmarod.sqlite"));
-    db.Open(g_target);
+    db.Open(fx.Target);
     return db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
 }
 
-void Prepare()
+// The schema's own indexes dropped; the keys of the tables stay, as the export's statements rely on them.
+void DropIndexes(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QList<QByteArray> names;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &stmt,
+                       nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    for (const QByteArray &name : std::as_const(names))
+        if (sqlite3_exec(db, ("DROP INDEX \"" + name + "\"").constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+    sqlite3_close(db);
+}
+
+// The source made (untimed) by `fill`, which returns the number of bridges in list ListNo.
+template<class F>
+std::unique_ptr<TFixture> Prepare(const QString &name, const QString &database, F &&fill)
+{
+    auto fx = std::make_unique<TFixture>();
+    fx->Name = name;
+    const QString folder = g_dir->filePath(name);
+    const QString source = folder + QStringLiteral("/source");
+    fx->Target = folder + QStringLiteral("/target");
+    QDir().mkpath(source);
+    QDir().mkpath(fx->Target);
+    if (!QFile::copy(database, source + QStringLiteral("/velmarod.sqlite")))
+        qFatal("no source database %s", qPrintable(database));
+    fx->Empty = folder + QStringLiteral("/empty.sqlite");
+    CreateDatabaseFile(fx->Empty, ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
+                       TExistingTarget::Refuse);
+    fx->EmptyBare = folder + QStringLiteral("/bare.sqlite");
+    QFile::copy(fx->Empty, fx->EmptyBare);
+    DropIndexes(fx->EmptyBare);
+
+    fx->Source = std::make_unique<TDatabase>(QStringLiteral("BenchSource") + name, QStringLiteral("velmarod.sqlite"));
+    fx->Source->Open(source);
+    fx->Source->StartTransaction();
+    fx->Bridges = fill(*fx->Source);
+    fx->Source->Commit();
+    // The first export stamps the source; the passes then find every stamp made.
+    FreshTarget(*fx, fx->Empty);
+    const int first = ExportBridgeList(fx->Source.get(), SourceNumber, ListNo, fx->Target);
+    TFixture *raw = fx.get();
+    SetListExportLog([raw](bool onTarget, const QString &sql, const QVariantList &params) {
+        raw->Statements.append({onTarget, sql.toUtf8(), params});
+    });
+    FreshTarget(*fx, fx->Empty);
+    const int second = ExportBridgeList(fx->Source.get(), SourceNumber, ListNo, fx->Target);
+    SetListExportLog({});
+    if (first != fx->Bridges || second != fx->Bridges || TargetBridges(*fx) != fx->Bridges)
+        qFatal("the export did not carry the list of %s", qPrintable(name));
+    return fx;
+}
+
+void PrepareAll()
 {
     g_dir = std::make_unique<QTemporaryDir>();
-    const QString source = g_dir->filePath(QStringLiteral("source"));
-    g_target = g_dir->filePath(QStringLiteral("target"));
-    QDir().mkpath(source);
-    QDir().mkpath(g_target);
-    if (!QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/velmarod.sqlite"), source + QStringLiteral("/velmarod.sqlite")))
-        qFatal("no demonstration database");
-    g_empty = g_dir->filePath(QStringLiteral("empty.sqlite"));
-    CreateDatabaseFile(g_empty, ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")), TExistingTarget::Refuse);
-
-    g_source = std::make_unique<TDatabase>(QStringLiteral("BenchSource"), QStringLiteral("velmarod.sqlite"));
-    g_source->Open(source);
-    const int bridges = g_source->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-    const int roads = g_source->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
-    g_source->StartTransaction();
-    AddScaleBridges(*g_source, {bridges + Bridges, roads + 1, Bridges});
-    const qint32 way = g_source->SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
-    g_source->ExecSQL(
-        QStringLiteral("INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) VALUES (?, -1, 'Большой')"), {ListNo});
-    g_source->ExecSQL(
-        QStringLiteral("INSERT INTO BrdLItem (List, Bridge) SELECT ?, Brd_No FROM Bridge WHERE Brd_WayNo = ?"),
-        {ListNo, way});
-    g_source->Commit();
-    // The first export stamps the source; the passes then find every stamp made.
-    FreshTarget();
-    SetListExportLog([](bool onTarget, const QString &sql, const QVariantList &params) {
-        g_statements.append({onTarget, sql.toUtf8(), params});
+    g_fixtures[0] =
+        Prepare(QStringLiteral("listexport"), QStringLiteral(VELMAROD_DEMO_DIR "/velmarod.sqlite"), [](TDatabase &db) {
+            const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+            const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+            AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+            const qint32 way = db.SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
+            db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) "
+                                      "VALUES (?, -1, 'Большой')"),
+                       {ListNo});
+            return db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) "
+                                             "SELECT ?, Brd_No FROM Bridge WHERE Brd_WayNo = ?"),
+                              {ListNo, way});
+        });
+    const QString scale = QStringLiteral(VELMAROD_SCALE_DIR "/velmarod.sqlite");
+    if (!QFile::exists(scale))
+        return;
+    g_fixtures[1] = Prepare(QStringLiteral("listexport50k"), scale, [](TDatabase &db) {
+        db.ExecSQL(
+            QStringLiteral("INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) VALUES (?, -1, 'Все пятьдесят')"),
+            {ListNo});
+        return db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) SELECT ?, Brd_No FROM Bridge"), {ListNo});
     });
-    const int first = ExportBridgeList(g_source.get(), SourceNumber, ListNo, g_target);
-    SetListExportLog({});
-    g_statements.clear();
-    SetListExportLog([](bool onTarget, const QString &sql, const QVariantList &params) {
-        g_statements.append({onTarget, sql.toUtf8(), params});
-    });
-    FreshTarget();
-    const int second = ExportBridgeList(g_source.get(), SourceNumber, ListNo, g_target);
-    SetListExportLog({});
-    if (first != Bridges || second != Bridges || TargetBridges() != Bridges)
-        qFatal("the export did not carry the list");
 }
 
 void Bind(sqlite3_stmt *statement, const QVariantList &params)
@@ -122,37 +175,56 @@ sqlite3 *OpenPlain(const QString &path)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
     // The settings the layer gives its connections.
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=OFF;", nullptr, nullptr, nullptr);
+    const qint64 cache = PageCache::Megabytes();
+    const QByteArray pragmas = QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=OFF; "
+                                              "PRAGMA cache_size=%1; PRAGMA mmap_size=%2;")
+                                   .arg(-cache * 1024)
+                                   .arg(cache * 1024 * 1024)
+                                   .toUtf8();
+    sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
     return db;
 }
 
-void BM_ExportList(benchmark::State &state)
+void BM_ExportList(benchmark::State &state, int which)
 {
+    TFixture *fx = g_fixtures[which].get();
+    if (!fx) {
+        state.SkipWithError("no 50 000-bridge database (make bench builds it)");
+        return;
+    }
+    ResetSqliteMemoryPeak();
     for (auto _ : state) {
         state.PauseTiming();
-        FreshTarget();
+        FreshTarget(*fx, fx->Empty);
         state.ResumeTiming();
-        const int exported = ExportBridgeList(g_source.get(), SourceNumber, ListNo, g_target);
+        const int exported = ExportBridgeList(fx->Source.get(), SourceNumber, ListNo, fx->Target);
         state.PauseTiming();
-        if (exported != Bridges || TargetBridges() != Bridges) {
+        if (exported != fx->Bridges || TargetBridges(*fx) != fx->Bridges) {
             state.SkipWithError("the list did not arrive");
             return;
         }
         state.ResumeTiming();
     }
+    state.counters["sqlite_mb"] = SqliteMemoryPeakMb();
 }
 
-void BM_CApiStatements(benchmark::State &state)
+void BM_CApiStatements(benchmark::State &state, int which)
 {
+    TFixture *fx = g_fixtures[which].get();
+    if (!fx) {
+        state.SkipWithError("no 50 000-bridge database (make bench builds it)");
+        return;
+    }
+    ResetSqliteMemoryPeak();
     for (auto _ : state) {
         state.PauseTiming();
-        FreshTarget();
-        sqlite3 *source = OpenPlain(g_source->FilePath());
-        sqlite3 *target = OpenPlain(TargetFile());
+        FreshTarget(*fx, fx->EmptyBare);
+        sqlite3 *source = OpenPlain(fx->Source->FilePath());
+        sqlite3 *target = OpenPlain(TargetFile(*fx));
         state.ResumeTiming();
         sqlite3_exec(source, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         bool sourceOpen = true;
-        for (const TStatement &s : std::as_const(g_statements)) {
+        for (const TStatement &s : std::as_const(fx->Statements)) {
             if (s.OnTarget && sourceOpen) {
                 sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
                 sourceOpen = false;
@@ -170,29 +242,50 @@ void BM_CApiStatements(benchmark::State &state)
         state.PauseTiming();
         sqlite3_close(target);
         sqlite3_close(source);
-        if (TargetBridges() != Bridges) {
+        if (TargetBridges(*fx) != fx->Bridges) {
             state.SkipWithError("the statements did not carry the list");
             return;
         }
         state.ResumeTiming();
     }
+    state.counters["sqlite_mb"] = SqliteMemoryPeakMb();
 }
 
-BENCHMARK(BM_ExportList)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CApiStatements)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportList, bridges5000, 0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CApiStatements, bridges5000, 0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportList, bridges50000, 1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CApiStatements, bridges50000, 1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Prepare();
+    PrepareAll();
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("ratio listexport %.2f\n", reporter.Ratio("BM_ExportList", "BM_CApiStatements"));
-    g_source.reset();
+    std::printf("ratio listexport %.2f\n",
+                reporter.Ratio("BM_ExportList/bridges5000", "BM_CApiStatements/bridges5000"));
+    std::printf("ratio listexport50k %.2f\n",
+                reporter.Ratio("BM_ExportList/bridges50000", "BM_CApiStatements/bridges50000"));
+    for (auto &fx : g_fixtures)
+        fx.reset();
     g_dir.reset();
     return 0;
 }

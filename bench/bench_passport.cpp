@@ -3,7 +3,14 @@
 // road's "Мосты" node, puts the grid on a bridge and goes down as Enter does,
 // until the passport is shown and every one of its pages is laid out. The
 // same on a copy with one more road of 10 000 bridges, each a whole copy of a
-// demonstration bridge with every row that hangs on it.
+// demonstration bridge with every row that hangs on it. Baseline of `passport`:
+// the same path on the demonstration database.
+//
+// `passport` times the user's whole path in a program just started (untimed):
+// the first passport opened (the passport's pages built), the return to the
+// road's list until its grid stands, a second passport and the return again.
+// `passport_ms` is the demonstration's open of one more passport in a running
+// program, the return untimed.
 //
 // Each run opens another bridge: the passport tables skip their range when
 // they stand on the bridge already, so the same bridge would measure a
@@ -124,9 +131,9 @@ quint8 CurrentLevelCode(TFormMain *main)
 }
 
 // The program on the fixture's home, standing on its road's "Мосты"; the run of the other fixture ends first.
-TFormMain *StartOn(int fixture)
+TFormMain *StartOn(int fixture, bool fresh = false)
 {
-    if (g_runFixture == fixture && g_run)
+    if (g_runFixture == fixture && g_run && !fresh)
         return g_run->Main();
     g_run.reset();
     g_runFixture = -1;
@@ -218,6 +225,59 @@ void BM_OpenPassport(benchmark::State &state, int fixture)
     state.counters["rows"] = rows;
 }
 
+// Back from the passport to the road's list, until its grid stands.
+bool ReturnToList(TFormMain *main, TFormBridge *form)
+{
+    main->PrevLevel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return CurrentLevelCode(main) == lcWayBridges && form->DBGridBridge->isVisible();
+}
+
+void BM_PassportPath(benchmark::State &state, int fixture)
+{
+    static int step = 0;
+    int rows = 0;
+    g_asked.clear();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TFormMain *main = StartOn(fixture, true);
+        TFormBridge *form = main ? BridgeForm(main) : nullptr;
+        rows = form ? form->QueryBridge->RecordCount() : 0;
+        state.ResumeTiming();
+        if (rows < 2) {
+            state.SkipWithError("the road's bridges were not reached");
+            return;
+        }
+        bool done = true;
+        for (int pass = 0; pass < 2 && done; ++pass) {
+            form->QueryBridge->SetRecNo(1 + int((qint64(++step) * 7919) % rows));
+            main->NextLevel();
+            done = CurrentLevelCode(main) == lcBridge && main->GetViewKind() == lcBridge && LayOutPages(form);
+            form->PagesBridge->setCurrentIndex(0);
+            done = done && ReturnToList(main, form);
+        }
+        if (!done || !g_asked.isEmpty()) {
+            static std::string message;
+            message = g_asked.isEmpty() ? std::string("the passport and the way back were not laid out")
+                                        : g_asked.first().toStdString();
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    }
+    state.counters["rows"] = rows;
+    state.counters["sqlite_mb"] = SqliteMemoryPeakMb();
+}
+
+BENCHMARK_CAPTURE(BM_PassportPath, demo, fxDemo)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PassportPath, bridges10000, fx10000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenPassport, demo, fxDemo)
     ->UseManualTime()
     ->Repetitions(5)
@@ -250,7 +310,7 @@ int main(int argc, char **argv)
 
     g_run.reset();
     std::printf("passport_ms %.1f\n", reporter.Medians["BM_OpenPassport/demo"]);
-    std::printf("ratio passport %.2f\n", reporter.Ratio("BM_OpenPassport/bridges10000", "BM_OpenPassport/demo"));
+    std::printf("ratio passport %.2f\n", reporter.Ratio("BM_PassportPath/bridges10000", "BM_PassportPath/demo"));
     SetMessageBoxAnswerer({});
     return 0;
 }

@@ -1,14 +1,22 @@
-// A query by form over 50 000 bridges as the query run makes it: the condition texts of three lines (a name
-// pattern with an alternative, a kilometre range, a building year) parsed, checked and written as SQL, and
-// the query opened through the dataset layer with all its rows read. Against the same statement prepared
-// and stepped through the SQLite C API on the same connection, its columns read.
+// A query by form over 50 000 bridges as the user runs and saves it: the condition texts of three lines of the
+// general data page (a name pattern with an alternative, a kilometre range, a building year) parsed, checked
+// and written into the query run's own SELECT DISTINCT of 12 columns with its joins (roads, regions, state,
+// the system dictionaries), the query opened through the dataset layer with all its rows read, then
+// "Сохранить": the found bridges' numbers gathered and saved into the query's list. Baseline: the same
+// statement prepared and stepped through the SQLite C API on the same connection with its 12 columns read,
+// then the numbers stored by one prepared INSERT OR IGNORE stepped per bridge in one transaction.
 
 #include "passport/query/compares.h"
+#include "passport/query/query_inp_list_box.h"
+#include "passport/query/query_run_sql.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "tools/common/new_database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
@@ -22,6 +30,7 @@
 namespace {
 
 constexpr int Bridges = 50000;
+constexpr qint32 ListNo = 5;
 const QString Alias = QStringLiteral("Velmarod");
 
 struct TLine
@@ -38,18 +47,28 @@ const TLine Lines[] = {
 };
 
 std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TDatabase> g_system;
 std::unique_ptr<TDatabase> g_db;
 int g_expected = -1; // the rows the query finds, counted by SQLite itself
 
 void MakeDatabase()
 {
     g_dir = std::make_unique<QTemporaryDir>();
+    const QString systemFolder = g_dir->filePath(QStringLiteral("SystemDB"));
+    QDir().mkpath(systemFolder);
+    g_system = std::make_unique<TDatabase>(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"));
+    CreateDatabaseFile(g_system->FilePathIn(systemFolder), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/system")),
+                       TExistingTarget::Refuse);
+    g_system->Open(systemFolder);
+    g_system->ExecScript(QStringLiteral("INSERT OR REPLACE INTO Powers (Pwr_No, Pwr_Name) VALUES (901, 'Н-30');"
+                                        "INSERT OR REPLACE INTO Actions (Ac_No, Ac_Name) VALUES (901, 'Ремонт');"));
     g_db = std::make_unique<TDatabase>(Alias, QStringLiteral("velmarod.sqlite"));
-    g_db->Open(g_dir->path(), true);
-    QFile schema(QStringLiteral(VELMAROD_SCHEMA));
-    if (!schema.open(QIODevice::ReadOnly))
-        qFatal("no schema");
-    g_db->ExecScript(QString::fromUtf8(schema.readAll()));
+    CreateDatabaseFile(g_db->FilePathIn(g_dir->path()), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
+                       TExistingTarget::Refuse);
+    g_db->Open(g_dir->path());
+    g_db->ExecScript(
+        QStringLiteral("INSERT INTO Region (Reg_No, Reg_Name) VALUES (1, 'Северный'), (2, 'Южный');"
+                       "INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) VALUES (5, -1, 'Найденные');"));
     const QString names[] = {
         QStringLiteral("Мост через реку Москва %1"),
         QStringLiteral("Путепровод над дорогой %1"),
@@ -60,71 +79,143 @@ void MakeDatabase()
         QStringLiteral("МОСКВОРЕЦКИЙ МОСТ %1"),
     };
     g_db->StartTransaction();
+    for (int way = 1; way <= 100; ++way)
+        g_db->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Code, Way_Name) VALUES (?, ?, ?)"),
+                      {way, QStringLiteral("М-%1").arg(way), QStringLiteral("Дорога %1").arg(way)});
     for (int i = 1; i <= Bridges; ++i) {
         g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo) VALUES (?, ?)"), {i, i % 100 + 1});
-        g_db->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_BuildingYear)"
-                                     " VALUES (?, ?, ?, ?)"),
-                      {i, (i * 7919 % Bridges) * 0.0137, names[i % 7].arg(i), 1900 + i * 31 % 120});
+        g_db->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_BuildingYear,"
+                                     " Cm_Region, Cm_ProjectLoads, Cm_BridgeLength) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {i, (i * 7919 % Bridges) * 0.0137, names[i % 7].arg(i), 1900 + i * 31 % 120, i % 3,
+                       i % 2 ? 901 : -1, 6.0 + i % 90});
+        if (i % 5 != 0)
+            g_db->ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge, St_Estimation, St_Damage, St_ActionNo)"
+                                         " VALUES (?, ?, ?, ?)"),
+                          {i, QString::number(1 + i % 5), i % 60, i % 4 ? 901 : -1});
     }
     g_db->Commit();
 }
 
-// The statement of the query run for the lines: the joins, then each line's condition.
+// The statement of the query run for the lines: each line's condition on the general data page, the page
+// put into the run's own text over every bridge.
 QString QueryByFormSql()
 {
     TConditionParser parser;
-    QString sql = QStringLiteral("SELECT Brd_No, Cm_Name, Cm_Kilometer, Cm_BuildingYear FROM Bridge, Common"
-                                 " WHERE (Cm_Bridge = Brd_No)");
+    QStringList conditions;
     for (const TLine &line : Lines) {
         const QString field = QString::fromLatin1(line.Field);
         parser.SetConditionField(field);
         if (!parser.ParseCondition(line.Kind, QString::fromUtf8(line.Condition)) || !parser.ValidateCondition())
             qFatal("the condition of %s is refused: %s", line.Field, qPrintable(parser.ErrorText()));
-        sql += QStringLiteral(" AND ") + parser.GetConditionSql(field);
+        conditions << parser.GetConditionSql(field);
     }
-    return sql + QStringLiteral(" ORDER BY Brd_No");
+    TPageSql page;
+    page.TableName = QStringLiteral("Common");
+    page.Where = conditions.join(QStringLiteral(" AND\r\n"));
+    TQueryRunPieces pieces;
+    AddPageConditions(pieces, page, QStringLiteral("Общие"), false);
+    return BuildQueryRunText(ListNo, TQueryScope{}, pieces, false, QString());
 }
 
-int StepRows(const QByteArray &sql)
+// The statement stepped with its columns read; the numbers of the bridges found, in their order.
+QList<qint32> StepRows(const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         qFatal("%s", sqlite3_errmsg(g_db->Handle()));
-    int rows = 0;
+    const int columns = sqlite3_column_count(stmt);
+    QList<qint32> found;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
-        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
-        benchmark::DoNotOptimize(sqlite3_column_double(stmt, 2));
-        benchmark::DoNotOptimize(sqlite3_column_int(stmt, 3));
+        found << sqlite3_column_int(stmt, 1);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+        }
     }
     sqlite3_finalize(stmt);
-    return rows;
+    return found;
+}
+
+int ListItems()
+{
+    return g_db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {ListNo}).toInt();
 }
 
 void BM_QueryByForm(benchmark::State &state)
 {
+    ResetSqliteMemoryPeak();
     for (auto _ : state) {
         TQuery query;
         query.SetDatabaseName(Alias);
-        query.SQL() << QueryByFormSql();
+        query.SetSQL(QueryByFormSql().split(u'\n'));
         query.Open();
-        const int rows = query.RecordCount();
-        if (rows != g_expected) {
+        if (query.RecordCount() != g_expected) {
             state.SkipWithError("the query by form found other rows than SQLite");
             return;
         }
+        // "Сохранить": the numbers as the query run gathers them, then stored in place of the list's.
+        QList<qint32> bridges;
+        QSet<qint32> seen;
+        const TField *number = query.FieldByName(QStringLiteral("Brd_No"));
+        const int rows = query.DisplayRowCount();
+        bridges.reserve(rows);
+        seen.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            const QVariant value = query.RowValue(row, number);
+            if (!value.isNull() && !seen.contains(value.toInt())) {
+                seen.insert(value.toInt());
+                bridges << value.toInt();
+            }
+        }
+        query.Close();
+        SaveFoundBridges(g_db.get(), ListNo, bridges, true);
+        state.PauseTiming();
+        const bool saved = ListItems() == g_expected;
+        state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("the save stored other bridges");
+            return;
+        }
     }
+    state.counters["sqlite_mb"] = SqliteMemoryPeakMb();
 }
 
 void BM_CApiQuery(benchmark::State &state)
 {
     const QByteArray sql = QueryByFormSql().toUtf8();
-    for (auto _ : state)
-        if (StepRows(sql) != g_expected) {
+    sqlite3 *db = g_db->Handle();
+    for (auto _ : state) {
+        const QList<qint32> found = StepRows(sql);
+        if (found.size() != g_expected) {
             state.SkipWithError("the statement found other rows");
             return;
         }
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *clear = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM BrdLItem WHERE List = ?", -1, &clear, nullptr);
+        sqlite3_bind_int(clear, 1, ListNo);
+        sqlite3_step(clear);
+        sqlite3_finalize(clear);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO BrdLItem (List, Bridge) VALUES (?, ?)", -1, &insert, nullptr);
+        for (qint32 bridge : found) {
+            sqlite3_bind_int(insert, 1, ListNo);
+            sqlite3_bind_int(insert, 2, bridge);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        const bool saved = ListItems() == g_expected;
+        state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("the statements stored other bridges");
+            return;
+        }
+    }
 }
 
 BENCHMARK(BM_QueryByForm)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -136,7 +227,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     MakeDatabase();
-    g_expected = StepRows(QueryByFormSql().toUtf8());
+    g_expected = int(StepRows(QueryByFormSql().toUtf8()).size());
     // A query that finds almost nothing or almost everything would measure something else.
     if (g_expected < Bridges / 20 || g_expected > Bridges / 2)
         qFatal("the conditions found %d of %d bridges", g_expected, Bridges);
@@ -148,6 +239,7 @@ int main(int argc, char **argv)
 
     std::printf("ratio qbf %.2f\n", reporter.Ratio("BM_QueryByForm", "BM_CApiQuery"));
     g_db.reset();
+    g_system.reset();
     g_dir.reset();
     return 0;
 }

@@ -121,6 +121,7 @@ void BM_AllBridgesLevel(benchmark::State &state)
         }
     }
     state.counters["rows"] = rows;
+    state.counters["sqlite_mb"] = SqliteMemoryPeakMb();
 }
 
 // The level's statement without its list condition: the plain join of its columns in its order.

@@ -1,8 +1,9 @@
 // The start of Velmarod on the demonstration database against a Qt main window
 // with one menu title (the font set-up every window with text pays), and on the
-// 50 000-bridge database against the demonstration: each program is started as
-// a process and timed until its event loop answers on the instance socket, which
-// it does only once its window is shown.
+// 50 000-bridge database with a stored position (a bridge's passport under
+// "Все мосты") against the fresh start on that database: each program is started
+// as a process and timed until its event loop answers on the instance socket,
+// which it does only once its window is shown (and its stored position is restored).
 
 #include "framework/settings/config.h"
 #include "platform/base/app_title.h"
@@ -15,10 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include "median_reporter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -50,19 +54,45 @@ bool StartUntilReady(const QString &program, const QString &className, const QSt
     return ready;
 }
 
-// Settings homes that open the demonstration and the 50 000-bridge database; the started programs
-// inherit the one set (and find the same instance socket as this process).
-QTemporaryDir *g_homes[2] = {};
+// Settings homes that open the demonstration, the 50 000-bridge database, and that database with a stored
+// position; the started programs inherit the one set (and find the same instance socket as this process).
+QTemporaryDir *g_homes[3] = {};
 
-bool MakeHome(QTemporaryDir *home, const QString &database)
+bool MakeHome(QTemporaryDir *home, const QString &database, const QByteArray &position = {})
 {
     QFile settings(home->filePath(QStringLiteral("HKEY_CURRENT_USER.reg")));
     if (!settings.open(QIODevice::WriteOnly))
         return false;
-    settings.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"
-                   "\"FolderDatabase\"=\""
-                   + database.toUtf8() + "\"\n");
+    QByteArray text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velmarod\\2.0\\State]\n"
+                      "\"FolderDatabase\"=\""
+                      + database.toUtf8() + "\"\n";
+    if (!position.isEmpty()) {
+        QByteArray hex;
+        for (char byte : position)
+            hex += (hex.isEmpty() ? "" : ",") + QByteArray::number(quint8(byte), 16).rightJustified(2, '0');
+        text += "\"CurObjectInfoVariant\"=hex:" + hex + "\n";
+    }
+    settings.write(text);
     return true;
+}
+
+// The position the program stores for the passport of a bridge in the middle of "Все мосты": the bridges
+// folder (2), its lists (2), the list of all bridges (0), the bridge; no object row, the first page.
+QByteArray AllBridgesPassportPosition(const QString &database)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Brd_No FROM Bridge ORDER BY Brd_No LIMIT 1 OFFSET (SELECT COUNT(*) / 2 FROM Bridge)",
+                       -1, &stmt, nullptr);
+    const qint32 bridge = stmt && sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    const qint32 words[9] = {4, 2, 2, 0, bridge, -1, 0, 0, 0};
+    QByteArray bytes(sizeof(words), '\0');
+    for (int i = 0; i < 9; ++i)
+        qToLittleEndian<qint32>(words[i], bytes.data() + 4 * i);
+    return bytes;
 }
 
 void UseHome(int home)
@@ -83,13 +113,24 @@ void BM_VelmarodStart(benchmark::State &state)
     VelmarodStart(state, 0);
 }
 
+bool HasScaleDatabase(benchmark::State &state)
+{
+    if (QFile::exists(QDir(ProgramPath("../Scale50k")).filePath(QStringLiteral("velmarod.sqlite"))))
+        return true;
+    state.SkipWithError("no 50 000-bridge database (make bench builds it)");
+    return false;
+}
+
 void BM_VelmarodStart50k(benchmark::State &state)
 {
-    if (!QFile::exists(QDir(ProgramPath("../Scale50k")).filePath(QStringLiteral("velmarod.sqlite")))) {
-        state.SkipWithError("no 50 000-bridge database (make bench builds it)");
-        return;
-    }
-    VelmarodStart(state, 1);
+    if (HasScaleDatabase(state))
+        VelmarodStart(state, 1);
+}
+
+void BM_VelmarodStart50kPosition(benchmark::State &state)
+{
+    if (HasScaleDatabase(state))
+        VelmarodStart(state, 2);
 }
 
 void BM_BareWindowStart(benchmark::State &state)
@@ -112,6 +153,7 @@ void BM_TextWindowStart(benchmark::State &state)
 
 BENCHMARK(BM_VelmarodStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelmarodStart50k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmarodStart50kPosition)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -121,15 +163,19 @@ int main(int argc, char **argv)
 {
     QTemporaryDir demoHome;
     QTemporaryDir scaleHome;
+    QTemporaryDir positionHome;
     g_homes[0] = &demoHome;
     g_homes[1] = &scaleHome;
+    g_homes[2] = &positionHome;
     qputenv("TMPDIR", QFile::encodeName(demoHome.path()));
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
     if (!MakeHome(&demoHome, QDir(ProgramPath("../Demo")).absolutePath())
-        || !MakeHome(&scaleHome, QDir(ProgramPath("../Scale50k")).absolutePath()))
+        || !MakeHome(&scaleHome, QDir(ProgramPath("../Scale50k")).absolutePath())
+        || !MakeHome(&positionHome, QDir(ProgramPath("../Scale50k")).absolutePath(),
+                     AllBridgesPassportPosition(ProgramPath("../Scale50k/velmarod.sqlite"))))
         return 1;
     UseHome(0);
 
@@ -138,7 +184,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("ratio startup %.2f\n", reporter.Ratio("BM_VelmarodStart", "BM_TextWindowStart"));
-    std::printf("ratio startup50k %.2f\n", reporter.Ratio("BM_VelmarodStart50k", "BM_VelmarodStart"));
+    std::printf("ratio startup50k %.2f\n", reporter.Ratio("BM_VelmarodStart50kPosition", "BM_VelmarodStart50k"));
+    std::printf("the fresh start on 50 000 bridges takes %.2f times the start on the demonstration\n",
+                reporter.Ratio("BM_VelmarodStart50k", "BM_VelmarodStart"));
     std::printf("the start takes %.2f times the bare window without text; a window with one menu title %.2f\n",
                 reporter.Ratio("BM_VelmarodStart", "BM_BareWindowStart"),
                 reporter.Ratio("BM_TextWindowStart", "BM_BareWindowStart"));

@@ -5,10 +5,28 @@
 // baseline measured in the same run.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+// The memory SQLite holds for the connections of this process (page caches included): its peak since the
+// last reset, in megabytes, for a benchmark's counters.
+inline void ResetSqliteMemoryPeak()
+{
+    sqlite3_int64 current = 0;
+    sqlite3_int64 peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 1);
+}
+
+inline double SqliteMemoryPeakMb()
+{
+    sqlite3_int64 current = 0;
+    sqlite3_int64 peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 0);
+    return double(peak) / (1024.0 * 1024.0);
+}
 
 class TMedianReporter : public benchmark::ConsoleReporter
 {

@@ -6,6 +6,7 @@
 #include "platform/office/private_output.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -319,6 +320,7 @@ void TVelmarodConfig::ApplyLoadLimits()
         m_delayTime = 0;
     if (m_delayTime > MaxDelayTime)
         m_delayTime = MaxDelayTime;
+    m_databaseCacheMB = std::clamp(m_databaseCacheMB, MinDatabaseCacheMB, MaxDatabaseCacheMB);
     if (m_treeNodeSize < MinTreeNodeSize)
         m_treeNodeSize = MinTreeNodeSize;
     if (m_treeNodeSize > MaxTreeNodeSize)

@@ -215,6 +215,7 @@ public:
     Q_PROPERTY(QString FolderDatabase READ FolderDatabase WRITE SetFolderDatabase)
     Q_PROPERTY(QString FolderSystemDB READ FolderSystemDB WRITE SetFolderSystemDB)
     Q_PROPERTY(QString FolderFormDB READ FolderFormDB WRITE SetFolderFormDB)
+    Q_PROPERTY(int DatabaseCacheMB READ DatabaseCacheMB WRITE SetDatabaseCacheMB)
     Q_PROPERTY(int DelayTime READ DelayTime WRITE SetDelayTime)
     Q_PROPERTY(int TreeNodeSize READ TreeNodeSize WRITE SetTreeNodeSize)
     Q_PROPERTY(bool CaseSensitive READ CaseSensitive WRITE SetCaseSensitive)
@@ -313,6 +314,9 @@ public:
     static constexpr int MinTreeNodeSize = 30;
     static constexpr int MaxTreeNodeSize = 249;
     static constexpr int MaxDelayTime = 5;
+    // The working database's page cache: SQLite's own least and what a desktop can spare at most.
+    static constexpr int MinDatabaseCacheMB = 2;
+    static constexpr int MaxDatabaseCacheMB = 4096;
     static constexpr int MaxReportResultGridRowLines = 5;
     static constexpr int ObjectInfoSize = 36;
     static constexpr uint AllDefectSections = 31;
@@ -440,6 +444,8 @@ public:
     void SetFolderSystemDB(const QString &value) { m_folderSystemDB = value; }
     QString FolderFormDB() const { return m_folderFormDB; }
     void SetFolderFormDB(const QString &value) { m_folderFormDB = value; }
+    int DatabaseCacheMB() const { return m_databaseCacheMB; }
+    void SetDatabaseCacheMB(int value) { m_databaseCacheMB = value; }
     int DelayTime() const { return m_delayTime; }
     void SetDelayTime(int value) { m_delayTime = value; }
     bool CaseSensitive() const { return m_caseSensitive; }
@@ -591,6 +597,7 @@ private:
     QString m_folderSystemDB;
     QString m_folderFormDB;
     int m_delayTime = 0;
+    int m_databaseCacheMB = 256;
     bool m_caseSensitive = false;
     bool m_extendedSearch = true;
     bool m_listActionReplace = true;

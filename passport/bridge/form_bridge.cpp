@@ -783,11 +783,24 @@ void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyFie
         grid->ClearMarks();
     if (key == -1 && query->Active() && !query->IsEmpty())
         key = query->FieldByName(keyField)->AsInteger();
-    query->Close();
     // A query whose parameter was never given has nothing to show yet.
+    bool bound = true;
     for (const QString &name : query->ParamNames())
-        if (!query->ParamByName(name)->Bound())
-            return;
+        bound = bound && query->ParamByName(name)->Bound();
+    if (bound && query->Active() && query->State() == dsBrowse) {
+        // Refreshed, the rows are read again only when the file or the parameters changed since: the way
+        // back to a list of 50 000 bridges costs nothing when nothing was written.
+        query->Refresh();
+        if (key == ShowFirstRow)
+            query->First();
+        else if (key != -1)
+            query->Locate(keyField, key);
+        stale = false;
+        return;
+    }
+    query->Close();
+    if (!bound)
+        return;
     query->Open();
     if (key != -1 && key != ShowFirstRow)
         query->Locate(keyField, key);

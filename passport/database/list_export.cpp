@@ -235,7 +235,10 @@ public:
         }
         if (t.Master)
             replaced[QStringLiteral("doublemasterno")] = QStringLiteral("X.") + Q(t.Key);
-        Append(t.Table, t.Key, replaced, from, t.Key ? QStringLiteral("X.") + Q(t.Key) : QStringLiteral("X.rowid"));
+        // Rows without a key of their own go in the order of their bridge in the target, the first column of
+        // their primary key: each insert lands at the end of that index instead of on a page anywhere in it.
+        Append(t.Table, t.Key, replaced, from,
+               t.Key ? QStringLiteral("X.") + Q(t.Key) : QStringLiteral("B.Target, X.rowid"));
         for (const TDependentTable &d : DependentTables)
             if (qstrcmp(d.Master, t.Table) == 0)
                 Dependent(d);

@@ -21,6 +21,7 @@
 #include "passport/navigator/module_tree.h"
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/page_cache.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/single_instance.h"
 #include "platform/text/format.h"
@@ -207,6 +208,7 @@ bool TVelmarodRun::Start(const QStringList &arguments)
         // Settings come first: every form is created with them loaded.
         TVelmarodConfig *config = CreateConfig();
         config->Load(&skippedValues);
+        PageCache::SetMegabytes(config->DatabaseCacheMB());
         // The database module lives until the end of the run; its creation connects
         // the system and the buffer database.
         m_moduleDatabase = std::make_unique<TModuleDatabase>();

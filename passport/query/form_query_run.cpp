@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 
@@ -513,10 +514,14 @@ void TFormQueryRun::SaveFound()
         const TField *number = QueryAnswer->FieldByName(QStringLiteral("Brd_No"));
         const int rows = QueryAnswer->DisplayRowCount();
         bridges.reserve(rows);
+        QSet<qint32> seen;
+        seen.reserve(rows);
         for (int row = 0; row < rows; ++row) {
             const QVariant value = QueryAnswer->RowValue(row, number);
-            if (!value.isNull() && !bridges.contains(value.toInt()))
+            if (!value.isNull() && !seen.contains(value.toInt())) {
+                seen.insert(value.toInt());
                 bridges << value.toInt();
+            }
         }
     }
     const QVariant current = QueryAnswer->Active() && !QueryAnswer->IsEmpty()

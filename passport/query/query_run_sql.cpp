@@ -181,11 +181,20 @@ void SaveFoundBridges(TDatabase *database, qint32 listNo, const QList<qint32> &b
         if (replace)
             database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ?"), {listNo});
         // A pair already in the list stays as it is; a number that is no bridge (a text typed by hand
-        // gives any) is not stored.
-        for (qint32 bridge : bridges)
-            database->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO BrdLItem (List, Bridge) "
-                                             "SELECT ?, Brd_No FROM Bridge WHERE Brd_No = ?"),
-                              {listNo, bridge});
+        // gives any) is not stored. One statement over all the numbers, bound as one array, in their order.
+        QByteArray numbers;
+        numbers.reserve(bridges.size() * 7 + 2);
+        numbers += '[';
+        for (qsizetype i = 0; i < bridges.size(); ++i) {
+            if (i > 0)
+                numbers += ',';
+            numbers += QByteArray::number(bridges.at(i));
+        }
+        numbers += ']';
+        database->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO BrdLItem (List, Bridge) "
+                                         "SELECT ?, B.Brd_No FROM json_each(?) J JOIN Bridge B ON B.Brd_No = J.value "
+                                         "ORDER BY J.key"),
+                          {listNo, QString::fromLatin1(numbers)});
         transaction.Commit();
     }
     // The open tables show the items as they were.

@@ -3,6 +3,7 @@
 #include "platform/db/lock_wait.h"
 
 #include "platform/db/names.h"
+#include "platform/db/page_cache.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDate>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace {
@@ -439,7 +441,31 @@ void TDatabase::Configure()
     sqlite3_create_function(m_db, "like", 2, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
     sqlite3_create_function(m_db, "like", 3, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
     sqlite3_create_collation(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, SqlRussian);
+    // SQLite's own 2 MB cache re-reads the pages of a large database on every pass over its tables.
+    const qint64 megabytes = PageCache::Megabytes();
+    ExecScript(QStringLiteral("PRAGMA cache_size=%1; PRAGMA mmap_size=%2;")
+                   .arg(-megabytes * 1024)
+                   .arg(megabytes * 1024 * 1024));
 }
+
+namespace PageCache {
+namespace {
+
+std::atomic<int> g_megabytes{DefaultMegabytes};
+
+} // namespace
+
+void SetMegabytes(int megabytes)
+{
+    g_megabytes = std::max(megabytes, 2);
+}
+
+int Megabytes()
+{
+    return g_megabytes;
+}
+
+} // namespace PageCache
 
 void TDatabase::Close()
 {

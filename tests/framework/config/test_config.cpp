@@ -85,6 +85,7 @@ QList<TDefault> Defaults()
         {QStringLiteral("FolderDatabase"), QString()},
         {QStringLiteral("FolderSystemDB"), root + QStringLiteral("SystemDB")},
         {QStringLiteral("FolderFormDB"), root + QStringLiteral("FormDB")},
+        {QStringLiteral("DatabaseCacheMB"), 256},
         {QStringLiteral("DelayTime"), 0},
         {QStringLiteral("TreeNodeSize"), 79},
         {QStringLiteral("CaseSensitive"), false},
@@ -456,7 +457,8 @@ void TestConfig::propertyOrder_data()
         << QStringLiteral("TVelmarodConfig")
         << QStringLiteral(
                "ActivePageIndexOption Reopen ExcelProperty DamageConfig ReadOnly WantEnter AutoPost ConfirmCancel "
-               "ValidInput ValidPost FolderDatabase FolderSystemDB FolderFormDB DelayTime TreeNodeSize CaseSensitive "
+               "ValidInput ValidPost FolderDatabase FolderSystemDB FolderFormDB DatabaseCacheMB DelayTime TreeNodeSize "
+               "CaseSensitive "
                "ExtendedSearch ListActionReplace CloseWord CloseDocument NumPages DefectSheetStyle FolderDot FolderDoc "
                "BrdForm0 BrdForm1 BrdForm2 BrdForm3 BrdForm4 BrdForm5 BrdForm6 BrdForm7 PrintStandard PrintForms "
                "CopyAllFields CopyUseBlankField CopyDefCode CopyDefParams AddEditDefParams PasteAllFields "
@@ -520,6 +522,11 @@ void TestConfig::loadClamps_data()
     };
     row("DelayTime 9 -> 5", {{QStringLiteral("DelayTime"), 9}}, {{QStringLiteral("DelayTime"), 5}});
     row("DelayTime -1 -> 0", {{QStringLiteral("DelayTime"), -1}}, {{QStringLiteral("DelayTime"), 0}});
+    row("DatabaseCacheMB 0 -> 2", {{QStringLiteral("DatabaseCacheMB"), 0}}, {{QStringLiteral("DatabaseCacheMB"), 2}});
+    row("DatabaseCacheMB 100000 -> 4096", {{QStringLiteral("DatabaseCacheMB"), 100000}},
+        {{QStringLiteral("DatabaseCacheMB"), 4096}});
+    row("DatabaseCacheMB 512 kept", {{QStringLiteral("DatabaseCacheMB"), 512}},
+        {{QStringLiteral("DatabaseCacheMB"), 512}});
     row("DelayTime 3 kept", {{QStringLiteral("DelayTime"), 3}}, {{QStringLiteral("DelayTime"), 3}});
     row("TreeNodeSize 10 -> 30", {{QStringLiteral("TreeNodeSize"), 10}}, {{QStringLiteral("TreeNodeSize"), 30}});
     row("TreeNodeSize 300 -> 249", {{QStringLiteral("TreeNodeSize"), 300}}, {{QStringLiteral("TreeNodeSize"), 249}});

@@ -42,6 +42,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString WayName = QStringLiteral("Испытательная");
@@ -100,6 +102,27 @@ TFixture Seed(const QString &folder, const QString &picture)
         for (qint32 bridge : fx.Bridges)
             db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
     return fx;
+}
+
+// Another copy's write: the name of a bridge changed through a connection of its own.
+bool OtherConnectionRenames(qint32 bridge, const QString &name)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(ModuleDatabase()->DbVelmarod()->FilePath());
+    bool done = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt *stmt = nullptr;
+    done =
+        done
+        && sqlite3_prepare_v2(db, "UPDATE Common SET Cm_Name = ? WHERE Cm_Bridge = ?", -1, &stmt, nullptr) == SQLITE_OK;
+    if (done) {
+        const QByteArray text = name.toUtf8();
+        sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 2, bridge);
+        done = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return done;
 }
 
 TPass_Any *CurrentLevel(TFormMain *main)
@@ -764,6 +787,38 @@ private Q_SLOTS:
             QCOMPARE(rows->Fields().at(0)->AsInteger(), row);
             QCOMPARE(grid->SelectedIndex(), 2);
         }
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Back from a passport to its road's bridges, an unchanged list is refreshed, not opened again; a change
+    // written meanwhile by another copy still shows.
+    void backToUnchangedListKeepsItsRows()
+    {
+        TAnswerer answerer;
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        main->GotoBridge(m_fx.Bridges[0]);
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        int opened = 0;
+        form->QueryBridge->AfterOpen.Set(form, [&opened](TDataSet *) { ++opened; });
+        const auto unhook = qScopeGuard([form] { form->QueryBridge->AfterOpen = nullptr; });
+        // As a passport's own refresh leaves the bridge lists.
+        form->MarkBridgeViewsStale();
+        main->PrevLevel();
+        QCOMPARE(int(main->GetViewKind()), int(lcWayBridges));
+        QCOMPARE(opened, 0);
+        QCOMPARE(form->QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[0]);
+
+        QVERIFY(OtherConnectionRenames(m_fx.Bridges[0], QStringLiteral("Переименованный")));
+        main->NextLevel();
+        QCOMPARE(int(main->GetViewKind()), int(lcBridge));
+        form->MarkBridgeViewsStale();
+        main->PrevLevel();
+        QCOMPARE(opened, 0);
+        QCOMPARE(form->QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[0]);
+        QVERIFY(form->QueryBridge->FieldByName(QStringLiteral("Cm_Name"))
+                    ->AsString()
+                    .startsWith(QStringLiteral("Переименованный")));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

@@ -668,6 +668,16 @@ private Q_SLOTS:
         QCOMPARE(m_db->Items(QueryList), QList<qint32>{1});
     }
 
+    // All the numbers go as one array: a number twice, one already in the list and one of no bridge.
+    void savingAddsEachBridgeOnce()
+    {
+        SaveFoundBridges(&m_db->Db, QueryList, {3, 1, 3, 99, 2}, false);
+        QCOMPARE(m_db->Items(QueryList), (QList<qint32>{1, 2, 3}));
+        QCOMPARE(m_db->Items(OtherList), QList<qint32>{3});
+        SaveFoundBridges(&m_db->Db, QueryList, {}, true);
+        QCOMPARE(m_db->Items(QueryList), QList<qint32>{});
+    }
+
     // ---- The SQL dialog and the text typed by hand ----
 
     void sqlDialogShowsTheTextReadOnly()

@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/names.h"
+#include "platform/db/page_cache.h"
 
 #include "db_fixture.h"
 
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void scriptErrorLine_data();
     void scriptErrorLine();
     void lockFileBesideDatabase();
+    void pageCacheOfNewConnections();
     void splitNames();
     void splitTableName_data();
     void splitTableName();
@@ -1108,6 +1110,22 @@ void TestDb::lockFileBesideDatabase()
     QVERIFY(QFileInfo::exists(lock));
     fx.Db.Close();
     QVERIFY(QFileInfo::exists(lock));
+}
+
+void TestDb::pageCacheOfNewConnections()
+{
+    const auto restore = qScopeGuard([] { PageCache::SetMegabytes(PageCache::DefaultMegabytes); });
+    {
+        TFixture fx;
+        QCOMPARE(fx.Db.SelectValue(S("PRAGMA cache_size")).toLongLong(), -qint64(PageCache::DefaultMegabytes) * 1024);
+    }
+    PageCache::SetMegabytes(64);
+    TFixture fx;
+    QCOMPARE(fx.Db.SelectValue(S("PRAGMA cache_size")).toLongLong(), -64 * 1024);
+    QCOMPARE(fx.Db.SelectValue(S("PRAGMA mmap_size")).toLongLong(), 64 * 1024 * 1024);
+    // Below SQLite's own cache is no setting.
+    PageCache::SetMegabytes(0);
+    QCOMPARE(PageCache::Megabytes(), 2);
 }
 
 void TestDb::declTypeOf_data()
