@@ -25,9 +25,6 @@
 
 namespace {
 
-// How long a statement waits for another connection's lock before it fails as busy.
-constexpr int BusyTimeoutMs = 3000;
-
 std::map<QString, TDatabase *> &Registry()
 {
     static std::map<QString, TDatabase *> registry;
