@@ -255,7 +255,8 @@ private Q_SLOTS:
         };
         QVERIFY(read(roads, ".pdf").startsWith("%PDF"));
         QVERIFY(read(all, ".pdf").startsWith("%PDF"));
-        const QString title = Main()->windowTitle();
+        // Titled with the view's caption, not the main window's.
+        const QString title = QStringLiteral("Все дороги");
         const QStringList roadLines = QString::fromUtf8(read(roads, ".csv")).split(u'\n');
         QVERIFY2(roadLines.value(0).contains(title), qPrintable(roadLines.value(0)));
         QVERIFY2(roadLines.value(1).contains(QStringLiteral("Дорога"))
