@@ -360,13 +360,13 @@ void TFormPassLoad::CreateGrids()
     const auto bridgeColumn = [this](TBridgeColumn column, int width) {
         return DBGridBridges->AddColumn(BridgeColumnField(column), BridgeColumnLabel(column), width);
     };
-    bridgeColumn(bcWayName, 160);
-    bridgeColumn(bcName, 160);
-    bridgeColumn(bcKilometer, 70);
-    bridgeColumn(bcLength, 60)->Alignment = taRightJustify;
-    bridgeColumn(bcEstimation, 60)->Alignment = taCenter;
+    bridgeColumn(brcWayName, 160);
+    bridgeColumn(brcName, 160);
+    bridgeColumn(brcKilometer, 70);
+    bridgeColumn(brcLength, 60)->Alignment = taRightJustify;
+    bridgeColumn(brcEstimation, 60)->Alignment = taCenter;
     DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
-    bridgeColumn(bcDesignLoads, 90);
+    bridgeColumn(brcDesignLoads, 90);
     DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
     ApplyTreeFontToGrid(DBGridBridges);
     DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),

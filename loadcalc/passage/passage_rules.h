@@ -89,9 +89,9 @@ inline constexpr int PassLoadFilterLine = 2;
 // program's decimal separator; parameter :PassLoad. The bridge columns before the tonnages, and after them the
 // design loads.
 QStringList PassLoadBridgesSql();
-inline constexpr TBridgeColumns PassLoadBridgeColumns = {bcWayNo,     bcWayName, bcName,
-                                                         bcKilometer, bcLength,  bcEstimation};
-inline constexpr TBridgeColumns PassLoadLoadsColumns = {bcDesignLoads};
+inline constexpr TBridgeColumns PassLoadBridgeColumns = {brcWayNo,     brcWayName, brcName,
+                                                         brcKilometer, brcLength,  brcEstimation};
+inline constexpr TBridgeColumns PassLoadLoadsColumns = {brcDesignLoads};
 
 // "К расчету " + the name with line breaks as blanks.
 QString PassLoadListName(const QString &name);

@@ -25,8 +25,8 @@ inline constexpr int PlanListKind = 3;
 // The plan's bridges with their protocol rows and the inputs of the evaluation (parameter :RepPlan); its bridge
 // columns come first, named with their obstacles.
 QStringList PlanBridgeListSql();
-inline constexpr TBridgeColumns PlanBridgeColumns = {bcWayNo,  bcWayName,    bcName,   bcKilometer,
-                                                     bcLength, bcEstimation, bcDamage, bcDesignLoads};
+inline constexpr TBridgeColumns PlanBridgeColumns = {brcWayNo,  brcWayName,    brcName,   brcKilometer,
+                                                     brcLength, brcEstimation, brcDamage, brcDesignLoads};
 
 // "К плану " + the plan's name with line breaks as blanks.
 QString PlanListName(const QString &planName);

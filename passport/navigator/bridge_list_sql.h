@@ -30,14 +30,14 @@ QString BridgeListJoins();
 // size, and its label.
 enum TBridgeColumn : int
 {
-    bcWayNo,       // W.Way_No, hidden
-    bcWayName,     // W.Way_Name "Дорога"
-    bcName,        // BridgeNameColumn() "Сооружение"
-    bcKilometer,   // C.Cm_Kilometer "Километр", as kilometre text
-    bcLength,      // C.Cm_BridgeLength "Длина, м", two decimals
-    bcEstimation,  // S.St_Estimation "Состояние"
-    bcDamage,      // S.St_Damage "Износ, %", two decimals
-    bcDesignLoads, // P.Pwr_Name "Проектные нагрузки"
+    brcWayNo,       // W.Way_No, hidden
+    brcWayName,     // W.Way_Name "Дорога"
+    brcName,        // BridgeNameColumn() "Сооружение"
+    brcKilometer,   // C.Cm_Kilometer "Километр", as kilometre text
+    brcLength,      // C.Cm_BridgeLength "Длина, м", two decimals
+    brcEstimation,  // S.St_Estimation "Состояние"
+    brcDamage,      // S.St_Damage "Износ, %", two decimals
+    brcDesignLoads, // P.Pwr_Name "Проектные нагрузки"
 };
 using TBridgeColumns = std::initializer_list<TBridgeColumn>;
 
