@@ -2,8 +2,6 @@
 
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
-#include "framework/fields/fixed2_field.h"
-#include "framework/fields/my_fields.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
@@ -21,6 +19,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/form_any_open.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/levels_database.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -200,21 +199,10 @@ void TFormPassLoad::CreateQueries()
     QueryBridges->SetDatabaseName(MainDatabaseName());
     QueryBridges->SetSQL(PassLoadBridgesSql());
     QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("Bridge")))->SetVisible(false);
-    QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
-        ->SetDisplayLabel(QStringLiteral("Дорога"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
-        ->SetDisplayLabel(QStringLiteral("Сооружение"));
-    QueryBridges->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
-        ->SetDisplayLabel(QStringLiteral("Километр"));
-    QueryBridges->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")))
-        ->SetDisplayLabel(QStringLiteral("Длина, м"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
-        ->SetDisplayLabel(QStringLiteral("Состояние"));
+    AddBridgeColumnFields(QueryBridges, PassLoadBridgeColumns);
     QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Tonnage"), 20))
         ->SetDisplayLabel(QStringLiteral("Грузоподъемность, т"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
-        ->SetDisplayLabel(QStringLiteral("Проектные нагрузки"));
+    AddBridgeColumnFields(QueryBridges, PassLoadLoadsColumns);
     QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("PS_No")));
     QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("PS_Name"), 30))
         ->SetDisplayLabel(QStringLiteral("Результат расчета"));
@@ -369,14 +357,16 @@ void TFormPassLoad::CreateGrids()
     DBGridBridges->SetFooterRowCount(1);
     DBGridBridges->SetDataSource(SourceBridges);
     DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridBridges->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"), 160);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 160);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"), 70);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"), 60)->Alignment =
-        taRightJustify;
-    DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 60)->Alignment = taCenter;
+    const auto bridgeColumn = [this](TBridgeColumn column, int width) {
+        return DBGridBridges->AddColumn(BridgeColumnField(column), BridgeColumnLabel(column), width);
+    };
+    bridgeColumn(brcWayName, 160);
+    bridgeColumn(brcName, 160);
+    bridgeColumn(brcKilometer, 70);
+    bridgeColumn(brcLength, 60)->Alignment = taRightJustify;
+    bridgeColumn(brcEstimation, 60)->Alignment = taCenter;
     DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
-    DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Проектные нагрузки"), 90);
+    bridgeColumn(brcDesignLoads, 90);
     DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
     ApplyTreeFontToGrid(DBGridBridges);
     DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),

@@ -159,24 +159,19 @@ QStringList PassLoadBridgesSql()
     // The bridge is named with its obstacle, as in every bridge list, so that rows of alike names differ. The
     // factors show the program's decimal separator, written into the text as a quoted literal.
     const QString separator = u'\'' + QString(DecimalSeparator()).replace(u'\'', QStringLiteral("''")) + u'\'';
-    return {QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeNameColumn()
-                + QStringLiteral(", C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, "
-                                 "substr(CAST(S.St_TonnageSingleCommon AS TEXT), 1, 5) || '/' || "
+    return {QStringLiteral("SELECT I.Bridge, ") + BridgeColumnsSql(PassLoadBridgeColumns)
+                + QStringLiteral(", substr(CAST(S.St_TonnageSingleCommon AS TEXT), 1, 5) || '/' || "
                                  "substr(CAST(S.St_TonnageStreamCommon AS TEXT), 1, 5) || '/' || "
-                                 "substr(CAST(S.St_TonnageStreamAxial AS TEXT), 1, 5) AS Tonnage, "
-                                 "P.Pwr_Name, R.Prt_State AS PS_No, T.PS_Name, "
+                                 "substr(CAST(S.St_TonnageStreamAxial AS TEXT), 1, 5) AS Tonnage, ")
+                + BridgeColumnsSql(PassLoadLoadsColumns)
+                + QStringLiteral(", R.Prt_State AS PS_No, T.PS_Name, "
                                  "CASE WHEN R.Prt_AxisPosFactor IS NULL OR R.Prt_RiskyPosFactor IS NULL THEN NULL "
                                  "ELSE replace(printf('%.3f', R.Prt_AxisPosFactor), '.', %1) || '/' || "
                                  "replace(printf('%.3f', R.Prt_RiskyPosFactor), '.', %1) END AS Factors")
                       .arg(separator),
-            QStringLiteral("FROM BrdList L JOIN BrdLItem I ON L.Lst_No = I.List "
-                           "JOIN Bridge B ON I.Bridge = B.Brd_No "
-                           "LEFT JOIN Protocol R ON R.Prt_PldNo = L.Lst_Object AND R.Prt_Bridge = I.Bridge "
-                           "LEFT JOIN Way W ON B.Brd_WayNo = W.Way_No "
-                           "LEFT JOIN Common C ON I.Bridge = C.Cm_Bridge "
-                           "LEFT JOIN State S ON I.Bridge = S.St_Bridge "
-                           "LEFT JOIN PSystemDB.Powers P ON P.Pwr_No = C.Cm_ProjectLoads "
-                           "LEFT JOIN PSystemDB.PrtState T ON R.Prt_State = T.PS_No"),
+            QStringLiteral("FROM BrdList L JOIN BrdLItem I ON L.Lst_No = I.List ") + BridgeItemJoins()
+                + QStringLiteral(" LEFT JOIN Protocol R ON R.Prt_PldNo = L.Lst_Object AND R.Prt_Bridge = I.Bridge "
+                                 "LEFT JOIN PSystemDB.PrtState T ON R.Prt_State = T.PS_No"),
             QStringLiteral("WHERE L.Lst_ObjectType = 2 AND L.Lst_Object = :PassLoad"), QStringLiteral("ORDER BY"),
             QStringLiteral("Way_Name, Cm_Kilometer, I.Bridge")};
 }

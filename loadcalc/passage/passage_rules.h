@@ -4,6 +4,8 @@
 // pictures, how a bridge's result is stored, the checks of the vehicle's number lists, the date filter of the
 // calculation list and the statements of the two lists.
 
+#include "passport/navigator/bridge_list_sql.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -92,8 +94,12 @@ void OrderDateRange(QDate &from, QDate &to);
 QStringList PassLoadListSql();
 inline constexpr int PassLoadFilterLine = 2;
 // The bridges of a calculation's list with their results, named with their obstacles, the factors with the
-// program's decimal separator; parameter :PassLoad.
+// program's decimal separator; parameter :PassLoad. The bridge columns before the tonnages, and after them the
+// design loads.
 QStringList PassLoadBridgesSql();
+inline constexpr TBridgeColumns PassLoadBridgeColumns = {brcWayNo,     brcWayName, brcName,
+                                                         brcKilometer, brcLength,  brcEstimation};
+inline constexpr TBridgeColumns PassLoadLoadsColumns = {brcDesignLoads};
 
 // "К расчету " + the name with line breaks as blanks.
 QString PassLoadListName(const QString &name);

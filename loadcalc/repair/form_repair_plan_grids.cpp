@@ -3,9 +3,9 @@
 
 #include "loadcalc/repair/form_repair_plan.h"
 
-#include "framework/fields/my_fields.h"
 #include "framework/forms/form_any_obj.h"
 #include "loadcalc/repair/plan_columns.h"
+#include "loadcalc/repair/plan_store.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/image_list.h"
@@ -94,9 +94,8 @@ void TFormRepairPlan::CreateBridgeGrid()
     DBGridListForRepPlan->SetRowLines(2);
     DBGridListForRepPlan->SetFooterRowCount(1);
     DBGridListForRepPlan->SetDataSource(SourceList);
-    // The position on the road as kilometre text (8+440), as in every bridge list.
-    QueryList->SetFieldClass(QStringLiteral("Cm_Kilometer"),
-                             [](const QString &name) { return std::make_unique<TKmField>(name); });
+    // The position on the road as kilometre text (8+440), as in every bridge list; the masks below come after.
+    SetBridgeColumnClasses(QueryList, PlanBridgeColumns);
     struct TCol
     {
         const char *Field;

@@ -35,22 +35,18 @@ QStringList PlanBridgeListSql()
 {
     // Every listed bridge appears: the dictionaries and the state are joined to the left.
     return {
-        // The bridge is named with its obstacle, as in every bridge list, so that rows of alike names differ.
-        QStringLiteral("SELECT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeNameColumn()
-            + QStringLiteral(", C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation, S.St_Damage, P.Pwr_Name, "
-                             "R.RPP_ProtocolState AS RP_No, T.RP_Name,"),
+        QStringLiteral("SELECT I.Bridge, ") + BridgeColumnsSql(PlanBridgeColumns)
+            + QStringLiteral(", R.RPP_ProtocolState AS RP_No, T.RP_Name,"),
         QStringLiteral("R.RPP_Speed, R.RPP_VolumeOfTraffic, R.RPP_Damage, A.Ac_Name, R.RPP_Money,"),
         QStringLiteral("R.RPP_TotalScore, R.RPP_TonnageScore, R.RPP_AgeScore, R.RPP_DamageScore, R.RPP_SpeedScore,"),
         QStringLiteral("S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, S.St_InpTrafficYearlyAdd, "
                        "S.St_InpMaxDiffGradient, S.St_TonnageStreamCommon, S.St_PriceNo, C.Cm_WayCategory, "
                        "C.Cm_WayType, C.Cm_TraceNum, C.Cm_Width_B, C.Cm_Width_G, C.Cm_Width_G2, C.Cm_BuildingYear"),
         QStringLiteral("FROM BrdList L JOIN BrdLItem I ON (L.Lst_No = I.List) "
-                       "JOIN RPlanPrt R ON (R.RPP_RPNo = L.Lst_Object AND R.RPP_Bridge = I.Bridge) "
-                       "JOIN Bridge B ON (B.Brd_No = I.Bridge) LEFT JOIN Way W ON (W.Way_No = B.Brd_WayNo) "
-                       "LEFT JOIN Common C ON (C.Cm_Bridge = I.Bridge) LEFT JOIN State S ON (S.St_Bridge = I.Bridge) "
-                       "LEFT JOIN PSystemDB.Actions A ON (R.RPP_ActionNo = A.Ac_No) "
-                       "LEFT JOIN PSystemDB.Powers P ON (P.Pwr_No = C.Cm_ProjectLoads) "
-                       "LEFT JOIN PSystemDB.RPState T ON (T.RP_No = R.RPP_ProtocolState)"),
+                       "JOIN RPlanPrt R ON (R.RPP_RPNo = L.Lst_Object AND R.RPP_Bridge = I.Bridge) ")
+            + BridgeItemJoins()
+            + QStringLiteral(" LEFT JOIN PSystemDB.Actions A ON (R.RPP_ActionNo = A.Ac_No) "
+                             "LEFT JOIN PSystemDB.RPState T ON (T.RP_No = R.RPP_ProtocolState)"),
         QStringLiteral("WHERE L.Lst_ObjectType = 3 AND R.RPP_RPNo = :RepPlan"),
         QStringLiteral("ORDER BY W.Way_Name, C.Cm_Kilometer, I.Bridge")};
 }

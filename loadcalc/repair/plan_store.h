@@ -5,6 +5,7 @@
 // choice of the bridges the budget cannot pay for.
 
 #include "loadcalc/repair/plan_eval.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "platform/db/dataset.h"
 
 #include <QHash>
@@ -21,8 +22,11 @@ class TDatabase;
 // The owner kind of a plan's bridge list (Lst_ObjectType).
 inline constexpr int PlanListKind = 3;
 
-// The plan's bridges with their protocol rows and the inputs of the evaluation (parameter :RepPlan).
+// The plan's bridges with their protocol rows and the inputs of the evaluation (parameter :RepPlan); its bridge
+// columns come first, named with their obstacles.
 QStringList PlanBridgeListSql();
+inline constexpr TBridgeColumns PlanBridgeColumns = {brcWayNo,  brcWayName,    brcName,   brcKilometer,
+                                                     brcLength, brcEstimation, brcDamage, brcDesignLoads};
 
 // "К плану " + the plan's name with line breaks as blanks.
 QString PlanListName(const QString &planName);
