@@ -2,6 +2,7 @@
 
 #include "loadcalc/passage/passage_rules.h"
 #include "platform/db/database.h"
+#include "platform/db/lock_wait.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDateTime>
@@ -75,7 +76,23 @@ void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos)
         return;
     const bool locked = database->TableLocked(QStringLiteral("Load"));
     if (!locked)
-        database->LockTable(QStringLiteral("Load"));
+        try {
+            LockTableWaiting(database, QStringLiteral("Load"));
+        } catch (const EDatabaseError &error) {
+            if (error.Kind() != TDbErrorKind::FileLocked)
+                throw;
+            // The user knows the calculation, not its vehicle table.
+            QStringList names;
+            for (const qint32 pldNo : pldNos)
+                names << QStringLiteral("Расчет \"%1\"")
+                             .arg(database
+                                      ->SelectValue(QStringLiteral("SELECT Pld_Name FROM PassLoad WHERE Pld_No = ?"),
+                                                    {pldNo})
+                                      .toString()
+                                      .simplified());
+            throw EDatabaseError(error.Kind(), DbErrorText(error.Kind()) + u'\n' + names.join(u'\n'),
+                                 QStringLiteral("PassLoad"));
+        }
     const auto unlock = qScopeGuard([database, locked] {
         if (!locked)
             database->UnlockTable(QStringLiteral("Load"));

@@ -27,8 +27,8 @@ qint32 InsertPassLoad(TDatabase *database, const TPassLoadValues &values);
 // The calculation's row and, with a changed name, its list's name. Raises RecordDeleted when the row is gone.
 void UpdatePassLoad(TDatabase *database, qint32 pldNo, const TPassLoadValues &values);
 // The calculations with their lists' items, lists, protocol rows and Load rows. The Load table's lock is taken
-// first: another copy calculating one of them (or editing a vehicle) makes it fail with FileLocked, nothing
-// deleted.
+// first, waiting for another copy's hold within the busy timeout: another copy calculating one of them (or editing
+// a vehicle) makes it fail with FileLocked naming the calculations (PassLoad), nothing deleted.
 void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos);
 
 // The protocol rows of one calculation, read and written through statements prepared once: a batch stores a row

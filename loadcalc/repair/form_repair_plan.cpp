@@ -1270,7 +1270,12 @@ bool TFormRepairPlan::StartEvaluation(const QList<qint32> &bridges)
         ShowPlanPage(QStringLiteral("RP_EvalYear"));
         return false;
     }
-    OpenTableLocked(TblRPlanPrt);
+    // Another copy evaluating a plan holds the protocol: the refusal names this plan.
+    if (TblRPlanPrt->Active())
+        TblRPlanPrt->Refresh();
+    else
+        TblRPlanPrt->Open();
+    LockPlanProtocol(WorkDb(), {CurrentPlanNo()});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/routines/utils.h"
 #include "passport/navigator/bridge_list_sql.h"
 #include "platform/db/database.h"
+#include "platform/db/lock_wait.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QElapsedTimer>
@@ -65,10 +66,39 @@ void ResetPlanProtocol(TDatabase *database, qint32 planNo)
                       {planNo});
 }
 
+bool LockPlanProtocol(TDatabase *database, const QList<qint32> &planNos)
+{
+    const QString table = QStringLiteral("RPlanPrt");
+    if (database->TableLocked(table))
+        return false;
+    try {
+        LockTableWaiting(database, table);
+    } catch (const EDatabaseError &error) {
+        if (error.Kind() != TDbErrorKind::FileLocked)
+            throw;
+        // The user knows the plan, not its protocol table.
+        QStringList names;
+        for (const qint32 planNo : planNos)
+            names << QStringLiteral("План ремонта \"%1\"")
+                         .arg(LineBreaksToBlanks(
+                             database
+                                 ->SelectValue(QStringLiteral("SELECT RP_Name FROM RepPlan WHERE RP_No = ?"), {planNo})
+                                 .toString()));
+        throw EDatabaseError(error.Kind(), DbErrorText(error.Kind()) + u'\n' + names.join(u'\n'),
+                             QStringLiteral("RepPlan"));
+    }
+    return true;
+}
+
 void DeletePlans(TDatabase *database, const QList<qint32> &planNos)
 {
     if (planNos.isEmpty())
         return;
+    const bool locked = LockPlanProtocol(database, planNos);
+    const auto unlock = qScopeGuard([database, locked] {
+        if (locked)
+            database->UnlockTable(QStringLiteral("RPlanPrt"));
+    });
     const QString in = InList(planNos);
     TTransaction transaction(database);
     database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List IN (SELECT Lst_No FROM BrdList "

@@ -34,7 +34,13 @@ QString PlanListName(const QString &planName);
 // Every protocol row of the plan back to state 1 with its results empty.
 void ResetPlanProtocol(TDatabase *database, qint32 planNo);
 
-// The plans, their protocols, their owned lists and the lists' items.
+// Write-locks the plans' protocol table for a run or a deletion, waiting for another copy's hold within the busy
+// timeout; that hold is then refused with the lock error naming the plans (RepPlan), not the table. True when the
+// lock was taken here, false when this program held it already.
+bool LockPlanProtocol(TDatabase *database, const QList<qint32> &planNos);
+
+// The plans, their protocols, their owned lists and the lists' items, under the protocol table's lock: a plan
+// another copy evaluates is refused as LockPlanProtocol says, nothing deleted.
 void DeletePlans(TDatabase *database, const QList<qint32> &planNos);
 
 // Bridges' results into their protocol rows of one plan, through one prepared statement.

@@ -390,8 +390,10 @@ private Q_SLOTS:
             }
             return QString();
         };
+        // Deleting the calculation is refused in the same words.
         for (const QString &message : {refusal([&] { Main()->AddBridgeToList(list, outside, pldNo, 2); }),
-                                       refusal([&] { Main()->RemoveBridgesFromList(list, 2, {1}, pldNo); })}) {
+                                       refusal([&] { Main()->RemoveBridgesFromList(list, 2, {1}, pldNo); }),
+                                       refusal([pldNo] { DeletePassLoads(Db(), {pldNo}); })}) {
             QVERIFY2(message.contains(QStringLiteral("Расчет \"Проверка\"")) && !message.contains(u"Load"),
                      qPrintable(message));
         }

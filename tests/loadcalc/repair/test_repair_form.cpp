@@ -645,8 +645,10 @@ private Q_SLOTS:
         m_asked.clear();
         dialog.BtnStart->click();
         QCOMPARE(m_asked.size(), 1);
+        // The refusal names the plan, not its protocol table.
         QVERIFY2(m_asked.first().startsWith(DbErrorText(TDbErrorKind::FileLocked))
-                     && m_asked.first().contains(QStringLiteral("RPlanPrt")),
+                     && m_asked.first().contains(QStringLiteral("План ремонта \"Общий\""))
+                     && !m_asked.first().contains(QStringLiteral("RPlanPrt")),
                  qPrintable(m_asked.first()));
         QCOMPARE(TablesText(), before);
         QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
@@ -672,8 +674,8 @@ private Q_SLOTS:
         QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
     }
 
-    // While another copy evaluates a plan, the plan's list takes no bridge in or out here: both refusals name the
-    // plan, not its protocol table, and change no row.
+    // While another copy evaluates a plan, the plan's list takes no bridge in or out here and the plan is not
+    // deleted: the refusals name the plan, not its protocol table, and change no row.
     void otherCopyHoldsThePlanList()
     {
         const QList<qint32> bridges = SomeBridges(2);
@@ -694,8 +696,9 @@ private Q_SLOTS:
         const qint32 outside = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
         for (const std::function<void()> &change : std::initializer_list<std::function<void()>>{
                  [&] { Main()->AddBridgeToList(list, outside, plan, 3); },
+                 [&] { Main()->RemoveBridgesFromList(list, 3, {bridges.at(0)}, plan); },
                  [&] {
-                     Main()->RemoveBridgesFromList(list, 3, {bridges.at(0)}, plan);
+                     DeletePlans(Db(), {plan});
                  }}) {
             QString message;
             try {
