@@ -340,8 +340,8 @@ void TFormPassLoad::CreateGrids()
     DBGridPassLoad->SetMultiSelect(true);
     DBGridPassLoad->SetFooterRowCount(1);
     DBGridPassLoad->SetDataSource(SourcePassLoad);
-    DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"), 200);
+    DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"));
     // A whole date at the font the settings give the grid (a stored layout, read later, still wins).
     ApplyTreeFontToGrid(DBGridPassLoad);
     const int dateWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
@@ -352,11 +352,11 @@ void TFormPassLoad::CreateGrids()
     const int resultWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("нет исходных данных")) + 16;
     DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"),
                               std::max(resultWidth, 140));
-    DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"), 160);
-    DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"), 70)->Alignment =
+    DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"));
+    DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"))->Alignment =
         taRightJustify;
-    DBGridPassLoad->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мостов"), 60)->Alignment = taRightJustify;
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Note"), QStringLiteral("Примечание"), 200);
+    DBGridPassLoad->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мостов"))->Alignment = taRightJustify;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Note"), QStringLiteral("Примечание"));
     BindGrid(DBGridPassLoad, gbSorting);
     DBGridPassLoad->hide();
 
@@ -368,20 +368,19 @@ void TFormPassLoad::CreateGrids()
     DBGridBridges->SetMultiSelect(true);
     DBGridBridges->SetFooterRowCount(1);
     DBGridBridges->SetDataSource(SourceBridges);
-    DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridBridges->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"), 160);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 160);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"), 70);
-    DBGridBridges->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"), 60)->Alignment =
-        taRightJustify;
-    DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"), 60)->Alignment = taCenter;
-    DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
-    DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Проектные нагрузки"), 90);
+    DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridBridges->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"));
+    DBGridBridges->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
+    DBGridBridges->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
+    DBGridBridges->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"))->Alignment = taRightJustify;
+    DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"))->Alignment = taCenter;
+    DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"));
+    DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Проектные нагрузки"));
     DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
     ApplyTreeFontToGrid(DBGridBridges);
     DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),
                              std::max(resultWidth, 140));
-    DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"), 100);
+    DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"));
     BindGrid(DBGridBridges, gbSorting);
 
     for (TDBGridEh *grid : {DBGridPassLoad, DBGridBridges}) {
