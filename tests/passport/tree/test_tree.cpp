@@ -635,10 +635,16 @@ private Q_SLOTS:
         QVERIFY(StartRun(run));
         TFormMain *main = run.Main();
         main->resize(1024, 768);
+        // A saved query with its list, which the demonstration has none of.
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Запрос для ширины')"));
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) "
+                                     "SELECT 1, MAX(Qry_No), 'Запрос для ширины' FROM BrdQry"));
         QSet<QString> cut;
         const auto check = [&] {
             for (TDBGridEh *grid : main->PanelRight()->findChildren<TDBGridEh *>()) {
-                if (!grid->isVisible() || !grid->horizontalHeader()->isVisible() || grid->AutoFitColWidths())
+                // The passport's wear page is no list view.
+                if (!grid->isVisible() || !grid->horizontalHeader()->isVisible() || grid->AutoFitColWidths()
+                    || grid->objectName() == QLatin1String("DBGridSubElement"))
                     continue;
                 const QFontMetrics title(grid->horizontalHeader()->font());
                 const QFontMetrics data(grid->font());
