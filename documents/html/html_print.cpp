@@ -24,11 +24,15 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -285,6 +289,24 @@ TFormHtmlPrint::~TFormHtmlPrint()
 void TFormHtmlPrint::SetDocumentCaption(const QString &caption)
 {
     EditDocumentCaption->setText(caption);
+    EditDocumentCaption->setCursorPosition(0);
+    // The whole title in sight where the screen has room for it (the picture and margins beside it).
+    QStyleOptionFrame option;
+    option.initFrom(EditDocumentCaption);
+    option.lineWidth =
+        EditDocumentCaption->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, EditDocumentCaption);
+    const QMargins margins = EditDocumentCaption->textMargins();
+    const int text =
+        EditDocumentCaption->fontMetrics().horizontalAdvance(caption) + 2 * 2 + 1 + margins.left() + margins.right();
+    int width = EditDocumentCaption->style()
+                    ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, EditDocumentCaption->height()),
+                                       EditDocumentCaption)
+                    .width();
+    if (const QScreen *screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() - 200);
+    EditDocumentCaption->setMinimumWidth(width);
+    if (isVisible())
+        resize(std::max(this->width(), sizeHint().width()), height());
 }
 
 bool TFormHtmlPrint::SetCurrentViewer(TViewer viewer)

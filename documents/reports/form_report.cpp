@@ -286,9 +286,9 @@ void TFormReport::CreateGrids()
     DBGridReports->SetRowSelect(true);
     DBGridReports->SetFooterRowCount(1);
     DBGridReports->SetDataSource(SourceReport);
-    DBGridReports->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50)->Footer.ValueType = fvtCount;
-    DBGridReports->AddColumn(QStringLiteral("Rpt_Name"), QStringLiteral("Название отчета"), 250);
-    DBGridReports->AddColumn(QStringLiteral("Rpt_Note"), QStringLiteral("Примечание"), 300);
+    DBGridReports->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"))->Footer.ValueType = fvtCount;
+    DBGridReports->AddColumn(QStringLiteral("Rpt_Name"), QStringLiteral("Название отчета"));
+    DBGridReports->AddColumn(QStringLiteral("Rpt_Note"), QStringLiteral("Примечание"));
     DBGridReports->hide();
     DBGridReports->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
     DBGridReports->OnKeyDown.Set(

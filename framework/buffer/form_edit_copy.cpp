@@ -7,10 +7,14 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,6 +24,9 @@ TDBInpListBox *BufferedEditor(TInpListBox *listBox)
     auto *editor = qobject_cast<TDBInpListBox *>(listBox);
     return editor && editor->DataSet() && !EditorTableName(editor).isEmpty() ? editor : nullptr;
 }
+
+// The window manager writes a caption in bold beside the window's icon and its three buttons.
+constexpr int CaptionBarExtra = 4 * 32 + 16;
 
 void RepaintOwner(QWidget *owner)
 {
@@ -60,6 +67,24 @@ bool TFormEditAny::AllFields() const
 void TFormEditAny::SetAllFields(bool all)
 {
     (all ? RadioAllFields : RadioCurrentField)->setChecked(true);
+}
+
+int TFormEditAny::CaptionWidth(const QWidget *window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    int width = QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + CaptionBarExtra;
+    if (const QScreen *screen = window->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    return width;
+}
+
+void TFormEditAny::changeEvent(QEvent *event)
+{
+    // The dialog is small; it is made wide enough for its caption to be read whole.
+    if (event->type() == QEvent::WindowTitleChange)
+        setMinimumWidth(CaptionWidth(this));
+    TFormAnyDialog::changeEvent(event);
 }
 
 void TFormEditAny::done(int result)

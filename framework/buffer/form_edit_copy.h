@@ -32,9 +32,12 @@ public:
     virtual void LoadSettings() {}
     virtual void StoreSettings() {}
     void done(int result) override;
+    // The width the window needs for its caption in the window manager's title bar, at most the screen's.
+    static int CaptionWidth(const QWidget *window);
 
 protected:
     QVBoxLayout *ClientLayout() const noexcept { return m_layout; }
+    void changeEvent(QEvent *event) override;
 
 private:
     TDBInpListBox *m_listBox;

@@ -328,8 +328,8 @@ void TFormPassLoad::CreateGrids()
     DBGridPassLoad->SetMultiSelect(true);
     DBGridPassLoad->SetFooterRowCount(1);
     DBGridPassLoad->SetDataSource(SourcePassLoad);
-    DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"), 200);
+    DBGridPassLoad->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Name"), QStringLiteral("Расчет|Наименование"));
     // A whole date at the font the settings give the grid (a stored layout, read later, still wins).
     ApplyTreeFontToGrid(DBGridPassLoad);
     const int dateWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 16;
@@ -340,11 +340,11 @@ void TFormPassLoad::CreateGrids()
     const int resultWidth = DBGridPassLoad->fontMetrics().horizontalAdvance(QStringLiteral("нет исходных данных")) + 16;
     DBGridPassLoad->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Расчет|Результат"),
                               std::max(resultWidth, 140));
-    DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"), 160);
-    DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"), 70)->Alignment =
+    DBGridPassLoad->AddColumn(QStringLiteral("Load_Name"), QStringLiteral("Нагрузка|Наименование"));
+    DBGridPassLoad->AddColumn(QStringLiteral("Load_FullMass"), QStringLiteral("Нагрузка|Масса, т"))->Alignment =
         taRightJustify;
-    DBGridPassLoad->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мостов"), 60)->Alignment = taRightJustify;
-    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Note"), QStringLiteral("Примечание"), 200);
+    DBGridPassLoad->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мостов"))->Alignment = taRightJustify;
+    DBGridPassLoad->AddColumn(QStringLiteral("Pld_Note"), QStringLiteral("Примечание"));
     BindGrid(DBGridPassLoad, gbSorting);
     DBGridPassLoad->hide();
 
@@ -356,22 +356,22 @@ void TFormPassLoad::CreateGrids()
     DBGridBridges->SetMultiSelect(true);
     DBGridBridges->SetFooterRowCount(1);
     DBGridBridges->SetDataSource(SourceBridges);
-    DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    const auto bridgeColumn = [this](TBridgeColumn column, int width) {
-        return DBGridBridges->AddColumn(BridgeColumnField(column), BridgeColumnLabel(column), width);
+    DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    const auto bridgeColumn = [this](TBridgeColumn column) {
+        return DBGridBridges->AddColumn(BridgeColumnField(column), BridgeColumnLabel(column));
     };
-    bridgeColumn(brcWayName, 160);
-    bridgeColumn(brcName, 160);
-    bridgeColumn(brcKilometer, 70);
-    bridgeColumn(brcLength, 60)->Alignment = taRightJustify;
-    bridgeColumn(brcEstimation, 60)->Alignment = taCenter;
-    DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"), 110);
-    bridgeColumn(brcDesignLoads, 90);
+    bridgeColumn(brcWayName);
+    bridgeColumn(brcName);
+    bridgeColumn(brcKilometer);
+    bridgeColumn(brcLength)->Alignment = taRightJustify;
+    bridgeColumn(brcEstimation)->Alignment = taCenter;
+    DBGridBridges->AddColumn(QStringLiteral("Tonnage"), QStringLiteral("Грузоподъемность, т"));
+    bridgeColumn(brcDesignLoads);
     DBGridBridges->AddColumn(QStringLiteral("PS_No"), QStringLiteral(" "), 24)->ImageList = m_stateImages;
     ApplyTreeFontToGrid(DBGridBridges);
     DBGridBridges->AddColumn(QStringLiteral("PS_Name"), QStringLiteral("Результат расчета"),
                              std::max(resultWidth, 140));
-    DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"), 100);
+    DBGridBridges->AddColumn(QStringLiteral("Factors"), QStringLiteral("Коэф-ты загружения"));
     BindGrid(DBGridBridges, gbSorting);
 
     for (TDBGridEh *grid : {DBGridPassLoad, DBGridBridges}) {

@@ -47,14 +47,14 @@ void TFormRepairPlan::CreatePlanGrid()
     DBGridRepairPlan->SetRowLines(3);
     DBGridRepairPlan->SetFooterRowCount(1);
     DBGridRepairPlan->SetDataSource(SourceRepairPlan);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Name"), QStringLiteral("План|Название"), 200);
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_EvalYear"), QStringLiteral("План|Год"), 50)->Alignment = taCenter;
+    DBGridRepairPlan->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Name"), QStringLiteral("План|Название"));
+    DBGridRepairPlan->AddColumn(QStringLiteral("RP_EvalYear"), QStringLiteral("План|Год"))->Alignment = taCenter;
     TColumnEh *state =
         DBGridRepairPlan->AddColumn(QStringLiteral("RP_State"), QStringLiteral("Расчет| "), StateColumnWidth);
     state->ImageList = ImageRepPlanState;
     state->ReadOnly = true;
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Result"), QStringLiteral("Расчет|Результат"), 140);
+    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Result"), QStringLiteral("Расчет|Результат"));
     // A whole date, and the budget's title, at the font the settings give the grid (a stored layout, read
     // later, still wins).
     ApplyTreeFontToGrid(DBGridRepairPlan);
@@ -65,14 +65,14 @@ void TFormRepairPlan::CreatePlanGrid()
     const int moneyWidth = DBGridRepairPlan->horizontalHeader()->fontMetrics().horizontalAdvance(money) + 16;
     DBGridRepairPlan->AddColumn(QStringLiteral("RP_Money"), money, std::max(moneyWidth, 90))->Alignment =
         taRightJustify;
-    TColumnEh *count = DBGridRepairPlan->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мосты|Кол-во"), 60);
+    TColumnEh *count = DBGridRepairPlan->AddColumn(QStringLiteral("BrdCount"), QStringLiteral("Мосты|Кол-во"));
     count->Alignment = taRightJustify;
     count->Footer.ValueType = fvtSum;
-    TColumnEh *length = DBGridRepairPlan->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина,м"), 70);
+    TColumnEh *length = DBGridRepairPlan->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина,м"));
     length->Alignment = taRightJustify;
     length->Footer.ValueType = fvtSum;
     length->Footer.DisplayFormat = QStringLiteral("#,##0.00");
-    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Note"), QStringLiteral("Примечание"), 200);
+    DBGridRepairPlan->AddColumn(QStringLiteral("RP_Note"), QStringLiteral("Примечание"));
     BindGrid(DBGridRepairPlan, gbSorting);
     DBGridRepairPlan->hide();
     DBGridRepairPlan->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
@@ -105,26 +105,26 @@ void TFormRepairPlan::CreateBridgeGrid()
         const char *Mask;
     };
     static const TCol columns[] = {
-        {"RecNo", "№ п/п", 50, false, nullptr},
+        {"RecNo", "№ п/п", 0, false, nullptr},
         {"RP_No", " ", StateColumnWidth, false, nullptr},
-        {"RP_Name", "Результат расчета", 130, false, nullptr},
-        {"Way_Name", "Дорога", 150, false, nullptr},
-        {"Cm_Kilometer", "Километр", 70, false, nullptr},
-        {"Cm_Name", "Сооружение", 180, false, nullptr},
-        {"Cm_BridgeLength", "Длина, м", 70, true, "0.#0"},
-        {"St_Estimation", "Состояние", 70, false, nullptr},
-        {"St_Damage", "Износ, %", 60, false, "#,##0.#0"},
-        {"Pwr_Name", "Проектные нагрузки", 90, false, nullptr},
-        {"RPP_Speed", "Данные на год планирования|V, км/час", 70, false, nullptr},
-        {"RPP_VolumeOfTraffic", "Данные на год планирования|Интенсивность, а/с", 90, false, nullptr},
-        {"RPP_Damage", "Данные на год планирования|Износ, %", 60, false, "#,##0.#0"},
-        {"Ac_Name", "Данные на год планирования|Требуемая операция", 120, false, nullptr},
-        {"RPP_Money", "Данные на год планирования|Стоимость, тыс.руб.", 90, true, "#,#"},
-        {"RPP_TotalScore", "Баллы|Суммарный", 70, false, nullptr},
-        {"RPP_TonnageScore", "Баллы|Грузоподъемность", 70, false, nullptr},
-        {"RPP_AgeScore", "Баллы|Возраст", 60, false, nullptr},
-        {"RPP_DamageScore", "Баллы|Износ", 60, false, nullptr},
-        {"RPP_SpeedScore", "Баллы|Скорость", 60, false, nullptr},
+        {"RP_Name", "Результат расчета", 0, false, nullptr},
+        {"Way_Name", "Дорога", 0, false, nullptr},
+        {"Cm_Kilometer", "Километр", 0, false, nullptr},
+        {"Cm_Name", "Сооружение", 0, false, nullptr},
+        {"Cm_BridgeLength", "Длина, м", 0, true, "0.#0"},
+        {"St_Estimation", "Состояние", 0, false, nullptr},
+        {"St_Damage", "Износ, %", 0, false, "#,##0.#0"},
+        {"Pwr_Name", "Проектные нагрузки", 0, false, nullptr},
+        {"RPP_Speed", "Данные на год планирования|V, км/час", 0, false, nullptr},
+        {"RPP_VolumeOfTraffic", "Данные на год планирования|Интенсивность, а/с", 0, false, nullptr},
+        {"RPP_Damage", "Данные на год планирования|Износ, %", 0, false, "#,##0.#0"},
+        {"Ac_Name", "Данные на год планирования|Требуемая операция", 0, false, nullptr},
+        {"RPP_Money", "Данные на год планирования|Стоимость, тыс.руб.", 0, true, "#,#"},
+        {"RPP_TotalScore", "Баллы|Суммарный", 0, false, nullptr},
+        {"RPP_TonnageScore", "Баллы|Грузоподъемность", 0, false, nullptr},
+        {"RPP_AgeScore", "Баллы|Возраст", 0, false, nullptr},
+        {"RPP_DamageScore", "Баллы|Износ", 0, false, nullptr},
+        {"RPP_SpeedScore", "Баллы|Скорость", 0, false, nullptr},
     };
     for (const TCol &c : columns) {
         TColumnEh *column =

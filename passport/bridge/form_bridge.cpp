@@ -324,11 +324,11 @@ void TFormBridge::CreateGrids()
     PanelDBGridBridges = MakeToolPanel("PanelDBGridBridges", nullptr);
 
     DBGridQueryList = MakeGrid("DBGridQueryList", SourceQryBrdQry, 0);
-    DBGridQueryList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridQueryList->AddColumn(QStringLiteral("CreateDate"), QStringLiteral("Даты|Создания"), 110);
-    DBGridQueryList->AddColumn(QStringLiteral("EditDate"), QStringLiteral("Даты|Изменения"), 110);
-    DBGridQueryList->AddColumn(QStringLiteral("Name"), QStringLiteral("Название запроса"), 240);
-    DBGridQueryList->AddColumn(QStringLiteral("Note"), QStringLiteral("Примечание"), 240);
+    DBGridQueryList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridQueryList->AddColumn(QStringLiteral("CreateDate"), QStringLiteral("Даты|Создания"));
+    DBGridQueryList->AddColumn(QStringLiteral("EditDate"), QStringLiteral("Даты|Изменения"));
+    DBGridQueryList->AddColumn(QStringLiteral("Name"), QStringLiteral("Название запроса"));
+    DBGridQueryList->AddColumn(QStringLiteral("Note"), QStringLiteral("Примечание"));
     BindGrid(DBGridQueryList, gbSorting);
     PanelDBGridQueryList = MakeToolPanel("PanelDBGridQueryList", SourceQryBrdQry);
 
@@ -344,12 +344,11 @@ void TFormBridge::CreateGrids()
     PanelPagesBrdQuery = MakeToolPanel("PanelPagesBrdQuery", SourceQryBridgesList);
 
     DBGridListList = MakeGrid("DBGridListList", SourceQryBrdLst, 0);
-    DBGridListList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
-    DBGridListList->AddColumn(QStringLiteral("Lst_Name"), QStringLiteral("Название списка"), 240);
-    DBGridListList->AddColumn(QStringLiteral("Lst_Note"), QStringLiteral("Примечание"), 240);
-    DBGridListList->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"), 60)->Alignment =
-        taRightJustify;
-    DBGridListList->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина, м"), 80)->Alignment =
+    DBGridListList->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
+    DBGridListList->AddColumn(QStringLiteral("Lst_Name"), QStringLiteral("Название списка"));
+    DBGridListList->AddColumn(QStringLiteral("Lst_Note"), QStringLiteral("Примечание"));
+    DBGridListList->AddColumn(QStringLiteral("Brd_Count"), QStringLiteral("Мосты|Кол-во"))->Alignment = taRightJustify;
+    DBGridListList->AddColumn(QStringLiteral("SumLength"), QStringLiteral("Мосты|Длина, м"))->Alignment =
         taRightJustify;
     BindGrid(DBGridListList, gbSorting);
     PanelDBGridListList = MakeToolPanel("PanelDBGridListList", SourceQryBrdLst);

@@ -115,14 +115,13 @@ TFormAddBrdToList::TFormAddBrdToList(IObjectBrowser *browser, QWidget *parent)
     DBGridBridge->SetDataSource(DataSourceBridge);
     DBGridBridge->SetReadOnly(true);
     DBGridBridge->SetRowSelect(true);
-    TColumnEh *number = DBGridBridge->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"), 50);
+    TColumnEh *number = DBGridBridge->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
     number->Footer.ValueType = fvtCount;
-    DBGridBridge->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"), 110);
-    DBGridBridge->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"), 220);
-    DBGridBridge->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"), 70);
-    DBGridBridge->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"), 70)->Alignment =
-        taRightJustify;
-    DBGridBridge->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Сост."), 45)->Alignment = taCenter;
+    DBGridBridge->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
+    DBGridBridge->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
+    DBGridBridge->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
+    DBGridBridge->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"))->Alignment = taRightJustify;
+    DBGridBridge->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Сост."))->Alignment = taCenter;
     DBGridBridge->SetFooterRowCount(1);
     BindGrid(DBGridBridge);
     DBGridBridge->OnDblClick.Set(this, [this](TDBGridEh *) { BtnAddClick(0); });

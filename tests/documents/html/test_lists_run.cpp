@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -387,6 +389,31 @@ private Q_SLOTS:
                                        [](TFormHtmlPrint *print) { print->BtnStart->click(); });
         QVERIFY(!own.isEmpty());
         QVERIFY(!QFileInfo::exists(own));
+    }
+
+    // The document's title is in sight whole from its first letter.
+    void htmlTitleWhole_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("road's bridges") << QStringLiteral("Мосты на а/д Р-417 «Северный тракт»");
+        QTest::newRow("window title") << QStringLiteral("Velmarod - Сооружения на автомобильных дорогах");
+    }
+    void htmlTitleWhole()
+    {
+        QFETCH(QString, title);
+        TFormHtmlPrint print;
+        print.SetDocumentCaption(title);
+        print.show();
+        QLineEdit *edit = print.EditDocumentCaption;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect text = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+        const int needed = edit->fontMetrics().horizontalAdvance(title);
+        QVERIFY2(text.width() - 2 * 2 >= needed, qPrintable(QStringLiteral("%1 < %2").arg(text.width()).arg(needed)));
+        QCOMPARE(edit->cursorPosition(), 0);
     }
 
     // A link planted in the folder's place is refused; the dialog stays and asks for a name at the next Start.

@@ -489,6 +489,41 @@ private Q_SLOTS:
         QVERIFY(!Form()->Module->TblDefect->Editing());
     }
 
+    // The copy and paste dialogs are wide enough for their captions in the title bar.
+    void dialogCaptionsWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("form copy") << 0;
+        QTest::newRow("form paste") << 1;
+        QTest::newRow("defect copy") << 2;
+        QTest::newRow("defect paste") << 3;
+    }
+    void dialogCaptionsWhole()
+    {
+        QFETCH(int, kind);
+        std::unique_ptr<TFormEditAny> dialog;
+        switch (kind) {
+        case 0:
+            dialog = std::make_unique<TFormEditCopy>(nullptr);
+            break;
+        case 1:
+            dialog = std::make_unique<TFormEditPaste>(nullptr);
+            break;
+        case 2:
+            dialog = std::make_unique<TFormDefCopy>(nullptr);
+            break;
+        default:
+            dialog = std::make_unique<TFormDefPaste>(nullptr);
+            break;
+        }
+        dialog->show();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        // The caption beside the window's icon and its three buttons.
+        const int needed = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 4 * 32;
+        QVERIFY2(dialog->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(dialog->width()).arg(needed)));
+    }
+
     // A failure in the middle of a defect paste changes no table, and AutoPost is as it was.
     void defectPasteFailureChangesNothing()
     {

@@ -19,6 +19,7 @@
 #include "passport/roads/form_way.h"
 #include "platform/base/app_title.h"
 #include "platform/db/database.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/text/format.h"
 #include "platform/text/kilometre.h"
@@ -29,12 +30,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -98,7 +102,7 @@ class TestTree : public QObject
 
     // Selects, from the root down, the first node of every level code (every object of a bridge, for both
     // kinds of object) and shows every page of the page controls of its view; the codes never reached.
-    static QString ShowEveryView(TFormMain *main)
+    static QString ShowEveryView(TFormMain *main, const std::function<void()> &atEachPage = {})
     {
         QSet<int> seen;
         QList<QTreeWidgetItem *> queue{main->Tree->topLevelItem(0)};
@@ -113,10 +117,15 @@ class TestTree : public QObject
             for (QTabWidget *pages : main->PanelRight()->findChildren<QTabWidget *>()) {
                 if (!pages->isVisible())
                     continue;
-                for (int i = 0; i < pages->count(); ++i)
+                for (int i = 0; i < pages->count(); ++i) {
                     pages->setCurrentIndex(i);
+                    if (atEachPage)
+                        atEachPage();
+                }
                 pages->setCurrentIndex(0);
             }
+            if (atEachPage)
+                atEachPage();
             if (level->LevelCode() == lcBridgeObject)
                 continue;
             level->ExpandNode();
@@ -615,6 +624,58 @@ private Q_SLOTS:
             QCOMPARE(GetConfig()->FolderDatabase(), folder);
             QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         }
+    }
+
+    // Every list shown at 1024 × 768 has its column titles and texts whole: the lower part of a two-level
+    // title, texts up to the width of 40 average letters.
+    void everyListTextsWhole()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        main->resize(1024, 768);
+        // A saved query with its list, which the demonstration has none of.
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdQry (Name) VALUES ('Запрос для ширины')"));
+        Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) "
+                                     "SELECT 1, MAX(Qry_No), 'Запрос для ширины' FROM BrdQry"));
+        QSet<QString> cut;
+        const auto check = [&] {
+            for (TDBGridEh *grid : main->PanelRight()->findChildren<TDBGridEh *>()) {
+                // The passport's wear page is no list view.
+                if (!grid->isVisible() || !grid->horizontalHeader()->isVisible() || grid->AutoFitColWidths()
+                    || grid->objectName() == QLatin1String("DBGridSubElement"))
+                    continue;
+                const QFontMetrics title(grid->horizontalHeader()->font());
+                const QFontMetrics data(grid->font());
+                TDataSet *rows = grid->DataSet();
+                const int rowCount = rows && rows->Active() ? std::min(rows->DisplayRowCount(), 50) : 0;
+                for (int i = 0; i < grid->ColumnCount(); ++i) {
+                    const TColumnEh *column = grid->Column(i);
+                    if (!column->Visible() || column->ImageList)
+                        continue;
+                    const int width = grid->horizontalHeader()->sectionSize(i);
+                    const QString shown = column->Title.Caption.section(u'|', -1).trimmed();
+                    QStringList texts;
+                    if (title.horizontalAdvance(shown) + 4 > width)
+                        texts << shown;
+                    for (int row = 0; row < rowCount; ++row) {
+                        const QString text = column->DisplayText(row);
+                        const int advance = data.horizontalAdvance(text);
+                        if (advance + 4 > width && advance <= data.averageCharWidth() * 40)
+                            texts << text;
+                    }
+                    for (const QString &text : texts)
+                        cut << grid->objectName() + u' ' + column->FieldName() + u' ' + QString::number(width) + u' '
+                                   + text;
+                }
+            }
+        };
+        QCOMPARE(ShowEveryView(main, check), QString());
+        QStringList sorted = cut.values();
+        sorted.sort();
+        QVERIFY2(sorted.isEmpty(), qPrintable(sorted.join(u'\n')));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // 51 saved queries are built under the progress window, whose bar reaches its end.
