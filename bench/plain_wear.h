@@ -106,7 +106,7 @@ std::optional<double> OptDouble(sqlite3_stmt *statement, int column)
     return sqlite3_column_double(statement, column);
 }
 
-void Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+[[maybe_unused]] void Bind(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     if (value.isNull())
         sqlite3_bind_null(statement, index);

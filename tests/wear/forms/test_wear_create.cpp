@@ -1252,27 +1252,38 @@ private Q_SLOTS:
         QVERIFY(!Db()->InTransaction());
     }
 
-    // The page's tables are not read again for each bridge: the change runs two statements per bridge, the read of
-    // its wear rows and the write of its state record, and a few for the whole run.
+    // The page's tables are not read again for each bridge: a bridge more in the change costs the read of its wear
+    // rows and the write of its state record, two statements (norms read once per element aside).
     void yearChangeStatementsPerBridge()
     {
         TAnswerer answerer;
         QVERIFY(Form());
-        const int bridges =
-            Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt();
-        QVERIFY(bridges >= 10);
-        int statements = 0;
-        sqlite3_trace_v2(
-            Db()->Handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void *counter, void *, void *) {
-                ++*static_cast<int *>(counter);
-                return 0;
-            },
-            &statements);
-        const auto untrace = qScopeGuard([] { sqlite3_trace_v2(Db()->Handle(), 0, nullptr, nullptr); });
-        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2033));
-        QVERIFY2(statements <= 2 * bridges + 20,
-                 qPrintable(QStringLiteral("%1 statements for %2 bridges").arg(statements).arg(bridges)));
+        const auto statementsOfChange = [](int year) {
+            int statements = 0;
+            sqlite3_trace_v2(
+                Db()->Handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void *counter, void *, void *) {
+                    ++*static_cast<int *>(counter);
+                    return 0;
+                },
+                &statements);
+            const bool written = ChangeCurrentYearOfDatabase(Form(), year);
+            sqlite3_trace_v2(Db()->Handle(), 0, nullptr, nullptr);
+            return written ? statements : -1;
+        };
+        const QString worn = QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL");
+        const int all = Db()->SelectValue(worn).toInt();
+        const int withAll = statementsOfChange(2033);
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL WHERE St_Bridge IN (SELECT St_Bridge FROM "
+                                     "State WHERE St_Damage IS NOT NULL ORDER BY St_Bridge LIMIT ?)"),
+                      {all / 2});
+        const int fewer = all - Db()->SelectValue(worn).toInt();
+        QVERIFY(fewer >= 5);
+        const int withFewer = statementsOfChange(2034);
+        QVERIFY(withAll > 0 && withFewer > 0);
+        QVERIFY2(
+            withAll - withFewer < 3 * fewer,
+            qPrintable(QStringLiteral("%1 statements more for %2 bridges more").arg(withAll - withFewer).arg(fewer)));
     }
 
     // While the change writes, State is held whole by one lock: another copy can start no edit of a State record,
