@@ -1,21 +1,43 @@
-// The evaluation of a repair plan over 1 000 generated bridges (each with a span structure and its additional
-// data), the wear given by a fixed stand-in, against the same functions in a plain loop.
-//   ratio planeval: the program's run (the plan's bridge list read by its query, the bridges evaluated and their
-//                   protocol rows written in groups) over a plain loop of EvaluatePlanBridge with one prepared
-//                   UPDATE in one transaction over rows read by a plain SELECT.
+// The evaluation of a repair plan with the real wear calculation, run in this process by the program on a copy of
+// the demonstration database with one more road of 10 000 bridges (`bench_planeval`) or on a copy of the 50 000-bridge
+// database (`bench_planeval50k`); bridges whose source has no wear data get the wear rows of bridge 1, and the plan's
+// list holds every bridge.
+//   ratio planeval / planeval50k: the program's run (EvaluatePlanList with the program's wear: the inputs read by
+//   its query, each bridge's wear tree built and computed by the wear page, the protocol rows written in groups)
+//   over a plain loop of EvaluatePlanBridge over inputs read by one SELECT, whose wear is the same model calls over
+//   the rows of every bridge read by one prepared statement, with one prepared UPDATE in one transaction.
 
-#include "median_reporter.h"
-
+#include "app/object_forms_list.h"
+#include "demo_home.h"
+#include "framework/forms/tree_nodes.h"
+#include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "loadcalc/repair/plan_store.h"
+#include "loadcalc/repair/plan_wear.h"
+#include "passport/main/form_main.h"
+#include "passport/main/module_database.h"
+#include "passport/main/startup.h"
+#include "platform/base/app_title.h"
 #include "platform/db/database.h"
-#include "platform/db/dataset.h"
+#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
+#include "tools/common/scale_database.h"
+#include "wear/forms/form_damage.h"
+#include "wear/model/wear_function.h"
+#include "wear/norms/req_gabarit_calc.h"
+#include "wear/norms/safe_speed_calc.h"
+#include "wear/norms/scores_calc.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
+#include "median_reporter.h"
+#include "offscreen_messages.h"
+#include "plain_wear.h"
+
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -23,129 +45,212 @@
 
 namespace {
 
-constexpr int Bridges = 1000;
-constexpr qint32 Plan = 1;
-constexpr int Year = 2030;
+#ifdef VELMAROD_PLAN_50K
+constexpr int AddedBridges = 0;
+constexpr const char *RatioName = "planeval50k";
+#else
+constexpr int AddedBridges = 10000;
+constexpr const char *RatioName = "planeval";
+#endif
+constexpr int Year = 2040;
+constexpr double Price = 185000.0;
 
-class TFixedScores : public IPlanScores
+std::unique_ptr<QTemporaryDir> g_home;
+std::unique_ptr<TVelmarodRun> g_run;
+QString g_demo;
+qint32 g_plan = 0;
+QList<qint32> g_bridges;
+
+// The names come from the schema itself; no outside text reaches the statement.
+void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
+{
+    QStringList columns;
+    QStringList selected;
+    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        const QString name = row.value(1).toString();
+        columns << name;
+        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
+    }
+    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
+                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
+}
+
+void MakeDatabase()
+{
+    g_home = std::make_unique<QTemporaryDir>();
+    g_demo = MakeDemoHome(g_home->path());
+    if (g_demo.isEmpty())
+        qFatal("no demonstration home");
+    TDatabase db(QStringLiteral("PlanTemplate"), QStringLiteral("velmarod.sqlite"));
+    db.Open(g_demo);
+    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+    db.StartTransaction();
+    if (AddedBridges > 0)
+        AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
+    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
+                              "DD_Bridge FROM DmgData)"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
+    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
+    db.ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name, RP_EvalYear, RP_Money) VALUES ('План всех мостов', ?, "
+                              "1e9)"),
+               {Year});
+    g_plan = qint32(db.LastInsertRowId());
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (?, ?, 'К плану "
+                              "План всех мостов')"),
+               {PlanListKind, g_plan});
+    const qint64 list = db.LastInsertRowId();
+    db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) SELECT ?, St_Bridge FROM State"), {list});
+    db.ExecSQL(QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) SELECT ?, St_Bridge, 1 "
+                              "FROM State"),
+               {g_plan});
+    db.Commit();
+    for (const QVariantList &row : db.SelectRows(QStringLiteral("SELECT St_Bridge FROM State ORDER BY St_Bridge")))
+        g_bridges << row.value(0).toInt();
+    db.Close();
+}
+
+class TPlainScores : public IPlanScores
 {
 public:
-    double AgeScore(int years) override { return years / 10.0; }
-    double DamageScore(double wear) override { return wear / 5.0; }
-    double TonnageScore(double tonnage) override { return tonnage / 4.0; }
-    double SpeedScore(double ratio) override { return 10.0 * ratio; }
-};
-
-// The wear of a bridge follows its number; speed and clearance are fixed.
-class TFixedWear : public IPlanWear
-{
-public:
-    double BridgeWear(qint32 bridge, const QVariant &) override { return bridge % 7 == 0 ? -1.0 : 5.0 + bridge % 40; }
-    int DamageActionNo(double wear) override { return wear <= 25 ? 3 : 4; }
-    QVariant SafeSpeed(const TPlanSpeedInput &) override { return 60.0; }
-    QVariant RequiredGabarit(const QVariant &, const QVariant &, const QVariant &, int, bool) override { return 11.5; }
-    IPlanScores *Scores(bool) override { return &m_scores; }
-    double RepairFactor(double wear) override { return wear > 25 ? 0.55 : 0.4; }
-    void ResetBridge() override {}
+    explicit TPlainScores(TCalculatorScore *calculator)
+        : m_calculator(calculator)
+    {}
+    double AgeScore(int years) override
+    {
+        m_calculator->CalcAgeScore(years);
+        return m_calculator->AgeScore;
+    }
+    double DamageScore(double wear) override
+    {
+        m_calculator->CalcDamageScore(wear);
+        return m_calculator->DamageScore;
+    }
+    double TonnageScore(double tonnage) override
+    {
+        m_calculator->CalcTonnageScore(tonnage);
+        return m_calculator->TonnageScore;
+    }
+    double SpeedScore(double ratio) override
+    {
+        m_calculator->CalcSpeedScore(ratio);
+        return m_calculator->SpeedScore;
+    }
 
 private:
-    TFixedScores m_scores;
+    TCalculatorScore *m_calculator;
 };
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<TDatabase> g_system;
-std::unique_ptr<TDatabase> g_db;
-
-QString ReadText(const QString &path)
+// The same model calls as the program's wear, over rows read before the loop.
+class TPlainPlanWear : public IPlanWear
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
-
-void MakeDatabases()
-{
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_system = std::make_unique<TDatabase>(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite"));
-    g_system->Open(g_dir->path(), true);
-    g_system->ExecScript(QStringLiteral("CREATE TABLE Actions (Ac_No SMALLINT PRIMARY KEY, Ac_Name VARCHAR(30));"
-                                        "CREATE TABLE Powers (Pwr_No SMALLINT PRIMARY KEY, Pwr_Name VARCHAR(30));"
-                                        "CREATE TABLE RPState (RP_No SMALLINT PRIMARY KEY, RP_Name VARCHAR(30));"
-                                        "INSERT INTO Actions VALUES (3, 'Ремонт'), (4, 'Капремонт');"
-                                        "INSERT INTO Powers VALUES (1, 'А11, НК-80');"
-                                        "INSERT INTO RPState VALUES (1, 'Не рассчитан'), (2, 'Нет данных'), "
-                                        "(3, 'Приоритет вычислен'), (4, 'Необходим ремонт'), (5, 'Не требуется');"));
-    g_db = std::make_unique<TDatabase>(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
-    g_db->Open(g_dir->path(), true);
-    for (const QString &name : QDir(QStringLiteral(VELMAROD_SCHEMA_DIR)).entryList({QStringLiteral("*.sql")}))
-        g_db->ExecScript(ReadText(QStringLiteral(VELMAROD_SCHEMA_DIR "/") + name));
-    TTransaction transaction(g_db.get());
-    g_db->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (1, 'Дорога')"));
-    g_db->ExecSQL(
-        QStringLiteral("INSERT INTO RepPlan (RP_No, RP_Name, RP_EvalYear, RP_Money) VALUES (1, 'План', ?, 1e6)"),
-        {Year});
-    g_db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Object, Lst_Name) "
-                                 "VALUES (1, 3, 1, 'К плану План')"));
-    for (int b = 1; b <= Bridges; ++b) {
-        g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo, Brd_Title) VALUES (?, 1, 'Мост')"), {b});
-        g_db->ExecSQL(
-            QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Name, Cm_Kilometer, Cm_WayCategory, Cm_WayType, "
-                           "Cm_TraceNum, Cm_BridgeLength, Cm_Width_B, Cm_Width_G, Cm_Width_G2, "
-                           "Cm_BuildingYear, Cm_ProjectLoads) VALUES (?, 'Мост', ?, 3, 1, 2, ?, 12, 10, 0, ?, 1)"),
-            {b, b * 0.5, 18.0 + b % 30, 1960 + b % 50});
-        g_db->ExecSQL(
-            QStringLiteral("INSERT INTO State (St_Bridge, St_Estimation, St_TonnageStreamCommon, "
-                           "St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, "
-                           "St_InpMaxDiffGradient, St_PriceNo) VALUES (?, '3', 30, 4000, 400, 2020, 2.5, 10, 1)"),
-            {b});
-        g_db->ExecSQL(
-            QStringLiteral("INSERT INTO Building (Bld_Bridge, Bld_NumsBuildings, Bld_Lmax) VALUES (?, '1', 18)"), {b});
-        g_db->ExecSQL(QStringLiteral("INSERT INTO BuildAdd (Add_BldNo, Add_BuildingType, Add_CalculationBay, "
-                                     "Add_StripeCount) VALUES (?, '1', 17.4, 2)"),
-                      {b});
-        g_db->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (1, ?)"), {b});
-        g_db->ExecSQL(QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) VALUES (1, ?, 1)"),
-                      {b});
+public:
+    TPlainPlanWear(TFormDamage *form, sqlite3 *db)
+        : m_form(form)
+        , m_norms(ReadNorms(db))
+        , m_bridges(ReadPlainBridges(db, false))
+        , m_data(form, m_norms)
+    {
+        for (std::size_t i = 0; i < m_bridges.size(); ++i)
+            m_index.insert(m_bridges[i].Values[0].toInt(), i);
     }
-    transaction.Commit();
-}
+    ~TPlainPlanWear() override { DeleteChildNodes(&m_root); }
+    double BridgeWear(qint32 bridge, const QVariant &) override
+    {
+        DeleteChildNodes(&m_root);
+        const auto at = m_index.constFind(bridge);
+        if (at == m_index.cend())
+            return -1;
+        const TPlainBridge &plain = m_bridges[*at];
+        m_data.SetBridge(&plain);
+        TDmg_SubElements *top = plain.Rows.isEmpty() ? nullptr : BuildWearTree(&m_root, plain.Rows, m_form, &m_data);
+        if (!top)
+            return -1;
+        top->CalculateSubtree();
+        return top->CurrentYearWear;
+    }
+    int DamageActionNo(double wear) override { return GetDamageActionNo(wear); }
+    QVariant SafeSpeed(const TPlanSpeedInput &input) override
+    {
+        TSafeSpeedInput speed = SafeSpeedInputOf(input.Category, input.RoadKind, input.Lanes, input.MaxGradientDiff,
+                                                 input.Width, input.Width2, input.HourlyTraffic, input.BridgeLength);
+        const TObjectNode *structure = &m_root;
+        speed.DeckWear = [structure](qint16 element) {
+            return DeckElementWear(structure, element);
+        };
+        return CalcSafeSpeed(speed, false);
+    }
+    QVariant RequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadKind, const QVariant &lanes,
+                             int category, bool showMessage) override
+    {
+        return CalcRequiredGabarit(dailyTraffic, roadKind, lanes, category, showMessage);
+    }
+    IPlanScores *Scores(bool showMessage) override
+    {
+        TCalculatorScore *calculator = PrepareCalculatorScore(showMessage);
+        if (!calculator)
+            return nullptr;
+        m_scores = std::make_unique<TPlainScores>(calculator);
+        return m_scores.get();
+    }
+    double RepairFactor(double wear) override
+    {
+        TCalculatorScore *calculator = KeptCalculatorScore();
+        if (!calculator) {
+            if (!m_unchecked)
+                m_unchecked = ReadUncheckedCalculatorScore();
+            calculator = m_unchecked.get();
+        }
+        if (!calculator)
+            return -1.0;
+        calculator->CalcRepairFactor(wear);
+        return calculator->RepairFactor;
+    }
+    void ResetBridge() override { DeleteChildNodes(&m_root); }
 
-QList<qint32> AllBridges()
-{
-    QList<qint32> bridges;
-    for (int b = 1; b <= Bridges; ++b)
-        bridges << b;
-    return bridges;
-}
+private:
+    TFormDamage *m_form;
+    QHash<qint16, QList<TDmgNormRow>> m_norms;
+    std::vector<TPlainBridge> m_bridges;
+    QHash<qint32, std::size_t> m_index;
+    TPlainData m_data;
+    TObjectNode m_root{QString()};
+    std::unique_ptr<TPlainScores> m_scores;
+    std::unique_ptr<TCalculatorScore> m_unchecked;
+};
 
 void BM_PlainLoop(benchmark::State &state)
 {
-    TFixedWear wear;
-    sqlite3 *db = g_db->Handle();
+    TFormDamage *form = g_run ? FormDamage() : nullptr;
+    if (!form) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
+    sqlite3 *db = database->Handle();
     for (auto _ : state) {
-        const QList<QVariantList> rows = g_db->SelectRows(
+        TPlainPlanWear wear(form, db);
+        const QList<QVariantList> rows = database->SelectRows(
             QStringLiteral("SELECT S.St_Bridge, S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, "
                            "S.St_InpTrafficYearlyAdd, S.St_InpMaxDiffGradient, S.St_TonnageStreamCommon, "
                            "S.St_Estimation, C.Cm_WayCategory, C.Cm_WayType, C.Cm_TraceNum, C.Cm_Width_B, "
                            "C.Cm_Width_G, C.Cm_Width_G2, C.Cm_BuildingYear, C.Cm_BridgeLength "
                            "FROM RPlanPrt R JOIN State S ON (S.St_Bridge = R.RPP_Bridge) "
-                           "JOIN Common C ON (C.Cm_Bridge = R.RPP_Bridge) WHERE R.RPP_RPNo = ?"),
-            {Plan});
+                           "LEFT JOIN Common C ON (C.Cm_Bridge = R.RPP_Bridge) WHERE R.RPP_RPNo = ?"),
+            {g_plan});
         if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
             state.SkipWithError(sqlite3_errmsg(db));
             return;
         }
         sqlite3_stmt *update = nullptr;
-        const int prepared = sqlite3_prepare_v2(
-            db,
-            "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
-            "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
-            "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?",
-            -1, &update, nullptr);
-        if (prepared != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            return;
-        }
+        sqlite3_prepare_v2(db,
+                           "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
+                           "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
+                           "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?",
+                           -1, &update, nullptr);
+        bool first = true;
         for (const QVariantList &row : rows) {
             TPlanBridgeInput input;
             input.Bridge = row.at(0).toInt();
@@ -164,8 +269,9 @@ void BM_PlainLoop(benchmark::State &state)
             input.WidthG2 = row.at(13);
             input.BuildingYear = row.at(14);
             input.BridgeLength = row.at(15);
-            input.BuildPrice = 185000.0;
-            const TPlanBridgeResult r = EvaluatePlanBridge(input, Year, false, wear);
+            input.BuildPrice = Price;
+            const TPlanBridgeResult r = EvaluatePlanBridge(input, Year, first, wear);
+            first = false;
             auto opt = [update](int i, const auto &value) {
                 if (value)
                     sqlite3_bind_double(update, i, double(*value));
@@ -183,7 +289,7 @@ void BM_PlainLoop(benchmark::State &state)
             opt(9, r.Scores.Speed);
             opt(10, r.TotalScore);
             opt(11, r.Money);
-            sqlite3_bind_int(update, 12, Plan);
+            sqlite3_bind_int(update, 12, g_plan);
             sqlite3_bind_int(update, 13, input.Bridge);
             if (sqlite3_step(update) != SQLITE_DONE || sqlite3_changes(db) != 1) {
                 state.SkipWithError("a protocol row was not written");
@@ -193,37 +299,60 @@ void BM_PlainLoop(benchmark::State &state)
         }
         sqlite3_finalize(update);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        if (rows.size() != g_bridges.size())
+            state.SkipWithError("the plain loop missed bridges");
+        state.ResumeTiming();
     }
 }
 
 void BM_ProgramRun(benchmark::State &state)
 {
-    TFixedWear wear;
-    const QList<qint32> bridges = AllBridges();
+    if (!g_run || !FormDamage()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
     for (auto _ : state) {
+        const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
         const TPlanRunCounters counters =
-            EvaluatePlanList(g_db.get(), Plan, bridges, Year, wear, [](const QVariant &) { return 185000.0; }, {});
-        if (counters.Calculated != Bridges)
+            EvaluatePlanList(database, g_plan, g_bridges, Year, *wear, [](const QVariant &) { return Price; }, {});
+        if (counters.Calculated != g_bridges.size())
             state.SkipWithError("not every bridge was evaluated");
     }
 }
 
-} // namespace
+BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramRun)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PlainLoop)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramRun)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    SetMessageBoxAnswerer([](const QString &, const QString &, unsigned) { return int(IDOK); });
-    MakeDatabases();
+    UseQuietOffscreenPlatform();
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    // A warning of the scores' file is answered, as the user would, and the run goes on.
+    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
+        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+        return int(IDOK);
+    });
+    RegisterVelmarodObjectForms();
+    MakeDatabase();
+    g_run = std::make_unique<TVelmarodRun>();
+    if (!g_run->Start())
+        g_run.reset();
+    else
+        QCoreApplication::processEvents();
+
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("ratio planeval %.2f\n", reporter.Ratio("BM_ProgramRun", "BM_PlainLoop"));
-    g_db.reset();
-    g_system.reset();
+
+    std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ProgramRun", "BM_PlainLoop"));
+    g_run.reset();
+    SetMessageBoxAnswerer({});
+    g_home.reset();
     return 0;
 }

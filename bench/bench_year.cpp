@@ -1,9 +1,11 @@
-// The change of the current year over 10 000 bridges with wear data: the program runs in this process on a copy
-// of the demonstration database with one more road of 10 000 bridges (copies of the demonstration bridges; those
-// whose source has no wear data get the wear rows of bridge 1), and the change recomputes and writes every state
-// record. Against a plain loop of the same model calls (the tree of each bridge built and computed, traffic,
-// speed and clearance) over one SELECT of all tree rows and one prepared UPDATE in one transaction through the
-// SQLite C API. Each pass changes to another year, so that every pass writes every record.
+// The change of the current year as the user runs it: the dialog's "Запуск", which recomputes and writes every
+// state record with a wear. Built twice: `bench_year` on a copy of the demonstration database with one more road of
+// 10 000 bridges (copies of the demonstration bridges), `bench_year50k` on a copy of the 50 000-bridge database;
+// in both, bridges whose source has no wear data get the wear rows of bridge 1. Each pass changes to another year,
+// so that every pass writes every record.
+//   ratio yearchange / yearchange50k: the dialog's run over a plain loop of the same model calls (each bridge's tree
+//   built and computed over its rows, traffic, speed and clearance) over the rows of every bridge read by one
+//   prepared SELECT (the norms by one more), with one prepared UPDATE in one transaction through the SQLite C API.
 
 #include "app/object_forms_list.h"
 #include "demo_home.h"
@@ -34,16 +36,25 @@
 
 #include "median_reporter.h"
 #include "offscreen_messages.h"
+#include "plain_wear.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr int Bridges = 10000;
+#ifdef VELMAROD_YEAR_50K
+constexpr int AddedBridges = 0;
+constexpr const char *RatioName = "yearchange50k";
+#else
+constexpr int AddedBridges = 10000;
+constexpr const char *RatioName = "yearchange";
+#endif
+int Bridges = 0; // the bridges with wear rows
 
 std::unique_ptr<QTemporaryDir> g_home;
 std::unique_ptr<TVelmarodRun> g_run;
@@ -81,7 +92,8 @@ void MakeDatabase()
     const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
     const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
     db.StartTransaction();
-    AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+    if (AddedBridges > 0)
+        AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
     db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
                               "DD_Bridge FROM DmgData)"));
     CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
@@ -91,8 +103,9 @@ void MakeDatabase()
     db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
     db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
     db.Commit();
-    g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State")).toInt();
-    if (db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DD_Bridge) FROM DmgData")).toInt() < Bridges)
+    g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt();
+    Bridges = db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DD_Bridge) FROM DmgData")).toInt();
+    if (Bridges < AddedBridges || Bridges < 1000)
         qFatal("the bridges lack wear data");
     db.Close();
 }
@@ -105,7 +118,7 @@ bool Written(TDatabase *db, int year)
                    .toInt()
                == year
            && db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt()
-                  >= Bridges;
+                  >= g_states;
 }
 
 void BM_ChangeCurrentYear(benchmark::State &state)
@@ -118,7 +131,10 @@ void BM_ChangeCurrentYear(benchmark::State &state)
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
     for (auto _ : state) {
         const int year = ++g_year;
-        if (!ChangeCurrentYearOfDatabase(form, year)) {
+        TFormDmgChangeCurYear dialog(form, year);
+        dialog.show();
+        dialog.BtnStartClick();
+        if (dialog.result() != QDialog::Accepted) {
             state.SkipWithError("the change stopped");
             return;
         }
@@ -129,34 +145,6 @@ void BM_ChangeCurrentYear(benchmark::State &state)
         }
         state.ResumeTiming();
     }
-}
-
-struct TPlainBridge
-{
-    QList<TDmgTreeRow> Rows;
-    QVariantList Values;
-};
-
-QVariant ColumnValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
-    }
-}
-
-void Bind(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull())
-        sqlite3_bind_null(statement, index);
-    else
-        sqlite3_bind_double(statement, index, value.toDouble());
 }
 
 void BM_PlainLoop(benchmark::State &state)
@@ -177,50 +165,22 @@ void BM_PlainLoop(benchmark::State &state)
         sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(db, 10000);
         sqlite3_exec(db, "ATTACH DATABASE '" VELMAROD_SYSTEM_DB "' AS PSystemDB", nullptr, nullptr, nullptr);
-        sqlite3_stmt *select = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, "
-                           "St_InpTrafficYearlyAdd, St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, "
-                           "Cm_BridgeLength, Cm_Width_G, Cm_Width_G2, ID, Owner, DD_BldSup, DD_SubElement, DmgClass, "
-                           "Name FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge LEFT JOIN DmgData ON DD_Bridge "
-                           "= St_Bridge LEFT JOIN PSystemDB.\"$DmgElem\" ON ID = DD_Element WHERE St_Damage IS NOT "
-                           "NULL ORDER BY St_Bridge, "
-                           "Owner, DD_BldSup, ID",
-                           -1, &select, nullptr);
-        std::vector<TPlainBridge> bridges;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            if (bridges.empty() || bridges.back().Values[0].toInt() != sqlite3_column_int(select, 0)) {
-                bridges.emplace_back();
-                for (int c = 0; c < 12; ++c)
-                    bridges.back().Values << ColumnValue(select, c);
-            }
-            if (sqlite3_column_type(select, 12) == SQLITE_NULL)
-                continue;
-            TDmgTreeRow row;
-            row.Element = qint16(sqlite3_column_int(select, 12));
-            if (sqlite3_column_type(select, 13) != SQLITE_NULL)
-                row.Owner = qint16(sqlite3_column_int(select, 13));
-            row.BldSup = qint16(sqlite3_column_int(select, 14));
-            row.SubElement = qint16(sqlite3_column_int(select, 15));
-            row.DmgClass = sqlite3_column_int(select, 16);
-            row.Name = ColumnValue(select, 17).toString();
-            bridges.back().Rows << row;
-        }
-        sqlite3_finalize(select);
+        const QHash<qint16, QList<TDmgNormRow>> norms = ReadNorms(db);
+        const std::vector<TPlainBridge> bridges = ReadPlainBridges(db, true);
         sqlite3_stmt *update = nullptr;
         sqlite3_prepare_v2(db,
                            "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
                            "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE St_Bridge = ?",
                            -1, &update, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        form->BeginBridgeLoop();
+        TPlainData data(form, norms);
         TObjectNode root{QString()};
         int worn = 0;
         for (const TPlainBridge &bridge : bridges) {
             const QVariantList &b = bridge.Values;
-            form->PrepareBridge(b[0].toInt(), b[6]);
+            data.SetBridge(&bridge);
             DeleteChildNodes(&root);
-            TDmg_SubElements *top = bridge.Rows.isEmpty() ? nullptr : BuildWearTree(&root, bridge.Rows, form, form);
+            TDmg_SubElements *top = bridge.Rows.isEmpty() ? nullptr : BuildWearTree(&root, bridge.Rows, form, &data);
             const TOptDouble growth = b[4].isNull() ? TOptDouble() : TOptDouble(b[4].toDouble());
             const TOptInt inputYear = b[3].isNull() ? TOptInt() : TOptInt(b[3].toInt());
             const TOptInt daily =
@@ -256,13 +216,12 @@ void BM_PlainLoop(benchmark::State &state)
             sqlite3_reset(update);
         }
         DeleteChildNodes(&root);
-        form->EndBridgeLoop();
         sqlite3_finalize(update);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("%s", sqlite3_errmsg(db));
         sqlite3_close(db);
         state.PauseTiming();
-        if (int(bridges.size()) != g_states || worn < Bridges) {
+        if (int(bridges.size()) != g_states || worn < g_states) {
             state.SkipWithError("the plain loop missed bridges");
             return;
         }
@@ -298,7 +257,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("ratio yearchange %.2f\n", reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
+    std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
     g_run.reset();
     SetMessageBoxAnswerer({});
     g_home.reset();

@@ -900,6 +900,15 @@ bool RecordLockedHere(const TDatabase *database, const QString &tableName, const
     return EditRegistry().count(id) > 0;
 }
 
+QStringList RecordKeysLockedHere(const TDatabase *database, const QString &tableName)
+{
+    const QString prefix = database->FilePath() + QLatin1Char('\n') + tableName.toUpper() + QLatin1Char('\n');
+    QStringList keys;
+    for (auto it = EditRegistry().lower_bound(prefix); it != EditRegistry().end() && it->first.startsWith(prefix); ++it)
+        keys << it->first.mid(prefix.size());
+    return keys;
+}
+
 void TDatabase::UnlockTable(const QString &tableName)
 {
     const QString key = tableName.toUpper();

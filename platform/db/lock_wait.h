@@ -4,6 +4,7 @@
 // program's write. GUI thread only, like the database they lock.
 
 #include <QString>
+#include <QStringList>
 
 class TDatabase;
 class TDataSet;
@@ -20,3 +21,5 @@ void LockRecordWaiting(TDatabase *database, const TDataSet *owner, const QString
                        int waitMilliseconds = BusyTimeoutMs);
 // Whether a dataset of this program holds the record (an edit here, not another program's).
 bool RecordLockedHere(const TDatabase *database, const QString &tableName, const QString &key);
+// The keys of the table's records that datasets of this program hold.
+QStringList RecordKeysLockedHere(const TDatabase *database, const QString &tableName);

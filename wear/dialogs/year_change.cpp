@@ -6,7 +6,9 @@
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/lock_wait.h"
 #include "platform/db/open_tables.h"
+#include "platform/db/sql_cursor.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
@@ -17,6 +19,7 @@
 #include "wear/norms/safe_speed_calc.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -92,28 +95,37 @@ QList<TDmgTreeRow> TreeRows(TDatabase *db, qint32 bridge)
     return rows;
 }
 
-// Holds the record locks of the State rows as another copy's edit would.
-class TStateLocks : public TMemTable
+// The State table held whole while the change writes: one lock, however many rows. Another copy editing one of
+// its records keeps the change out (after the busy timeout), and the change keeps their edits out meanwhile.
+class TStateLock
 {
 public:
-    explicit TStateLocks(TDatabase *db)
+    TStateLock(TDatabase *db, const std::vector<TStateValues> &results)
         : m_db(db)
-    {}
-    ~TStateLocks() override
     {
-        for (const QString &key : std::as_const(m_keys))
-            m_db->UnlockRecord(this, QStringLiteral("State"), key);
+        // A record of this program edited in another window is no other copy's: the table lock would not see it.
+        const QStringList editedHere = RecordKeysLockedHere(db, Table);
+        for (const QString &key : editedHere)
+            for (const TStateValues &values : results)
+                if (key == QString::number(values.Bridge))
+                    DatabaseError(TDbErrorKind::AlreadyEditing, {}, Table);
+        if (db->TableLocked(Table))
+            return;
+        LockTableWaiting(db, Table);
+        m_taken = true;
     }
-    void Lock(qint32 bridge)
+    ~TStateLock()
     {
-        const QString key = QString::number(bridge);
-        m_db->LockRecord(this, QStringLiteral("State"), key);
-        m_keys << key;
+        if (m_taken)
+            m_db->UnlockTable(Table);
     }
+    TStateLock(const TStateLock &) = delete;
+    TStateLock &operator=(const TStateLock &) = delete;
 
 private:
+    static inline const QString Table = QStringLiteral("State");
     TDatabase *m_db;
-    QStringList m_keys;
+    bool m_taken = false;
 };
 
 } // namespace
@@ -123,7 +135,8 @@ double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, con
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
     form->PrepareBridge(bridge, roadCategory);
     DeleteChildNodes(root);
-    const QList<TDmgTreeRow> rows = TreeRows(db, bridge);
+    // A bridge loop has read the rows with the bridge.
+    const QList<TDmgTreeRow> rows = form->InBridgeLoop() ? form->LoopTreeRows() : TreeRows(db, bridge);
     TDmg_SubElements *top = rows.isEmpty() ? nullptr : BuildWearTree(root, rows, form, form);
     if (!top)
         return -1;
@@ -193,17 +206,21 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         DeleteChildNodes(root.get());
     }
     // Another copy editing a State record refuses the change whole.
-    TStateLocks locks(db);
-    for (const TStateValues &values : results)
-        locks.Lock(values.Bridge);
+    const TStateLock lock(db, results);
     {
         TTransaction transaction(db);
-        for (const TStateValues &values : results)
-            db->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
-                                       "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE "
-                                       "St_Bridge = ?"),
-                        {values.Damage, values.ActionNo, values.Daily, values.Hourly, values.AllowedSpeed,
-                         values.RequiredGabarit, values.Bridge});
+        TSqlCursor update(db,
+                          QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                                         "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE "
+                                         "St_Bridge = ?"),
+                          QStringLiteral("State"));
+        for (const TStateValues &values : results) {
+            update.Reset();
+            update.BindAll({values.Damage, values.ActionNo, values.Daily, values.Hourly, values.AllowedSpeed,
+                            values.RequiredGabarit, values.Bridge});
+            while (update.Step()) {
+            }
+        }
         db->ExecSQL(QStringLiteral("INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
                                    "DE_Value) VALUES (-1, -1, -1, 1, ?)"),
                     {year});
@@ -274,7 +291,12 @@ void TFormDmgChangeCurYear::BtnStartClick()
     LabelInfo1->setText(Format(QStringLiteral("Выполняется пересчет износа сооружений на %d год."), {m_year}));
     LabelInfo2->setText(QStringLiteral("Нажмите кнопку [Отмена] для прекращения операции."));
     ProgressBar->show();
-    const bool written = ChangeCurrentYearOfDatabase(m_form, m_year, [this](int done, int count) {
+    // The bar and the events every few hundredths of a second: a bridge takes far less than a repaint.
+    QElapsedTimer shown;
+    const bool written = ChangeCurrentYearOfDatabase(m_form, m_year, [this, &shown](int done, int count) {
+        if (shown.isValid() && shown.elapsed() < 40)
+            return true;
+        shown.start();
         ProgressBar->setMaximum(count);
         ProgressBar->setValue(done);
         QApplication::processEvents();

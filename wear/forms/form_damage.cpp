@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/sql_cursor.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
@@ -45,12 +46,6 @@ constexpr const char *DmgRowFieldNames[] = {"DD_Bridge",    "DD_BldSup",        
                                             "DD_StartYear", "DD_InputYear",     "DD_InputMethod", "DD_InputDamage",
                                             "DD_Factor",    "DD_CalcDamage",    "DD_Uo",          "DD_To",
                                             "DD_Lambda",    "DD_ChangeOfDamage"};
-
-// A row of the bridge's range by its part and element.
-quint32 LoopRowKey(qint16 bldSup, qint16 element)
-{
-    return (quint32(quint16(bldSup)) << 16) | quint32(quint16(element));
-}
 
 // The stored current year into memory when another copy changed it; true when it did.
 bool TakeStoredCurrentYear(TDatabase *db)
@@ -765,12 +760,18 @@ int TFormDamage::DmgDiagramLength() const
 
 std::optional<TDmgDataRow> TFormDamage::LocateDmgData(const TDmgKey &key)
 {
+    // A bridge loop reads each bridge's rows once, without moving the page's table.
+    if (m_inBridgeLoop && key.Bridge == m_bridge && m_loopRead) {
+        const auto at = m_loopData.constFind(LoopRowKey(key.BldSup, key.Element));
+        if (at == m_loopData.cend())
+            return std::nullopt;
+        return *at;
+    }
     if (!TblDmgData->Active())
         return std::nullopt;
-    TDmgRowFields fields = m_loopFields;
-    if (!m_inBridgeLoop || !m_loopRowsRead)
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            fields[i] = TblDmgData->FieldByName(QLatin1String(DmgRowFieldNames[i]));
+    std::array<TField *, std::size(DmgRowFieldNames)> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = TblDmgData->FieldByName(QLatin1String(DmgRowFieldNames[i]));
     const TField *bridge = fields[0];
     const TField *bldSup = fields[1];
     const TField *element = fields[2];
@@ -780,22 +781,6 @@ std::optional<TDmgDataRow> TFormDamage::LocateDmgData(const TDmgKey &key)
         // A pending leaf row is posted by the move, as a cursor move would.
         if (TblDmgData->Editing())
             PostDmgDataWithoutPrompt();
-        if (m_inBridgeLoop && key.Bridge == m_bridge) {
-            // The loop reads the bridge's rows once and goes to a row by its key.
-            if (!m_loopRowsRead) {
-                m_loopRows.clear();
-                for (int row = 0; row < TblDmgData->RecordCount(); ++row)
-                    m_loopRows.insert(LoopRowKey(qint16(TblDmgData->RowValue(row, bldSup).toInt()),
-                                                 qint16(TblDmgData->RowValue(row, element).toInt())),
-                                      row + 1);
-                m_loopFields = fields;
-                m_loopRowsRead = true;
-            }
-            const auto at = m_loopRows.constFind(LoopRowKey(key.BldSup, key.Element));
-            if (at == m_loopRows.cend())
-                return std::nullopt;
-            TblDmgData->SetRecNo(*at);
-        }
         const bool found = bridge->AsInteger() == key.Bridge && bldSup->AsInteger() == key.BldSup
                            && element->AsInteger() == key.Element;
         if (!found && !TblDmgData->Locate(DmgKeyFields, QVariantList{key.Bridge, key.BldSup, key.Element}))
@@ -973,7 +958,6 @@ void TFormDamage::SetBridge(qint32 bridge)
 
 void TFormDamage::RangeBridgeTables(qint32 bridge)
 {
-    m_loopRowsRead = false;
     TblDmgData->SetRange({bridge}, {bridge});
     RangeExtraTable(bridge);
 }
@@ -989,62 +973,6 @@ void TFormDamage::RangeExtraTable(qint32 bridge)
 void TFormDamage::ResetBridge()
 {
     m_bridge = 0;
-}
-
-void TFormDamage::PrepareBridge(qint32 bridge, const QVariant &roadCategory)
-{
-    m_bridge = bridge;
-    QryCalc_CalcYear->Close();
-    QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    if (m_inBridgeLoop) {
-        // DmgExtra follows only when a value of the bridge is read (RangeExtraTable).
-        m_loopRowsRead = false;
-        TblDmgData->SetRange({bridge}, {bridge});
-    } else {
-        RangeBridgeTables(bridge);
-    }
-    m_calcYear = -1;
-    UpdateCalcYear(false, false);
-    m_roadCategoryClass = RoadCategoryClassOf(roadCategory);
-}
-
-void TFormDamage::BeginBridgeLoop()
-{
-    m_loopBookmark = TblDmgData->GetBookmark();
-    TblDmgData->DisableControls();
-    m_batch = true;
-    m_loopBridge = m_bridge;
-    m_loopRoadCategoryClass = m_roadCategoryClass;
-    m_inBridgeLoop = true;
-    m_loopRowsRead = false;
-}
-
-quint8 TFormDamage::EndBridgeLoop()
-{
-    m_inBridgeLoop = false;
-    m_loopRowsRead = false;
-    m_loopRows.clear();
-    m_loopNorms.clear();
-    m_loopClasses.clear();
-    m_bridge = m_loopBridge;
-    RangeBridgeTables(m_bridge);
-    QryCalc_CalcYear->Close();
-    QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
-    if (TblDmgData->BookmarkValid(m_loopBookmark))
-        TblDmgData->GotoBookmark(m_loopBookmark);
-    m_loopBookmark = TBookmark();
-    m_batch = false;
-    TblDmgData->EnableControls();
-    const quint8 view = GetViewKind();
-    if (view != 4) {
-        m_bridge = -1;
-        return view;
-    }
-    // The loop computed other bridges with their own year and road class; the shown one gets its own back.
-    m_roadCategoryClass = m_loopRoadCategoryClass;
-    m_calcYear = -1;
-    UpdateCalcYear(false, false);
-    return view;
 }
 
 void TFormDamage::ReadBridgeCommon(QVariant &category, double &width) const

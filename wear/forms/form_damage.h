@@ -20,6 +20,7 @@
 #include "wear/model/damage_any.h"
 #include "wear/model/dmg_extra_store.h"
 #include "wear/model/wear_data.h"
+#include "wear/model/wear_tree.h"
 
 #include <QHash>
 #include <QList>
@@ -40,6 +41,7 @@ class QStackedWidget;
 class QToolButton;
 class QTreeWidgetItem;
 class TDBGridEh;
+struct TSqlCursor;
 class TDBInpListBox;
 class TDataSource;
 class TField;
@@ -123,8 +125,14 @@ public:
     // DmgExtra alone on the bridge, read again only when it stood on another.
     void RangeExtraTable(qint32 bridge);
     void ResetBridge();
+    // The bridge whose wear the next tree computes: in a bridge loop its rows are read for the model (see
+    // LoopTreeRows), else the page's tables are ranged on it.
     void PrepareBridge(qint32 bridge, const QVariant &roadCategory);
     void BeginBridgeLoop();
+    bool InBridgeLoop() const noexcept { return m_inBridgeLoop; }
+    // In a bridge loop, the tree rows of the prepared bridge (elements of "$DmgElem" only), ordered by owner,
+    // part and element.
+    const QList<TDmgTreeRow> &LoopTreeRows() const noexcept { return m_loopTreeRows; }
     // The browser's view kind; the bridge is forgotten (-1) unless the view is a bridge (4).
     quint8 EndBridgeLoop();
     void LocateGridRow(qint32 key);
@@ -415,16 +423,21 @@ private:
     qint32 m_loopBridge = 0;
     int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;
-    // What a bridge loop reads for every node again: the norms and classes of the system tables, and where
-    // each key's row stands in the bridge's range (read once per bridge). Nothing is written meanwhile.
+    // What a bridge loop reads for every node again: the norms and classes of the system tables, kept for the
+    // loop, and each bridge's wear rows, read once per bridge through one statement prepared for the loop
+    // (the page's own tables stay on the bridge shown). Nothing is written meanwhile.
     TDmgNormLookup ReadDmgNorm(qint16 elem, int roadCategoryClass);
+    void ReadLoopRows(qint32 bridge);
+    static quint32 LoopRowKey(qint16 bldSup, qint16 element)
+    {
+        return (quint32(quint16(bldSup)) << 16) | quint32(quint16(element));
+    }
     bool m_inBridgeLoop = false;
     QHash<quint32, TDmgNormLookup> m_loopNorms;
     QHash<qint16, int> m_loopClasses;
-    QHash<quint32, int> m_loopRows;
-    using TDmgRowFields = std::array<TField *, 14>;
-    TDmgRowFields m_loopFields{};
-    bool m_loopRowsRead = false;
+    std::unique_ptr<TSqlCursor> m_loopRead;
+    QHash<quint32, TDmgDataRow> m_loopData;
+    QList<TDmgTreeRow> m_loopTreeRows;
     int m_treeRowCount = 0;
     int m_calcYear = -1;
     int m_roadCategoryClass = -1;

@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1249,6 +1250,87 @@ private Q_SLOTS:
         QCOMPARE(Db()->SelectRows(QStringLiteral("SELECT * FROM DmgExtra WHERE DE_Bridge = -1")), extra);
         QCOMPARE(CurrentYearLimits().CurrentYear, year);
         QVERIFY(!Db()->InTransaction());
+    }
+
+    // The page's tables are not read again for each bridge: a bridge more in the change costs the read of its wear
+    // rows and the write of its state record, two statements (norms read once per element aside).
+    void yearChangeStatementsPerBridge()
+    {
+        TAnswerer answerer;
+        QVERIFY(Form());
+        const auto statementsOfChange = [](int year) {
+            int statements = 0;
+            sqlite3_trace_v2(
+                Db()->Handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void *counter, void *, void *) {
+                    ++*static_cast<int *>(counter);
+                    return 0;
+                },
+                &statements);
+            const bool written = ChangeCurrentYearOfDatabase(Form(), year);
+            sqlite3_trace_v2(Db()->Handle(), 0, nullptr, nullptr);
+            return written ? statements : -1;
+        };
+        const QString worn = QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL");
+        const int all = Db()->SelectValue(worn).toInt();
+        const int withAll = statementsOfChange(2033);
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL WHERE St_Bridge IN (SELECT St_Bridge FROM "
+                                     "State WHERE St_Damage IS NOT NULL ORDER BY St_Bridge LIMIT ?)"),
+                      {all / 2});
+        const int fewer = all - Db()->SelectValue(worn).toInt();
+        QVERIFY(fewer >= 5);
+        const int withFewer = statementsOfChange(2034);
+        QVERIFY(withAll > 0 && withFewer > 0);
+        QVERIFY2(
+            withAll - withFewer < 3 * fewer,
+            qPrintable(QStringLiteral("%1 statements more for %2 bridges more").arg(withAll - withFewer).arg(fewer)));
+    }
+
+    // While the change writes, State is held whole by one lock: another copy can start no edit of a State record,
+    // not even of one the change leaves alone, and is let in again once the change is written.
+    void yearChangeHoldsStateWhole()
+    {
+        TAnswerer answerer;
+        QVERIFY(Form());
+        Db()->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = NULL WHERE St_Bridge = ?"), {Bridge});
+        const qint32 written =
+            Db()->SelectValue(QStringLiteral("SELECT MIN(St_Bridge) FROM State WHERE St_Damage IS NOT NULL")).toInt();
+        TDatabase other(QStringLiteral("OtherCopy"), QStringLiteral("velmarod.sqlite"));
+        other.Open(Db()->Folder());
+        const auto *owner = reinterpret_cast<const TDataSet *>(&other);
+        const QString untouched = QString::number(Bridge);
+        struct TProbe
+        {
+            std::function<void()> Run;
+        } probe;
+        QList<TDbErrorKind> refused;
+        probe.Run = [&] {
+            try {
+                other.LockRecord(owner, QStringLiteral("State"), untouched);
+                other.UnlockRecord(owner, QStringLiteral("State"), untouched);
+            } catch (const EDatabaseError &e) {
+                refused << e.Kind();
+            }
+        };
+        sqlite3_create_function(
+            Db()->Handle(), "StateWriteProbe", 0, SQLITE_UTF8, &probe,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                static_cast<TProbe *>(sqlite3_user_data(context))->Run();
+                sqlite3_result_null(context);
+            },
+            nullptr, nullptr);
+        Db()->ExecScript(QStringLiteral("CREATE TEMP TRIGGER StateWriteProbe AFTER UPDATE ON main.State WHEN "
+                                        "NEW.St_Bridge = %1 BEGIN SELECT StateWriteProbe(); END;")
+                             .arg(written));
+        const auto drop = qScopeGuard([] {
+            Db()->ExecScript(QStringLiteral("DROP TRIGGER temp.StateWriteProbe"));
+            sqlite3_create_function(Db()->Handle(), "StateWriteProbe", 0, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                    nullptr);
+        });
+        QVERIFY(ChangeCurrentYearOfDatabase(Form(), 2032));
+        QCOMPARE(refused, QList<TDbErrorKind>{TDbErrorKind::RecordLocked});
+        other.LockRecord(owner, QStringLiteral("State"), untouched);
+        other.UnlockRecord(owner, QStringLiteral("State"), untouched);
     }
 
     // The bridge data are checked before anything is made; the general data show the field to mend.
