@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -32,21 +33,25 @@ constexpr int MaxRowLines = 5;
 constexpr int MaxFitRows = 200;
 constexpr int MaxFitChars = 40;
 
-// The rows keep room for their text lines in the grid's font: a font given after the
-// row lines (the settings' font of the list grids) would otherwise cut the lower lines.
-class TRowHeightFollowsFont : public QObject
+// Runs a handler when the watched widget gets another font.
+class TOnFontChange : public QObject
 {
 public:
-    using QObject::QObject;
+    TOnFontChange(QObject *owner, std::function<void()> handler)
+        : QObject(owner)
+        , m_handler(std::move(handler))
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FontChange)
-            if (auto *grid = qobject_cast<TDBGridEh *>(watched))
-                grid->SetRowLines(grid->RowLines());
+            m_handler();
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> m_handler;
 };
 
 QString UpperTitle(const QString &caption)
@@ -572,7 +577,14 @@ TDBGridEh::TDBGridEh(QWidget *parent)
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     ApplyRowHeight();
-    installEventFilter(new TRowHeightFollowsFont(this));
+    // The rows keep room for their text lines in the grid's font: a font given after the
+    // row lines (the settings' font of the list grids) would otherwise cut the lower lines.
+    installEventFilter(new TOnFontChange(this, [this] { SetRowLines(RowLines()); }));
+    // The title font is often set after the columns were made.
+    m_header->installEventFilter(new TOnFontChange(this, [this] {
+        if (m_titlesWhole)
+            ApplyWidths();
+    }));
 }
 
 TDBGridEh::~TDBGridEh()
@@ -741,6 +753,8 @@ QString TDBGridEh::ColumnTitle(int column) const
 void TDBGridEh::SetColumnTitle(int column, const QString &title)
 {
     Column(column)->Title.Caption = title;
+    if (m_titlesWhole)
+        ApplyWidths();
     m_header->updateGeometry();
     updateGeometries();
     m_header->viewport()->update();
@@ -1349,10 +1363,7 @@ int TDBGridEh::DefaultWidth(const TColumnEh *column) const
     const QFontMetrics metrics(font());
     // The title with room for its sort marker; of a two-level title the lower part, the upper one
     // spanning its run.
-    const QString caption = column->Title.Caption;
-    const QString shown = caption.contains(u'|') ? LowerTitle(caption) : caption;
-    const QFontMetrics titleMetrics(m_header ? m_header->font() : font());
-    const int titleWidth = titleMetrics.horizontalAdvance(shown) + 2 * CellPadding + 12;
+    const int titleWidth = TitleWidth(column);
     const int cellExtra = 2 * CellPadding + 2;
     // No data (yet): the field's size tells.
     TField *field = column->Field();
@@ -1380,6 +1391,26 @@ int TDBGridEh::DefaultWidth(const TColumnEh *column) const
     return std::max(dataWidth, titleWidth);
 }
 
+int TDBGridEh::TitleWidth(const TColumnEh *column) const
+{
+    const QString caption = column->Title.Caption;
+    const QString shown = caption.contains(u'|') ? LowerTitle(caption) : caption;
+    const QFontMetrics titleMetrics(m_header ? m_header->font() : font());
+    return titleMetrics.horizontalAdvance(shown) + 2 * CellPadding + 12;
+}
+
+int TDBGridEh::DesignedWidth(const TColumnEh *column) const
+{
+    const int width = column->Width() > 0 ? column->Width() : DefaultWidth(column);
+    return m_titlesWhole ? std::max(width, TitleWidth(column)) : width;
+}
+
+void TDBGridEh::SetTitlesWhole(bool on)
+{
+    m_titlesWhole = on;
+    ApplyWidths();
+}
+
 void TDBGridEh::ApplyWidths()
 {
     m_syncing = true;
@@ -1387,20 +1418,20 @@ void TDBGridEh::ApplyWidths()
     if (!m_autoFit) {
         for (int i = 0; i < count; ++i) {
             const TColumnEh *column = Column(i);
-            m_header->resizeSection(i, column->Width() > 0 ? column->Width() : DefaultWidth(column));
+            m_header->resizeSection(i, DesignedWidth(column));
         }
     } else {
         int total = 0;
         for (int i = 0; i < count; ++i)
             if (Column(i)->Visible())
-                total += Column(i)->Width() > 0 ? Column(i)->Width() : DefaultWidth(Column(i));
+                total += DesignedWidth(Column(i));
         const int available = viewport()->width();
         int used = 0;
         int last = -1;
         for (int i = 0; i < count; ++i) {
             if (!Column(i)->Visible())
                 continue;
-            const int designed = Column(i)->Width() > 0 ? Column(i)->Width() : DefaultWidth(Column(i));
+            const int designed = DesignedWidth(Column(i));
             const int width =
                 total > 0 ? std::max(8, int(std::lround(double(designed) * available / total))) : designed;
             m_header->resizeSection(i, width);

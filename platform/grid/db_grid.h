@@ -228,6 +228,12 @@ public:
     // than its columns; off, it scrolls them like any list.
     bool WholeColumns() const noexcept { return m_wholeColumns; }
     void SetWholeColumns(bool on);
+    // Every column at least as wide as its title in the title font, whichever font comes later;
+    // off, a column keeps the width it was given.
+    bool TitlesWhole() const noexcept { return m_titlesWhole; }
+    void SetTitlesWhole(bool on);
+    // The width the column's title takes in the title font, its sort marker's room included.
+    int TitleWidth(const TColumnEh *column) const;
     QSize minimumSizeHint() const override;
 
     // ---- Marked rows, in the order they were marked ----
@@ -341,6 +347,8 @@ private:
     void TitleClicked(int column);
     void SectionMoved(int logical, int oldVisual, int newVisual);
     int DefaultWidth(const TColumnEh *column) const;
+    // The given or default width, held to the title when titles are whole.
+    int DesignedWidth(const TColumnEh *column) const;
 
     TDataSource *m_dataSource = nullptr;
     std::unique_ptr<TLink> m_link;
@@ -364,6 +372,7 @@ private:
     bool m_sumListActive = true;
     bool m_autoFit = false;
     bool m_wholeColumns = false;
+    bool m_titlesWhole = false;
     int m_rowLines = 1;
     bool m_syncing = false;
     bool m_modelAttached = false;

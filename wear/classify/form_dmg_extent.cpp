@@ -9,10 +9,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <QStyle>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,6 +91,25 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name, const QStringList &hea
     return grid;
 }
 
+// The stretched column takes what the others leave, so the grid keeps room for its whole heading beside them:
+// the dialog is never made narrower than that.
+void HoldStretchedHeading(QTableWidget *grid, int stretched)
+{
+    if (!grid || !grid->horizontalHeaderItem(stretched))
+        return;
+    const QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int heading = 0;
+    for (const QString &line : grid->horizontalHeaderItem(stretched)->text().split(u'\n'))
+        heading = std::max(heading, metrics.horizontalAdvance(line));
+    heading += 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    int others = 0;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        if (column != stretched && !grid->isColumnHidden(column))
+            others += header->sectionSize(column);
+    grid->setMinimumWidth(others + heading + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+}
+
 } // namespace
 
 // ---- TFormDmgAny ----
@@ -154,12 +177,20 @@ void TFormDmgAny::BuildGrids(bool kindsGrid, bool kindMaxColumn, bool areaGrid, 
         for (int column = 0; column < DBGridTop->columnCount(); ++column)
             if (column != 1)
                 DBGridTop->resizeColumnToContents(column);
+    HoldHeadings();
     FooterExtent = new QLabel(panel);
     FooterExtent->setObjectName(QStringLiteral("FooterExtent"));
     layout->addWidget(FooterExtent);
     splitter->addWidget(panel);
     ClientLayout()->addWidget(splitter);
     SetRowLines(1, m_rowLines);
+}
+
+void TFormDmgAny::HoldHeadings()
+{
+    HoldStretchedHeading(DBGridTop, 1);
+    HoldStretchedHeading(DBGridExtent, ColName);
+    HoldStretchedHeading(DBGridExtent1, AreaName);
 }
 
 void TFormDmgAny::SingleKind()
@@ -251,6 +282,7 @@ void TFormDmgAny::FillExtentGrid()
         DBGridExtent1->setVisible(area);
     QTableWidget *grid = area ? DBGridExtent1 : DBGridExtent;
     grid->horizontalHeaderItem(1)->setText(kind.Name.isEmpty() || m_kinds.size() == 1 ? m_degreeHeading : kind.Name);
+    HoldHeadings();
     grid->setRowCount(int(kind.Count));
     for (int r = 0; r < int(kind.Count); ++r) {
         const std::size_t i = kind.First + std::size_t(r);
@@ -551,6 +583,7 @@ void TFormDmgTypeExtent::SetDmgFileName(const QString &path)
     if (!DBGridExtent)
         BuildGrids(true, true, false);
     DBGridTop->horizontalHeaderItem(1)->setText(m_kindHeading);
+    HoldHeadings();
     RecalcDamage();
     SetCurrentKind(0);
 }

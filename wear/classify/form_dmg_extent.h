@@ -87,6 +87,8 @@ protected:
     void KindChanged();
     // A single kind over every degree row.
     void SingleKind();
+    // The grids keep room for their stretched columns' whole headings.
+    void HoldHeadings();
 
     std::vector<TExtentRow> m_rows;
     std::vector<TAreaRow> m_areaRows;

@@ -1,6 +1,9 @@
 #include "wear/dialogs/element_set.h"
 
+#include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
+#include "platform/ui/message_box.h"
 
 #include <algorithm>
 
@@ -88,8 +91,15 @@ QList<qint16> TDmgCatalog::Children(qint16 owner) const
     return codes;
 }
 
+namespace {
+const QString NoNestedElements = QStringLiteral("Не могу создать вложенные элементы");
+} // namespace
+
 TNestedSet NestedElementSet(const TDmgCatalog &catalog, qint16 key, double pedestalShare)
 {
+    // The key is the top node of the set; without it there is nothing to build on.
+    if (!catalog.Find(key))
+        throw Exception(NoNestedElements);
     TNestedSet set;
     std::function<void(qint16, int)> below = [&](qint16 owner, int depth) {
         // A classifier whose owners run in a circle ends here; no real tree is this deep.
@@ -103,8 +113,10 @@ TNestedSet NestedElementSet(const TDmgCatalog &catalog, qint16 key, double pedes
             const TDmgElemInfo *info = catalog.Find(element);
             // An element allowed no method still gets its row, with method 0, and the user is told.
             const int method = PreferredInputMethod(info->InputMethod);
-            if (method == 0)
+            if (method == 0) {
                 set.BadMethod = true;
+                set.BadMethodElements << element;
+            }
             const qint16 sub = catalog.DefaultCharacteristic(element);
             set.Rows << TElementSetRow{element, sub, method};
             below(sub != 0 ? sub : element, depth + 1);
@@ -112,4 +124,18 @@ TNestedSet NestedElementSet(const TDmgCatalog &catalog, qint16 key, double pedes
     };
     below(key, 0);
     return set;
+}
+
+void TellBadMethods(const TNestedSet &set)
+{
+    for (int i = 0; i < set.BadMethodElements.size(); ++i)
+        ShowMessageBox(QStringLiteral("Неверный способ ввода износа"), ApplicationTitle(), MB_OK);
+}
+
+QList<TElementSetRow> KnownElements(const TDmgCatalog &catalog, QList<TElementSetRow> rows)
+{
+    rows.removeIf([&catalog](const TElementSetRow &row) { return !catalog.Find(row.Element); });
+    if (rows.isEmpty())
+        throw Exception(NoNestedElements);
+    return rows;
 }

@@ -52,9 +52,19 @@ struct TNestedSet
     QList<TElementSetRow> Rows;
     // An element allowed no input method: its row has method 0 and the user is told.
     bool BadMethod = false;
+    // Those elements, in the order they were met: one message each.
+    QList<qint16> BadMethodElements;
 };
 
 // The nested elements below the key (the element's characteristic, or the element): every element it owns
 // with its preferred input method and default characteristic, and below each what that owns, the bearing-part
 // group 3001 left out; pedestals only when the support's pedestal share is not 0.
+// A key the classifier does not hold gives no element at all: Exception "Не могу создать вложенные элементы".
 TNestedSet NestedElementSet(const TDmgCatalog &catalog, qint16 key, double pedestalShare);
+
+// Tells the user of each element of the set that was allowed no input method.
+void TellBadMethods(const TNestedSet &set);
+
+// The rows of the set whose elements the classifier holds; none at all is
+// Exception "Не могу создать вложенные элементы".
+QList<TElementSetRow> KnownElements(const TDmgCatalog &catalog, QList<TElementSetRow> rows);

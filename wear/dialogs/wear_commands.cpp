@@ -543,8 +543,7 @@ bool TWearServices::CreateNestedElements(TFormDamage *form, qint16 element)
         const TDeckTexts deck{common.value(0).toInt(), common.value(1).toString(), common.value(2).toString(),
                               common.value(3).toString()};
         // Only the elements the classifier holds are made.
-        QList<TElementSetRow> set = StructureElementSet(deck);
-        set.removeIf([&catalog](const TElementSetRow &row) { return !catalog.Find(row.Element); });
+        const QList<TElementSetRow> set = KnownElements(catalog, StructureElementSet(deck));
         TFormCreateDmgElements dialog(&catalog, set, QStringLiteral("Создание данных об износе сооружения"),
                                       form->TabDamage);
         if (ExecModal(&dialog) != QDialog::Accepted)
@@ -571,9 +570,7 @@ bool TWearServices::CreateNestedElements(TFormDamage *form, qint16 element)
         }
         const double pedestalShare = bldSup > 0 ? ExtraValue(bridge, bldSup, 4001, 8) : 0.0;
         const TNestedSet set = NestedElementSet(catalog, key, pedestalShare);
-        if (set.BadMethod)
-            ShowMessageBox(QStringLiteral("Неверный способ ввода износа"), QStringLiteral("Ошибка"),
-                           MB_OK | MB_ICONERROR);
+        TellBadMethods(set);
         rows = set.Rows;
     }
     InsertSet(form, bldSup, rows);

@@ -95,6 +95,8 @@ TDBGridEh *TFormDamage::MakeGrid(const char *name, TDataSource *source)
     QFont title = grid->horizontalHeader()->font();
     title.setBold(true);
     grid->horizontalHeader()->setFont(title);
+    // The titles are bold and the settings' font comes later: the columns follow whichever is set.
+    grid->SetTitlesWhole(true);
     grid->OnDblClick.Set(this, [this](TDBGridEh *) { Guard(this, &TFormDamage::NextLevel); });
     grid->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -463,6 +463,36 @@ private Q_SLOTS:
         QCOMPARE(f.grid.RowLines(), lines);
     }
 
+    // With whole titles a column given a narrow width still shows its title, also in a bold or larger title
+    // font set after the columns were made; a title changed later widens its column too.
+    void titlesStayWholeInALaterFont_data()
+    {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("bold title font") << true << 1;
+        QTest::newRow("larger title font") << false << 2;
+    }
+    void titlesStayWholeInALaterFont()
+    {
+        QFETCH(bool, bold);
+        QFETCH(int, scale);
+        TFixture f;
+        f.grid.ClearColumns();
+        f.grid.AddColumn(QStringLiteral("Brd_No"), QStringLiteral("Частный износ, %"), 20);
+        f.grid.AddColumn(QStringLiteral("Brd_Name"), QStringLiteral("Мост|Коэффиц. значимости"), 20);
+        f.grid.SetTitlesWhole(true);
+        QFont title = f.grid.horizontalHeader()->font();
+        title.setBold(bold);
+        title.setPointSize(title.pointSize() * scale);
+        f.grid.horizontalHeader()->setFont(title);
+        const QFontMetrics metrics(title);
+        const QHeaderView *header = f.grid.horizontalHeader();
+        QVERIFY(header->sectionSize(0) >= metrics.horizontalAdvance(u"Частный износ, %"_qs));
+        QVERIFY(header->sectionSize(1) >= metrics.horizontalAdvance(u"Коэффиц. значимости"_qs));
+        f.grid.SetColumnTitle(0, QStringLiteral("Критерии оценки состояния элемента"));
+        QVERIFY(header->sectionSize(0) >= metrics.horizontalAdvance(u"Критерии оценки состояния элемента"_qs));
+    }
+
     void titleRowIsOneOrTwoLinesHigh()
     {
         TFixture f;

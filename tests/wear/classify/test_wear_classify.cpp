@@ -16,6 +16,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/modal.h"
@@ -30,6 +31,7 @@
 #include "wear/forms/wear_services.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -497,6 +499,75 @@ private Q_SLOTS:
         QCOMPARE(dialog->Rows()[0].Value, 1);
         QCOMPARE(dialog->Rows()[1].Value, 0);
         QCOMPARE(dialog->GetDamage(1), 10.0);
+    }
+
+    // At the common screen size and at the dialog's smallest the stretched columns show their whole headings.
+    void headingsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("smallest") << QSize(1, 1);
+    }
+    void headingsWhole()
+    {
+        QFETCH(QSize, size);
+        const QString heading = QStringLiteral("Вид и степень повреждения элемента сооружения");
+        const QByteArray extent = QByteArray(ExtentFixture).replace("Степень повреждения\n5", heading.toUtf8() + "\n5");
+        auto dialog = MakeDialog<TFormDmgExtent>(m_files.path(), extent.constData());
+        QVERIFY(dialog);
+        Show(dialog.get());
+        dialog->resize(size);
+        QCoreApplication::processEvents();
+        const QHeaderView *header = dialog->DBGridExtent->horizontalHeader();
+        QCOMPARE(dialog->DBGridExtent->horizontalHeaderItem(1)->text(), heading);
+        QVERIFY2(header->sectionSize(1) >= QFontMetrics(header->font()).horizontalAdvance(heading),
+                 qPrintable(QString::number(header->sectionSize(1))));
+        auto types = MakeDialog<TFormDmgTypeExtent>(m_files.path(), TypeFixture);
+        QVERIFY(types);
+        Show(types.get());
+        types->resize(size);
+        QCoreApplication::processEvents();
+        const QHeaderView *top = types->DBGridTop->horizontalHeader();
+        QVERIFY(top->sectionSize(1) >= QFontMetrics(top->font()).horizontalAdvance(u"Проверка видов"_qs));
+    }
+
+    // The wear page's grids show their bold titles whole in the settings' font, at 1024 x 768 and at the window's
+    // smallest, on the structure and on the spans.
+    void wearGridTitlesWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("smallest") << QSize(1, 1);
+    }
+    void wearGridTitlesWhole()
+    {
+        QFETCH(QSize, size);
+        TAnswerer answerer;
+        Main()->resize(size);
+        QVERIFY(OpenWear(1));
+        int checked = 0;
+        for (const auto &[element, part] : {std::pair<qint16, qint16>{1, -1}, {185, -1}, {4001, -1}}) {
+            // The groups are checked where the bridge has them.
+            if (element != 1 && !Select(element, part))
+                continue;
+            QCoreApplication::processEvents();
+            for (TDBGridEh *grid : {Form()->DBGridSubElement, Form()->DBGridBuild, Form()->DBGridSup}) {
+                if (!grid->isVisible())
+                    continue;
+                const QHeaderView *header = grid->horizontalHeader();
+                const QFontMetrics metrics(header->font());
+                QVERIFY(header->font().bold());
+                for (int i = 0; i < grid->ColumnCount(); ++i) {
+                    if (!grid->Column(i)->Visible())
+                        continue;
+                    const QString title = grid->Column(i)->Title.Caption;
+                    QVERIFY2(header->sectionSize(i) >= metrics.horizontalAdvance(title),
+                             qPrintable(title + u' ' + QString::number(header->sectionSize(i))));
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked >= 4);
     }
 
     // A kind's wear stays within its maximum; the element's is the sum of the kinds.

@@ -3,8 +3,11 @@
 // their writes (element rows, spans, supports, renumbering, pedestals, deletion) on a working database made
 // from the schema, with failures injected by triggers: a refused write changes no table.
 
+#include "platform/base/app_title.h"
+#include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/text/format.h"
+#include "test_support.h"
 #include "wear/dialogs/element_set.h"
 #include "wear/dialogs/manual_input.h"
 #include "wear/dialogs/part_writes.h"
@@ -263,6 +266,41 @@ private Q_SLOTS:
         QCOMPARE(set.Rows, expected);
         QVERIFY(set.BadMethod);
         QVERIFY(NestedElementSet(catalog, 1001, pedestalShare).Rows.isEmpty());
+    }
+
+    // Each element allowed no input method is told on its own, as a plain message.
+    void badMethodsTold()
+    {
+        TDmgCatalog catalog;
+        catalog.Add(TDmgElemInfo{4015, 4001, 6, QStringLiteral("Опора"), 1, -1.0, {}});
+        catalog.Add(TDmgElemInfo{1008, 4015, 0, QStringLiteral("Э1"), 1, -1.0, {}});
+        catalog.Add(TDmgElemInfo{1009, 4015, 8, QStringLiteral("Э2"), 1, -1.0, {}});
+        const TNestedSet set = NestedElementSet(catalog, 4015, 0.0);
+        QCOMPARE(set.BadMethodElements, (QList<qint16>{1008, 1009}));
+        TAnswerer answerer;
+        TellBadMethods(set);
+        const QString told =
+            QStringLiteral("Неверный способ ввода износа|") + ApplicationTitle() + QStringLiteral("|0");
+        QCOMPARE(answerer.Asked, (QStringList{told, told}));
+    }
+
+    // A key the classifier lacks, or a structure set none of whose elements it holds, makes nothing and says so.
+    void noNestedElements()
+    {
+        TDmgCatalog catalog;
+        catalog.Add(TDmgElemInfo{4015, 4001, 6, QStringLiteral("Опора"), 1, -1.0, {}});
+        const auto message = [](const auto &make) {
+            try {
+                make();
+            } catch (const Exception &e) {
+                return e.Message();
+            }
+            return QString();
+        };
+        const QString expected = QStringLiteral("Не могу создать вложенные элементы");
+        QCOMPARE(message([&] { NestedElementSet(catalog, 4016, 0.0); }), expected);
+        QCOMPARE(message([&] { KnownElements(catalog, {{1, 0, 4}, {2, 0, 4}}); }), expected);
+        QCOMPARE(KnownElements(catalog, {{1, 0, 4}, {4015, 0, 4}}), (QList<TElementSetRow>{{4015, 0, 4}}));
     }
 
     // ---- Recommendations ----
