@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 inline constexpr char OtherCopyTask[] = "VELMAROD_TEST_OTHER_COPY";
@@ -45,6 +46,22 @@ inline bool StartOtherCopy(QProcess &process, const QString &task, const QString
 inline QString OtherCopyTaskOfThisRun()
 {
     return qEnvironmentVariable(OtherCopyTask);
+}
+
+// In a test program's main: when this run is the other copy, its task's exit code (a failure printed, 1);
+// nothing in the test itself, which goes on with its tests.
+template<class Task>
+std::optional<int> RunAsOtherCopy(Task &&runTask)
+{
+    const QString task = OtherCopyTaskOfThisRun();
+    if (task.isEmpty())
+        return std::nullopt;
+    try {
+        return runTask(task);
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
 }
 
 // In the copy: its own settings home (system and buffer databases of its own) over the test's database folder.

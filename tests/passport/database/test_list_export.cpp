@@ -550,14 +550,8 @@ int RunOtherCopy(const QString &task)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
-        try {
-            return RunOtherCopy(task);
-        } catch (const std::exception &e) {
-            std::cerr << e.what() << std::endl;
-            return 1;
-        }
-    }
+    if (const std::optional<int> copy = RunAsOtherCopy(RunOtherCopy))
+        return *copy;
     TestListExport test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -364,14 +364,8 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
     QStandardPaths::setTestModeEnabled(true);
-    if (const QString task = OtherCopyTaskOfThisRun(); !task.isEmpty()) {
-        try {
-            return RunOtherCopy(task);
-        } catch (const std::exception &e) {
-            std::cerr << e.what() << std::endl;
-            return 1;
-        }
-    }
+    if (const std::optional<int> copy = RunAsOtherCopy(RunOtherCopy))
+        return *copy;
     TestDemoStart test;
     return QTest::qExec(&test, argc, argv);
 }
