@@ -61,20 +61,6 @@ QString g_demo;
 qint32 g_plan = 0;
 QList<qint32> g_bridges;
 
-// The names come from the schema itself; no outside text reaches the statement.
-void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
-{
-    QStringList columns;
-    QStringList selected;
-    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        const QString name = row.value(1).toString();
-        columns << name;
-        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
-    }
-    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
-                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
-}
-
 void MakeDatabase()
 {
     g_home = std::make_unique<QTemporaryDir>();
@@ -88,12 +74,7 @@ void MakeDatabase()
     db.StartTransaction();
     if (AddedBridges > 0)
         AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
-    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
-                              "DD_Bridge FROM DmgData)"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
-    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
+    GiveEveryBridgeTheFirstBridgesWear(db, false);
     db.ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name, RP_EvalYear, RP_Money) VALUES ('План всех мостов', ?, "
                               "1e9)"),
                {Year});

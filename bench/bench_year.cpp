@@ -67,20 +67,6 @@ QString DatabaseFile()
     return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
 }
 
-// The names come from the schema itself; no outside text reaches the statement.
-void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
-{
-    QStringList columns;
-    QStringList selected;
-    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        const QString name = row.value(1).toString();
-        columns << name;
-        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
-    }
-    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
-                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
-}
-
 void MakeDatabase()
 {
     g_home = std::make_unique<QTemporaryDir>();
@@ -94,14 +80,7 @@ void MakeDatabase()
     db.StartTransaction();
     if (AddedBridges > 0)
         AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
-    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
-                              "DD_Bridge FROM DmgData)"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
-    // A bridge's wear rows give its state wear, which the change recomputes.
-    db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
-    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
+    GiveEveryBridgeTheFirstBridgesWear(db, true);
     db.Commit();
     g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt();
     Bridges = db.SelectValue(QStringLiteral("SELECT COUNT(DISTINCT DD_Bridge) FROM DmgData")).toInt();
