@@ -279,7 +279,10 @@ BENCHMARK_CAPTURE(BM_CApiStatements, bridges50000, 1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ExportList, bridges1000, 2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportList, bridges1000, 2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExportList, bridges10000, 3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)

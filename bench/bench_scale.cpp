@@ -108,7 +108,8 @@ double OpenAllBridges(int bridges, std::string &failure, int *rows = nullptr)
     if (rows)
         *rows = form->QueryListBridges->RecordCount();
     if (!shown || !g_asked.isEmpty() || form->QueryListBridges->RecordCount() < bridges) {
-        failure = g_asked.isEmpty() ? std::string("the level of all bridges was not shown") : g_asked.first().toStdString();
+        failure =
+            g_asked.isEmpty() ? std::string("the level of all bridges was not shown") : g_asked.first().toStdString();
         return -1;
     }
     // Back up, untimed; the next visit reads the level again.
