@@ -305,7 +305,7 @@ int main(int argc, char **argv)
     // The user's wait for the export, for the README's growth table.
     for (const auto &[which, name] : {std::pair{2, "bridges1000"}, {3, "bridges10000"}, {1, "bridges50000"}})
         if (g_fixtures[which])
-            std::printf("time listexport %d %.2f s\n", g_fixtures[which]->Bridges,
+            std::printf("time listexport %d %.3f s\n", g_fixtures[which]->Bridges,
                         reporter.Medians[std::string("BM_ExportList/") + name] / 1000.0);
     for (auto &fx : g_fixtures)
         fx.reset();

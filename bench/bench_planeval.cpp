@@ -339,7 +339,7 @@ void PrintTimeOnThousandBridges()
         seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("time planeval %d %.2f s\n", int(g_bridges.size()), seconds[1]);
+    std::printf("time planeval %d %.3f s\n", int(g_bridges.size()), seconds[1]);
 }
 
 } // namespace
@@ -368,7 +368,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ProgramRun", "BM_PlainLoop"));
-    std::printf("time planeval %d %.2f s\n", int(g_bridges.size()), reporter.Medians["BM_ProgramRun"] / 1000.0);
+    std::printf("time planeval %d %.3f s\n", int(g_bridges.size()), reporter.Medians["BM_ProgramRun"] / 1000.0);
     if (AddedBridges > 0)
         PrintTimeOnThousandBridges();
     g_run.reset();

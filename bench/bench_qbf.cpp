@@ -266,9 +266,9 @@ void PrintTimes(double seconds50k)
             seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
         std::sort(seconds.begin(), seconds.end());
-        std::printf("time qbf %d %.2f s\n", bridges, seconds[2]);
+        std::printf("time qbf %d %.3f s\n", bridges, seconds[2]);
     }
-    std::printf("time qbf %d %.2f s\n", Bridges, seconds50k);
+    std::printf("time qbf %d %.3f s\n", Bridges, seconds50k);
 }
 
 } // namespace

@@ -226,9 +226,9 @@ void PrintTimes(double seconds50k)
             }
         }
         std::sort(seconds.begin(), seconds.end());
-        std::printf("time allbridges %d %.2f s\n", bridges, seconds[2]);
+        std::printf("time allbridges %d %.3f s\n", bridges, seconds[2]);
     }
-    std::printf("time allbridges 50000 %.2f s\n", seconds50k);
+    std::printf("time allbridges 50000 %.3f s\n", seconds50k);
 }
 
 } // namespace

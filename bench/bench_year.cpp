@@ -257,7 +257,7 @@ void PrintTimeOnThousandBridges()
         }
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("time yearchange %d %.2f s\n", bridges, seconds[1]);
+    std::printf("time yearchange %d %.3f s\n", bridges, seconds[1]);
 }
 
 } // namespace
@@ -286,7 +286,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
-    std::printf("time yearchange %d %.2f s\n", Bridges, reporter.Medians["BM_ChangeCurrentYear"] / 1000.0);
+    std::printf("time yearchange %d %.3f s\n", Bridges, reporter.Medians["BM_ChangeCurrentYear"] / 1000.0);
 #ifndef VELMAROD_YEAR_50K
     PrintTimeOnThousandBridges();
 #endif
