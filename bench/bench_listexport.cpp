@@ -3,7 +3,8 @@
 // with all its rows), `listexport50k` the list of all 50 000 bridges of the database of `make bench`; each
 // list stamped beforehand. Baseline: the export's own statements (recorded once, untimed) run through the
 // SQLite C API on connections of the layer's settings into an empty target without its indexes. Each pass
-// starts from a fresh copy of the empty target, made untimed.
+// starts from a fresh copy of the empty target, made untimed. Lists of 1 000 and 10 000 bridges (made as the 5 000
+// one) are exported too, without a baseline, for the time lines `time listexport BRIDGES SECONDS s`.
 
 #include "passport/database/list_export.h"
 #include "passport/database/list_export_log.h"
@@ -24,6 +25,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -51,7 +54,8 @@ struct TFixture
 };
 
 std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<TFixture> g_fixtures[2];
+// The ratios' lists of 5 000 and 50 000 bridges, then the lists of 1 000 and 10 000 of the README's growth table.
+std::unique_ptr<TFixture> g_fixtures[4];
 
 QString TargetFile(const TFixture &fx)
 {
@@ -133,11 +137,12 @@ std::unique_ptr<TFixture> Prepare(const QString &name, const QString &database, 
 void PrepareAll()
 {
     g_dir = std::make_unique<QTemporaryDir>();
-    g_fixtures[0] =
-        Prepare(QStringLiteral("listexport"), QStringLiteral(VELMAROD_DEMO_DIR "/velmarod.sqlite"), [](TDatabase &db) {
+    // The demonstration database with one more road of `added` bridges, the list holding that road.
+    const auto oneMoreRoad = [](int added) {
+        return [added](TDatabase &db) {
             const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
             const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
-            AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+            AddScaleBridges(db, {bridges + added, roads + 1, added});
             const qint32 way = db.SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
             db.ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) "
                                       "VALUES (?, -1, 'Большой')"),
@@ -145,7 +150,12 @@ void PrepareAll()
             return db.ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) "
                                              "SELECT ?, Brd_No FROM Bridge WHERE Brd_WayNo = ?"),
                               {ListNo, way});
-        });
+        };
+    };
+    const QString demo = QStringLiteral(VELMAROD_DEMO_DIR "/velmarod.sqlite");
+    g_fixtures[0] = Prepare(QStringLiteral("listexport"), demo, oneMoreRoad(Bridges));
+    g_fixtures[2] = Prepare(QStringLiteral("listexport1k"), demo, oneMoreRoad(1000));
+    g_fixtures[3] = Prepare(QStringLiteral("listexport10k"), demo, oneMoreRoad(10000));
     const QString scale = QStringLiteral(VELMAROD_SCALE_DIR "/velmarod.sqlite");
     if (!QFile::exists(scale))
         return;
@@ -269,6 +279,14 @@ BENCHMARK_CAPTURE(BM_CApiStatements, bridges50000, 1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportList, bridges1000, 2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportList, bridges10000, 3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -284,6 +302,11 @@ int main(int argc, char **argv)
                 reporter.Ratio("BM_ExportList/bridges5000", "BM_CApiStatements/bridges5000"));
     std::printf("ratio listexport50k %.2f\n",
                 reporter.Ratio("BM_ExportList/bridges50000", "BM_CApiStatements/bridges50000"));
+    // The user's wait for the export, for the README's growth table.
+    for (const auto &[which, name] : {std::pair{2, "bridges1000"}, {3, "bridges10000"}, {1, "bridges50000"}})
+        if (g_fixtures[which])
+            std::printf("time listexport %d %.3f s\n", g_fixtures[which]->Bridges,
+                        reporter.Medians[std::string("BM_ExportList/") + name] / 1000.0);
     for (auto &fx : g_fixtures)
         fx.reset();
     g_dir.reset();

@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -40,8 +41,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,7 +64,7 @@ QString g_demo;
 qint32 g_plan = 0;
 QList<qint32> g_bridges;
 
-void MakeDatabase()
+void MakeDatabase(int addedBridges)
 {
     g_home = std::make_unique<QTemporaryDir>();
     g_demo = MakeDemoHome(g_home->path());
@@ -72,8 +75,8 @@ void MakeDatabase()
     const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
     const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
     db.StartTransaction();
-    if (AddedBridges > 0)
-        AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
+    if (addedBridges > 0)
+        AddScaleBridges(db, {bridges + addedBridges, roads + 1, addedBridges});
     GiveEveryBridgeTheFirstBridgesWear(db, false);
     db.ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name, RP_EvalYear, RP_Money) VALUES ('План всех мостов', ?, "
                               "1e9)"),
@@ -88,6 +91,7 @@ void MakeDatabase()
                               "FROM State"),
                {g_plan});
     db.Commit();
+    g_bridges.clear();
     for (const QVariantList &row : db.SelectRows(QStringLiteral("SELECT St_Bridge FROM State ORDER BY St_Bridge")))
         g_bridges << row.value(0).toInt();
     db.Close();
@@ -287,24 +291,56 @@ void BM_PlainLoop(benchmark::State &state)
     }
 }
 
+// The program's run over the plan's list; false when a bridge was left out.
+bool EvaluateByProgram()
+{
+    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
+    const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
+    const TPlanRunCounters counters =
+        EvaluatePlanList(database, g_plan, g_bridges, Year, *wear, [](const QVariant &) { return Price; }, {});
+    return counters.Calculated == g_bridges.size();
+}
+
 void BM_ProgramRun(benchmark::State &state)
 {
     if (!g_run || !FormDamage()) {
         state.SkipWithError("the program did not start");
         return;
     }
-    TDatabase *database = OpenDatabaseByAlias(MainDatabaseName());
-    for (auto _ : state) {
-        const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
-        const TPlanRunCounters counters =
-            EvaluatePlanList(database, g_plan, g_bridges, Year, *wear, [](const QVariant &) { return Price; }, {});
-        if (counters.Calculated != g_bridges.size())
+    for (auto _ : state)
+        if (!EvaluateByProgram())
             state.SkipWithError("not every bridge was evaluated");
-    }
 }
 
 BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRun)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The README's growth table: the user's wait for the program's run, printed as `time planeval BRIDGES SECONDS s`
+// besides the ratio; the 10 000 variant times it once more on a copy of the demonstration database with one road of
+// 1 000 bridges, made as its own database is (the median of three passes).
+void PrintTimeOnThousandBridges()
+{
+    g_run.reset();
+    MakeDatabase(1000);
+    g_run = std::make_unique<TVelmarodRun>();
+    if (!g_run->Start() || !FormDamage()) {
+        std::fprintf(stderr, "the program did not start on 1 000 bridges\n");
+        return;
+    }
+    QCoreApplication::processEvents();
+    std::vector<double> seconds;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!EvaluateByProgram()) {
+            std::fprintf(stderr, "not every bridge of 1 000 was evaluated\n");
+            return;
+        }
+        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("time planeval %d %.3f s\n", int(g_bridges.size()), seconds[1]);
+}
 
 } // namespace
 
@@ -319,7 +355,7 @@ int main(int argc, char **argv)
         return int(IDOK);
     });
     RegisterVelmarodObjectForms();
-    MakeDatabase();
+    MakeDatabase(AddedBridges);
     g_run = std::make_unique<TVelmarodRun>();
     if (!g_run->Start())
         g_run.reset();
@@ -332,6 +368,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ProgramRun", "BM_PlainLoop"));
+    std::printf("time planeval %d %.3f s\n", int(g_bridges.size()), reporter.Medians["BM_ProgramRun"] / 1000.0);
+    if (AddedBridges > 0)
+        PrintTimeOnThousandBridges();
     g_run.reset();
     SetMessageBoxAnswerer({});
     g_home.reset();

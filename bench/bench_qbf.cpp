@@ -4,7 +4,8 @@
 // the system dictionaries), the query opened through the dataset layer with all its rows read, then
 // "Сохранить": the found bridges' numbers gathered and saved into the query's list. Baseline: the same
 // statement prepared and stepped through the SQLite C API on the same connection with its 12 columns read,
-// then the numbers stored by one prepared INSERT OR IGNORE stepped per bridge in one transaction.
+// then the numbers stored by one prepared INSERT OR IGNORE stepped per bridge in one transaction. The query and its
+// save are timed besides on 1 000 and 10 000 bridges, without a baseline, for `time qbf BRIDGES SECONDS s`.
 
 #include "passport/query/compares.h"
 #include "passport/query/query_inp_list_box.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -24,8 +26,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,7 +55,7 @@ std::unique_ptr<TDatabase> g_system;
 std::unique_ptr<TDatabase> g_db;
 int g_expected = -1; // the rows the query finds, counted by SQLite itself
 
-void MakeDatabase()
+void MakeSystemDatabase()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString systemFolder = g_dir->filePath(QStringLiteral("SystemDB"));
@@ -62,10 +66,18 @@ void MakeDatabase()
     g_system->Open(systemFolder);
     g_system->ExecScript(QStringLiteral("INSERT OR REPLACE INTO Powers (Pwr_No, Pwr_Name) VALUES (901, 'Н-30');"
                                         "INSERT OR REPLACE INTO Actions (Ac_No, Ac_Name) VALUES (901, 'Ремонт');"));
+}
+
+// The working database of `bridges` bridges in a folder of its own; the kilometres spread over the same range
+// whatever the count, so that the query finds the same share.
+void MakeDatabase(int bridges)
+{
+    const QString folder = g_dir->filePath(QString::number(bridges));
+    QDir().mkpath(folder);
     g_db = std::make_unique<TDatabase>(Alias, QStringLiteral("velmarod.sqlite"));
-    CreateDatabaseFile(g_db->FilePathIn(g_dir->path()), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
+    CreateDatabaseFile(g_db->FilePathIn(folder), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
                        TExistingTarget::Refuse);
-    g_db->Open(g_dir->path());
+    g_db->Open(folder);
     g_db->ExecScript(
         QStringLiteral("INSERT INTO Region (Reg_No, Reg_Name) VALUES (1, 'Северный'), (2, 'Южный');"
                        "INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) VALUES (5, -1, 'Найденные');"));
@@ -78,15 +90,16 @@ void MakeDatabase()
         QStringLiteral("Труба под насыпью %1"),
         QStringLiteral("МОСКВОРЕЦКИЙ МОСТ %1"),
     };
+    const double kilometre = 0.0137 * double(Bridges / bridges);
     g_db->StartTransaction();
     for (int way = 1; way <= 100; ++way)
         g_db->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Code, Way_Name) VALUES (?, ?, ?)"),
                       {way, QStringLiteral("М-%1").arg(way), QStringLiteral("Дорога %1").arg(way)});
-    for (int i = 1; i <= Bridges; ++i) {
+    for (int i = 1; i <= bridges; ++i) {
         g_db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_No, Brd_WayNo) VALUES (?, ?)"), {i, i % 100 + 1});
         g_db->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name, Cm_BuildingYear,"
                                      " Cm_Region, Cm_ProjectLoads, Cm_BridgeLength) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {i, (i * 7919 % Bridges) * 0.0137, names[i % 7].arg(i), 1900 + i * 31 % 120, i % 3,
+                      {i, (i * 7919 % bridges) * kilometre, names[i % 7].arg(i), 1900 + i * 31 % 120, i % 3,
                        i % 2 ? 901 : -1, 6.0 + i % 90});
         if (i % 5 != 0)
             g_db->ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge, St_Estimation, St_Damage, St_ActionNo)"
@@ -138,44 +151,59 @@ QList<qint32> StepRows(const QByteArray &sql)
     return found;
 }
 
+// The rows the query finds, counted by SQLite itself.
+void CountExpected(int bridges)
+{
+    g_expected = int(StepRows(QueryByFormSql().toUtf8()).size());
+    // A query that finds almost nothing or almost everything would measure something else.
+    if (g_expected < bridges / 20 || g_expected > bridges / 2)
+        qFatal("the conditions found %d of %d bridges", g_expected, bridges);
+}
+
 int ListItems()
 {
     return g_db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {ListNo}).toInt();
+}
+
+// The user's query and its "Сохранить"; the failure, or nothing.
+const char *QueryAndSave(benchmark::State *state)
+{
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SetSQL(QueryByFormSql().split(u'\n'));
+    query.Open();
+    if (query.RecordCount() != g_expected)
+        return "the query by form found other rows than SQLite";
+    // "Сохранить": the numbers as the query run gathers them, then stored in place of the list's.
+    QList<qint32> bridges;
+    QSet<qint32> seen;
+    const TField *number = query.FieldByName(QStringLiteral("Brd_No"));
+    const int rows = query.DisplayRowCount();
+    bridges.reserve(rows);
+    seen.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QVariant value = query.RowValue(row, number);
+        if (!value.isNull() && !seen.contains(value.toInt())) {
+            seen.insert(value.toInt());
+            bridges << value.toInt();
+        }
+    }
+    query.Close();
+    SaveFoundBridges(g_db.get(), ListNo, bridges, true);
+    if (state)
+        state->PauseTiming();
+    const bool saved = ListItems() == g_expected;
+    if (state)
+        state->ResumeTiming();
+    return saved ? nullptr : "the save stored other bridges";
 }
 
 void BM_QueryByForm(benchmark::State &state)
 {
     ResetSqliteMemoryPeak();
     for (auto _ : state) {
-        TQuery query;
-        query.SetDatabaseName(Alias);
-        query.SetSQL(QueryByFormSql().split(u'\n'));
-        query.Open();
-        if (query.RecordCount() != g_expected) {
-            state.SkipWithError("the query by form found other rows than SQLite");
-            return;
-        }
-        // "Сохранить": the numbers as the query run gathers them, then stored in place of the list's.
-        QList<qint32> bridges;
-        QSet<qint32> seen;
-        const TField *number = query.FieldByName(QStringLiteral("Brd_No"));
-        const int rows = query.DisplayRowCount();
-        bridges.reserve(rows);
-        seen.reserve(rows);
-        for (int row = 0; row < rows; ++row) {
-            const QVariant value = query.RowValue(row, number);
-            if (!value.isNull() && !seen.contains(value.toInt())) {
-                seen.insert(value.toInt());
-                bridges << value.toInt();
-            }
-        }
-        query.Close();
-        SaveFoundBridges(g_db.get(), ListNo, bridges, true);
-        state.PauseTiming();
-        const bool saved = ListItems() == g_expected;
-        state.ResumeTiming();
-        if (!saved) {
-            state.SkipWithError("the save stored other bridges");
+        if (const char *failure = QueryAndSave(&state)) {
+            state.SkipWithError(failure);
             return;
         }
     }
@@ -221,16 +249,36 @@ void BM_CApiQuery(benchmark::State &state)
 BENCHMARK(BM_QueryByForm)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiQuery)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The README's growth table: the user's wait for the query and its save, printed as `time qbf BRIDGES SECONDS s`, on
+// databases of 1 000 and 10 000 bridges made as the 50 000 one (the median of five passes), then on the 50 000 one.
+void PrintTimes(double seconds50k)
+{
+    for (const int bridges : {1000, 10000}) {
+        g_db.reset();
+        MakeDatabase(bridges);
+        CountExpected(bridges);
+        std::vector<double> seconds;
+        for (int pass = 0; pass < 5; ++pass) {
+            QElapsedTimer timer;
+            timer.start();
+            if (const char *failure = QueryAndSave(nullptr))
+                qFatal("%s", failure);
+            seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        }
+        std::sort(seconds.begin(), seconds.end());
+        std::printf("time qbf %d %.3f s\n", bridges, seconds[2]);
+    }
+    std::printf("time qbf %d %.3f s\n", Bridges, seconds50k);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    MakeDatabase();
-    g_expected = int(StepRows(QueryByFormSql().toUtf8()).size());
-    // A query that finds almost nothing or almost everything would measure something else.
-    if (g_expected < Bridges / 20 || g_expected > Bridges / 2)
-        qFatal("the conditions found %d of %d bridges", g_expected, Bridges);
+    MakeSystemDatabase();
+    MakeDatabase(Bridges);
+    CountExpected(Bridges);
 
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;
@@ -238,6 +286,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("ratio qbf %.2f\n", reporter.Ratio("BM_QueryByForm", "BM_CApiQuery"));
+    PrintTimes(reporter.Medians["BM_QueryByForm"] / 1000.0);
     g_db.reset();
     g_system.reset();
     g_dir.reset();

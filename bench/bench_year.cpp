@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -211,6 +213,53 @@ void BM_PlainLoop(benchmark::State &state)
 BENCHMARK(BM_ChangeCurrentYear)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The README's growth table: the user's wait for the dialog's run, printed as `time yearchange BRIDGES SECONDS s`
+// besides the ratio; the 10 000 variant times it once more on a copy of the demonstration database with one road of
+// 1 000 bridges, made as its own database is (the median of three passes).
+void PrintTimeOnThousandBridges()
+{
+    g_run.reset();
+    g_home = std::make_unique<QTemporaryDir>();
+    g_demo = MakeDemoHome(g_home->path());
+    int bridges = 0;
+    {
+        TDatabase db(QStringLiteral("YearThousand"), QStringLiteral("velmarod.sqlite"));
+        db.Open(g_demo);
+        const int demo = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+        const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+        db.StartTransaction();
+        AddScaleBridges(db, {demo + 1000, roads + 1, 1000});
+        GiveEveryBridgeTheFirstBridgesWear(db, true);
+        db.Commit();
+        bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
+        g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt();
+        db.Close();
+    }
+    g_run = std::make_unique<TVelmarodRun>();
+    TFormDamage *form = g_run->Start() ? FormDamage() : nullptr;
+    if (!form) {
+        std::fprintf(stderr, "the program did not start on 1 000 bridges\n");
+        return;
+    }
+    QCoreApplication::processEvents();
+    std::vector<double> seconds;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int year = ++g_year;
+        QElapsedTimer timer;
+        timer.start();
+        TFormDmgChangeCurYear dialog(form, year);
+        dialog.show();
+        dialog.BtnStartClick();
+        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        if (dialog.result() != QDialog::Accepted || !Written(OpenDatabaseByAlias(MainDatabaseName()), year)) {
+            std::fprintf(stderr, "the change on 1 000 bridges did not write every record\n");
+            return;
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("time yearchange %d %.3f s\n", bridges, seconds[1]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -237,6 +286,10 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
+    std::printf("time yearchange %d %.3f s\n", Bridges, reporter.Medians["BM_ChangeCurrentYear"] / 1000.0);
+#ifndef VELMAROD_YEAR_50K
+    PrintTimeOnThousandBridges();
+#endif
     g_run.reset();
     SetMessageBoxAnswerer({});
     g_home.reset();
