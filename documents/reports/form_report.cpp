@@ -25,7 +25,6 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -36,6 +35,8 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString SystemAlias = QStringLiteral("PSystemDB");
@@ -45,24 +46,6 @@ TFormReport *&TheForm()
 {
     static TFormReport *form = nullptr;
     return form;
-}
-
-QToolButton *AddButton(QWidget *panel, QAction *action)
-{
-    auto *button = new QToolButton(panel);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
-    panel->layout()->addWidget(button);
-    return button;
-}
-
-QWidget *NewPanel(QWidget *parent, const QString &name)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(2, 2, 2, 2);
-    return panel;
 }
 
 QVariant ValueOf(const TField *field)
@@ -181,6 +164,9 @@ TFormReport::TFormReport(IObjectBrowser *browser)
     CreateGrids();
     CreatePopups();
     CreateToolPanels();
+    DeclareViews({DBGridReports, PagesReport});
+    // The list and the definitions live in the system database, which stays open.
+    DeclareDataSets({QueryParValue, QueryResult});
     RegisterGrid(DBGridReports);
     RegisterGrid(DBGridResult);
     RegisterGrid(DBGridParams);
@@ -389,99 +375,49 @@ void TFormReport::CreateGrids()
 
 void TFormReport::CreatePopups()
 {
-    ActObjectEdit->setText(QStringLiteral("Редактировать"));
-    ActObjectEdit->setStatusTip(QStringLiteral("Редактирование текущего отчета"));
-    ActObjectInsert->setText(QStringLiteral("Создать"));
-    ActObjectInsert->setStatusTip(QStringLiteral("Создание нового отчета"));
-    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
-    ActObjectDelete->setText(QStringLiteral("Удалить"));
-    ActObjectDelete->setStatusTip(QStringLiteral("Удаление текущего отчета"));
-    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
+    SetRecordCommands({
+        .Edit = {QStringLiteral("Редактировать"), QStringLiteral("Редактирование текущего отчета"),
+                 std::bind_front(&TFormReport::ActObjectEditExecute, this)},
+        .Insert = {QStringLiteral("Создать"), QStringLiteral("Создание нового отчета"),
+                   std::bind_front(&TFormReport::ActObjectInsertExecute, this)},
+        .Delete = {QStringLiteral("Удалить"), QStringLiteral("Удаление текущего отчета"),
+                   std::bind_front(&TFormReport::ActObjectDeleteExecute, this)},
+    });
     ActObjectPrint->setStatusTip(QStringLiteral("Печать списка отчетов"));
-    ConnectGuarded(ActObjectEdit, &QAction::triggered, this, &TFormReport::ActObjectEditExecute);
-    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormReport::ActObjectInsertExecute);
-    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormReport::ActObjectDeleteExecute);
 
-    const auto printItem = [this](QMenu *popup, const QString &text, int kind) {
-        QAction *item = popup->addAction(text);
-        ConnectGuarded(item, &QAction::triggered, this, [this, kind] {
-            m_printKind = kind;
-            const auto reset = qScopeGuard([this] { m_printKind = -1; });
-            Print();
-        });
-        return item;
-    };
-
-    PopupDBGridReports = new QMenu(this);
-    PopupDBGridReports->setObjectName(QStringLiteral("PopupDBGridReports"));
-    PopupDBGridReports->addAction(ActObjectPrevLevel);
-    PopupDBGridReports->addAction(ActObjectNextLevel);
-    PopupDBGridReports->setDefaultAction(ActObjectNextLevel);
-    PopupDBGridReports->addSeparator();
-    PopupDBGridReports->addAction(ActObjectEdit);
-    PopupDBGridReports->addAction(ActObjectInsert);
-    PopupDBGridReports->addAction(ActObjectDelete);
-    PopupDBGridReports->addSeparator();
-    ItemRptHTML = printItem(PopupDBGridReports, QStringLiteral("Документ &HTML..."), TVelmarodConfig::cpkHtml);
+    PopupDBGridReports =
+        NewObjectPopup(QStringLiteral("PopupDBGridReports"), {ActObjectEdit, ActObjectInsert, ActObjectDelete});
+    const TPrintItems list = AddPrintItems(PopupDBGridReports);
+    ItemRptHTML = list.Html;
     ItemRptHTML->setObjectName(QStringLiteral("ItemRptHTML"));
-    ItemRptExcel =
-        printItem(PopupDBGridReports, QStringLiteral("Документ Microsoft &Excel..."), TVelmarodConfig::cpkExcel);
+    ItemRptExcel = list.Excel;
     ItemRptExcel->setObjectName(QStringLiteral("ItemRptExcel"));
 
-    PopupPagesReport = new QMenu(this);
-    PopupPagesReport->setObjectName(QStringLiteral("PopupPagesReport"));
-    PopupPagesReport->addAction(ActObjectPrevLevel);
+    PopupPagesReport = NewObjectPopup(QStringLiteral("PopupPagesReport"), {}, false);
     PopupPagesReport->addSeparator();
     PopItemRptResultGotoBridge = PopupPagesReport->addAction(QStringLiteral("Перейти на &Мост..."));
     PopItemRptResultGotoBridge->setObjectName(QStringLiteral("PopItemRptResultGotoBridge"));
     PopItemRptResultGotoBridge->setStatusTip(QStringLiteral("Переход к просмотру паспорта моста"));
     ConnectGuarded(PopItemRptResultGotoBridge, &QAction::triggered, this,
                    &TFormReport::PopItemRptResultGotoBridgeClick);
-    PopItemRptResultSeparator = PopupPagesReport->addSeparator();
-    ItemRptResultHTML = printItem(PopupPagesReport, QStringLiteral("Документ &HTML..."), TVelmarodConfig::cpkHtml);
+    const TPrintItems result = AddPrintItems(PopupPagesReport);
+    PopItemRptResultSeparator = result.Separator;
+    ItemRptResultHTML = result.Html;
     ItemRptResultHTML->setObjectName(QStringLiteral("ItemRptResultHTML"));
-    ItemRptResultExcel =
-        printItem(PopupPagesReport, QStringLiteral("Документ Microsoft &Excel..."), TVelmarodConfig::cpkExcel);
+    ItemRptResultExcel = result.Excel;
     ItemRptResultExcel->setObjectName(QStringLiteral("ItemRptResultExcel"));
 }
 
 void TFormReport::CreateToolPanels()
 {
-    PanelDBGridReports = NewPanel(ContainerForPanels, QStringLiteral("PanelDBGridReports"));
-    for (QAction *action :
-         {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
-        AddButton(PanelDBGridReports, action);
-    static_cast<QHBoxLayout *>(PanelDBGridReports->layout())->addStretch();
-    PanelDBGridReports->hide();
-    PanelPagesReport = NewPanel(ContainerForPanels, QStringLiteral("PanelPagesReport"));
-    for (QAction *action : {DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
-        AddButton(PanelPagesReport, action);
-    static_cast<QHBoxLayout *>(PanelPagesReport->layout())->addStretch();
-    PanelPagesReport->hide();
+    PanelDBGridReports =
+        NewToolPanel(QStringLiteral("PanelDBGridReports"), {ActObjectEdit, ActObjectInsert, ActObjectDelete,
+                                                            DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
+    PanelPagesReport =
+        NewToolPanel(QStringLiteral("PanelPagesReport"), {DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
 }
 
 // ---- The protocol ----
-
-void TFormReport::GetBridgesText(int, QString &text)
-{
-    text.clear();
-}
-
-void TFormReport::AttachToBrowser()
-{
-    MoveToBrowser(DBGridReports, GetRightPanel());
-    MoveToBrowser(PagesReport, GetRightPanel());
-    MoveToBrowser(PanelDBGridReports, GetRightToolsPanel());
-    MoveToBrowser(PanelPagesReport, GetRightToolsPanel());
-}
-
-void TFormReport::DetachFromBrowser()
-{
-    MoveFromBrowser(DBGridReports);
-    MoveFromBrowser(PagesReport);
-    MoveFromBrowser(PanelDBGridReports, ContainerForPanels);
-    MoveFromBrowser(PanelPagesReport, ContainerForPanels);
-}
 
 void TFormReport::DatabaseOpened()
 {
@@ -497,11 +433,7 @@ void TFormReport::DatabaseOpened()
 void TFormReport::DatabaseClosed()
 {
     m_databaseOpen = false;
-    QueryParValue->Close();
-    QueryResult->Close();
-    // The parameters' lookup tables reopen on the next database when a value is shown.
-    for (TTable *table : std::as_const(m_lookupTables))
-        table->Close();
+    TFormAnyObj::DatabaseClosed();
     m_bridgeField = nullptr;
     m_shownReport = -1;
     m_connection.reset();
@@ -593,8 +525,7 @@ void TFormReport::ReopenLevelQuery()
 void TFormReport::Print()
 {
     TFormAnyObj::Print();
-    const TVelmarodConfig *config = GetConfig();
-    PrintView(m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0);
+    PrintView(PrintKind());
 }
 
 void TFormReport::PrintView(int kind)
@@ -916,6 +847,8 @@ TTable *TFormReport::LookupTable(int code)
         table->SetDatabaseName(info.DatabaseName);
         table->SetTableName(info.TableName);
         table->SetIndexFieldNames(info.ResultField);
+        // It reopens on the next database when a value is shown.
+        DeclareDataSets({table});
     }
     if (!table->Active())
         table->Open();

@@ -56,9 +56,6 @@ public:
     QString ReportName(qint32 rptNo) override;
 
     // ---- The object-form protocol ----
-    void GetBridgesText(int count, QString &text) override;
-    void AttachToBrowser() override;
-    void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;
@@ -176,7 +173,6 @@ private:
     bool m_includeFooter = false;
     bool m_changeOrder = false;
     bool m_autoFit = false;
-    int m_printKind = -1;
 };
 
 // The instance the browser made, or none.

@@ -1,7 +1,5 @@
 #include "framework/forms/form_any_obj.h"
 
-#include "platform/office/private_output.h"
-
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/inp_list_box.h"
 #include "framework/forms/menu_utils.h"
@@ -29,12 +27,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -274,6 +276,39 @@ void TFormAnyObj::GetBridgeSource(qint32 &a, qint32 &b)
     b = -1;
 }
 
+void TFormAnyObj::GetBridgesText(int, QString &text)
+{
+    text.clear();
+}
+
+void TFormAnyObj::AttachToBrowser()
+{
+    for (QWidget *view : std::as_const(m_views))
+        MoveToBrowser(view, GetRightPanel());
+    for (QWidget *panel : std::as_const(m_toolPanels))
+        MoveToBrowser(panel, GetRightToolsPanel());
+}
+
+void TFormAnyObj::DetachFromBrowser()
+{
+    for (QWidget *view : std::as_const(m_views))
+        MoveFromBrowser(view);
+    for (QWidget *panel : std::as_const(m_toolPanels))
+        MoveFromBrowser(panel, ContainerForPanels);
+}
+
+void TFormAnyObj::DatabaseClosed()
+{
+    // A statement kept prepared would hold the closing database.
+    for (TDataSet *dataSet : std::as_const(m_dataSets)) {
+        if (!dataSet)
+            continue;
+        dataSet->Close();
+        if (auto *query = qobject_cast<TQuery *>(dataSet))
+            query->UnPrepare();
+    }
+}
+
 void TFormAnyObj::ActivateView(quint8)
 {
     if (!m_browser)
@@ -456,6 +491,119 @@ void TFormAnyObj::MoveFromBrowser(QWidget *control, QWidget *parent)
     for (TInpListBox *listBox : std::as_const(listBoxes))
         listBox->ReleaseEditorLine();
     control->setParent(parent ? parent : this);
+}
+
+void TFormAnyObj::DeclareViews(std::initializer_list<QWidget *> views)
+{
+    for (QWidget *view : views)
+        if (view && !m_views.contains(view))
+            m_views << view;
+}
+
+void TFormAnyObj::DeclareToolPanels(std::initializer_list<QWidget *> panels)
+{
+    for (QWidget *panel : panels)
+        if (panel && !m_toolPanels.contains(panel))
+            m_toolPanels << panel;
+}
+
+void TFormAnyObj::DeclareDataSets(std::initializer_list<TDataSet *> dataSets)
+{
+    for (TDataSet *dataSet : dataSets)
+        if (dataSet && !m_dataSets.contains(dataSet))
+            m_dataSets << dataSet;
+}
+
+QWidget *TFormAnyObj::NewToolPanel(const QString &name, const QList<QAction *> &actions)
+{
+    auto *panel = new QWidget(ContainerForPanels);
+    panel->setObjectName(name);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    for (QAction *action : actions) {
+        if (!action)
+            continue;
+        auto *button = new QToolButton(panel);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+    panel->hide();
+    DeclareToolPanels({panel});
+    return panel;
+}
+
+void TFormAnyObj::AddToToolPanel(QWidget *panel, QWidget *widget)
+{
+    auto *layout = panel ? qobject_cast<QHBoxLayout *>(panel->layout()) : nullptr;
+    if (layout && widget)
+        layout->insertWidget(layout->count() - 1, widget);
+}
+
+void TFormAnyObj::SetRecordCommands(const TRecordCommands &commands)
+{
+    for (auto [action, command, key] :
+         {std::tuple{ActObjectEdit, &commands.Edit, 0}, std::tuple{ActObjectInsert, &commands.Insert, int(Qt::Key_F7)},
+          std::tuple{ActObjectDelete, &commands.Delete, int(Qt::Key_F8)}}) {
+        if (command->Caption.isEmpty())
+            continue;
+        action->setText(command->Caption);
+        action->setStatusTip(command->Tip);
+        if (key)
+            action->setShortcut(QKeySequence(key));
+        if (command->Run)
+            ConnectGuarded(action, &QAction::triggered, this, command->Run);
+    }
+}
+
+QMenu *TFormAnyObj::NewObjectPopup(const QString &name, const QList<QAction *> &records, bool nextLevel)
+{
+    auto *popup = new QMenu(this);
+    popup->setObjectName(name);
+    popup->addAction(ActObjectPrevLevel);
+    if (nextLevel) {
+        popup->addAction(ActObjectNextLevel);
+        popup->setDefaultAction(ActObjectNextLevel);
+    }
+    if (!records.isEmpty()) {
+        popup->addSeparator();
+        popup->addActions(records);
+    }
+    return popup;
+}
+
+TFormAnyObj::TPrintItems TFormAnyObj::AddPrintItems(QMenu *popup, const QString &statusTip,
+                                                    std::function<void(int kind)> print)
+{
+    TPrintItems items;
+    items.Separator = popup->addSeparator();
+    items.Html = popup->addAction(QStringLiteral("Документ &HTML..."));
+    items.Excel = popup->addAction(QStringLiteral("Документ Microsoft &Excel..."));
+    for (auto [item, kind] : {std::pair{items.Html, int(TVelmarodConfig::cpkHtml)},
+                              std::pair{items.Excel, int(TVelmarodConfig::cpkExcel)}}) {
+        if (!statusTip.isEmpty())
+            item->setStatusTip(statusTip);
+        ConnectGuarded(item, &QAction::triggered, this, [this, kind, print] {
+            if (print) {
+                print(kind);
+                return;
+            }
+            // The browser's print button, not this item, follows the setting.
+            m_printKind = kind;
+            const auto reset = qScopeGuard([this] { m_printKind = -1; });
+            Print();
+        });
+    }
+    return items;
+}
+
+int TFormAnyObj::PrintKind() const
+{
+    if (m_printKind >= 0)
+        return m_printKind;
+    const TVelmarodConfig *config = GetConfig();
+    return config ? int(config->CurrentPrintKind()) : int(TVelmarodConfig::cpkHtml);
 }
 
 namespace {

@@ -4,8 +4,11 @@
 // tree. The browser (IObjectBrowser) creates and owns it for the whole run and
 // never shows it: AttachToBrowser moves the form's grids, pages and tool
 // panels into the browser's panels, DetachFromBrowser takes them back before
-// the browser frees the form. Between the two the browser drives the form
-// through the virtual operations below, in this order of life:
+// the browser frees the form. A form declares those parts and the datasets it
+// keeps on the working database once, as it builds them; the base moves the
+// parts and closes the datasets when the database closes. Between the two the
+// browser drives the form through the virtual operations below, in this order
+// of life:
 // AttachToBrowser, DatabaseOpened / DatabaseClosed as working databases come
 // and go, ActivateView when the view turns to one of its kinds, CommitChanges
 // before every level or tree change and before closing (a silent abort keeps
@@ -20,10 +23,13 @@
 #include "framework/forms/object_browser.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <exception>
+#include <functional>
+#include <initializer_list>
 
 class QAction;
 class QMenu;
@@ -88,11 +94,15 @@ public:
     virtual bool CanClipboardOp(int operation);
     // The two context numbers of the bridge clipboard (road and list).
     virtual void GetBridgeSource(qint32 &a, qint32 &b);
-    virtual void GetBridgesText(int count, QString &text) = 0;
-    virtual void AttachToBrowser() = 0;
-    virtual void DetachFromBrowser() = 0;
+    // The text of `count` bridges on the bridge clipboard; the base has none.
+    virtual void GetBridgesText(int count, QString &text);
+    // The declared views to the browser's right panel, the tool panels to its tools panel; overrides call it first.
+    virtual void AttachToBrowser();
+    // The declared parts back: views to the form, tool panels to ContainerForPanels.
+    virtual void DetachFromBrowser();
     virtual void DatabaseOpened() = 0;
-    virtual void DatabaseClosed() = 0;
+    // Closes the declared datasets in their order, a query unprepared too; overrides call it.
+    virtual void DatabaseClosed();
     // Cuts the browser's menus back to their own items; an open menu closes.
     virtual void ActivateView(quint8 viewKind);
     virtual void PrepareEditMenu();
@@ -137,6 +147,49 @@ public:
     // letting go of their lines unposted (ReleaseEditorLine).
     void MoveToBrowser(QWidget *control, QWidget *parent);
     void MoveFromBrowser(QWidget *control, QWidget *parent = nullptr);
+
+    // ---- The form's parts ----
+    // Views (grids, pages) the browser shows in its right panel.
+    void DeclareViews(std::initializer_list<QWidget *> views);
+    // A tool panel the browser shows in its tools panel; one made later is declared when made.
+    void DeclareToolPanels(std::initializer_list<QWidget *> panels);
+    // Datasets on the working database, however late they are made.
+    void DeclareDataSets(std::initializer_list<TDataSet *> dataSets);
+    // A declared tool panel under ContainerForPanels, hidden: a row of flat buttons of the actions, then a stretch.
+    QWidget *NewToolPanel(const QString &name, const QList<QAction *> &actions);
+    // The widget in the panel's row after what it has, before the stretch.
+    static void AddToToolPanel(QWidget *panel, QWidget *widget);
+
+    // ---- The standard popup items ----
+    // A record command's caption and status line as the form words them, and what it runs.
+    struct TRecordCommand
+    {
+        QString Caption;
+        QString Tip;
+        std::function<void()> Run;
+    };
+    // The commands given (a caption) get the form's texts and handlers; Insert takes F7, Delete F8.
+    struct TRecordCommands
+    {
+        TRecordCommand Edit = {};
+        TRecordCommand Insert = {};
+        TRecordCommand Delete = {};
+    };
+    void SetRecordCommands(const TRecordCommands &commands);
+    // A popup of the form's that begins with the previous level and, unless `nextLevel` is off, the next one as its
+    // default; then, after a separator, the record commands given, in that order.
+    QMenu *NewObjectPopup(const QString &name, const QList<QAction *> &records = {}, bool nextLevel = true);
+    struct TPrintItems
+    {
+        QAction *Separator = nullptr;
+        QAction *Html = nullptr;
+        QAction *Excel = nullptr;
+    };
+    // After a separator "Документ &HTML..." and "Документ Microsoft &Excel...", with the status line: each runs
+    // Print with its kind as PrintKind, or `print` with its kind when given.
+    TPrintItems AddPrintItems(QMenu *popup, const QString &statusTip = {}, std::function<void(int kind)> print = {});
+    // The kind (TVelmarodConfig::TCurrentPrintKind) of the document item being run, else the setting's.
+    int PrintKind() const;
 
     // The browser's popup menu: what a right click in its right panel shows where the control under the
     // mouse has no menu of its own. The view that becomes current sets it; none shows nothing.
@@ -207,6 +260,10 @@ private:
     bool m_readOnly = false;
     QList<TDBGridEh *> m_registeredGrids;
     TDataSource *m_navigationSource = nullptr;
+    QList<QPointer<QWidget>> m_views;
+    QList<QPointer<QWidget>> m_toolPanels;
+    QList<QPointer<TDataSet>> m_dataSets;
+    int m_printKind = -1;
 };
 
 // ---- Routines the object forms share ----

@@ -38,41 +38,19 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
 constexpr int ListKind = 2;
-
-QToolButton *AddButton(QWidget *panel, QAction *action)
-{
-    auto *button = new QToolButton(panel);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
-    panel->layout()->addWidget(button);
-    return button;
-}
-
-QWidget *MakePanel(QWidget *parent, const QString &name, std::initializer_list<QAction *> actions)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(2, 2, 2, 2);
-    for (QAction *action : actions)
-        AddButton(panel, action);
-    layout->addStretch();
-    panel->hide();
-    return panel;
-}
 
 qint32 KeyOf(const TDataSet *dataSet, const QString &field)
 {
@@ -133,6 +111,8 @@ TFormPassLoad::TFormPassLoad(IObjectBrowser *browser)
     CreatePopups();
     CreateGrids();
     CreatePages();
+    DeclareViews({DBGridPassLoad, PagesPassLoad});
+    DeclareDataSets({QueryPassLoad, QueryBridges, TblLoad});
     RegisterGrid(DBGridPassLoad);
     RegisterGrid(DBGridBridges);
     UpdateActions();
@@ -217,43 +197,26 @@ void TFormPassLoad::CreateQueries()
 
 void TFormPassLoad::CreatePopups()
 {
-    ActObjectInsert->setText(QStringLiteral("Созд&ать..."));
-    ActObjectInsert->setStatusTip(QStringLiteral("Создание нового расчета"));
-    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
-    ActObjectDelete->setText(QStringLiteral("У&далить..."));
-    ActObjectDelete->setStatusTip(QStringLiteral("Удаление отмеченных расчетов"));
-    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
-    ActObjectEdit->setText(QStringLiteral("Редактировать"));
-    ActObjectEdit->setStatusTip(QStringLiteral("Редактирование текущего расчета"));
-    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormPassLoad::CreateCalculation);
-    ConnectGuarded(ActObjectEdit, &QAction::triggered, this, &TFormPassLoad::EditCalculation);
-    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormPassLoad::DeleteCalculations);
+    SetRecordCommands({
+        .Edit = {QStringLiteral("Редактировать"), QStringLiteral("Редактирование текущего расчета"),
+                 std::bind_front(&TFormPassLoad::EditCalculation, this)},
+        .Insert = {QStringLiteral("Созд&ать..."), QStringLiteral("Создание нового расчета"),
+                   std::bind_front(&TFormPassLoad::CreateCalculation, this)},
+        .Delete = {QStringLiteral("У&далить..."), QStringLiteral("Удаление отмеченных расчетов"),
+                   std::bind_front(&TFormPassLoad::DeleteCalculations, this)},
+    });
 
-    PopupPassLoad = new QMenu(this);
-    PopupPassLoad->setObjectName(QStringLiteral("PopupPassLoad"));
-    PopupPassLoad->addAction(ActObjectPrevLevel);
-    PopupPassLoad->addAction(ActObjectNextLevel);
-    PopupPassLoad->setDefaultAction(ActObjectNextLevel);
-    PopupPassLoad->addSeparator();
-    PopupPassLoad->addAction(ActObjectInsert);
-    PopupPassLoad->addAction(ActObjectDelete);
-    PopupPassLoad->addAction(ActObjectEdit);
+    PopupPassLoad = NewObjectPopup(QStringLiteral("PopupPassLoad"), {ActObjectInsert, ActObjectDelete, ActObjectEdit});
     PopupPassLoad->addSeparator();
     PopItemFilter = PopupPassLoad->addAction(QStringLiteral("&Фильтр..."));
     PopItemFilter->setObjectName(QStringLiteral("PopItemFilter"));
     PopItemFilter->setCheckable(true);
     ConnectGuarded(PopItemFilter, &QAction::triggered, this, &TFormPassLoad::FilterCalculations);
-    PopupPassLoad->addSeparator();
-    PopItemPrintHtml = PopupPassLoad->addAction(QStringLiteral("Документ &HTML..."));
+    const TPrintItems print = AddPrintItems(PopupPassLoad);
+    PopItemPrintHtml = print.Html;
     PopItemPrintHtml->setObjectName(QStringLiteral("PopItemPrintHtml"));
-    PopItemPrintExcel = PopupPassLoad->addAction(QStringLiteral("Документ Microsoft &Excel..."));
+    PopItemPrintExcel = print.Excel;
     PopItemPrintExcel->setObjectName(QStringLiteral("PopItemPrintExcel"));
-    for (QAction *item : {PopItemPrintHtml, PopItemPrintExcel})
-        ConnectGuarded(item, &QAction::triggered, this, [this, item] {
-            m_printKind = item == PopItemPrintHtml ? TVelmarodConfig::cpkHtml : TVelmarodConfig::cpkExcel;
-            const auto reset = qScopeGuard([this] { m_printKind = -1; });
-            Print();
-        });
 
     const auto action = [this](const QString &caption, const char *name, const QKeySequence &key,
                                std::function<void()> run) {
@@ -392,10 +355,10 @@ void TFormPassLoad::CreateGrids()
 
     DBTextNums = new QLabel;
     DBTextNums->setObjectName(QStringLiteral("DBTextNums"));
-    PanelDBGridPassLoad = MakePanel(
-        ContainerForPanels, QStringLiteral("PanelDBGridPassLoad"),
-        {ActObjectInsert, ActObjectEdit, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
-    static_cast<QHBoxLayout *>(PanelDBGridPassLoad->layout())->insertWidget(7, DBTextNums);
+    PanelDBGridPassLoad =
+        NewToolPanel(QStringLiteral("PanelDBGridPassLoad"), {ActObjectInsert, ActObjectEdit, ActObjectDelete,
+                                                             DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
+    AddToToolPanel(PanelDBGridPassLoad, DBTextNums);
 }
 
 void TFormPassLoad::CreatePages()
@@ -432,11 +395,11 @@ void TFormPassLoad::CreatePages()
     PopupLoad->insertAction(ItemLoadCancel, ItemLoadPost);
     PopupLoad->insertSeparator(PopupLoad->actions().value(3));
 
-    PanelLoad = MakePanel(ContainerForPanels, QStringLiteral("PanelLoad"),
-                          {ActObjectPrevLevel, ItemLoadPost, ItemLoadCancel, ItemLoadRefresh});
-    PanelBridges = MakePanel(ContainerForPanels, QStringLiteral("PanelBridges"),
-                             {ActObjectPrevLevel, ItemGotoList, ItemBridgesAdd, ItemBridgesDelete, ItemCalcOne,
-                              ItemCalcAll, ItemBridgesRefresh});
+    PanelLoad =
+        NewToolPanel(QStringLiteral("PanelLoad"), {ActObjectPrevLevel, ItemLoadPost, ItemLoadCancel, ItemLoadRefresh});
+    PanelBridges =
+        NewToolPanel(QStringLiteral("PanelBridges"), {ActObjectPrevLevel, ItemGotoList, ItemBridgesAdd,
+                                                      ItemBridgesDelete, ItemCalcOne, ItemCalcAll, ItemBridgesRefresh});
     ConnectGuarded(PagesPassLoad, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 }
 
@@ -478,11 +441,7 @@ void TFormPassLoad::GetBridgesText(int count, QString &text)
 
 void TFormPassLoad::AttachToBrowser()
 {
-    MoveToBrowser(DBGridPassLoad, GetRightPanel());
-    MoveToBrowser(PagesPassLoad, GetRightPanel());
-    MoveToBrowser(PanelDBGridPassLoad, GetRightToolsPanel());
-    MoveToBrowser(PanelLoad, GetRightToolsPanel());
-    MoveToBrowser(PanelBridges, GetRightToolsPanel());
+    TFormAnyObj::AttachToBrowser();
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
         QPointer<TFormPassLoad> self(this);
         browser->SetViewGetter(lcPassLoad, {}, [self]() -> QWidget * {
@@ -491,15 +450,6 @@ void TFormPassLoad::AttachToBrowser()
             return self->BridgesPage() ? self->PanelBridges : self->PanelLoad;
         });
     }
-}
-
-void TFormPassLoad::DetachFromBrowser()
-{
-    MoveFromBrowser(DBGridPassLoad);
-    MoveFromBrowser(PagesPassLoad);
-    MoveFromBrowser(PanelDBGridPassLoad, ContainerForPanels);
-    MoveFromBrowser(PanelLoad, ContainerForPanels);
-    MoveFromBrowser(PanelBridges, ContainerForPanels);
 }
 
 void TFormPassLoad::DatabaseOpened()
@@ -521,9 +471,7 @@ void TFormPassLoad::DatabaseClosed()
     m_databaseOpen = false;
     if (TblLoad->Editing())
         CancelWithoutPrompt(TblLoad);
-    QueryPassLoad->Close();
-    QueryBridges->Close();
-    TblLoad->Close();
+    TFormAnyObj::DatabaseClosed();
     m_shown = -1;
     m_listChanged = true;
     m_bridgesChanged = true;
@@ -805,8 +753,7 @@ void TFormPassLoad::UpdateCounter()
 void TFormPassLoad::Print()
 {
     TFormAnyObj::Print();
-    const TVelmarodConfig *config = GetConfig();
-    const int kind = m_printKind >= 0 ? m_printKind : config ? config->CurrentPrintKind() : 0;
+    const int kind = PrintKind();
     if (GetViewKind() == lcPassLoads) {
         const QString caption = BrowserLevelCaption();
         if (kind != 0)

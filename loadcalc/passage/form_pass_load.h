@@ -39,7 +39,6 @@ public:
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
     void AttachToBrowser() override;
-    void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;
@@ -187,7 +186,6 @@ private:
     QDate m_filterTo;
     // The filter the lists view was last given (empty: none).
     QString m_ownedListFilter;
-    int m_printKind = -1;
     bool m_withLog = false;
     std::unique_ptr<TMovingLoad> m_vehicle;
     // The shown calculation's protocol while a batch runs.

@@ -28,7 +28,6 @@
 #include "platform/ui/wait_cursor.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -38,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -56,30 +57,6 @@ qint32 KeyOf(const TDataSet *dataSet, const QString &field)
         return -1;
     const TField *key = dataSet->FieldByName(field);
     return key->IsNull() ? -1 : key->AsInteger();
-}
-
-QToolButton *AddButton(QWidget *panel, QAction *action)
-{
-    auto *button = new QToolButton(panel);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
-    panel->layout()->addWidget(button);
-    return button;
-}
-
-QWidget *MakeToolPanel(QWidget *parent, const QString &name, const QList<QAction *> &actions)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(2, 2, 2, 2);
-    for (QAction *action : actions) {
-        if (action)
-            AddButton(panel, action);
-    }
-    layout->addStretch();
-    panel->hide();
-    return panel;
 }
 
 QAction *NewAction(QObject *owner, const QString &text, const QKeySequence &shortcut = {})
@@ -135,6 +112,8 @@ TFormRepairPlan::TFormRepairPlan(IObjectBrowser *browser)
     CreateDataSets();
     CreateActions();
     CreateWidgets();
+    DeclareViews({DBGridRepairPlan, PageRepairPlan});
+    DeclareDataSets({QueryRepairPlan, TblRepPlan, TblRPlanPrt, QueryList});
     RegisterGrid(DBGridRepairPlan);
     RegisterGrid(DBGridListForRepPlan);
 }
@@ -209,24 +188,20 @@ void TFormRepairPlan::CreateDataSets()
 
 void TFormRepairPlan::CreateActions()
 {
-    ActObjectInsert->setText(QStringLiteral("Созд&ать..."));
-    ActObjectInsert->setStatusTip(QStringLiteral("Создание нового плана ремонта"));
-    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
-    ActObjectDelete->setText(QStringLiteral("У&далить..."));
-    ActObjectDelete->setStatusTip(QStringLiteral("Удаление помеченных планов ремонта"));
-    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
+    SetRecordCommands({
+        .Insert = {QStringLiteral("Созд&ать..."), QStringLiteral("Создание нового плана ремонта"),
+                   std::bind_front(&TFormRepairPlan::CreatePlanClick, this)},
+        .Delete = {QStringLiteral("У&далить..."), QStringLiteral("Удаление помеченных планов ремонта"),
+                   std::bind_front(&TFormRepairPlan::DeletePlansClick, this)},
+    });
     ActObjectPost->setText(QStringLiteral("Сохр&анить"));
     ActObjectPost->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
     ActObjectCancel->setText(QStringLiteral("&Отменить"));
-    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormRepairPlan::CreatePlanClick);
-    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormRepairPlan::DeletePlansClick);
     ConnectGuarded(ActObjectPost, &QAction::triggered, this, [this] { CommitChanges(); });
     ConnectGuarded(ActObjectCancel, &QAction::triggered, this, [this] { CancelChanges(); });
 
     ActPlanFilter = NewAction(this, QStringLiteral("&Фильтр..."));
     ActPlanFilter->setCheckable(true);
-    ActPlanHtml = NewAction(this, QStringLiteral("Документ &HTML..."));
-    ActPlanExcel = NewAction(this, QStringLiteral("Документ Microsoft &Excel..."));
     ActPlanRefresh = NewAction(this, QStringLiteral("О&бновить"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
     ActEvaluate = NewAction(this, QStringLiteral("&Расчет..."), QKeySequence(Qt::Key_F9));
     ActEvaluate->setToolTip(QStringLiteral("Расчет (F9)"));
@@ -240,8 +215,6 @@ void TFormRepairPlan::CreateActions()
     for (QAction *action : {ActBridgesAdd, ActBridgesDelete, ActBridgesRefresh, ActEvaluate, ActSumUp, ActPlanRefresh})
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ConnectGuarded(ActPlanFilter, &QAction::triggered, this, &TFormRepairPlan::FilterClick);
-    ConnectGuarded(ActPlanHtml, &QAction::triggered, this, [this] { PrintPlans(false); });
-    ConnectGuarded(ActPlanExcel, &QAction::triggered, this, [this] { PrintPlans(true); });
     ConnectGuarded(ActPlanRefresh, &QAction::triggered, this, [this] {
         if (!TblRepPlan->Active())
             return;
@@ -263,19 +236,13 @@ void TFormRepairPlan::CreateActions()
     ConnectGuarded(ActBridgesDelete, &QAction::triggered, this, &TFormRepairPlan::DeleteBridgesClick);
     ConnectGuarded(ActBridgesRefresh, &QAction::triggered, this, [this] { RefreshBridgeList(-1); });
 
-    PopupRepairPlan = new QMenu(this);
-    PopupRepairPlan->setObjectName(QStringLiteral("PopupRepairPlan"));
-    PopupRepairPlan->addAction(ActObjectPrevLevel);
-    PopupRepairPlan->addAction(ActObjectNextLevel);
-    PopupRepairPlan->setDefaultAction(ActObjectNextLevel);
-    PopupRepairPlan->addSeparator();
-    PopupRepairPlan->addAction(ActObjectInsert);
-    PopupRepairPlan->addAction(ActObjectDelete);
+    PopupRepairPlan = NewObjectPopup(QStringLiteral("PopupRepairPlan"), {ActObjectInsert, ActObjectDelete});
     PopupRepairPlan->addSeparator();
     PopupRepairPlan->addAction(ActPlanFilter);
-    PopupRepairPlan->addSeparator();
-    PopupRepairPlan->addAction(ActPlanHtml);
-    PopupRepairPlan->addAction(ActPlanExcel);
+    const TPrintItems plans =
+        AddPrintItems(PopupRepairPlan, {}, [this](int kind) { PrintPlans(kind != TVelmarodConfig::cpkHtml); });
+    ActPlanHtml = plans.Html;
+    ActPlanExcel = plans.Excel;
 
     ActFieldEdit = NewAction(this, QStringLiteral("Изменить поле..."), QKeySequence(Qt::Key_F4));
     ActFieldEdit->setStatusTip(QStringLiteral("Редактирование поля с помощью диалога"));
@@ -316,16 +283,11 @@ void TFormRepairPlan::CreateActions()
     connect(PopupTabPlan, &QMenu::aboutToHide, this, [this] { ActFieldEdit->setEnabled(true); });
 
     // The level's own popup: the level up and the documents of the page shown.
-    PopupPlanPage = new QMenu(this);
-    PopupPlanPage->setObjectName(QStringLiteral("PopupPlanPage"));
-    PopupPlanPage->addAction(ActObjectPrevLevel);
-    PopupPlanPage->addSeparator();
-    ActPageHtml = NewAction(this, QStringLiteral("Документ &HTML..."));
-    ActPageExcel = NewAction(this, QStringLiteral("Документ Microsoft &Excel..."));
-    PopupPlanPage->addAction(ActPageHtml);
-    PopupPlanPage->addAction(ActPageExcel);
-    ConnectGuarded(ActPageHtml, &QAction::triggered, this, [this] { PrintBridges(false); });
-    ConnectGuarded(ActPageExcel, &QAction::triggered, this, [this] { PrintBridges(true); });
+    PopupPlanPage = NewObjectPopup(QStringLiteral("PopupPlanPage"), {}, false);
+    const TPrintItems page =
+        AddPrintItems(PopupPlanPage, {}, [this](int kind) { PrintBridges(kind != TVelmarodConfig::cpkHtml); });
+    ActPageHtml = page.Html;
+    ActPageExcel = page.Excel;
 
     PopupTabBridges = new QMenu(this);
     PopupTabBridges->setObjectName(QStringLiteral("PopupTabBridges"));
@@ -377,27 +339,24 @@ void TFormRepairPlan::CreateWidgets()
     // page holds them for their keys.
     TabPlan->addActions({ActFormCheck, ActFormEdit});
 
-    PanelRepairPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelRepairPlan"),
-                                    {ActObjectPrevLevel, ActObjectNextLevel, ActObjectInsert, ActObjectDelete,
-                                     DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
+    PanelRepairPlan = NewToolPanel(QStringLiteral("PanelRepairPlan"),
+                                   {ActObjectPrevLevel, ActObjectNextLevel, ActObjectInsert, ActObjectDelete,
+                                    DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
     DBTextNums = new QLabel(PanelRepairPlan);
     DBTextNums->setObjectName(QStringLiteral("DBTextNums"));
-    static_cast<QHBoxLayout *>(PanelRepairPlan->layout())
-        ->insertWidget(PanelRepairPlan->layout()->count() - 1, DBTextNums);
-    PanelTabPlan = MakeToolPanel(ContainerForPanels, QStringLiteral("PanelTabPlan"),
-                                 {ActObjectPrevLevel, ActObjectPost, ActObjectCancel, ActPlanRefresh});
+    AddToToolPanel(PanelRepairPlan, DBTextNums);
+    PanelTabPlan = NewToolPanel(QStringLiteral("PanelTabPlan"),
+                                {ActObjectPrevLevel, ActObjectPost, ActObjectCancel, ActPlanRefresh});
     BtnPopupFormEdit = new QToolButton(PanelTabPlan);
     BtnPopupFormEdit->setObjectName(QStringLiteral("ToolBtnPopupFormEdit"));
     BtnPopupFormEdit->setText(QStringLiteral("Правка формы"));
     BtnPopupFormEdit->setToolTip(QStringLiteral("Правка формы"));
     BtnPopupFormEdit->setIcon(ActObjectEdit->icon());
     BtnPopupFormEdit->setAutoRaise(true);
-    static_cast<QHBoxLayout *>(PanelTabPlan->layout())
-        ->insertWidget(PanelTabPlan->layout()->count() - 1, BtnPopupFormEdit);
+    AddToToolPanel(PanelTabPlan, BtnPopupFormEdit);
     ConnectGuarded(BtnPopupFormEdit, &QToolButton::clicked, this, [this] { BtnPopupForm0EditClick(BtnPopupFormEdit); });
-    PanelTabBridges =
-        MakeToolPanel(ContainerForPanels, QStringLiteral("PanelTabBridges"),
-                      {ActObjectPrevLevel, ActEvaluate, ActSumUp, ActBridgesAdd, ActBridgesDelete, ActGotoList});
+    PanelTabBridges = NewToolPanel(QStringLiteral("PanelTabBridges"), {ActObjectPrevLevel, ActEvaluate, ActSumUp,
+                                                                       ActBridgesAdd, ActBridgesDelete, ActGotoList});
 }
 
 // ---- The protocol ----
@@ -424,10 +383,7 @@ void TFormRepairPlan::GetBridgesText(int count, QString &text)
 
 void TFormRepairPlan::AttachToBrowser()
 {
-    MoveToBrowser(DBGridRepairPlan, GetRightPanel());
-    MoveToBrowser(PageRepairPlan, GetRightPanel());
-    for (QWidget *panel : {PanelRepairPlan, PanelTabPlan, PanelTabBridges})
-        MoveToBrowser(panel, GetRightToolsPanel());
+    TFormAnyObj::AttachToBrowser();
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
         QPointer<TFormRepairPlan> self(this);
         browser->SetViewGetter(lcRepairPlan, {}, [self]() -> QWidget * {
@@ -452,10 +408,7 @@ void TFormRepairPlan::DetachFromBrowser()
 {
     if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
         bridgeForm->Module->Hooks.MarkRepairPlanViewsStale = {};
-    MoveFromBrowser(DBGridRepairPlan);
-    MoveFromBrowser(PageRepairPlan);
-    for (QWidget *panel : {PanelRepairPlan, PanelTabPlan, PanelTabBridges})
-        MoveFromBrowser(panel, ContainerForPanels);
+    TFormAnyObj::DetachFromBrowser();
 }
 
 void TFormRepairPlan::DatabaseOpened()
@@ -475,14 +428,6 @@ void TFormRepairPlan::DatabaseOpened()
     TblRPlanPrt->Open();
     DBInpRepairPlan->SetDataSource(SourceRepPlan);
     ApplyFilter(false);
-}
-
-void TFormRepairPlan::DatabaseClosed()
-{
-    QueryRepairPlan->Close();
-    TblRepPlan->Close();
-    TblRPlanPrt->Close();
-    QueryList->Close();
 }
 
 bool TFormRepairPlan::OnPlanLevel() const

@@ -39,7 +39,6 @@ public:
     void AttachToBrowser() override;
     void DetachFromBrowser() override;
     void DatabaseOpened() override;
-    void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;
     void PrepareEditMenu() override;
     void RestoreEditMenu() override;

@@ -138,6 +138,14 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreateViewTable();
     CreateQueryListItems();
     InstallDefectHooks();
+    DeclareViews({DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges, DBGridQueryList, PanelBrdQuery,
+                  DBGridListList, DBGridListBridges});
+    DeclareToolPanels({PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
+                       PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges});
+    DeclareDataSets({TblBrdList, TblBrdLItem, TblBrdOLE, TblBrdQry, QueryNavBuilding, QueryNavSupport, QueryNavDocument,
+                     QueryNavDefect});
+    for (const TBridgeView &view : m_views)
+        DeclareDataSets({view.Query});
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
 }
@@ -426,12 +434,7 @@ void TFormBridge::CreateViewPanels()
 void TFormBridge::CreatePopups()
 {
     const auto make = [this](const char *name) {
-        auto *popup = new QMenu(this);
-        popup->setObjectName(QLatin1String(name));
-        popup->addAction(ActObjectPrevLevel);
-        popup->addAction(ActObjectNextLevel);
-        popup->setDefaultAction(ActObjectNextLevel);
-        return popup;
+        return NewObjectPopup(QLatin1String(name));
     };
     PopupDBGridBridge = make("PopupDBGridBridge");
     PopupDBGridBridges = make("PopupDBGridBridges");
@@ -595,13 +598,7 @@ int TFormBridge::GetPictureIndex(bool selected, int no)
 
 void TFormBridge::AttachToBrowser()
 {
-    for (QWidget *component :
-         std::initializer_list<QWidget *>{DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges,
-                                          DBGridQueryList, PanelBrdQuery, DBGridListList, DBGridListBridges})
-        MoveToBrowser(component, GetRightPanel());
-    for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
-                           PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
-        MoveToBrowser(panel, GetRightToolsPanel());
+    TFormAnyObj::AttachToBrowser();
     // The picture's size and zoom go to the browser's status bar.
     ScrollImage->SetPropertyStatusBar(GetBrowser()->findChild<QWidget *>(QStringLiteral("StatusBar")));
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
@@ -629,19 +626,6 @@ void TFormBridge::AttachToBrowser()
     }
 }
 
-void TFormBridge::DetachFromBrowser()
-{
-    for (QWidget *component :
-         std::initializer_list<QWidget *>{DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges,
-                                          DBGridQueryList, PanelBrdQuery, DBGridListList, DBGridListBridges})
-        MoveFromBrowser(component);
-    for (QWidget *panel : {PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
-                           PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges})
-        MoveFromBrowser(panel, ContainerForPanels);
-    for (int page = 1; page < int(m_pageEditors.size()); ++page)
-        MoveFromBrowser(PageToolPanel(page), ContainerForPanels);
-}
-
 void TFormBridge::DatabaseOpened()
 {
     // The passport tables and the lists wait for their first use: the start shows neither.
@@ -664,16 +648,7 @@ void TFormBridge::DatabaseClosed()
     OleContainer->EndEdit();
     // Closing a table that never opened does nothing.
     Module->CloseTables();
-    for (TTable *table : {TblBrdList, TblBrdLItem, TblBrdOLE, TblBrdQry})
-        table->Close();
-    QList<TQuery *> queries{QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect};
-    for (const TBridgeView &view : m_views)
-        if (view.Query)
-            queries << view.Query;
-    for (TQuery *query : std::as_const(queries)) {
-        query->Close();
-        query->UnPrepare();
-    }
+    TFormAnyObj::DatabaseClosed();
     m_passportBridge = -1;
 }
 

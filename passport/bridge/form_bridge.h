@@ -123,7 +123,6 @@ public:
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
     void AttachToBrowser() override;
-    void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;

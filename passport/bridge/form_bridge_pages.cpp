@@ -299,6 +299,7 @@ void TFormBridge::BuildPageToolPanel(int page)
     p.ToolPanel = page == 0 ? PanelTabBrd0 : MakeToolPanel(name.constData(), p.NavigationSource);
     if (page == 0 || p.ToolPanel->parentWidget() != PanelTabBrd0->parentWidget())
         p.ToolPanel->setParent(PanelTabBrd0->parentWidget());
+    DeclareToolPanels({p.ToolPanel});
     p.ToolPanel->hide();
     auto *layout = static_cast<QHBoxLayout *>(p.ToolPanel->layout());
     int at = layout->count() - 1; // before the stretch

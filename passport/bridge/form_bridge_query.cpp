@@ -209,9 +209,7 @@ void TFormBridge::CreateQueryListItems()
         GotoListBridge(listNo, KeyOf(QueryQryBridgesList, QStringLiteral("Bridge")));
     });
     // The query's result grid has its own commands; elsewhere in the view the levels popup stands.
-    auto *result = new QMenu(this);
-    result->setObjectName(QStringLiteral("PopupDBGridRunQuery"));
-    result->addAction(ActObjectPrevLevel);
+    QMenu *result = NewObjectPopup(QStringLiteral("PopupDBGridRunQuery"), {}, false);
     result->addSeparator();
     QAction *resultAdd = item(result, "PopItemQueryBridgesAdd", QStringLiteral("До&бавить..."), [this] {
         if (Browser())

@@ -23,27 +23,18 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
 QString L(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QToolButton *AddButton(QWidget *panel, QAction *action)
-{
-    auto *button = new QToolButton(panel);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
-    panel->layout()->addWidget(button);
-    return button;
 }
 
 qint32 KeyOf(const TDataSet *dataSet, const QString &field)
@@ -155,6 +146,8 @@ TFormReference::TFormReference(IObjectBrowser *browser, const TReferenceTraits &
     CreateGrids();
     CreatePopups();
     CreateToolPanels();
+    DeclareViews({DBGridList, DBGridBridges});
+    DeclareDataSets({QueryList, QueryBridges, TblRecord});
     RegisterGrid(DBGridList);
     RegisterGrid(DBGridBridges);
     SourceListDataChange();
@@ -286,46 +279,26 @@ void TFormReference::CreateGrids()
 void TFormReference::CreatePopups()
 {
     const TReferenceTraits &t = m_traits;
-    ActObjectEdit->setText(QStringLiteral("Редактировать"));
-    ActObjectEdit->setStatusTip(L(t.EditHint));
-    ActObjectInsert->setText(QStringLiteral("Создать"));
-    ActObjectInsert->setStatusTip(L(t.InsertHint));
-    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
-    ActObjectDelete->setText(QStringLiteral("Удалить"));
-    ActObjectDelete->setStatusTip(L(t.DeleteHint));
-    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
+    SetRecordCommands({
+        .Edit = {QStringLiteral("Редактировать"), L(t.EditHint),
+                 std::bind_front(&TFormReference::ActObjectEditExecute, this)},
+        .Insert = {QStringLiteral("Создать"), L(t.InsertHint),
+                   std::bind_front(&TFormReference::ActObjectInsertExecute, this)},
+        .Delete = {QStringLiteral("Удалить"), L(t.DeleteHint),
+                   std::bind_front(&TFormReference::ActObjectDeleteExecute, this)},
+    });
     DataSetFirst->setText(QStringLiteral("Начало"));
     DataSetFirst->setStatusTip(L(t.FirstHint));
     DataSetPrior->setStatusTip(L(t.PriorHint));
     DataSetNext->setStatusTip(L(t.NextHint));
     DataSetLast->setStatusTip(L(t.LastHint));
-    ConnectGuarded(ActObjectEdit, &QAction::triggered, this, &TFormReference::ActObjectEditExecute);
-    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormReference::ActObjectInsertExecute);
-    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormReference::ActObjectDeleteExecute);
-
     const auto printItems = [this](QMenu *popup, const QString &hint, QAction *&html, QAction *&excel) {
-        popup->addSeparator();
-        html = popup->addAction(QStringLiteral("Документ &HTML..."));
-        excel = popup->addAction(QStringLiteral("Документ Microsoft &Excel..."));
-        for (QAction *item : {html, excel}) {
-            item->setStatusTip(hint);
-            ConnectGuarded(item, &QAction::triggered, this, [this, item, html] {
-                m_printKind = item == html ? TVelmarodConfig::cpkHtml : TVelmarodConfig::cpkExcel;
-                const auto reset = qScopeGuard([this] { m_printKind = -1; });
-                Print();
-            });
-        }
+        const TPrintItems items = AddPrintItems(popup, hint);
+        html = items.Html;
+        excel = items.Excel;
     };
 
-    PopupList = new QMenu(this);
-    PopupList->setObjectName(L(t.ListPopup));
-    PopupList->addAction(ActObjectPrevLevel);
-    PopupList->addAction(ActObjectNextLevel);
-    PopupList->setDefaultAction(ActObjectNextLevel);
-    PopupList->addSeparator();
-    PopupList->addAction(ActObjectEdit);
-    PopupList->addAction(ActObjectInsert);
-    PopupList->addAction(ActObjectDelete);
+    PopupList = NewObjectPopup(L(t.ListPopup), {ActObjectEdit, ActObjectInsert, ActObjectDelete});
     PopupList->addSeparator();
     PopItemFilter = PopupList->addAction(QStringLiteral("&Фильтр"));
     PopItemFilter->setObjectName(QStringLiteral("PopItemFilter"));
@@ -335,11 +308,7 @@ void TFormReference::CreatePopups()
     ConnectGuarded(PopItemFilter, &QAction::triggered, this, &TFormReference::PopItemFilterClick);
     printItems(PopupList, L(t.ListPrintHint), PopItemListPrintHtml, PopItemListPrintExcel);
 
-    PopupBridges = new QMenu(this);
-    PopupBridges->setObjectName(L(t.BridgePopup));
-    PopupBridges->addAction(ActObjectPrevLevel);
-    PopupBridges->addAction(ActObjectNextLevel);
-    PopupBridges->setDefaultAction(ActObjectNextLevel);
+    PopupBridges = NewObjectPopup(L(t.BridgePopup));
     PopupBridges->addSeparator();
     PopItemBridgesGotoWay = PopupBridges->addAction(QStringLiteral("Перейти к &Дороге"));
     PopItemBridgesGotoWay->setObjectName(QStringLiteral("PopItemBridgesGotoWay"));
@@ -354,29 +323,16 @@ void TFormReference::CreatePopups()
 
 void TFormReference::CreateToolPanels()
 {
-    const QString list = L(m_traits.ListGrid);
-    PanelDBGridList = new QWidget(ContainerForPanels);
-    PanelDBGridList->setObjectName(QStringLiteral("Panel") + list);
-    auto *layout = new QHBoxLayout(PanelDBGridList);
-    layout->setContentsMargins(2, 2, 2, 2);
-    for (QAction *action :
-         {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
-        AddButton(PanelDBGridList, action);
+    PanelDBGridList = NewToolPanel(
+        QStringLiteral("Panel") + L(m_traits.ListGrid),
+        {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
     DBTextNums = new QLabel(PanelDBGridList);
     DBTextNums->setObjectName(QStringLiteral("DBTextNums"));
-    layout->addWidget(DBTextNums);
-    layout->addStretch();
-    PanelDBGridList->hide();
+    AddToToolPanel(PanelDBGridList, DBTextNums);
 
-    PanelDBGridBridges = new QWidget(ContainerForPanels);
-    PanelDBGridBridges->setObjectName(QStringLiteral("Panel") + L(m_traits.BridgeGrid));
-    auto *bridges = new QHBoxLayout(PanelDBGridBridges);
-    bridges->setContentsMargins(2, 2, 2, 2);
-    for (QAction *action :
-         {ActObjectPrevLevel, ActObjectNextLevel, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
-        AddButton(PanelDBGridBridges, action);
-    bridges->addStretch();
-    PanelDBGridBridges->hide();
+    PanelDBGridBridges =
+        NewToolPanel(QStringLiteral("Panel") + L(m_traits.BridgeGrid),
+                     {ActObjectPrevLevel, ActObjectNextLevel, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast});
 }
 
 // ---- The protocol ----
@@ -391,22 +347,6 @@ QTreeWidget *TFormReference::Tree() const
     return GetTreeView();
 }
 
-void TFormReference::AttachToBrowser()
-{
-    MoveToBrowser(DBGridList, GetRightPanel());
-    MoveToBrowser(DBGridBridges, GetRightPanel());
-    MoveToBrowser(PanelDBGridList, GetRightToolsPanel());
-    MoveToBrowser(PanelDBGridBridges, GetRightToolsPanel());
-}
-
-void TFormReference::DetachFromBrowser()
-{
-    MoveFromBrowser(DBGridList);
-    MoveFromBrowser(DBGridBridges);
-    MoveFromBrowser(PanelDBGridList, ContainerForPanels);
-    MoveFromBrowser(PanelDBGridBridges, ContainerForPanels);
-}
-
 void TFormReference::DatabaseOpened()
 {
     for (auto [grid, query] : {std::pair{DBGridList, QueryList}, std::pair{DBGridBridges, QueryBridges}}) {
@@ -414,7 +354,6 @@ void TFormReference::DatabaseOpened()
         ReplaceOrderBy(query, order.isEmpty() ? query->property("DesignOrder").toString() : order);
     }
     QueryBridges->Prepare();
-    m_bridgesPrepared = true;
     m_databaseOpen = true;
     m_listStale = true;
     m_bridgesStale = true;
@@ -424,12 +363,7 @@ void TFormReference::DatabaseOpened()
 void TFormReference::DatabaseClosed()
 {
     m_databaseOpen = false;
-    QueryList->Close();
-    QueryBridges->Close();
-    if (m_bridgesPrepared)
-        QueryBridges->UnPrepare();
-    m_bridgesPrepared = false;
-    TblRecord->Close();
+    TFormAnyObj::DatabaseClosed();
     m_listStale = true;
     m_bridgesStale = true;
     UpdateCounter();
@@ -541,8 +475,7 @@ void TFormReference::PrintView()
     const bool bridges = BridgesView();
     TDBGridEh *grid = bridges ? DBGridBridges : DBGridList;
     const int listKind = bridges ? m_traits.BridgesHtmlKind : m_traits.ListHtmlKind;
-    const TVelmarodConfig *config = GetConfig();
-    const int kind = m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0;
+    const int kind = PrintKind();
     const QString caption = BrowserLevelCaption();
     PrintingRegionList = m_traits.IsRegion && !bridges;
     const auto clear = qScopeGuard([this] { PrintingRegionList = false; });

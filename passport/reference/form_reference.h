@@ -91,8 +91,6 @@ public:
 
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
-    void AttachToBrowser() override;
-    void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;
@@ -198,8 +196,6 @@ private:
     bool m_bridgesStale = true;
     bool m_databaseOpen = false;
     bool m_filterOn = false;
-    bool m_bridgesPrepared = false;
-    int m_printKind = -1;
 };
 
 class TFormRegions : public TFormReference

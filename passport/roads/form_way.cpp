@@ -21,28 +21,19 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QToolButton>
 #include <QTreeWidgetItem>
+
+#include <functional>
 
 namespace {
 
 bool g_printingWayList = false;
 
 const QString DesignWayOrder = QStringLiteral("Way_Name ASC, Way_Code ASC, Brd_Count ASC, Brds_Length ASC");
-
-QToolButton *AddButton(QWidget *panel, QAction *action)
-{
-    auto *button = new QToolButton(panel);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
-    panel->layout()->addWidget(button);
-    return button;
-}
 
 } // namespace
 
@@ -59,6 +50,8 @@ TFormWay::TFormWay(IObjectBrowser *browser)
     CreateGrids();
     CreatePopups();
     CreateToolPanels();
+    DeclareViews({DBGridWay, DBGridBridgeTube});
+    DeclareDataSets({QueryWay, TblWay});
     RegisterGrid(DBGridWay);
     SourceWayDataChange();
 }
@@ -170,73 +163,40 @@ void TFormWay::CreateGrids()
 
 void TFormWay::CreatePopups()
 {
-    ActObjectEdit->setText(QStringLiteral("Редактировать"));
-    ActObjectEdit->setStatusTip(QStringLiteral("Редактирование информации о выбранной дороге"));
-    ActObjectInsert->setText(QStringLiteral("Создать"));
-    ActObjectInsert->setStatusTip(QStringLiteral("Создание новой дороги"));
-    ActObjectInsert->setShortcut(QKeySequence(Qt::Key_F7));
-    ActObjectDelete->setText(QStringLiteral("Удалить"));
-    ActObjectDelete->setStatusTip(QStringLiteral("Удаление текущей дороги"));
-    ActObjectDelete->setShortcut(QKeySequence(Qt::Key_F8));
+    SetRecordCommands({
+        .Edit = {QStringLiteral("Редактировать"), QStringLiteral("Редактирование информации о выбранной дороге"),
+                 std::bind_front(&TFormWay::ActObjectEditExecute, this)},
+        .Insert = {QStringLiteral("Создать"), QStringLiteral("Создание новой дороги"),
+                   std::bind_front(&TFormWay::ActObjectInsertExecute, this)},
+        .Delete = {QStringLiteral("Удалить"), QStringLiteral("Удаление текущей дороги"),
+                   std::bind_front(&TFormWay::ActObjectDeleteExecute, this)},
+    });
     ActObjectPrint->setText(QStringLiteral("Печать"));
     ActObjectPrint->setStatusTip(QStringLiteral("Печать списка имеющихся дорог"));
-    ConnectGuarded(ActObjectEdit, &QAction::triggered, this, &TFormWay::ActObjectEditExecute);
-    ConnectGuarded(ActObjectInsert, &QAction::triggered, this, &TFormWay::ActObjectInsertExecute);
-    ConnectGuarded(ActObjectDelete, &QAction::triggered, this, &TFormWay::ActObjectDeleteExecute);
 
-    PopupDBGridWay = new QMenu(this);
-    PopupDBGridWay->setObjectName(QStringLiteral("PopupDBGridWay"));
-    PopupDBGridWay->addAction(ActObjectPrevLevel);
-    PopupDBGridWay->addAction(ActObjectNextLevel);
-    PopupDBGridWay->setDefaultAction(ActObjectNextLevel);
-    PopupDBGridWay->addSeparator();
-    PopupDBGridWay->addAction(ActObjectEdit);
-    PopupDBGridWay->addAction(ActObjectInsert);
-    PopupDBGridWay->addAction(ActObjectDelete);
-    PopupDBGridWay->addSeparator();
-    PopItemWayPrintHtml = PopupDBGridWay->addAction(QStringLiteral("Документ &HTML..."));
+    PopupDBGridWay =
+        NewObjectPopup(QStringLiteral("PopupDBGridWay"), {ActObjectEdit, ActObjectInsert, ActObjectDelete});
+    const TPrintItems print = AddPrintItems(PopupDBGridWay);
+    PopItemWayPrintHtml = print.Html;
     PopItemWayPrintHtml->setObjectName(QStringLiteral("PopItemWayPrintHtml"));
-    PopItemWayPrintExcel = PopupDBGridWay->addAction(QStringLiteral("Документ Microsoft &Excel..."));
+    PopItemWayPrintExcel = print.Excel;
     PopItemWayPrintExcel->setObjectName(QStringLiteral("PopItemWayPrintExcel"));
-    // Each item prints its own kind; the browser's print button follows the setting.
-    for (QAction *item : {PopItemWayPrintHtml, PopItemWayPrintExcel})
-        ConnectGuarded(item, &QAction::triggered, this, [this, item] {
-            m_printKind = item == PopItemWayPrintHtml ? TVelmarodConfig::cpkHtml : TVelmarodConfig::cpkExcel;
-            const auto reset = qScopeGuard([this] { m_printKind = -1; });
-            Print();
-        });
 
-    PopupDBGridBridgeTube = new QMenu(this);
-    PopupDBGridBridgeTube->setObjectName(QStringLiteral("PopupDBGridBridgeTube"));
-    PopupDBGridBridgeTube->addAction(ActObjectPrevLevel);
-    PopupDBGridBridgeTube->addAction(ActObjectNextLevel);
-    PopupDBGridBridgeTube->setDefaultAction(ActObjectNextLevel);
+    PopupDBGridBridgeTube = NewObjectPopup(QStringLiteral("PopupDBGridBridgeTube"));
 }
 
 void TFormWay::CreateToolPanels()
 {
-    PanelDBGridWay = new QWidget(ContainerForPanels);
-    PanelDBGridWay->setObjectName(QStringLiteral("PanelDBGridWay"));
-    auto *layout = new QHBoxLayout(PanelDBGridWay);
-    layout->setContentsMargins(2, 2, 2, 2);
-    for (QAction *action :
-         {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst, DataSetPrior, DataSetNext, DataSetLast})
-        AddButton(PanelDBGridWay, action);
+    PanelDBGridWay =
+        NewToolPanel(QStringLiteral("PanelDBGridWay"), {ActObjectEdit, ActObjectInsert, ActObjectDelete, DataSetFirst,
+                                                        DataSetPrior, DataSetNext, DataSetLast});
     DBTextNumsWay = new QLabel(PanelDBGridWay);
     DBTextNumsWay->setObjectName(QStringLiteral("DBTextNumsWay"));
     DBTextNumsWay->setToolTip(QStringLiteral("Текущий номер дороги и общее число дорог"));
-    layout->addWidget(DBTextNumsWay);
-    layout->addStretch();
-    PanelDBGridWay->hide();
+    AddToToolPanel(PanelDBGridWay, DBTextNumsWay);
 
-    PanelDBGridBridgeTube = new QWidget(ContainerForPanels);
-    PanelDBGridBridgeTube->setObjectName(QStringLiteral("PanelDBGridBridgeTube"));
-    auto *tubeLayout = new QHBoxLayout(PanelDBGridBridgeTube);
-    tubeLayout->setContentsMargins(2, 2, 2, 2);
-    AddButton(PanelDBGridBridgeTube, ActObjectPrevLevel);
-    AddButton(PanelDBGridBridgeTube, ActObjectNextLevel);
-    tubeLayout->addStretch();
-    PanelDBGridBridgeTube->hide();
+    PanelDBGridBridgeTube =
+        NewToolPanel(QStringLiteral("PanelDBGridBridgeTube"), {ActObjectPrevLevel, ActObjectNextLevel});
 }
 
 int TFormWay::GetPictureIndex(bool selected, int kind)
@@ -244,27 +204,6 @@ int TFormWay::GetPictureIndex(bool selected, int kind)
     if (kind != 1)
         return -1;
     return selected ? 7 : 6;
-}
-
-void TFormWay::GetBridgesText(int, QString &text)
-{
-    text.clear();
-}
-
-void TFormWay::AttachToBrowser()
-{
-    MoveToBrowser(DBGridWay, GetRightPanel());
-    MoveToBrowser(DBGridBridgeTube, GetRightPanel());
-    MoveToBrowser(PanelDBGridWay, GetRightToolsPanel());
-    MoveToBrowser(PanelDBGridBridgeTube, GetRightToolsPanel());
-}
-
-void TFormWay::DetachFromBrowser()
-{
-    MoveFromBrowser(DBGridWay);
-    MoveFromBrowser(DBGridBridgeTube);
-    MoveFromBrowser(PanelDBGridWay, ContainerForPanels);
-    MoveFromBrowser(PanelDBGridBridgeTube, ContainerForPanels);
 }
 
 void TFormWay::DatabaseOpened()
@@ -283,8 +222,7 @@ void TFormWay::DatabaseOpened()
 void TFormWay::DatabaseClosed()
 {
     m_databaseOpen = false;
-    QueryWay->Close();
-    TblWay->Close();
+    TFormAnyObj::DatabaseClosed();
     m_wayListStale = true;
     UpdateCounter();
 }
@@ -365,8 +303,7 @@ void TFormWay::Print()
     if (GetViewKind() != 1)
         return;
     const QString caption = BrowserLevelCaption();
-    const TVelmarodConfig *config = GetConfig();
-    const int kind = m_printKind >= 0 ? m_printKind : config ? int(config->CurrentPrintKind()) : 0;
+    const int kind = PrintKind();
     g_printingWayList = true;
     const auto clear = qScopeGuard([] { g_printingWayList = false; });
     if (kind == TVelmarodConfig::cpkHtml)

@@ -41,9 +41,6 @@ public:
     int GetPictureIndex(bool selected, int kind) override;
 
     // ---- The object-form protocol ----
-    void GetBridgesText(int count, QString &text) override;
-    void AttachToBrowser() override;
-    void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void DatabaseClosed() override;
     void ActivateView(quint8 viewKind) override;
@@ -111,6 +108,4 @@ private:
 
     bool m_wayListStale = true;
     bool m_databaseOpen = false;
-    // The kind of the popup item being run; -1: the setting CurrentPrintKind.
-    int m_printKind = -1;
 };

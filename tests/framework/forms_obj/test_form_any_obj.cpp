@@ -9,6 +9,8 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -48,6 +50,37 @@ public:
     TDBGridEh *Grid;
     QWidget *Panel;
     QStringList Log;
+};
+
+// A form that declares its parts and leaves attaching, detaching and closing to the base.
+class TDeclaringForm : public TFormAnyObj
+{
+public:
+    explicit TDeclaringForm(IObjectBrowser *browser)
+        : TFormAnyObj(browser)
+    {
+        Grid = new TDBGridEh(this);
+        Panel = NewToolPanel(QStringLiteral("PanelDeclared"), {ActObjectPrevLevel, nullptr, ActObjectNextLevel});
+        Label = new QLabel(Panel);
+        AddToToolPanel(Panel, Label);
+        Query = new TQuery(this);
+        Query->SetDatabaseName(QStringLiteral("Velmarod"));
+        Query->SetSQL({QStringLiteral("SELECT Brd_No FROM Bridge")});
+        Table = new TTable(this);
+        Table->SetDatabaseName(QStringLiteral("Velmarod"));
+        Table->SetTableName(QStringLiteral("Bridge"));
+        DeclareViews({Grid});
+        DeclareDataSets({Query, Table});
+    }
+    void DatabaseOpened() override {}
+    void Print() override { Printed << PrintKind(); }
+
+    TDBGridEh *Grid;
+    QWidget *Panel;
+    QLabel *Label;
+    TQuery *Query;
+    TTable *Table;
+    QList<int> Printed;
 };
 
 // A node object that counts its rebuilds and builds two plain children.
@@ -113,6 +146,95 @@ private Q_SLOTS:
         QCOMPARE(form->Panel->parentWidget(), form->ContainerForPanels);
         QCOMPARE(form->Log, QStringList({u"attach"_qs, u"opened"_qs, u"closed"_qs, u"detach"_qs}));
         QCOMPARE(form->GetDatabaseNumber(), 0x1234ABCDu);
+    }
+
+    void declaredPartsMoveAndClose()
+    {
+        TDatabases databases;
+        TFakeBrowser<> browser;
+        auto *form = new TDeclaringForm(&browser);
+        QCOMPARE(form->Panel->parentWidget(), form->ContainerForPanels);
+        QVERIFY(form->Panel->isHidden());
+        // The buttons, then the label, then the stretch.
+        auto *layout = static_cast<QHBoxLayout *>(form->Panel->layout());
+        QCOMPARE(layout->count(), 4);
+        QCOMPARE(layout->indexOf(form->Label), 2);
+        QVERIFY(layout->itemAt(3)->spacerItem());
+        TFormAnyObj *base = form;
+        base->AttachToBrowser();
+        QCOMPARE(form->Grid->parentWidget(), browser.Right);
+        QCOMPARE(form->Panel->parentWidget(), browser.ToolsRight);
+        // A table made later is declared when made.
+        auto *late = new TTable(form);
+        late->SetDatabaseName(QStringLiteral("Velmarod"));
+        late->SetTableName(QStringLiteral("Bridge"));
+        form->DeclareDataSets({late, nullptr});
+        form->Query->Prepare();
+        for (TDataSet *dataSet : std::initializer_list<TDataSet *>{form->Query, form->Table, late})
+            dataSet->Open();
+        base->DatabaseClosed();
+        QVERIFY(!form->Query->Active());
+        QVERIFY(!form->Query->Prepared());
+        QVERIFY(!form->Table->Active());
+        QVERIFY(!late->Active());
+        base->DetachFromBrowser();
+        QCOMPARE(form->Grid->parentWidget(), form);
+        QCOMPARE(form->Panel->parentWidget(), form->ContainerForPanels);
+    }
+
+    void standardPopupItems()
+    {
+        TFakeBrowser<> browser;
+        TDeclaringForm form(&browser);
+        bool edited = false;
+        form.SetRecordCommands({
+            .Edit = {QStringLiteral("Правка"), QStringLiteral("Правка записи"),
+                     [&edited] {
+                         edited = true;
+                     }},
+            .Delete = {QStringLiteral("Удалить"), QStringLiteral("Удаление записи"), {}},
+        });
+        QCOMPARE(form.ActObjectEdit->text(), u"Правка"_qs);
+        QCOMPARE(form.ActObjectEdit->statusTip(), u"Правка записи"_qs);
+        QCOMPARE(form.ActObjectDelete->shortcut(), QKeySequence(Qt::Key_F8));
+        // A command not given keeps the base's texts.
+        QCOMPARE(form.ActObjectInsert->text(), u"Созд&ать..."_qs);
+        QVERIFY(form.ActObjectInsert->shortcut().isEmpty());
+        form.ActObjectEdit->trigger();
+        QVERIFY(edited);
+
+        QMenu *popup = form.NewObjectPopup(QStringLiteral("PopupRecords"), {form.ActObjectEdit, form.ActObjectDelete});
+        QCOMPARE(popup->objectName(), u"PopupRecords"_qs);
+        QCOMPARE(popup->parent(), &form);
+        QList<QAction *> items = popup->actions();
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(items[0], form.ActObjectPrevLevel);
+        QCOMPARE(items[1], form.ActObjectNextLevel);
+        QVERIFY(items[2]->isSeparator());
+        QCOMPARE(items.mid(3), QList<QAction *>({form.ActObjectEdit, form.ActObjectDelete}));
+        QCOMPARE(popup->defaultAction(), form.ActObjectNextLevel);
+        QMenu *levels = form.NewObjectPopup(QStringLiteral("PopupLevels"), {}, false);
+        QCOMPARE(levels->actions(), QList<QAction *>({form.ActObjectPrevLevel}));
+        QCOMPARE(levels->defaultAction(), nullptr);
+
+        const TFormAnyObj::TPrintItems print = form.AddPrintItems(popup, QStringLiteral("Печать записей"));
+        items = popup->actions();
+        QCOMPARE(items.mid(5), QList<QAction *>({print.Separator, print.Html, print.Excel}));
+        QVERIFY(print.Separator->isSeparator());
+        QCOMPARE(print.Html->text(), u"Документ &HTML..."_qs);
+        QCOMPARE(print.Excel->text(), u"Документ Microsoft &Excel..."_qs);
+        QCOMPARE(print.Excel->statusTip(), u"Печать записей"_qs);
+        // Each item prints its own kind; the browser's print command, with no settings, HTML.
+        print.Excel->trigger();
+        print.Html->trigger();
+        form.ActObjectPrint->trigger();
+        QCOMPARE(form.Printed,
+                 QList<int>({TVelmarodConfig::cpkExcel, TVelmarodConfig::cpkHtml, TVelmarodConfig::cpkHtml}));
+        QList<int> kinds;
+        const TFormAnyObj::TPrintItems own = form.AddPrintItems(levels, {}, [&kinds](int kind) { kinds << kind; });
+        own.Excel->trigger();
+        QCOMPARE(kinds, QList<int>({TVelmarodConfig::cpkExcel}));
+        QCOMPARE(form.Printed.size(), 3);
     }
 
     void gridsAreRegisteredWhileTheFormLives()

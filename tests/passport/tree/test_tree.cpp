@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "documents/reports/form_report.h"
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
@@ -597,8 +598,9 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
-    // Every view of the browser shown, with every page of its page controls, in one working database and then
-    // in another: each form closes what it opened, so switching between the two shows no message.
+    // Every view of the browser shown, with every page of its page controls, and every report, in one working
+    // database and then in another: each form closes what it opened (a report's parameter lookup lists too), so
+    // switching between the two shows no message.
     void switchingDatabasesAfterEveryView()
     {
         const QString first = QDir(m_home->path()).filePath(QStringLiteral("Demo"));
@@ -619,6 +621,16 @@ private Q_SLOTS:
             Db()->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) "
                                          "SELECT 1, MAX(Qry_No), 'Запрос смены базы' FROM BrdQry"));
             QCOMPARE(ShowEveryView(main), QString());
+            // "Мосты дороги" takes a road from the working database's list of roads.
+            QTreeWidgetItem *reports = FindTopNode(main->Tree, 4);
+            QVERIFY(reports);
+            LevelAt(reports)->ExpandNode();
+            for (int i = 0; i < reports->childCount(); ++i) {
+                main->Tree->setCurrentItem(reports->child(i));
+                main->ApplyPendingChange();
+            }
+            const TTable *roads = FormReport()->findChild<TTable *>(QStringLiteral("TblLookup101"));
+            QVERIFY(roads && roads->Active());
             QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
             QVERIFY(main->OpenDatabase(false, folder));
             QCOMPARE(GetConfig()->FolderDatabase(), folder);
