@@ -9,40 +9,29 @@
 // through the SQLite C API on a connection of the layer's settings. Each pass
 // starts from a copy of the same template file, made untimed.
 
-#include "app/object_forms_list.h"
-#include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/routines/utils.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"
-#include "passport/main/startup.h"
 #include "passport/navigator/level_codes.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
-#include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "tools/common/scale_database.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 
-#include "median_reporter.h"
-#include "offscreen_messages.h"
+#include "program_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -50,33 +39,20 @@ namespace {
 constexpr int Bridges = 10000;
 constexpr int Deleted = 1000;
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TVelmarodRun> g_run;
-QString g_demo;     // the program's database folder
 QString g_template; // the file each pass starts from
 qint32 g_way = -1;
 QList<qint32> g_ids;
 QStringList g_asked;
 
-QString DatabaseFile()
-{
-    return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
-}
-
 // The demonstration database with the large road, kept as the template; the road and the bridges deleted.
 void MakeTemplate()
 {
-    g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
-    if (g_demo.isEmpty())
-        qFatal("no demonstration home");
+    MakeBenchHome();
     {
         TDatabase db(QStringLiteral("CascadeTemplate"), QStringLiteral("velmarod.sqlite"));
         db.Open(g_demo);
-        const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-        const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
         db.StartTransaction();
-        AddScaleBridges(db, {bridges + Bridges, roads + 1, Bridges});
+        AddRoadOfBridges(db, Bridges);
         db.Commit();
         g_way = db.SelectValue(QStringLiteral("SELECT MAX(Way_No) FROM Way")).toInt();
         const QList<QVariantList> rows =
@@ -234,30 +210,12 @@ BENCHMARK(BM_CApiDeletes)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 
 int main(int argc, char **argv)
 {
-    UseQuietOffscreenPlatform();
-    TApplication app(argc, argv);
-    SetApplicationTitle(SApplicationTitle());
     // The delete's question is answered Yes; anything else asked fails the pass.
-    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
-        g_asked << text;
-        return IDYES;
-    });
-    RegisterVelmarodObjectForms();
-    MakeTemplate();
-    g_run = std::make_unique<TVelmarodRun>();
-    if (!g_run->Start())
-        g_run.reset();
-    else
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("ratio cascade %.2f\n", reporter.Ratio("BM_UserDeletesBridges", "BM_CApiDeletes"));
-    g_run.reset();
-    SetMessageBoxAnswerer({});
-    g_home.reset();
-    return 0;
+    return RunProgramBench(argc, argv,
+                           {"cascade", "BM_UserDeletesBridges", "BM_CApiDeletes",
+                            [](const QString &text, const QString &, unsigned) {
+                                g_asked << text;
+                                return IDYES;
+                            },
+                            MakeTemplate});
 }

@@ -6,8 +6,6 @@
 // UPDATE through the SQLite C API on the layer's connection, in one transaction. Each pass starts with every
 // protocol row "not calculated", reset untimed.
 
-#include "app/object_forms_list.h"
-#include "demo_home.h"
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
 #include "loadcalc/loads/load_record.h"
@@ -18,26 +16,19 @@
 #include "loadcalc/span/bridge_passage.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
-#include "passport/main/startup.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/record_nodes.h"
-#include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
-#include "tools/common/scale_database.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
-#include "median_reporter.h"
-#include "offscreen_messages.h"
+#include "program_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -49,9 +40,6 @@ namespace {
 
 constexpr int Bridges = 1000;
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TVelmarodRun> g_run;
-QString g_demo;
 qint32 g_pldNo = -1;
 QList<int> g_bridges;
 
@@ -68,16 +56,11 @@ TFormPassLoad *Form()
 // The copies whose span structures all have their data, in a calculation with the heavy vehicle.
 void MakeDatabase()
 {
-    g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
-    if (g_demo.isEmpty())
-        qFatal("no demonstration home");
+    MakeBenchHome();
     TDatabase db(QStringLiteral("PassageTemplate"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
-    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
     db.StartTransaction();
-    AddScaleBridges(db, {bridges + 12000, roads + 1, 12000});
+    const int bridges = AddRoadOfBridges(db, 12000);
     const QList<QVariantList> rows =
         db.SelectRows(QStringLiteral("SELECT B.Brd_No FROM Bridge B WHERE B.Brd_No > ? "
                                      "AND EXISTS (SELECT 1 FROM Building S WHERE S.Bld_Bridge = B.Brd_No) "
@@ -240,26 +223,7 @@ BENCHMARK(BM_PlainLoop)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(tru
 
 int main(int argc, char **argv)
 {
-    UseQuietOffscreenPlatform();
-    TApplication app(argc, argv);
-    SetApplicationTitle(SApplicationTitle());
-    SetMessageBoxAnswerer([](const QString &, const QString &, unsigned) { return IDYES; });
-    RegisterVelmarodObjectForms();
-    MakeDatabase();
-    g_run = std::make_unique<TVelmarodRun>();
-    if (!g_run->Start())
-        g_run.reset();
-    else
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("ratio passload %.2f\n", reporter.Ratio("BM_UserCalculatesAll", "BM_PlainLoop"));
-    g_run.reset();
-    SetMessageBoxAnswerer({});
-    g_home.reset();
-    return 0;
+    return RunProgramBench(argc, argv,
+                           {"passload", "BM_UserCalculatesAll", "BM_PlainLoop",
+                            [](const QString &, const QString &, unsigned) { return IDYES; }, MakeDatabase});
 }

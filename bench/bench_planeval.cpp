@@ -7,8 +7,6 @@
 //   over a plain loop of EvaluatePlanBridge over inputs read by one SELECT, whose wear is the same model calls over
 //   the rows of every bridge read by one prepared statement, with one prepared UPDATE in one transaction.
 
-#include "app/object_forms_list.h"
-#include "demo_home.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -16,12 +14,8 @@
 #include "loadcalc/repair/plan_wear.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
-#include "passport/main/startup.h"
-#include "platform/base/app_title.h"
 #include "platform/db/database.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "tools/common/scale_database.h"
 #include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
 #include "wear/norms/req_gabarit_calc.h"
@@ -32,11 +26,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTemporaryDir>
 
-#include "median_reporter.h"
-#include "offscreen_messages.h"
 #include "plain_wear.h"
+#include "program_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -58,25 +50,17 @@ constexpr const char *RatioName = "planeval";
 constexpr int Year = 2040;
 constexpr double Price = 185000.0;
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TVelmarodRun> g_run;
-QString g_demo;
 qint32 g_plan = 0;
 QList<qint32> g_bridges;
 
 void MakeDatabase(int addedBridges)
 {
-    g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
-    if (g_demo.isEmpty())
-        qFatal("no demonstration home");
+    MakeBenchHome();
     TDatabase db(QStringLiteral("PlanTemplate"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
-    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
     db.StartTransaction();
     if (addedBridges > 0)
-        AddScaleBridges(db, {bridges + addedBridges, roads + 1, addedBridges});
+        AddRoadOfBridges(db, addedBridges);
     GiveEveryBridgeTheFirstBridgesWear(db, false);
     db.ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name, RP_EvalYear, RP_Money) VALUES ('План всех мостов', ?, "
                               "1e9)"),
@@ -346,33 +330,18 @@ void PrintTimeOnThousandBridges()
 
 int main(int argc, char **argv)
 {
-    UseQuietOffscreenPlatform();
-    TApplication app(argc, argv);
-    SetApplicationTitle(SApplicationTitle());
     // A warning of the scores' file is answered, as the user would, and the run goes on.
-    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
-        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
-        return int(IDOK);
-    });
-    RegisterVelmarodObjectForms();
-    MakeDatabase(AddedBridges);
-    g_run = std::make_unique<TVelmarodRun>();
-    if (!g_run->Start())
-        g_run.reset();
-    else
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ProgramRun", "BM_PlainLoop"));
-    std::printf("time planeval %d %.3f s\n", int(g_bridges.size()), reporter.Medians["BM_ProgramRun"] / 1000.0);
-    if (AddedBridges > 0)
-        PrintTimeOnThousandBridges();
-    g_run.reset();
-    SetMessageBoxAnswerer({});
-    g_home.reset();
-    return 0;
+    return RunProgramBench(argc, argv,
+                           {RatioName, "BM_ProgramRun", "BM_PlainLoop",
+                            [](const QString &text, const QString &, unsigned) {
+                                std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+                                return int(IDOK);
+                            },
+                            [] { MakeDatabase(AddedBridges); },
+                            [](const TMedianReporter &reporter) {
+                                std::printf("time planeval %d %.3f s\n", int(g_bridges.size()),
+                                            reporter.Medians.at("BM_ProgramRun") / 1000.0);
+                                if (AddedBridges > 0)
+                                    PrintTimeOnThousandBridges();
+                            }});
 }

@@ -5,49 +5,32 @@
 // result read into the grid with its columns and footers laid out. Against the same statement prepared and stepped
 // through the SQLite C API, each column of each row read.
 
-#include "app/object_forms_list.h"
-#include "demo_home.h"
 #include "documents/reports/form_report.h"
 #include "documents/reports/report_result.h"
 #include "passport/main/form_main.h"
 #include "passport/main/object_forms.h"
-#include "passport/main/startup.h"
-#include "platform/base/app_title.h"
 #include "platform/db/database.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 #include "tools/common/scale_database.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include "median_reporter.h"
-#include "offscreen_messages.h"
+#include "program_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr int Bridges = 5000;
 constexpr qint32 Report = 4;
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TVelmarodRun> g_run;
-QString g_demo;
 QString g_sql;
 
 void MakeDatabase()
 {
-    g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
-    if (g_demo.isEmpty())
-        qFatal("no demonstration home");
+    MakeBenchHome();
     TDatabase db(QStringLiteral("ReportBench"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
     const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
@@ -85,7 +68,7 @@ void BM_UserRunsReport(benchmark::State &state)
 void BM_CApiSteps(benchmark::State &state)
 {
     sqlite3 *db = nullptr;
-    const QByteArray path = QFile::encodeName(QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite")));
+    const QByteArray path = QFile::encodeName(DatabaseFile());
     sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const QByteArray sql = g_sql.toUtf8();
     for (auto _ : state) {
@@ -130,26 +113,7 @@ BENCHMARK(BM_CApiSteps)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchm
 
 int main(int argc, char **argv)
 {
-    UseQuietOffscreenPlatform();
-    TApplication app(argc, argv);
-    SetApplicationTitle(SApplicationTitle());
-    SetMessageBoxAnswerer([](const QString &, const QString &, unsigned) { return IDOK; });
-    RegisterVelmarodObjectForms();
-    MakeDatabase();
-    g_run = std::make_unique<TVelmarodRun>();
-    if (!g_run->Start())
-        g_run.reset();
-    else
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("ratio report %.2f\n", reporter.Ratio("BM_UserRunsReport", "BM_CApiSteps"));
-    g_run.reset();
-    SetMessageBoxAnswerer({});
-    g_home.reset();
-    return 0;
+    return RunProgramBench(argc, argv,
+                           {"report", "BM_UserRunsReport", "BM_CApiSteps",
+                            [](const QString &, const QString &, unsigned) { return IDOK; }, MakeDatabase});
 }

@@ -7,20 +7,14 @@
 //   built and computed over its rows, traffic, speed and clearance) over the rows of every bridge read by one
 //   prepared SELECT (the norms by one more), with one prepared UPDATE in one transaction through the SQLite C API.
 
-#include "app/object_forms_list.h"
-#include "demo_home.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
-#include "passport/main/startup.h"
-#include "platform/base/app_title.h"
 #include "platform/db/database.h"
-#include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
-#include "tools/common/scale_database.h"
 #include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
@@ -33,11 +27,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 
-#include "median_reporter.h"
-#include "offscreen_messages.h"
 #include "plain_wear.h"
+#include "program_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -58,30 +50,17 @@ constexpr const char *RatioName = "yearchange";
 #endif
 int Bridges = 0; // the bridges with wear rows
 
-std::unique_ptr<QTemporaryDir> g_home;
-std::unique_ptr<TVelmarodRun> g_run;
-QString g_demo;
 int g_year = 2030;
 int g_states = 0;
 
-QString DatabaseFile()
-{
-    return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
-}
-
 void MakeDatabase()
 {
-    g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
-    if (g_demo.isEmpty())
-        qFatal("no demonstration home");
+    MakeBenchHome();
     TDatabase db(QStringLiteral("YearTemplate"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
-    const int bridges = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
-    const int roads = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
     db.StartTransaction();
     if (AddedBridges > 0)
-        AddScaleBridges(db, {bridges + AddedBridges, roads + 1, AddedBridges});
+        AddRoadOfBridges(db, AddedBridges);
     GiveEveryBridgeTheFirstBridgesWear(db, true);
     db.Commit();
     g_states = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM State WHERE St_Damage IS NOT NULL")).toInt();
@@ -264,34 +243,19 @@ void PrintTimeOnThousandBridges()
 
 int main(int argc, char **argv)
 {
-    UseQuietOffscreenPlatform();
-    TApplication app(argc, argv);
-    SetApplicationTitle(SApplicationTitle());
     // Nothing is asked: an answer would stop the change.
-    SetMessageBoxAnswerer([](const QString &text, const QString &, unsigned) {
-        std::fprintf(stderr, "asked: %s\n", qPrintable(text));
-        return IDCANCEL;
-    });
-    RegisterVelmarodObjectForms();
-    MakeDatabase();
-    g_run = std::make_unique<TVelmarodRun>();
-    if (!g_run->Start())
-        g_run.reset();
-    else
-        QCoreApplication::processEvents();
-
-    benchmark::Initialize(&argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("ratio %s %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_PlainLoop"));
-    std::printf("time yearchange %d %.3f s\n", Bridges, reporter.Medians["BM_ChangeCurrentYear"] / 1000.0);
+    return RunProgramBench(argc, argv,
+                           {RatioName, "BM_ChangeCurrentYear", "BM_PlainLoop",
+                            [](const QString &text, const QString &, unsigned) {
+                                std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+                                return IDCANCEL;
+                            },
+                            MakeDatabase,
+                            [](const TMedianReporter &reporter) {
+                                std::printf("time yearchange %d %.3f s\n", Bridges,
+                                            reporter.Medians.at("BM_ChangeCurrentYear") / 1000.0);
 #ifndef VELMAROD_YEAR_50K
-    PrintTimeOnThousandBridges();
+                                PrintTimeOnThousandBridges();
 #endif
-    g_run.reset();
-    SetMessageBoxAnswerer({});
-    g_home.reset();
-    return 0;
+                            }});
 }

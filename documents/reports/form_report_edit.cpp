@@ -305,7 +305,7 @@ void TFormReportEdit::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    Guard(this, [this] { FormShow(); });
+    Guard(this, &TFormReportEdit::FormShow);
 }
 
 void TFormReportEdit::FormShow()

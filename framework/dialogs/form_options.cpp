@@ -11,6 +11,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -878,44 +879,41 @@ QMenu *TFormOptions::CreatePreviewMenu(const QPoint &pos)
 {
     auto *menu = new QMenu(this);
     const auto [fontColor, backColor] = PreviewColors(pos);
-    menu->addAction(QStringLiteral("Шрифт (%1 - %2)...").arg(m_editorFont->Name()).arg(m_editorFont->Size()), this,
-                    [this] {
-                        Guard(this, [this] {
-                            bool ok = false;
-                            QFontDialog dialog(m_editorFont->ToQFont(), this);
-                            if (ExecModal(&dialog) != QDialog::Accepted)
-                                return;
-                            QFont font = dialog.selectedFont();
-                            ok = true;
-                            // The editor font stays readable in the field lists.
-                            font.setPointSize(std::clamp(font.pointSize(), 6, 24));
-                            m_editorFont->AssignQFont(font);
-                            m_editorFont->SetColor(0);
-                            if (ok)
-                                FillPreview();
-                        });
-                    });
-    const auto pickColor = [this](int index) {
-        Guard(this, [this, index] {
-            QColorDialog dialog(TColorToQColor(m_colors[std::size_t(index - 1)]), this);
+    ConnectGuarded(
+        menu->addAction(QStringLiteral("Шрифт (%1 - %2)...").arg(m_editorFont->Name()).arg(m_editorFont->Size())),
+        &QAction::triggered, this, [this] {
+            bool ok = false;
+            QFontDialog dialog(m_editorFont->ToQFont(), this);
             if (ExecModal(&dialog) != QDialog::Accepted)
                 return;
-            const QColor c = dialog.selectedColor();
-            m_colors[std::size_t(index - 1)] = TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-            FillPreview();
+            QFont font = dialog.selectedFont();
+            ok = true;
+            // The editor font stays readable in the field lists.
+            font.setPointSize(std::clamp(font.pointSize(), 6, 24));
+            m_editorFont->AssignQFont(font);
+            m_editorFont->SetColor(0);
+            if (ok)
+                FillPreview();
         });
+    const auto pickColor = [this](int index) {
+        QColorDialog dialog(TColorToQColor(m_colors[std::size_t(index - 1)]), this);
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return;
+        const QColor c = dialog.selectedColor();
+        m_colors[std::size_t(index - 1)] = TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
+        FillPreview();
     };
     if (fontColor > 0)
-        menu->addAction(QStringLiteral("Цвет символов..."), this, [pickColor, fontColor] { pickColor(fontColor); });
-    menu->addAction(QStringLiteral("Цвет фона..."), this, [pickColor, backColor] { pickColor(backColor); });
+        ConnectGuarded(menu->addAction(QStringLiteral("Цвет символов...")), &QAction::triggered, this,
+                       [pickColor, fontColor] { pickColor(fontColor); });
+    ConnectGuarded(menu->addAction(QStringLiteral("Цвет фона...")), &QAction::triggered, this,
+                   [pickColor, backColor] { pickColor(backColor); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("С&брос"), this, [this] {
-        Guard(this, [this] {
-            if (ShowMessageBox(QStringLiteral("Восстановить стандартный вид форм редактирования?"),
-                               QStringLiteral("Параметры форм"), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
-                == IDOK)
-                ResetPreview();
-        });
+    ConnectGuarded(menu->addAction(QStringLiteral("С&брос")), &QAction::triggered, this, [this] {
+        if (ShowMessageBox(QStringLiteral("Восстановить стандартный вид форм редактирования?"),
+                           QStringLiteral("Параметры форм"), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDOK)
+            ResetPreview();
     });
     return menu;
 }

@@ -105,7 +105,7 @@ void TFormPassLoadFilter::SetObjectKind(int kind)
 
 void TFormPassLoadFilter::showEvent(QShowEvent *event)
 {
-    Guard(this, [this] { LoadSettings(); });
+    Guard(this, &TFormPassLoadFilter::LoadSettings);
     TFormAnyDialog::showEvent(event);
 }
 

@@ -332,7 +332,7 @@ void TFormRepairPlan::CreateWidgets()
     bridgesLayout->addWidget(DBGridListForRepPlan);
     PageRepairPlan->addTab(TabBridges, QStringLiteral("Список мостов"));
     PageRepairPlan->hide();
-    connect(PageRepairPlan, &QTabWidget::currentChanged, this, [this] { Guard(this, [this] { PageChanged(); }); });
+    ConnectGuarded(PageRepairPlan, &QTabWidget::currentChanged, this, &TFormRepairPlan::PageChanged);
     for (QWidget *page : {TabPlan, TabBridges})
         page->addActions(page == TabPlan ? PopupTabPlan->actions() : PopupTabBridges->actions());
     // The data check and the form-edit popup stay out of the menus (a hidden action would take no keys): the

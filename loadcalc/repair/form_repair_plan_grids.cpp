@@ -140,7 +140,7 @@ void TFormRepairPlan::CreateBridgeGrid()
     state->ImageList = ImageRepPlanState;
     state->ReadOnly = true;
     BindGrid(DBGridListForRepPlan, gbSorting | gbStateColors);
-    DBGridListForRepPlan->OnDblClick.Set(this, [this](TDBGridEh *) { Guard(this, [this] { GotoListClick(); }); });
+    DBGridListForRepPlan->OnDblClick.Set(this, [this](TDBGridEh *) { GotoListClick(); });
     DBGridListForRepPlan->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridListForRepPlan, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupTabBridges->popup(DBGridListForRepPlan->viewport()->mapToGlobal(pos)); });

@@ -451,7 +451,7 @@ void TFormBridge::BuildQueryDefectLine(QWidget *sheet, TDBQueryInpListBox *edito
     LabelQryDefSection->setWordWrap(true);
     layout->insertWidget(0, LabelQryDefSection);
     auto *clicks =
-        new THeadingClicks(LabelQryDefSection, [this] { Guard(this, [this] { QueryDefectCatalogue(true); }); });
+        new THeadingClicks(LabelQryDefSection, [this] { Guard(this, &TFormBridge::QueryDefectCatalogue, true); });
     LabelQryDefSection->installEventFilter(clicks);
     // The label shows the path of the code the stored conditions hold; conditions without one clear it.
     editor->SetOnBeforeDataChange(this, [this](int, TField *) { m_qryDefCodeRead = false; });

@@ -364,10 +364,13 @@ void TFormDefectShow::done(int result)
 void TFormDefectShow::showEvent(QShowEvent *event)
 {
     TFormAny::showEvent(event);
-    Guard(this, [this] {
-        PageControlChange();
-        Grids[size_t(ActivePage())]->setFocus();
-    });
+    Guard(this, &TFormDefectShow::ShowActivePage);
+}
+
+void TFormDefectShow::ShowActivePage()
+{
+    PageControlChange();
+    Grids[size_t(ActivePage())]->setFocus();
 }
 
 bool TFormDefectShow::eventFilter(QObject *watched, QEvent *event)

@@ -75,6 +75,8 @@ private:
     bool LocateCode(int page, const QString &code);
     void ActivateTab(int page);
     void RowChanged(int page);
+    // The active page's list filled, its grid focused.
+    void ShowActivePage();
 
     TDefectClassifier m_classifier;
     std::array<QList<const TSectionRow *>, PageCount> m_rows;

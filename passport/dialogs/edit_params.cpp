@@ -296,8 +296,13 @@ void TFormEditParams::done(int result)
         for (int row = 0; row < m_rows.size(); ++row)
             ReadRow(row);
         // A failed save is told and stores nothing: the caller reads the parameters as they are stored.
-        Guard(this, [this] { SaveDefectParams(m_working, m_defectNo, m_rows); });
+        Guard(this, &TFormEditParams::SaveRows);
     }
     m_lock.reset();
     TFormAny::done(mrOk);
+}
+
+void TFormEditParams::SaveRows()
+{
+    SaveDefectParams(m_working, m_defectNo, m_rows);
 }

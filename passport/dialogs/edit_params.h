@@ -81,6 +81,7 @@ public:
 private:
     void Fill();
     void ReadRow(int row);
+    void SaveRows();
     TDatabase *m_working;
     TDatabase *m_system;
     qint32 m_defectNo;

@@ -88,7 +88,7 @@ void TFormDeleteAny::done(int result)
         return;
     }
     if (!m_finished)
-        Guard(this, [this] { RunDeleteData(); });
+        Guard(this, &TFormDeleteAny::RunDeleteData);
 }
 
 void TFormDeleteAny::RunDeleteData()

@@ -122,15 +122,18 @@ void TFormDmgAbstract::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    Guard(this, [this] {
-        {
-            const QScopedValueRollback loading(m_loading, true);
-            LoadData();
-        }
-        const double wear = GetDamage(1);
-        BtnClear->setEnabled(wear != 0);
-        BtnOK->setEnabled(!m_context.StoredWear || *m_context.StoredWear != wear);
-    });
+    Guard(this, &TFormDmgAbstract::FirstShow);
+}
+
+void TFormDmgAbstract::FirstShow()
+{
+    {
+        const QScopedValueRollback loading(m_loading, true);
+        LoadData();
+    }
+    const double wear = GetDamage(1);
+    BtnClear->setEnabled(wear != 0);
+    BtnOK->setEnabled(!m_context.StoredWear || *m_context.StoredWear != wear);
 }
 
 void TFormDmgAbstract::done(int result)

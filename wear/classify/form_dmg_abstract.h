@@ -91,6 +91,9 @@ protected:
     bool m_loading = false;
 
 private:
+    // The controls filled from the data, OK and "О&чистить" set by the wear read back.
+    void FirstShow();
+
     QString m_fileName;
     QVBoxLayout *m_client = nullptr;
     // The values OK kept (KeepWrite), until the page stores them.

@@ -150,7 +150,7 @@ bool TFormDmgManualInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         QMetaObject::invokeMethod(
-            this, [this] { Guard(this, [this] { done(mrOk); }); }, Qt::QueuedConnection);
+            this, [this] { Guard(this, &TFormDmgManualInput::done, mrOk); }, Qt::QueuedConnection);
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)

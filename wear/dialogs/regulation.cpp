@@ -231,12 +231,13 @@ void TFormDlgRegulationFactors::showEvent(QShowEvent *event)
             DBInpListBox->SetFieldDisabled(field, true);
     }
     // Once laid out: the captions take three quarters of the editor.
-    QTimer::singleShot(0, this, [this] {
-        Guard(this, [this] {
-            const int divide = DBInpListBox->ClientWidth() * 3 / 4;
-            DBInpListBox->SetDividePos(DBInpListBox->DividePos() == divide ? divide + 1 : divide);
-        });
-    });
+    QTimer::singleShot(0, this, [this] { Guard(this, &TFormDlgRegulationFactors::PlaceDivider); });
+}
+
+void TFormDlgRegulationFactors::PlaceDivider()
+{
+    const int divide = DBInpListBox->ClientWidth() * 3 / 4;
+    DBInpListBox->SetDividePos(DBInpListBox->DividePos() == divide ? divide + 1 : divide);
 }
 
 void TFormDlgRegulationFactors::keyPressEvent(QKeyEvent *event)

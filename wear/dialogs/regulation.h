@@ -62,6 +62,7 @@ protected:
 
 private:
     void LengthChanged();
+    void PlaceDivider();
 
     bool m_loading = false;
 };

@@ -1100,7 +1100,7 @@ void TFormDamage::NextLevel()
 bool TFormDamage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TabDamage && event->type() == QEvent::Hide && m_tabActive)
-        Guard(this, [this] { WearPageActivated(false); });
+        Guard(this, &TFormDamage::WearPageActivated, false);
     return TFormAnyObj::eventFilter(watched, event);
 }
 

@@ -23,6 +23,7 @@
 #include "test_support.h"
 #include "wear/forms/form_damage.h"
 #include "wear/forms/wear_services.h"
+#include "wear_page_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,44 +168,9 @@ public:
 
 } // namespace
 
-class TestFormDamage : public QObject
+class TestFormDamage : public TWearPageFixture
 {
     Q_OBJECT
-    QTemporaryDir *m_home = nullptr;
-    QString m_demo;
-    std::unique_ptr<TVelmarodRun> m_run;
-
-    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
-    TFormMain *Main() const { return m_run->Main(); }
-    static TFormDamage *Form() { return FormDamage(); }
-    static QVariant Value(const QString &sql, const QVariantList &params = {})
-    {
-        return Db()->SelectValue(sql, params);
-    }
-    // The bridge's passport on its wear page.
-    bool OpenWear(qint32 bridge)
-    {
-        Main()->GotoBridge(bridge);
-        TFormBridge *bridgeForm = FormBridge();
-        if (Main()->GetViewKind() != lcBridge || !bridgeForm->PagesBuilt())
-            return false;
-        const int index = bridgeForm->PagesBridge->indexOf(Form()->TabDamage);
-        return index == TFormBridge::WearPagePosition && bridgeForm->PagesBridge->SetActivePageIndex(index);
-    }
-    static QTreeWidgetItem *FindNode(qint16 element, qint16 bldSup)
-    {
-        QTreeWidgetItem *found = nullptr;
-        std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
-            auto *object = qobject_cast<TDamage_Any *>(NodeObject(item));
-            if (object && object->Element() == element && object->BldSup() == bldSup)
-                found = item;
-            for (int i = 0; i < item->childCount() && !found; ++i)
-                walk(item->child(i));
-        };
-        for (int i = 0; i < Form()->TreeDmgElements->topLevelItemCount() && !found; ++i)
-            walk(Form()->TreeDmgElements->topLevelItem(i));
-        return found;
-    }
     static bool Select(qint16 element, qint16 bldSup = -1)
     {
         QTreeWidgetItem *node = FindNode(element, bldSup);
@@ -242,26 +208,17 @@ private Q_SLOTS:
     void initTestCase() { RegisterVelmarodObjectForms(); }
     void init()
     {
-        m_home = new QTemporaryDir;
-        m_demo = MakeDemoHome(m_home->path());
-        QVERIFY(!m_demo.isEmpty());
+        QVERIFY(MakeHome());
         RunScript(QStringLiteral("FixtureSystem"), QStringLiteral("system.sqlite"),
                   m_home->filePath(QStringLiteral("SystemDB")), SystemFixture);
         RunScript(QStringLiteral("FixtureWorking"), QStringLiteral("velmarod.sqlite"), m_demo, WorkingFixture);
-        m_run = std::make_unique<TVelmarodRun>();
-        QVERIFY(m_run->Start());
-        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
-        GetConfig()->SetAutoPost(true);
-        GetConfig()->SetConfirmCancel(false);
+        QVERIFY(StartProgram());
     }
     void cleanup()
     {
         SetWearServices(nullptr);
         RegisterDmgDialogClass(QStringLiteral("TFormDmgExtent"), {});
-        SetModalRunner({});
-        m_run.reset();
-        ResetRegistryCache();
-        delete m_home;
+        StopProgram();
     }
 
     // The element tree stands under the navigation tree only while the wear tab shows: on the tasks it goes.

@@ -24,6 +24,7 @@
 #include "program_doubles.h"
 #include "test_support.h"
 #include "wear/forms/form_damage.h"
+#include "wear_page_fixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,43 +37,9 @@ constexpr qint32 Bridge = 1;
 
 } // namespace
 
-class TestFormDamageNorms : public QObject
+class TestFormDamageNorms : public TWearPageFixture
 {
     Q_OBJECT
-    QTemporaryDir *m_home = nullptr;
-    QString m_demo;
-    std::unique_ptr<TVelmarodRun> m_run;
-
-    static TDatabase *Db() { return ModuleDatabase()->DbVelmarod(); }
-    TFormMain *Main() const { return m_run->Main(); }
-    static TFormDamage *Form() { return FormDamage(); }
-    static QVariant Value(const QString &sql, const QVariantList &params = {})
-    {
-        return Db()->SelectValue(sql, params);
-    }
-    bool OpenWear(qint32 bridge)
-    {
-        Main()->GotoBridge(bridge);
-        TFormBridge *bridgeForm = FormBridge();
-        if (Main()->GetViewKind() != lcBridge || !bridgeForm->PagesBuilt())
-            return false;
-        const int index = bridgeForm->PagesBridge->indexOf(Form()->TabDamage);
-        return index == TFormBridge::WearPagePosition && bridgeForm->PagesBridge->SetActivePageIndex(index);
-    }
-    static QTreeWidgetItem *FindNode(qint16 element, qint16 bldSup)
-    {
-        QTreeWidgetItem *found = nullptr;
-        std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *item) {
-            auto *object = qobject_cast<TDamage_Any *>(NodeObject(item));
-            if (object && object->Element() == element && object->BldSup() == bldSup)
-                found = item;
-            for (int i = 0; i < item->childCount() && !found; ++i)
-                walk(item->child(i));
-        };
-        for (int i = 0; i < Form()->TreeDmgElements->topLevelItemCount() && !found; ++i)
-            walk(Form()->TreeDmgElements->topLevelItem(i));
-        return found;
-    }
     static TDamageCalculator *Node(qint16 element, qint16 bldSup)
     {
         QTreeWidgetItem *node = FindNode(element, bldSup);
@@ -138,22 +105,10 @@ private Q_SLOTS:
     void initTestCase() { RegisterVelmarodObjectForms(); }
     void init()
     {
-        m_home = new QTemporaryDir;
-        m_demo = MakeDemoHome(m_home->path());
-        QVERIFY(!m_demo.isEmpty());
-        m_run = std::make_unique<TVelmarodRun>();
-        QVERIFY(m_run->Start());
-        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
-        GetConfig()->SetAutoPost(true);
-        GetConfig()->SetConfirmCancel(false);
+        QVERIFY(MakeHome());
+        QVERIFY(StartProgram());
     }
-    void cleanup()
-    {
-        SetModalRunner({});
-        m_run.reset();
-        ResetRegistryCache();
-        delete m_home;
-    }
+    void cleanup() { StopProgram(); }
 
     // The demonstration's factors are the normative ones: a walk over them changes nothing.
     void demoFactorsAreNormative()
