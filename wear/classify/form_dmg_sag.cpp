@@ -78,7 +78,8 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     DBGridBeamSag->setHorizontalHeaderLabels({QStringLiteral("Балки"), QStringLiteral("Величина провисания (f), мм"),
                                               QStringLiteral("L/f"), QStringLiteral("Износ, %")});
     DBGridBeamSag->verticalHeader()->setVisible(false);
-    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The sag takes the room the short columns leave.
+    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(ColSag, QHeaderView::Stretch);
     DBGridBeamSag->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(DBGridBeamSag, 1);
     FooterBeams = new QLabel(this);
@@ -210,6 +211,9 @@ void TFormDmgBuildSag::FillGrid()
         DBGridBeamSag->setCurrentCell(current, ColSag);
     else if (!m_beams.empty())
         DBGridBeamSag->setCurrentCell(0, ColSag);
+    for (int column : {int(ColBeamNo), int(ColLf), int(ColDamage)})
+        DBGridBeamSag->resizeColumnToContents(column);
+    HoldStretchedHeading(DBGridBeamSag, ColSag);
     ShowFooter();
 }
 
