@@ -48,6 +48,12 @@ void HoldStretchedHeading(QTableWidget *grid, int stretched)
     grid->setMinimumWidth(others + heading + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
 }
 
+void HoldWrappedText(QLabel *label, int chars)
+{
+    const int width = chars * label->fontMetrics().averageCharWidth();
+    label->setMinimumSize(width, label->heightForWidth(width));
+}
+
 TFormDmgAbstract::TFormDmgAbstract(TDmgDialogContext context, QWidget *parent)
     : QDialog(parent, DialogWindowFlags() | Qt::WindowMaximizeButtonHint)
     , m_context(std::move(context))

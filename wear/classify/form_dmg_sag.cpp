@@ -89,6 +89,7 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     LabelHint = new QLabel(QString::fromUtf8(SagHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
     LabelHint->setWordWrap(true);
     LabelHint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    HoldWrappedText(LabelHint, 32);
     row->addWidget(LabelHint, 2);
     ClientLayout()->addLayout(row);
     ConnectGuarded(UpDownBeamCount, &QSpinBox::valueChanged, this, [this](int value) {
@@ -271,6 +272,8 @@ TFormDmgWithInpListBox::TFormDmgWithInpListBox(TDmgDialogContext context, const 
     LblHint = new QLabel(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
     LblHint->setObjectName(QStringLiteral("LblHint"));
     LblHint->setWordWrap(true);
+    LblHint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    HoldWrappedText(LblHint, 64);
     ClientLayout()->addWidget(LblHint);
     QList<TDmgInputList::TLine> lines;
     for (int i = 0; i < fields.size(); ++i)

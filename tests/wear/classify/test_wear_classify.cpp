@@ -1022,9 +1022,9 @@ private Q_SLOTS:
     }
 
     // Every classification dialog of the demonstration at its smallest: each grid's headings, in the bold of a
-    // highlighted section, and its number column's texts are whole.
-    void classificationHeadingsWhole_data() { demonstrationValues_data(); }
-    void classificationHeadingsWhole()
+    // highlighted section, its number column's texts and the dialog's hint are whole.
+    void classificationTextsWhole_data() { demonstrationValues_data(); }
+    void classificationTextsWhole()
     {
         QFETCH(int, element);
         QFETCH(int, part);
@@ -1034,6 +1034,7 @@ private Q_SLOTS:
         QVERIFY(Select(qint16(element), qint16(part)));
         QString shown;
         QStringList cut;
+        QStringList cutLabels;
         int grids = 0;
         SetModalRunner([&](QDialog *dialog) {
             shown = dialog->objectName();
@@ -1061,6 +1062,10 @@ private Q_SLOTS:
                         cut << grid->objectName() + QStringLiteral(" numbers");
                 }
             }
+            // The hints have the height their wrapped text needs.
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+                    cutLabels << label->text().left(20);
             dialog->reject();
             return dialog->result();
         });
@@ -1068,6 +1073,7 @@ private Q_SLOTS:
         QCOMPARE(shown, objectName);
         QVERIFY(grids > 0);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'|')));
+        QVERIFY2(cutLabels.isEmpty(), qPrintable(cutLabels.join(u'|')));
     }
 
     // OK writes the railing's values with the element's wear and the structure's wear, or nothing: a copy killed
