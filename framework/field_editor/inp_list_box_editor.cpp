@@ -104,7 +104,14 @@ void TInpEditLayout::LayoutBlock(const QTextBlock &block) const
             ++next;
         const int end = next < starts.size() ? starts[next] : int(text.size());
         line.setLeadingIncluded(false);
-        line.setNumColumns(std::max(end - line.textStart(), 1));
+        // The engine counts a tab as several columns: the row is given more until it holds its characters.
+        // No character takes less than a column, so the row never takes one of the next.
+        int columns = std::max(end - line.textStart(), 1);
+        line.setNumColumns(columns);
+        for (int tries = 0; line.textStart() + line.textLength() < end && tries < 256; ++tries) {
+            columns += end - line.textStart() - line.textLength();
+            line.setNumColumns(columns);
+        }
         line.setPosition(QPointF(0, row * m_rowHeight));
         ++row;
     }

@@ -11,17 +11,48 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const char *const DmgCancelQuestion = "Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?";
 
 } // namespace
+
+void HoldStretchedHeading(QTableWidget *grid, int stretched)
+{
+    if (!grid || !grid->horizontalHeaderItem(stretched))
+        return;
+    const QHeaderView *header = grid->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int heading = 0;
+    for (const QString &line : grid->horizontalHeaderItem(stretched)->text().split(u'\n'))
+        heading = std::max(heading, metrics.horizontalAdvance(line));
+    heading += 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    int others = 0;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        if (column != stretched && !grid->isColumnHidden(column))
+            others += header->sectionSize(column);
+    grid->setMinimumWidth(others + heading + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+}
+
+void HoldWrappedText(QLabel *label, int chars)
+{
+    const int width = chars * label->fontMetrics().averageCharWidth();
+    label->setMinimumSize(width, label->heightForWidth(width));
+}
 
 TFormDmgAbstract::TFormDmgAbstract(TDmgDialogContext context, QWidget *parent)
     : QDialog(parent, DialogWindowFlags() | Qt::WindowMaximizeButtonHint)

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 class TDatabase;
 
@@ -35,6 +36,13 @@ struct TDmgDialogContext
     // OK only keeps the values; the page writes them with the element's wear in its own transaction.
     bool KeepWrite = false;
 };
+
+// The stretched column of a grid takes what the others leave, so the grid keeps room for its whole heading, in
+// the bold a highlighted section draws, beside them: the dialog is never made narrower than that.
+void HoldStretchedHeading(QTableWidget *grid, int stretched);
+// A word-wrapped label keeps at least `chars` average characters of width and the height its whole text needs
+// there: a layout would give it one row at its longest word.
+void HoldWrappedText(QLabel *label, int chars);
 
 class TFormDmgAbstract : public QDialog, public IDmgDialog
 {

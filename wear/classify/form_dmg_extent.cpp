@@ -91,25 +91,6 @@ QTableWidget *MakeGrid(QWidget *parent, const char *name, const QStringList &hea
     return grid;
 }
 
-// The stretched column takes what the others leave, so the grid keeps room for its whole heading beside them:
-// the dialog is never made narrower than that.
-void HoldStretchedHeading(QTableWidget *grid, int stretched)
-{
-    if (!grid || !grid->horizontalHeaderItem(stretched))
-        return;
-    const QHeaderView *header = grid->horizontalHeader();
-    const QFontMetrics metrics(header->font());
-    int heading = 0;
-    for (const QString &line : grid->horizontalHeaderItem(stretched)->text().split(u'\n'))
-        heading = std::max(heading, metrics.horizontalAdvance(line));
-    heading += 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
-    int others = 0;
-    for (int column = 0; column < grid->columnCount(); ++column)
-        if (column != stretched && !grid->isColumnHidden(column))
-            others += header->sectionSize(column);
-    grid->setMinimumWidth(others + heading + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
-}
-
 } // namespace
 
 // ---- TFormDmgAny ----
@@ -282,7 +263,6 @@ void TFormDmgAny::FillExtentGrid()
         DBGridExtent1->setVisible(area);
     QTableWidget *grid = area ? DBGridExtent1 : DBGridExtent;
     grid->horizontalHeaderItem(1)->setText(kind.Name.isEmpty() || m_kinds.size() == 1 ? m_degreeHeading : kind.Name);
-    HoldHeadings();
     grid->setRowCount(int(kind.Count));
     for (int r = 0; r < int(kind.Count); ++r) {
         const std::size_t i = kind.First + std::size_t(r);
@@ -305,6 +285,9 @@ void TFormDmgAny::FillExtentGrid()
         else
             Cell(grid, r, ColValue, ValueText(row.Value), EditFlags, false, true);
     }
+    // The numbers of the degrees ("1.1") are never wrapped.
+    grid->resizeColumnToContents(area ? int(AreaNum) : int(ColNum));
+    HoldHeadings();
     ShowDamage(2, GetDamage(2));
 }
 

@@ -78,7 +78,8 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     DBGridBeamSag->setHorizontalHeaderLabels({QStringLiteral("Балки"), QStringLiteral("Величина провисания (f), мм"),
                                               QStringLiteral("L/f"), QStringLiteral("Износ, %")});
     DBGridBeamSag->verticalHeader()->setVisible(false);
-    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The sag takes the room the short columns leave.
+    DBGridBeamSag->horizontalHeader()->setSectionResizeMode(ColSag, QHeaderView::Stretch);
     DBGridBeamSag->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(DBGridBeamSag, 1);
     FooterBeams = new QLabel(this);
@@ -88,6 +89,7 @@ TFormDmgBuildSag::TFormDmgBuildSag(TDmgDialogContext context, QWidget *parent)
     LabelHint = new QLabel(QString::fromUtf8(SagHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
     LabelHint->setWordWrap(true);
     LabelHint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    HoldWrappedText(LabelHint, 32);
     row->addWidget(LabelHint, 2);
     ClientLayout()->addLayout(row);
     ConnectGuarded(UpDownBeamCount, &QSpinBox::valueChanged, this, [this](int value) {
@@ -210,6 +212,9 @@ void TFormDmgBuildSag::FillGrid()
         DBGridBeamSag->setCurrentCell(current, ColSag);
     else if (!m_beams.empty())
         DBGridBeamSag->setCurrentCell(0, ColSag);
+    for (int column : {int(ColBeamNo), int(ColLf), int(ColDamage)})
+        DBGridBeamSag->resizeColumnToContents(column);
+    HoldStretchedHeading(DBGridBeamSag, ColSag);
     ShowFooter();
 }
 
@@ -267,6 +272,8 @@ TFormDmgWithInpListBox::TFormDmgWithInpListBox(TDmgDialogContext context, const 
     LblHint = new QLabel(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
     LblHint->setObjectName(QStringLiteral("LblHint"));
     LblHint->setWordWrap(true);
+    LblHint->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    HoldWrappedText(LblHint, 64);
     ClientLayout()->addWidget(LblHint);
     QList<TDmgInputList::TLine> lines;
     for (int i = 0; i < fields.size(); ++i)

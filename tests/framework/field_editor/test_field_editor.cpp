@@ -266,6 +266,46 @@ QList<QPair<int, int>> EditorRows(TInpEdit *editor)
     return rows;
 }
 
+// Where each piece of text between tabs starts in the editor's rows, in the list's viewport.
+QList<int> EditorColumns(TInpEdit *editor, QWidget *viewport)
+{
+    QList<int> columns;
+    const int left = editor->viewport()->mapTo(viewport, QPoint(0, 0)).x();
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text();
+            for (int at = line.textStart(); at < line.textStart() + line.textLength(); ++at)
+                if (at == line.textStart() || (text[at - 1] == u'\t' && text[at] != u'\t'))
+                    columns << left + qRound(line.cursorToX(at));
+        }
+    }
+    return columns;
+}
+
+// The same for the rows the list draws when the line is not the current one.
+QList<int> DrawnColumns(TInpListBox *box, int line)
+{
+    QList<int> columns;
+    const TCustomInpLinesSource *source = box->LinesSource();
+    const QFontMetrics metrics(box->Editor()->font());
+    const int left = box->DividePos() + 3;
+    const int tab = source->TabWidth();
+    for (int row = 0; row < source->GetValueRows(line); ++row) {
+        int at = left;
+        const QStringList pieces = source->GetValueRowText(line, row).split(u'\t');
+        for (qsizetype p = 0; p < pieces.size(); ++p) {
+            if (p > 0)
+                at = left + ((at - left) / tab + 1) * tab;
+            if (p == 0 || !pieces[p].isEmpty())
+                columns << at;
+            at += metrics.horizontalAdvance(pieces[p]);
+        }
+    }
+    return columns;
+}
+
 enum TLeave
 {
     lvDown,
@@ -549,6 +589,10 @@ void TestFieldEditor::editorRowsAreTheDrawnRows_data()
     QTest::newRow("text with a line break")
         << QStringLiteral("Опоры массивные на естественном основании,\r\nригели сборные, подферменники монолитные с "
                           "трещинами по граням и сколами бетона защитного слоя.");
+    // The wear levels: value, level and year in columns at the tab stops.
+    QTest::newRow("columns at tab stops")
+        << QStringLiteral("12%\tНезначительный\t2014\r\n18%\tРАССЧИТАННЫЙ\t2021\r\n22,47%\tТЕКУЩИЙ\t2026\r\n"
+                          "57%\tПредельный\t2059");
 }
 
 void TestFieldEditor::editorRowsAreTheDrawnRows()
@@ -575,6 +619,8 @@ void TestFieldEditor::editorRowsAreTheDrawnRows()
         QCOMPARE(EditorRows(f.Editor()), drawn);
         // The frame holds every row.
         QVERIFY(rows * f.Box->RowHeight() <= f.Editor()->height());
+        // The columns stand where the list draws them on the other lines.
+        QCOMPARE(EditorColumns(f.Editor(), f.Box->viewport()), DrawnColumns(f.Box, vlNote));
     }
 }
 

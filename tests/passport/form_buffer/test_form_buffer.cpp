@@ -24,6 +24,7 @@
 #include "platform/ui/modal.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -522,6 +523,44 @@ private Q_SLOTS:
         // The caption beside the window's icon and its three buttons.
         const int needed = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 4 * 32;
         QVERIFY2(dialog->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(dialog->width()).arg(needed)));
+    }
+
+    // At 1024 x 768 the copy, paste and view windows of a page's buffer, opened by the commands, show their
+    // buttons' texts whole and are wide enough for their captions.
+    void bufferWindowTextsWhole_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("general data") << int(bpCommon);
+        QTest::newRow("spans") << int(bpBuilding);
+        QTest::newRow("defects") << int(bpDefect);
+    }
+    void bufferWindowTextsWhole()
+    {
+        QFETCH(int, page);
+        Main()->resize(1024, 768);
+        QVERIFY(OpenPassport(Bridges(1)[0], page));
+        QStringList shown;
+        QStringList cut;
+        SetModalRunner([&](QDialog *dialog) {
+            dialog->show();
+            QCoreApplication::processEvents();
+            shown << dialog->objectName();
+            QFont bold = dialog->font();
+            bold.setBold(true);
+            // The caption beside the window's icon and its three buttons.
+            if (dialog->width() < QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 4 * 32)
+                cut << dialog->windowTitle();
+            for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+                    cut << button->text();
+            dialog->done(mrCancel);
+            return dialog->result();
+        });
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditCopyClick));
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditPasteClick));
+        QVERIFY(Run(Main(), &TFormAnyOpen::ItemFormEditBufferViewClick));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'|')));
     }
 
     // A failure in the middle of a defect paste changes no table, and AutoPost is as it was.

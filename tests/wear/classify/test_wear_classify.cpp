@@ -38,6 +38,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -545,15 +547,15 @@ private Q_SLOTS:
         TAnswerer answerer;
         Main()->resize(size);
         QVERIFY(OpenWear(1));
-        int checked = 0;
-        for (const auto &[element, part] : {std::pair<qint16, qint16>{1, -1}, {185, -1}, {4001, -1}}) {
-            // The groups are checked where the bridge has them.
-            if (element != 1 && !Select(element, part))
-                continue;
+        QSet<TDBGridEh *> grids;
+        // The structure's elements, its spans and its supports.
+        for (const auto &[element, part] : {std::pair<qint16, qint16>{1, -1}, {180, -1}, {4000, -1}}) {
+            QVERIFY(Select(element, part));
             QCoreApplication::processEvents();
             for (TDBGridEh *grid : {Form()->DBGridSubElement, Form()->DBGridBuild, Form()->DBGridSup}) {
                 if (!grid->isVisible())
                     continue;
+                grids << grid;
                 const QHeaderView *header = grid->horizontalHeader();
                 const QFontMetrics metrics(header->font());
                 QVERIFY(header->font().bold());
@@ -563,11 +565,69 @@ private Q_SLOTS:
                     const QString title = grid->Column(i)->Title.Caption;
                     QVERIFY2(header->sectionSize(i) >= metrics.horizontalAdvance(title),
                              qPrintable(title + u' ' + QString::number(header->sectionSize(i))));
-                    ++checked;
                 }
             }
         }
-        QVERIFY(checked >= 4);
+        QCOMPARE(grids.size(), 3);
+    }
+
+    // The current line of the wear input form keeps the rows and the columns the list draws for it as any other
+    // line: at 1024 x 768 the levels of the element's wear one a row, and at the window's smallest no year split.
+    void wearLevelsLineWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("smallest") << QSize(1, 1);
+    }
+    void wearLevelsLineWhole()
+    {
+        QFETCH(QSize, size);
+        TAnswerer answerer;
+        Main()->resize(size);
+        QVERIFY(OpenWear(1));
+        QVERIFY(Select(100, -1));
+        QCoreApplication::processEvents();
+        TDBInpListBox *list = Form()->DBInpElementDamage;
+        const int line = list->IndexOfField(Form()->TblDmgData->FieldByName(QStringLiteral("Actual_Damage")));
+        QVERIFY(line >= 0);
+        list->SetCurrentLine(line);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->CurrentLine(), line);
+        const TCustomInpLinesSource *source = list->LinesSource();
+        const QString text = source->GetLineText(line);
+        QVERIFY2(text.count(QStringLiteral("\r\n")) >= 4, qPrintable(text));
+        QList<int> drawn;
+        for (int row = 0; row < source->GetValueRows(line); ++row)
+            drawn << source->GetValuePiece(line, row);
+        // The editor's rows: where each starts in the line's text, and where each column of it stands.
+        QList<int> rows;
+        QList<int> columns;
+        const int left = list->Editor()->viewport()->mapTo(list->viewport(), QPoint(0, 0)).x();
+        int blockStart = 0;
+        for (QTextBlock block = list->Editor()->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine row = layout->lineAt(i);
+                rows << blockStart + row.textStart();
+                for (int at = row.textStart(); at < row.textStart() + row.textLength(); ++at)
+                    if (at > 0 && block.text()[at - 1] == u'\t')
+                        columns << left + qRound(row.cursorToX(at));
+            }
+            blockStart += int(block.text().size()) + 2;
+        }
+        // A line taller than the list allows shows its first rows; the editor scrolls to the rest.
+        QCOMPARE(rows.mid(0, drawn.size()), drawn);
+        QVERIFY(source->GetValueRows(line) * list->RowHeight() <= list->Editor()->height());
+        // No row starts inside a number.
+        for (int start : rows)
+            QVERIFY2(start == 0 || !text[start - 1].isDigit() || !text[start].isDigit(),
+                     qPrintable(text.mid(start - 2, 4)));
+        // The columns stand at the tab stops the list draws them at.
+        const int tab = source->TabWidth();
+        for (int x : columns)
+            QVERIFY2((x - list->DividePos() - 3) % tab == 0, qPrintable(QString::number(x)));
+        if (size.width() > 1)
+            QCOMPARE(rows.size(), int(text.count(QStringLiteral("\r\n"))) + 1);
     }
 
     // A kind's wear stays within its maximum; the element's is the sum of the kinds.
@@ -959,6 +1019,61 @@ private Q_SLOTS:
         QCOMPARE(shown, objectName);
         QCOMPARE(shownWear, wear);
         QVERIFY(!okEnabled);
+    }
+
+    // Every classification dialog of the demonstration at its smallest: each grid's headings, in the bold of a
+    // highlighted section, its number column's texts and the dialog's hint are whole.
+    void classificationTextsWhole_data() { demonstrationValues_data(); }
+    void classificationTextsWhole()
+    {
+        QFETCH(int, element);
+        QFETCH(int, part);
+        QFETCH(QString, objectName);
+        TAnswerer answerer;
+        QVERIFY(OpenWear(1));
+        QVERIFY(Select(qint16(element), qint16(part)));
+        QString shown;
+        QStringList cut;
+        QStringList cutLabels;
+        int grids = 0;
+        SetModalRunner([&](QDialog *dialog) {
+            shown = dialog->objectName();
+            dialog->show();
+            dialog->resize(1, 1);
+            QCoreApplication::processEvents();
+            for (QTableWidget *grid : dialog->findChildren<QTableWidget *>()) {
+                if (!grid->isVisible())
+                    continue;
+                ++grids;
+                const QHeaderView *header = grid->horizontalHeader();
+                QFont bold = header->font();
+                bold.setBold(true);
+                const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int column = 0; column < grid->columnCount(); ++column) {
+                    if (grid->isColumnHidden(column))
+                        continue;
+                    const int width = header->sectionSize(column);
+                    for (const QString &heading : grid->horizontalHeaderItem(column)->text().split(u'\n'))
+                        if (width < QFontMetrics(bold).horizontalAdvance(heading) + margin)
+                            cut << heading;
+                    // The numbers unwrapped, as the cells measure them; the field lists wrap their titles by design.
+                    if (column == 0 && !qobject_cast<TDmgInputList *>(grid)
+                        && width < static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(0))
+                        cut << grid->objectName() + QStringLiteral(" numbers");
+                }
+            }
+            // The hints have the height their wrapped text needs.
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+                    cutLabels << label->text().left(20);
+            dialog->reject();
+            return dialog->result();
+        });
+        QCOMPARE(OpenClassification(), QString());
+        QCOMPARE(shown, objectName);
+        QVERIFY(grids > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'|')));
+        QVERIFY2(cutLabels.isEmpty(), qPrintable(cutLabels.join(u'|')));
     }
 
     // OK writes the railing's values with the element's wear and the structure's wear, or nothing: a copy killed
