@@ -192,6 +192,7 @@ void BM_PlainLoop(benchmark::State &state)
 BENCHMARK(BM_ChangeCurrentYear)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+#ifndef VELMAROD_YEAR_50K
 // The README's growth table: the user's wait for the dialog's run, printed as `time yearchange BRIDGES SECONDS s`
 // besides the ratio; the 10 000 variant times it once more on a copy of the demonstration database with one road of
 // 1 000 bridges, made as its own database is (the median of three passes).
@@ -238,6 +239,7 @@ void PrintTimeOnThousandBridges()
     std::sort(seconds.begin(), seconds.end());
     std::printf("time yearchange %d %.3f s\n", bridges, seconds[1]);
 }
+#endif
 
 } // namespace
 
