@@ -79,6 +79,8 @@ void TLevels::Activate()
         const auto clear = qScopeGuard([this] { m_mainForm->SetApplyingChange(false); });
         current->SelectLevelNode();
     }
+    // A folder shown has all its rows in the tree.
+    current->CompleteChildren();
     m_mainForm->ReopenLevelQuery();
     TPass_Any::RefreshLevelTitles(current);
     current->AfterActivate();
