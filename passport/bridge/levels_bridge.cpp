@@ -727,7 +727,7 @@ void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, 
         const QString listName = locate ? name : CurrentText(lists, QStringLiteral("Lst_Name"));
         throw EBadNextLevel(QStringLiteral("Список \"%1\" был удален").arg(listName), lcLists);
     }
-    form->ShowListBridges(childId);
+    form->SetListBridges(childId);
     childCode = lcList;
 }
 
@@ -792,16 +792,19 @@ void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &chil
     TQuery *bridges = form->QueryListBridges;
     const QString listName = CurrentText(form->QueryBrdLst, QStringLiteral("Lst_Name"));
     bool found = true;
+    qint32 wayNo = -1;
     if (locate) {
-        found = bridges->Active() && bridges->Locate(QStringLiteral("Brd_No"), childId);
+        found = form->LocateListBridge(childId, wayNo);
     } else if (!TakeOrLocate(false, form, lcList, childId,
                              LineBreaksToBlanks(listName) + QStringLiteral(" не содержит мостов."),
                              QStringLiteral("Переход к просмотру паспорта моста"))) {
         return;
+    } else {
+        wayNo = CurrentKey(bridges, QStringLiteral("Way_No"));
     }
     if (found) {
         if (TFormWay *way = form->GetFormWay())
-            way->LocateWay(CurrentKey(bridges, QStringLiteral("Way_No")));
+            way->LocateWay(wayNo);
     }
     if (!found || !form->SelectBridge(childId)) {
         form->MarkStale(lcList);

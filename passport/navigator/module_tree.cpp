@@ -91,6 +91,12 @@ QString ListBridgeNodeSql()
            + ListBridgesCondition(QStringLiteral("?2"));
 }
 
+QString ListBridgeWaySql()
+{
+    return QStringLiteral("SELECT B.Brd_WayNo FROM Bridge B, Way W, Common C WHERE B.Brd_No = ?1 AND ")
+           + ListBridgesCondition(QStringLiteral("?2"));
+}
+
 // clang-format off
 TModuleTree::TModuleTree(QObject *parent)
     : QObject(parent)

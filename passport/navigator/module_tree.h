@@ -52,6 +52,8 @@ TModuleTree *ModuleTree();
 // when the folder does not hold the bridge. Parameters: the bridge, then the road or the list.
 QString WayBridgeNodeSql();
 QString ListBridgeNodeSql();
+// The road of one bridge of a list (Brd_WayNo), no row when the list does not hold it; the same parameters.
+QString ListBridgeWaySql();
 
 // ---- The texts of the nodes ----
 
