@@ -804,7 +804,7 @@ void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &chil
     }
     if (found) {
         if (TFormWay *way = form->GetFormWay())
-            way->LocateWay(wayNo);
+            way->StandOnWay(wayNo);
     }
     if (!found || !form->SelectBridge(childId)) {
         form->MarkStale(lcList);

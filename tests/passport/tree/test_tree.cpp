@@ -632,10 +632,15 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(shown->Id(), bridge);
         QCOMPARE(main->Tree->currentItem(), shown->Node());
+        // Neither the list's bridges nor the roads with their sums were read for the passport.
+        TFormBridge *form = Bridges(run);
+        QVERIFY(!form->QueryListBridges->Active());
+        QVERIFY(!form->GetFormWay()->QueryWay->Active());
 
         if (goUp) {
             main->PrevLevel();
             QCOMPARE(main->GetCurrentLevel(), LevelOfNode(list));
+            QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridge);
         } else {
             list->setExpanded(false);
             list->setExpanded(true);
