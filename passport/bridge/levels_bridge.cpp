@@ -727,7 +727,12 @@ void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, 
         const QString listName = locate ? name : CurrentText(lists, QStringLiteral("Lst_Name"));
         throw EBadNextLevel(QStringLiteral("Список \"%1\" был удален").arg(listName), lcLists);
     }
-    form->SetListBridges(childId);
+    // A list on the way to one of its bridges is read when it is shown; a list shown is read now.
+    const TPass_Any *end = PathEndLevel();
+    if (locate && end && end->LevelCode() != lcList)
+        form->SetListBridges(childId);
+    else
+        form->ShowListBridges(childId);
     childCode = lcList;
 }
 

@@ -21,6 +21,8 @@ namespace {
 QPointer<TPass_Any> g_lastSynced;
 // SelectLevelNode is expanding the ancestors of the node it shows.
 int g_revealing = 0;
+// The level MakeCurrent synchronises the path to.
+QPointer<TPass_Any> g_pathEnd;
 
 // The tree's painting held while its nodes change.
 class TTreeUpdate
@@ -349,6 +351,9 @@ void TPass_Any::MakeCurrent()
     if (!navigator)
         return;
     try {
+        const QPointer<TPass_Any> before = g_pathEnd;
+        g_pathEnd = this;
+        const auto restore = qScopeGuard([before] { g_pathEnd = before; });
         SyncPath(false, -1, QString());
         navigator->SetCurrent(this, false);
         navigator->Activate();
@@ -505,4 +510,9 @@ QString CutLevelTitle(QString &&title, int treeNodeSize)
 TPass_Any *LastSyncedLevel()
 {
     return g_lastSynced;
+}
+
+TPass_Any *PathEndLevel()
+{
+    return g_pathEnd;
 }

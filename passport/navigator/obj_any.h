@@ -208,3 +208,5 @@ QString CutLevelTitle(QString &&title, int treeNodeSize);
 
 // The level the path was last synchronised to (for the main window's error recovery).
 TPass_Any *LastSyncedLevel();
+// While MakeCurrent synchronises the path: the level it goes to; none else.
+TPass_Any *PathEndLevel();
