@@ -1,7 +1,5 @@
 #include "framework/forms/tree_nodes.h"
 
-namespace {} // namespace
-
 TNodeObject::TNodeObject() = default;
 
 TNodeObject::~TNodeObject()
@@ -116,20 +114,52 @@ bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
     return node && node->childCount() == 0 && node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
 }
 
+namespace {
+
+void SetPartly(QTreeWidgetItem *node, bool partly)
+{
+    if (node->type() == TObjectNode::NodeType)
+        static_cast<TObjectNode *>(node)->SetPartlyBuilt(partly);
+}
+
+} // namespace
+
 void AddPlaceholder(QTreeWidgetItem *node)
 {
-    if (node)
-        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (!node)
+        return;
+    SetPartly(node, false);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
 
 void DeleteChildNodes(QTreeWidgetItem *node)
 {
     if (!node)
         return;
-    // Built: from now on the node shows an expander only for the children it has.
-    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    MarkBuilt(node);
     const QList<QTreeWidgetItem *> children = node->takeChildren();
     qDeleteAll(children);
+}
+
+bool IsPartlyBuilt(const QTreeWidgetItem *node)
+{
+    return node && node->type() == TObjectNode::NodeType && static_cast<const TObjectNode *>(node)->PartlyBuilt();
+}
+
+void MarkPartlyBuilt(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    SetPartly(node, true);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+void MarkBuilt(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    SetPartly(node, false);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 TChildBatch::TChildBatch(QTreeWidgetItem *parent, qsizetype expected)

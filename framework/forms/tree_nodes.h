@@ -56,6 +56,9 @@ public:
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 
+    bool PartlyBuilt() const noexcept { return m_partlyBuilt; }
+    void SetPartlyBuilt(bool partly) noexcept { m_partlyBuilt = partly; }
+
 private:
     friend class TNodeObject;
     TNodeObject *m_object = nullptr;
@@ -64,6 +67,7 @@ private:
     int m_image = 0;
     int m_selectedImage = 0;
     bool m_hasImages = false;
+    bool m_partlyBuilt = false;
 };
 
 // The object a node carries, or none (the placeholder, a plain node).
@@ -74,6 +78,11 @@ bool HasOnlyPlaceholder(const QTreeWidgetItem *node);
 void AddPlaceholder(QTreeWidgetItem *node);
 // Deletes every child of the node (their objects with them); the node counts as built.
 void DeleteChildNodes(QTreeWidgetItem *node);
+// Some children were built alone, the others not yet: the node keeps its expander.
+bool IsPartlyBuilt(const QTreeWidgetItem *node);
+void MarkPartlyBuilt(QTreeWidgetItem *node);
+// The node's children are all there: it shows an expander only for the children it has.
+void MarkBuilt(QTreeWidgetItem *node);
 
 // Nodes made without a parent, added under `parent` in one insertion when the
 // batch is flushed or ends (a failure half way keeps those made), so the view

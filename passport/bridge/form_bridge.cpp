@@ -783,15 +783,17 @@ void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyFie
 
 void TFormBridge::Reopen(TLevelCode level, qint32 key)
 {
-    if (TBridgeView *view = ViewRow(level); view && view->Query)
+    if (TBridgeView *view = ViewRow(level); view && view->Query) {
+        view->PendingKey = -1;
         ReopenOn(view->Query, view->Grid, view->KeyField, key, view->Stale);
+    }
 }
 
 void TFormBridge::ReopenIfStale(TLevelCode level)
 {
     const TBridgeView *view = FindView(level);
     if (view && view->Query && (view->Stale || (view->ReopenClosed && !view->Query->Active())))
-        Reopen(level);
+        Reopen(level, view->PendingKey);
 }
 
 void TFormBridge::ShowWayBridges(qint32 wayNo)
@@ -827,6 +829,41 @@ void TFormBridge::ShowListBridges(qint32 listNo)
     }
     param->SetAsInteger(listNo);
     Reopen(lcList, ShowFirstRow);
+}
+
+void TFormBridge::SetListBridges(qint32 listNo)
+{
+    TQuery::TParam *param = QueryListBridges->ParamByName(QStringLiteral("List"));
+    if (QueryListBridges->Active() && param->Value() == QVariant(listNo)) {
+        MarkFresh(lcList);
+        return;
+    }
+    // A list of thousands of bridges passed on the way to one of them is not read for it.
+    QueryListBridges->Close();
+    param->SetAsInteger(listNo);
+    MarkStale(lcList);
+}
+
+bool TFormBridge::LocateListBridge(qint32 bridgeNo, qint32 &wayNo)
+{
+    TQuery *bridges = QueryListBridges;
+    const QString key = QStringLiteral("Brd_No");
+    if (bridges->Active()) {
+        if (!bridges->Locate(key, bridgeNo))
+            return false;
+        wayNo = bridges->FieldByName(QStringLiteral("Way_No"))->AsInteger();
+        return true;
+    }
+    TBridgeView *view = ViewRow(lcList);
+    const TQuery::TParam *list = bridges->ParamByName(QStringLiteral("List"));
+    if (!view || !view->Stale || !list->Bound())
+        return false;
+    const QVariant way = OpenDatabaseByAlias(MainDatabaseName())->SelectValue(ListBridgeWaySql(), {bridgeNo, list->Value()});
+    if (way.isNull())
+        return false;
+    wayNo = way.toInt();
+    view->PendingKey = bridgeNo;
+    return true;
 }
 
 bool TFormBridge::SelectBridge(qint32 bridgeNo)

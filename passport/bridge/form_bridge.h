@@ -84,6 +84,8 @@ struct TBridgeView
     bool Stale = true;
     // A closed query counts as stale (the lists of queries and of lists).
     bool ReopenClosed = false;
+    // The row the stale query stands on when it is read again (-1: its first).
+    qint32 PendingKey = -1;
     // The rows are bridges: marks, the clipboard and the bridge list's commands work on them.
     bool Bridges = false;
     // The map command shows the current row's bridge.
@@ -260,6 +262,11 @@ public:
     // unless already open with it; then only the stale mark is cleared).
     void ShowQueryResult(qint32 qryNo);
     void ShowListBridges(qint32 listNo);
+    // The list's bridges go to that list, read when their view is shown.
+    void SetListBridges(qint32 listNo);
+    // The list's bridges stand on the bridge (or will, once read) and wayNo is its road; false when the list
+    // does not hold it.
+    bool LocateListBridge(qint32 bridgeNo, qint32 &wayNo);
 
     // The passport data and the navigation queries on one bridge; false as
     // soon as a record of it is missing.

@@ -171,11 +171,27 @@ void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int thresho
     const TField *km = tree->FieldByName(QStringLiteral("Cm_Kilometer"));
     const TField *way = wayField.isEmpty() ? nullptr : tree->FieldByName(wayField);
     const int size = TreeNodeSize();
-    TChildBatch batch(Node(), tree->RecordCount());
+    TFolderBuild build(this, tree->RecordCount());
     WalkLevelQuery(owner, tree, QString(), threshold, [&] {
-        batch.Add(MakeBridgeNode(bridgeNo->AsInteger(), name->AsString(), KmText(km), way ? way->AsString() : QString(),
-                                 size));
+        const qint32 no = bridgeNo->AsInteger();
+        if (!build.Keep(no))
+            build.Add(MakeBridgeNode(no, name->AsString(), KmText(km), way ? way->AsString() : QString(), size));
     });
+}
+
+QTreeWidgetItem *TPass_BridgeFolder::BuildChildAlone(qint32 bridgeNo)
+{
+    if (!Node() || !IsWorkingDatabaseOpen())
+        return nullptr;
+    const QList<QVariantList> rows =
+        OpenDatabaseByAlias(MainDatabaseName())->SelectRows(BridgeNodeSql(), BridgeNodeParams(bridgeNo));
+    if (rows.isEmpty())
+        return nullptr;
+    const QVariantList &row = rows.first();
+    const QString km = row.at(1).isNull() ? QString() : FormatKilometre(row.at(1).toDouble());
+    TObjectNode *node = MakeBridgeNode(bridgeNo, row.at(0).toString(), km, row.at(2).toString(), TreeNodeSize());
+    Node()->addChild(node);
+    return node;
 }
 
 // ---- The bridges of a road ----
@@ -191,7 +207,7 @@ int TPass__Ways_Way_Bridges::GetImageIndex(int selected)
 
 void TPass__Ways_Way_Bridges::RebuildChildren()
 {
-    DeleteChildNodes(Node());
+    ClearChildrenForBuild();
     TFormBridge *form = BridgeForm();
     TModuleTree *module = ModuleTree();
     const TPass_Any *road = ParentPass();
@@ -204,6 +220,17 @@ void TPass__Ways_Way_Bridges::RebuildChildren()
     TModuleTree::SyncTreeOrder(form->QueryBridge, tree);
     tree->Open();
     AddBridgeRows(tree, form->GetBrowser(), WayBridgesProgressThreshold);
+}
+
+QString TPass__Ways_Way_Bridges::BridgeNodeSql() const
+{
+    return WayBridgeNodeSql();
+}
+
+QVariantList TPass__Ways_Way_Bridges::BridgeNodeParams(qint32 bridgeNo) const
+{
+    const TPass_Any *road = ParentPass();
+    return {bridgeNo, road ? road->Id() : -1};
 }
 
 void TPass__Ways_Way_Bridges::RefreshLevelData()
@@ -700,7 +727,12 @@ void TPass__Bridges_Lists::GetNextLevel(TLevelCode &childCode, qint32 &childId, 
         const QString listName = locate ? name : CurrentText(lists, QStringLiteral("Lst_Name"));
         throw EBadNextLevel(QStringLiteral("Список \"%1\" был удален").arg(listName), lcLists);
     }
-    form->ShowListBridges(childId);
+    // A list on the way to one of its bridges is read when it is shown; a list shown is read now.
+    const TPass_Any *end = PathEndLevel();
+    if (locate && end && end->LevelCode() != lcList)
+        form->SetListBridges(childId);
+    else
+        form->ShowListBridges(childId);
     childCode = lcList;
 }
 
@@ -717,7 +749,7 @@ int TPass__Bridges_Lists_List::GetImageIndex(int selected)
 
 void TPass__Bridges_Lists_List::RebuildChildren()
 {
-    DeleteChildNodes(Node());
+    ClearChildrenForBuild();
     TFormBridge *form = BridgeForm();
     TModuleTree *module = ModuleTree();
     if (!form || !module || !IsWorkingDatabaseOpen())
@@ -729,6 +761,16 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     TModuleTree::SyncTreeOrder(form->QueryListBridges, tree);
     tree->Open();
     AddBridgeRows(tree, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
+}
+
+QString TPass__Bridges_Lists_List::BridgeNodeSql() const
+{
+    return ListBridgeNodeSql();
+}
+
+QVariantList TPass__Bridges_Lists_List::BridgeNodeParams(qint32 bridgeNo) const
+{
+    return {bridgeNo, Id()};
 }
 
 void TPass__Bridges_Lists_List::RefreshLevelData()
@@ -755,16 +797,19 @@ void TPass__Bridges_Lists_List::GetNextLevel(TLevelCode &childCode, qint32 &chil
     TQuery *bridges = form->QueryListBridges;
     const QString listName = CurrentText(form->QueryBrdLst, QStringLiteral("Lst_Name"));
     bool found = true;
+    qint32 wayNo = -1;
     if (locate) {
-        found = bridges->Active() && bridges->Locate(QStringLiteral("Brd_No"), childId);
+        found = form->LocateListBridge(childId, wayNo);
     } else if (!TakeOrLocate(false, form, lcList, childId,
                              LineBreaksToBlanks(listName) + QStringLiteral(" не содержит мостов."),
                              QStringLiteral("Переход к просмотру паспорта моста"))) {
         return;
+    } else {
+        wayNo = CurrentKey(bridges, QStringLiteral("Way_No"));
     }
     if (found) {
         if (TFormWay *way = form->GetFormWay())
-            way->LocateWay(CurrentKey(bridges, QStringLiteral("Way_No")));
+            way->StandOnWay(wayNo);
     }
     if (!found || !form->SelectBridge(childId)) {
         form->MarkStale(lcList);

@@ -57,6 +57,12 @@ public:
 protected:
     // The form of the bridge nodes: this level's own, the bridge form.
     virtual TFormAnyObj *BridgeNodeForm() const { return Form(); }
+    // The statement of one bridge's node (Cm_Name, Cm_Kilometer, the road's name) and its values; a folder
+    // without one builds only whole.
+    virtual QString BridgeNodeSql() const { return {}; }
+    virtual QVariantList BridgeNodeParams(qint32) const { return {}; }
+    bool BuildsChildAlone() const override { return !BridgeNodeSql().isEmpty(); }
+    QTreeWidgetItem *BuildChildAlone(qint32 bridgeNo) override;
 
 private:
     // The bridge's node, not yet under the folder.
@@ -75,6 +81,10 @@ public:
     QString GetLevelCaption() override;
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcWayBridges; }
+
+protected:
+    QString BridgeNodeSql() const override;
+    QVariantList BridgeNodeParams(qint32 bridgeNo) const override;
 };
 
 class TPass_Bridge : public TPass_BridgeLevel
@@ -197,6 +207,10 @@ public:
     QString GetLevelCaption() override;
     void GetNextLevel(TLevelCode &childCode, qint32 &childId, const QString &name) override;
     TLevelCode LevelCode() const override { return lcList; }
+
+protected:
+    QString BridgeNodeSql() const override;
+    QVariantList BridgeNodeParams(qint32 bridgeNo) const override;
 };
 
 // The progress window thresholds of the rebuilds.

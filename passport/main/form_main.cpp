@@ -101,6 +101,9 @@ void TFormMain::CreateComponents()
     Tree = NewChild<TMyTreeView>(PanelLeft, "Tree");
     Tree->setHeaderHidden(true);
     Tree->setRootIsDecorated(false);
+    // Every node is one line of the tree's font: a node deep in a folder of thousands is placed without measuring
+    // each node above it.
+    Tree->setUniformRowHeights(true);
     Tree->setProperty("HelpContext", 8510);
     leftLayout->addWidget(Tree, 1);
     SplitterBody->insertWidget(0, PanelLeft);

@@ -79,6 +79,8 @@ void TLevels::Activate()
         const auto clear = qScopeGuard([this] { m_mainForm->SetApplyingChange(false); });
         current->SelectLevelNode();
     }
+    // A folder shown has all its rows in the tree.
+    current->CompleteChildren();
     m_mainForm->ReopenLevelQuery();
     TPass_Any::RefreshLevelTitles(current);
     current->AfterActivate();
@@ -109,9 +111,11 @@ bool RestoreLevelPosition(TPass_Any *root, const TLevelPosition &position)
         auto *child = qobject_cast<TPass_Any *>(LevelOfNode(node));
         if (!child)
             return false;
-        child->SelectLevelNode();
         level = child;
     }
+    // Only the deepest level is shown: the levels above put their rows on the path as it becomes current, their
+    // views (a list of thousands of bridges) wait until the user goes there.
+    level->SelectLevelNode();
     level->RestorePosition(position);
     return true;
 }

@@ -68,7 +68,7 @@ private:
 // parts. No selection gives the all-zero record.
 TLevelPosition CollectLevelPosition(TPass_Any *selected);
 // From the root down to the stop depth each child with the stored id is found
-// or built and selected, then the deepest level restores its part. False when
+// or built; the deepest is selected and restores its part. False when
 // there is nothing to restore or a step finds no level (the caller selects the
 // root then). A silent abort of the deepest level passes on.
 bool RestoreLevelPosition(TPass_Any *root, const TLevelPosition &position);

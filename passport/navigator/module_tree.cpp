@@ -62,7 +62,40 @@ QTreeWidgetItem *FindOrBuild(QTreeWidgetItem *folder, qint32 id, bool build)
     return level->FindChild(id);
 }
 
+// The conditions of a road's and a list's bridges, for their tree queries and for one bridge of them.
+QString WayBridgesCondition(const QString &way)
+{
+    return QStringLiteral("B.Brd_WayNo = %1 AND B.Brd_No = C.Cm_Bridge").arg(way);
+}
+
+QString ListBridgesCondition(const QString &list)
+{
+    return QStringLiteral("(%1 = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = %1)) AND "
+                          "B.Brd_No <> 0 AND B.Brd_WayNo = W.Way_No AND B.Brd_No = C.Cm_Bridge")
+        .arg(list);
+}
+
 } // namespace
+
+QString WayBridgeNodeSql()
+{
+    return QStringLiteral("SELECT ") + BridgeNameColumn()
+           + QStringLiteral(", C.Cm_Kilometer, NULL FROM Bridge B, Common C WHERE B.Brd_No = ?1 AND ")
+           + WayBridgesCondition(QStringLiteral("?2"));
+}
+
+QString ListBridgeNodeSql()
+{
+    return QStringLiteral("SELECT ") + BridgeNameColumn()
+           + QStringLiteral(", C.Cm_Kilometer, W.Way_Name FROM Bridge B, Way W, Common C WHERE B.Brd_No = ?1 AND ")
+           + ListBridgesCondition(QStringLiteral("?2"));
+}
+
+QString ListBridgeWaySql()
+{
+    return QStringLiteral("SELECT B.Brd_WayNo FROM Bridge B, Way W, Common C WHERE B.Brd_No = ?1 AND ")
+           + ListBridgesCondition(QStringLiteral("?2"));
+}
 
 // clang-format off
 TModuleTree::TModuleTree(QObject *parent)
@@ -72,7 +105,7 @@ TModuleTree::TModuleTree(QObject *parent)
     QueryBridgeTree = MakeTreeQuery(this, "QueryBridgeTree", {
         QStringLiteral("SELECT B.Brd_No, C.Cm_Kilometer, ") + BridgeNameColumn(),
         QStringLiteral("FROM Bridge B, Common C"),
-        QStringLiteral("WHERE B.Brd_WayNo = :Way_No AND B.Brd_No = C.Cm_Bridge"),
+        QStringLiteral("WHERE ") + WayBridgesCondition(QStringLiteral(":Way_No")),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Cm_Kilometer ASC, Cm_Name ASC")});
     QueryBrdObjTree = MakeTreeQuery(this, "QueryBrdObjTree", {
@@ -86,10 +119,7 @@ TModuleTree::TModuleTree(QObject *parent)
         QStringLiteral("SELECT B.Brd_No, W.Way_Name, C.Cm_Kilometer, C.Cm_BridgeLength, ") + BridgeNameColumn(),
         QStringLiteral("FROM Bridge B, Way W, Common C"),
         QStringLiteral("WHERE"),
-        QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List)) AND"),
-        QStringLiteral("B.Brd_No <> 0 AND"),
-        QStringLiteral("B.Brd_WayNo = W.Way_No AND"),
-        QStringLiteral("B.Brd_No = C.Cm_Bridge"),
+        ListBridgesCondition(QStringLiteral(":List")),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Way_Name ASC, Cm_Kilometer ASC, Cm_BridgeLength ASC, Cm_Name ASC, Brd_No ASC")});
     const auto byOwner = [](const QString &condition) {

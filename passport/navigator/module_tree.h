@@ -47,6 +47,14 @@ public:
 // The module of the run; none before it is made.
 TModuleTree *ModuleTree();
 
+// One bridge of a road's bridges folder and of a list, under the conditions of QueryBridgeTree and
+// QueryListBridgesTree: Cm_Name, Cm_Kilometer and the road's name (null for the road's own folder), no row
+// when the folder does not hold the bridge. Parameters: the bridge, then the road or the list.
+QString WayBridgeNodeSql();
+QString ListBridgeNodeSql();
+// The road of one bridge of a list (Brd_WayNo), no row when the list does not hold it; the same parameters.
+QString ListBridgeWaySql();
+
 // ---- The texts of the nodes ----
 
 // The sort items of `listItems` (each "field [ASC|DESC]", already named by

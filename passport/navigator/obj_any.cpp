@@ -19,6 +19,10 @@
 namespace {
 
 QPointer<TPass_Any> g_lastSynced;
+// SelectLevelNode is expanding the ancestors of the node it shows.
+int g_revealing = 0;
+// The level MakeCurrent synchronises the path to.
+QPointer<TPass_Any> g_pathEnd;
 
 // The tree's painting held while its nodes change.
 class TTreeUpdate
@@ -229,6 +233,13 @@ QTreeWidgetItem *TPass_Any::FindOrBuildChild(qint32 id)
 {
     if (QTreeWidgetItem *child = FindChild(id))
         return child;
+    if (Node() && BuildsChildAlone() && (HasOnlyPlaceholder() || IsPartlyBuilt())) {
+        // The folder's other rows wait until it is expanded or shown.
+        QTreeWidgetItem *child = BuildChildAlone(id);
+        if (child)
+            MarkPartlyBuilt(Node());
+        return child;
+    }
     BuildChildren();
     return FindChild(id);
 }
@@ -267,14 +278,31 @@ bool TPass_Any::HasOnlyPlaceholder() const
     return ::HasOnlyPlaceholder(Node());
 }
 
+bool TPass_Any::IsPartlyBuilt() const
+{
+    return ::IsPartlyBuilt(Node());
+}
+
 void TPass_Any::ExpandNode()
 {
     if (!Node())
         return;
-    if (HasOnlyPlaceholder())
+    if (HasOnlyPlaceholder() || (IsPartlyBuilt() && g_revealing == 0))
         BuildChildren();
     if (!Node()->isExpanded())
         Node()->setExpanded(true);
+}
+
+void TPass_Any::CompleteChildren()
+{
+    if (IsPartlyBuilt())
+        BuildChildren();
+}
+
+void TPass_Any::ClearChildrenForBuild()
+{
+    if (!IsPartlyBuilt())
+        DeleteChildNodes(Node());
 }
 
 void TPass_Any::ResetToPlaceholders()
@@ -323,6 +351,9 @@ void TPass_Any::MakeCurrent()
     if (!navigator)
         return;
     try {
+        const QPointer<TPass_Any> before = g_pathEnd;
+        g_pathEnd = this;
+        const auto restore = qScopeGuard([before] { g_pathEnd = before; });
         SyncPath(false, -1, QString());
         navigator->SetCurrent(this, false);
         navigator->Activate();
@@ -366,12 +397,18 @@ void TPass_Any::SelectLevelNode()
     QTreeWidgetItem *node = Node();
     if (!node)
         return;
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    if (QTreeWidget *tree = node->treeWidget()) {
-        tree->scrollToItem(node);
-        tree->setCurrentItem(node);
+    QTreeWidget *tree = node->treeWidget();
+    {
+        // A partly built folder on the way shows the node without building its other rows.
+        ++g_revealing;
+        const auto done = qScopeGuard([] { --g_revealing; });
+        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        if (tree)
+            tree->scrollToItem(node);
     }
+    if (tree)
+        tree->setCurrentItem(node);
 }
 
 void TPass_Any::RefreshLevelTitles(TPass_Any *level)
@@ -401,6 +438,60 @@ void TPass_Any::RefreshLevelTitles(TPass_Any *level)
     }
 }
 
+// ---- TFolderBuild ----
+
+TFolderBuild::TFolderBuild(TPass_Any *folder, qsizetype expected)
+    : m_node(folder ? folder->Node() : nullptr)
+{
+    m_rows.reserve(expected);
+    if (!IsPartlyBuilt(m_node))
+        return;
+    for (int i = 0; i < m_node->childCount(); ++i)
+        if (const TObj_Any *level = LevelOfNode(m_node->child(i)))
+            m_built.insert(level->Id(), m_node->child(i));
+}
+
+TFolderBuild::~TFolderBuild()
+{
+    if (!m_node) {
+        for (QTreeWidgetItem *child : std::as_const(m_rows))
+            if (!m_kept.contains(child))
+                delete child;
+        return;
+    }
+    // The child that holds the tree's current node stays in place, so the selection and the current level do.
+    QTreeWidgetItem *stay = nullptr;
+    if (const QTreeWidget *tree = m_node->treeWidget())
+        for (QTreeWidgetItem *item = tree->currentItem(); item && !stay; item = item->parent())
+            if (item->parent() == m_node)
+                stay = item;
+    for (QTreeWidgetItem *gone : std::as_const(m_built))
+        if (gone != stay)
+            delete gone;
+    for (QTreeWidgetItem *kept : std::as_const(m_kept))
+        if (kept != stay)
+            m_node->removeChild(kept);
+    const qsizetype at = stay ? m_rows.indexOf(stay) : -1;
+    if (at < 0) {
+        m_node->addChildren(m_rows);
+    } else {
+        m_node->insertChildren(0, m_rows.mid(0, at));
+        m_node->addChildren(m_rows.mid(at + 1));
+    }
+    MarkBuilt(m_node);
+}
+
+bool TFolderBuild::Keep(qint32 id)
+{
+    const auto built = m_built.find(id);
+    if (built == m_built.end())
+        return false;
+    m_rows.append(*built);
+    m_kept.append(*built);
+    m_built.erase(built);
+    return true;
+}
+
 QString CutLevelTitle(const QString &title, int treeNodeSize)
 {
     return CutLevelTitle(QString(title), treeNodeSize);
@@ -419,4 +510,9 @@ QString CutLevelTitle(QString &&title, int treeNodeSize)
 TPass_Any *LastSyncedLevel()
 {
     return g_lastSynced;
+}
+
+TPass_Any *PathEndLevel()
+{
+    return g_pathEnd;
 }

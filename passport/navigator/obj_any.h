@@ -134,8 +134,13 @@ public:
     void DeleteChildren(const QList<qint32> &ids);
     void RenameChild(qint32 id, const QString &text);
     bool HasOnlyPlaceholder() const;
-    // Builds the children when only the placeholder stands, then expands one level.
+    // Some children were built alone (BuildChildAlone), the others not yet.
+    bool IsPartlyBuilt() const;
+    // Builds the children when only the placeholder stands or they were partly built, then expands one level.
+    // The expansion that shows a child being selected (SelectLevelNode) leaves a partly built folder as it is.
     void ExpandNode();
+    // A partly built folder built whole, the children it had kept; nothing for any other.
+    void CompleteChildren();
     // For the folder levels' RebuildChildren: record children go back to a
     // placeholder, fixed folders keep theirs.
     void ResetToPlaceholders();
@@ -154,6 +159,14 @@ public:
 protected:
     TPass_Any(TFormAnyObj *form, qint32 id);
 
+    // A folder of thousands of records builds the child FindOrBuildChild looks for alone while it was not built
+    // whole: the node of the record under this level, none when the folder's rows do not hold it.
+    virtual bool BuildsChildAlone() const { return false; }
+    virtual QTreeWidgetItem *BuildChildAlone(qint32) { return nullptr; }
+    // The start of the RebuildChildren of a folder that builds through TFolderBuild: its children go, unless it
+    // was partly built (the build keeps those of its rows).
+    void ClearChildrenForBuild();
+
 private:
     // Rebuilds the children with the tree's painting held.
     void BuildChildren();
@@ -167,9 +180,33 @@ private:
     mutable QHash<qint32, int> m_childRows;
 };
 
+// The children of a folder, in the order of its rows, added in one insertion when the build ends (a failure
+// half way keeps those made). The children a partly built folder had stay for their rows, with their level
+// objects, their children and the tree's current node; those the rows no longer hold go.
+class TFolderBuild
+{
+public:
+    TFolderBuild(TPass_Any *folder, qsizetype expected);
+    ~TFolderBuild();
+    TFolderBuild(const TFolderBuild &) = delete;
+    TFolderBuild &operator=(const TFolderBuild &) = delete;
+
+    // The row's child was built already: it takes the row's place. False: the caller makes one and Adds it.
+    bool Keep(qint32 id);
+    void Add(QTreeWidgetItem *child) { m_rows.append(child); }
+
+private:
+    QTreeWidgetItem *m_node;
+    QHash<qint32, QTreeWidgetItem *> m_built;
+    QList<QTreeWidgetItem *> m_rows;
+    QList<QTreeWidgetItem *> m_kept;
+};
+
 // The title cut to `treeNodeSize` characters, the last three "...".
 QString CutLevelTitle(const QString &title, int treeNodeSize);
 QString CutLevelTitle(QString &&title, int treeNodeSize);
 
 // The level the path was last synchronised to (for the main window's error recovery).
 TPass_Any *LastSyncedLevel();
+// While MakeCurrent synchronises the path: the level it goes to; none else.
+TPass_Any *PathEndLevel();

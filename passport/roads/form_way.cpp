@@ -266,7 +266,8 @@ void TFormWay::ReopenWayListIfStale()
 {
     if (!m_wayListStale || !m_databaseOpen)
         return;
-    const qint32 way = CurrentWayNo();
+    const qint32 way = !QueryWay->Active() && m_pendingWay >= 0 ? m_pendingWay : CurrentWayNo();
+    m_pendingWay = -1;
     QueryWay->Close();
     QueryWay->Open();
     if (way >= 0)
@@ -331,6 +332,14 @@ bool TFormWay::LocateWay(qint32 wayNo)
 {
     ReopenWayListIfStale();
     return QueryWay->Active() && QueryWay->Locate(QStringLiteral("Way_No"), wayNo);
+}
+
+void TFormWay::StandOnWay(qint32 wayNo)
+{
+    if (m_wayListStale && !QueryWay->Active() && m_databaseOpen)
+        m_pendingWay = wayNo;
+    else
+        LocateWay(wayNo);
 }
 
 qint32 TFormWay::CurrentContentRow() const

@@ -65,6 +65,9 @@ public:
     QString CurrentWayName() const;
     // Reads the list first when it is stale.
     bool LocateWay(qint32 wayNo);
+    // The list stands on the road: now when it is read, else once it is (a path through a bridge of the road
+    // does not read every road's sums for it).
+    void StandOnWay(qint32 wayNo);
     // The row No of the road's content list (1: the bridges folder).
     qint32 CurrentContentRow() const;
     bool LocateContentRow(qint32 no);
@@ -107,5 +110,7 @@ private:
     IWayBridgesForm *WayBridgesForm() const;
 
     bool m_wayListStale = true;
+    // The road the unread list stands on once read; -1: its current one.
+    qint32 m_pendingWay = -1;
     bool m_databaseOpen = false;
 };

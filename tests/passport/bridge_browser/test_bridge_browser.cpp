@@ -640,6 +640,9 @@ private Q_SLOTS:
         QVERIFY(ShowPage(form, 0));
         TPass_Any *oldBridges = CurrentLevel(main)->ParentPass();
         QCOMPARE(oldBridges->ParentPass()->Id(), m_fx.Way);
+        // The way there built the bridge's node alone; expanded, the road's folder holds its other bridges.
+        oldBridges->ExpandNode();
+        QCOMPARE(main->Tree->currentItem(), CurrentLevel(main)->Node());
         {
             TDatabase other(QStringLiteral("Other"), QStringLiteral("velmarod.sqlite"));
             other.Open(m_demo);

@@ -15,6 +15,7 @@
 #include "passport/main/module_database.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/form_make_tree_progress.h"
+#include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/roads/form_way.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
@@ -506,7 +508,10 @@ private Q_SLOTS:
         QVERIFY(bridge && bridge->LevelCode() == lcBridge);
         QTreeWidgetItem *bridges = FindWayBridgesNode(FindWayNode(main->Tree, way, false));
         QVERIFY(bridges);
+        // Going down built the bridge's node alone; expanded, the folder holds both.
+        LevelAt(bridges)->ExpandNode();
         QCOMPARE(bridges->childCount(), 2);
+        QCOMPARE(main->GetCurrentLevel(), bridge);
         main->Tree->setCurrentItem(main->Tree->topLevelItem(0));
         main->ApplyPendingChange();
         QCOMPARE(main->GetViewKind(), quint8(lcDatabase));
@@ -595,6 +600,63 @@ private Q_SLOTS:
         TFormBridge *form = Bridges(run);
         form->ShowListBridges(listNo);
         QCOMPARE(form->QueryListBridges->RecordCount(), expected);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A stored position on a bridge under "Все мосты" builds that bridge's node alone; the list is built whole,
+    // in the order of a plain rebuild, when it is shown again or expanded by the user, the bridge's node and
+    // level staying (and with them the selection when the user expands).
+    void positionUnderAListBuildsOnlyItsBridge_data()
+    {
+        QTest::addColumn<bool>("goUp");
+        QTest::newRow("back to the list") << true;
+        QTest::newRow("list expanded") << false;
+    }
+    void positionUnderAListBuildsOnlyItsBridge()
+    {
+        QFETCH(bool, goUp);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        const qint32 bridge =
+            Db()->SelectValue(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No <> 0 ORDER BY Brd_No DESC LIMIT 1"))
+                .toInt();
+        TLevelPosition position;
+        position.Words = {4, 2, 2, 0, bridge, -1, 0, 0, 0};
+        QVERIFY(main->GotoPosition(position));
+        QTreeWidgetItem *list = FindListNode(main->Tree, 0, false);
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 1);
+        QVERIFY(LevelAt(list)->IsPartlyBuilt());
+        QPointer<TPass_Any> shown = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        QVERIFY(shown);
+        QCOMPARE(shown->Id(), bridge);
+        QCOMPARE(main->Tree->currentItem(), shown->Node());
+        // Neither the list's bridges nor the roads with their sums were read for the passport.
+        TFormBridge *form = Bridges(run);
+        QVERIFY(!form->QueryListBridges->Active());
+        QVERIFY(!form->GetFormWay()->QueryWay->Active());
+
+        if (goUp) {
+            main->PrevLevel();
+            QCOMPARE(main->GetCurrentLevel(), LevelOfNode(list));
+            QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridge);
+        } else {
+            list->setExpanded(false);
+            list->setExpanded(true);
+            QCOMPARE(main->GetCurrentLevel(), shown.data());
+            QCOMPARE(main->Tree->currentItem(), shown->Node());
+        }
+        QVERIFY(shown);
+        QVERIFY(!LevelAt(list)->IsPartlyBuilt());
+        QCOMPARE(shown->Node()->parent(), list);
+        const QStringList completed = ChildTexts(list);
+        QVERIFY(completed.size() > 1);
+        main->Tree->setCurrentItem(list);
+        main->ApplyPendingChange();
+        LevelAt(list)->RebuildChildren();
+        QCOMPARE(completed, ChildTexts(list));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
