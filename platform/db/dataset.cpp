@@ -1298,47 +1298,73 @@ void TDataSet::Refresh()
 int TDataSet::ReadAgain(int from)
 {
     const std::vector<int> keyColumns = KeyColumns();
+    const int oldCount = RecordCount();
     std::vector<quint64> serials;
-    serials.reserve(std::size_t(RecordCount()));
-    // The old keys side by side in one buffer, so the map holds views rather than a copy of each.
+    serials.reserve(std::size_t(oldCount));
+    // The old keys side by side in one buffer, so the lookups take views rather than a copy of each.
     QByteArray keys;
     std::vector<qsizetype> keyEnds;
-    for (int r = 0; r < RecordCount(); ++r) {
+    for (int r = 0; r < oldCount; ++r) {
         serials.push_back(m_store.Serial(r));
         if (keyColumns.empty())
             continue;
         m_store.AppendKey(r, keyColumns, keys);
         keyEnds.push_back(keys.size());
+        if (r == 0)
+            keys.reserve(keys.size() * oldCount + 64); // keys are mostly of one length
     }
-    QHash<QByteArrayView, quint64> old;
-    old.reserve(qsizetype(keyEnds.size()));
-    qsizetype keyStart = 0;
-    for (std::size_t r = 0; r < keyEnds.size(); ++r) {
-        old.insert(QByteArrayView(keys.constData() + keyStart, keyEnds[r] - keyStart), serials[r]);
-        keyStart = keyEnds[r];
-    }
-    QByteArray key;
+    auto oldKey = [&](std::size_t r) {
+        const qsizetype start = r ? keyEnds[r - 1] : 0;
+        return QByteArrayView(keys.constData() + start, keyEnds[r] - start);
+    };
     InternalRefresh();
     // An in-memory table holds every row it ever had: its filter chooses among them again.
     if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
         FilterHeldRows();
     CalcAll();
-    if (!old.isEmpty()) {
-        for (int r = 0; r < RecordCount(); ++r) {
-            key.clear();
-            m_store.AppendKey(r, keyColumns, key);
-            const auto it = old.constFind(QByteArrayView(key));
-            if (it != old.constEnd()) {
-                m_store.SetSerial(r, it.value());
-                old.erase(it); // a duplicate key keeps only one identity
+    if (keyEnds.empty()) {
+        // Nothing to match by key: the records that kept their serials are the ones still there.
+        int found = -1;
+        for (int r = from; r < oldCount && found < 0; ++r)
+            found = FindSerial(serials[std::size_t(r)]);
+        return found;
+    }
+    // The rows mostly come back in their old order: each is compared with the old row next in line, and only
+    // from the first that differs on are the remaining old rows looked up by key. A key matches one record once.
+    std::vector<int> newRow(keyEnds.size(), -1);
+    std::size_t next = 0;
+    bool hashed = false;
+    QHash<QByteArrayView, std::size_t> rest;
+    QByteArray key;
+    for (int r = 0; r < RecordCount(); ++r) {
+        key.clear();
+        m_store.AppendKey(r, keyColumns, key);
+        std::size_t match = keyEnds.size();
+        if (!hashed) {
+            if (next < keyEnds.size() && oldKey(next) == QByteArrayView(key)) {
+                match = next++;
+            } else {
+                hashed = true;
+                rest.reserve(qsizetype(keyEnds.size() - next));
+                for (std::size_t o = next; o < keyEnds.size(); ++o)
+                    rest.insert(oldKey(o), o);
             }
         }
-        ++m_version;
+        if (hashed) {
+            const auto it = rest.constFind(QByteArrayView(key));
+            if (it == rest.constEnd())
+                continue;
+            match = it.value();
+            rest.erase(it);
+        }
+        m_store.SetSerial(r, serials[match]);
+        newRow[match] = r;
     }
-    int found = -1;
-    for (int r = from; r < int(serials.size()) && found < 0; ++r)
-        found = FindSerial(serials[std::size_t(r)]);
-    return found;
+    ++m_version;
+    for (int r = from; r < oldCount; ++r)
+        if (newRow[std::size_t(r)] >= 0)
+            return newRow[std::size_t(r)];
+    return -1;
 }
 
 void TDataSet::Reread()

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 TTable *OpenBridges(TTable &table, const QString &alias = Alias)
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void refreshAppliesChangedFilter_data();
     void refreshAppliesChangedFilter();
     void refreshAfterRollback();
+    void refreshSeesOtherConnectionsCommit();
     void readsEveryKindOfCell_data();
     void readsEveryKindOfCell();
 };
@@ -585,6 +588,26 @@ void TestDataSet::refreshAfterRollback()
     table.Refresh();
     QCOMPARE(table.FieldByName(S("Brd_No"))->AsInteger(), 2);
     QCOMPARE(table.FieldByName(S("Brd_Name"))->AsString(), S("Пески"));
+}
+
+// A row another connection changed after the open is read again by the refresh, as often as it changes.
+void TestDataSet::refreshSeesOtherConnectionsCommit()
+{
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << S("SELECT Brd_No, Brd_Name FROM Bridge ORDER BY Brd_No");
+    query.Open();
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(fx.Db.FilePath().toUtf8().constData(), &other), SQLITE_OK);
+    for (const char *name : {"Первое", "Второе"}) {
+        const QByteArray sql = "UPDATE Bridge SET Brd_Name = '" + QByteArray(name) + "' WHERE Brd_No = 2";
+        QCOMPARE(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        query.Refresh();
+        QVERIFY(query.Locate(S("Brd_No"), 2));
+        QCOMPARE(query.FieldByName(S("Brd_Name"))->AsString(), S(name));
+    }
+    sqlite3_close(other);
 }
 
 void TestDataSet::readsEveryKindOfCell_data()
