@@ -1304,6 +1304,8 @@ int TDataSet::ReadAgain(int from)
     // The old keys side by side in one buffer, so the lookups take views rather than a copy of each.
     QByteArray keys;
     std::vector<qsizetype> keyEnds;
+    if (!keyColumns.empty())
+        keyEnds.reserve(std::size_t(oldCount));
     for (int r = 0; r < oldCount; ++r) {
         serials.push_back(m_store.Serial(r));
         if (keyColumns.empty())

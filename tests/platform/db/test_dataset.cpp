@@ -613,15 +613,19 @@ void TestDataSet::refreshSeesOtherConnectionsCommit()
 void TestDataSet::readsEveryKindOfCell_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("a few rows") << 3;
+    QTest::addColumn<bool>("again");
+    QTest::newRow("a few rows") << 3 << false;
     // Past several chunks of rows and blocks of text, where a large read maps its memory ahead.
-    QTest::newRow("many rows") << 12000;
+    QTest::newRow("many rows") << 12000 << false;
+    // Read again into the memory the first read left, over the cells it held.
+    QTest::newRow("many rows read again") << 12000 << true;
 }
 
 // Each row holds a number, a fraction, a text, a blob and a null, in turns; every cell reads back as stored.
 void TestDataSet::readsEveryKindOfCell()
 {
     QFETCH(int, rows);
+    QFETCH(bool, again);
     TFixture fx;
     fx.Db.ExecSQL(S("CREATE TABLE Cells (N INTEGER PRIMARY KEY, I INTEGER, F DOUBLE, T TEXT, B BLOB)"));
     const QString longText = S("переход").repeated(100);
@@ -640,6 +644,12 @@ void TestDataSet::readsEveryKindOfCell()
     TQuery query;
     query.SetDatabaseName(Alias);
     query.SQL() << S("SELECT N, I, F, T, B, NULL AS Z FROM Cells ORDER BY N");
+    if (again) {
+        TQuery other;
+        other.SetDatabaseName(Alias);
+        other.SQL() << S("SELECT B, F, T, I, N, 'x' AS Z FROM Cells ORDER BY N DESC");
+        other.Open();
+    }
     query.Open();
     QCOMPARE(query.RecordCount(), rows);
     for (int r = 1; r <= rows; r += r < 10 ? 1 : 997) {
