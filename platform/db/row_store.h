@@ -122,12 +122,12 @@ private:
     int m_columns = 0;
     // Cells of SlotsPerChunk slots per chunk, so growing never copies cells.
     std::vector<TChunk> m_chunks;
-    std::vector<quint32> m_order;   // slot of each row
+    std::vector<quint32> m_order; // slot of each row
     std::vector<quint32> m_freeSlots;
     quint32 m_slotCount = 0;
     // Text and blob bytes, each a 4-byte length then the bytes, in blocks that never move.
     std::vector<TBlock> m_heap;
-    std::size_t m_heapUsed = 0;           // of the last block
-    std::size_t m_heapLive = 0;           // bytes of cells still holding their text
+    std::size_t m_heapUsed = 0; // of the last block
+    std::size_t m_heapLive = 0; // bytes of cells still holding their text
     std::size_t m_heapTotal = 0;
 };
