@@ -153,36 +153,84 @@ void BM_DataSetRefresh200k(benchmark::State &state)
     }
 }
 
-// A refresh after another connection (another copy of the program) changed one row: the change is seen
-// and the rows read again; the change itself goes untimed.
+// Another connection (another copy of the program) changing one row between the timed parts. Its commit makes
+// the layer's connection drop its page cache, so the next read takes the file's pages anew. Each change writes a
+// value the row never held (the table's own stay below 100 000): writing the value a row holds changes nothing.
+int g_otherValue = 100000;
+
+class TOtherWriter
+{
+public:
+    TOtherWriter()
+    {
+        if (sqlite3_open(g_db->FilePath().toUtf8().constData(), &m_db) == SQLITE_OK)
+            sqlite3_prepare_v2(m_db, "UPDATE Wide SET C1 = ? WHERE C0 = 1", -1, &m_update, nullptr);
+    }
+    ~TOtherWriter()
+    {
+        sqlite3_finalize(m_update);
+        sqlite3_close(m_db);
+    }
+    bool Ready() const { return m_update != nullptr; }
+    int Value() const { return m_value; }
+    void Change()
+    {
+        m_value = ++g_otherValue;
+        sqlite3_bind_int(m_update, 1, m_value);
+        if (sqlite3_step(m_update) != SQLITE_DONE)
+            qFatal("%s", sqlite3_errmsg(m_db));
+        sqlite3_reset(m_update);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_update = nullptr;
+    int m_value = 0;
+};
+
+// The baseline of the refresh below: an open after the same change, so both read the file's pages anew.
+void BM_DataSetOpenChanged200k(benchmark::State &state)
+{
+    TOtherWriter other;
+    if (!other.Ready()) {
+        state.SkipWithError("no second connection");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Change();
+        state.ResumeTiming();
+        TQuery query;
+        query.SetDatabaseName(Alias);
+        query.SQL() << WideSql;
+        query.Open();
+        benchmark::DoNotOptimize(query.RecordCount());
+    }
+}
+
+// A refresh after another connection changed one row: the change is seen and the rows read again; the change
+// itself goes untimed.
 void BM_DataSetRefreshChanged200k(benchmark::State &state)
 {
     TQuery query;
     query.SetDatabaseName(Alias);
     query.SQL() << WideSql;
     query.Open();
-    sqlite3 *other = nullptr;
-    if (sqlite3_open(g_db->FilePath().toUtf8().constData(), &other) != SQLITE_OK) {
+    TOtherWriter other;
+    if (!other.Ready()) {
         state.SkipWithError("no second connection");
         return;
     }
-    sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(other, "UPDATE Wide SET C1 = ? WHERE C0 = 1", -1, &update, nullptr);
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_bind_int(update, 1, ++round);
-        if (sqlite3_step(update) != SQLITE_DONE)
-            qFatal("%s", sqlite3_errmsg(other));
-        sqlite3_reset(update);
+        other.Change();
         state.ResumeTiming();
         query.Refresh();
         benchmark::DoNotOptimize(query.RecordCount());
     }
-    sqlite3_finalize(update);
-    sqlite3_close(other);
-    if (round > 0
-        && (!query.Locate(QStringLiteral("C0"), 1) || query.FieldByName(QStringLiteral("C1"))->AsInteger() != round))
+    if (other.Value() > 0
+        && (!query.Locate(QStringLiteral("C0"), 1)
+            || query.FieldByName(QStringLiteral("C1"))->AsInteger() != other.Value()))
         state.SkipWithError("the refresh did not see the other connection's change");
 }
 
@@ -196,6 +244,8 @@ std::size_t HeapInUse()
 double MemoryRatio()
 {
     const std::size_t raw = StepWide();
+    // The memory kept from the benchmarks' closed datasets would fill this open unseen.
+    TRowStore::ReleaseSpareMemory();
     malloc_trim(0);
     const std::size_t before = HeapInUse();
     TQuery query;
@@ -315,6 +365,7 @@ BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchma
 BENCHMARK(BM_StepOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetRefresh200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetOpenChanged200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetRefreshChanged200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -336,7 +387,7 @@ int main(int argc, char **argv)
     std::printf("ratio mem200k %.2f\n", MemoryRatio());
     std::printf("ratio refresh200k %.2f\n", reporter.Ratio("BM_DataSetRefresh200k", "BM_DataSetOpen200k"));
     std::printf("ratio refresh200k_changed %.2f\n",
-                reporter.Ratio("BM_DataSetRefreshChanged200k", "BM_DataSetOpen200k"));
+                reporter.Ratio("BM_DataSetRefreshChanged200k", "BM_DataSetOpenChanged200k"));
     g_db.reset();
     g_dir.reset();
     return 0;

@@ -4,6 +4,7 @@
 
 #include "platform/db/names.h"
 #include "platform/db/page_cache.h"
+#include "platform/db/row_store.h"
 #include "platform/db/sql_cursor.h"
 
 #include <QDate>
@@ -488,6 +489,9 @@ void TDatabase::Close()
         it = it->first.startsWith(prefix) ? EditRegistry().erase(it) : std::next(it);
     m_folder.clear();
     m_filePath.clear();
+    // With the last connection gone no list is read again soon: the rows' kept memory goes back.
+    if (std::none_of(Registry().begin(), Registry().end(), [](const auto &entry) { return entry.second->Connected(); }))
+        TRowStore::ReleaseSpareMemory();
 }
 
 void TDatabase::AttachAlias(const QString &aliasName)

@@ -5,456 +5,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// ISO date texts <-> TDateTime without time zones.
-TDateTime IsoToDateTime(const QString &text)
-{
-    if (text.size() < 10)
-        throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(text));
-    bool okY, okM, okD;
-    const int y = text.mid(0, 4).toInt(&okY);
-    const int m = text.mid(5, 2).toInt(&okM);
-    const int d = text.mid(8, 2).toInt(&okD);
-    if (!okY || !okM || !okD)
-        throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(text));
-    TDateTime value = EncodeDate(y, m, d);
-    if (text.size() >= 19) {
-        const int h = text.mid(11, 2).toInt();
-        const int mi = text.mid(14, 2).toInt();
-        const int s = text.mid(17, 2).toInt();
-        const int ms = text.size() >= 23 ? text.mid(20, 3).toInt() : 0;
-        value += EncodeTime(h, mi, s, ms);
-    }
-    return value;
-}
-
-QString DateTimeToIso(TDateTime value, bool withTime)
-{
-    int y, m, d, h, mi, s, ms;
-    DecodeDate(value, y, m, d);
-    const QString date = QStringLiteral("%1-%2-%3")
-                             .arg(y, 4, 10, QLatin1Char('0'))
-                             .arg(m, 2, 10, QLatin1Char('0'))
-                             .arg(d, 2, 10, QLatin1Char('0'));
-    if (!withTime)
-        return date;
-    DecodeTime(value, h, mi, s, ms);
-    return date
-           + QStringLiteral(" %1:%2:%3")
-                 .arg(h, 2, 10, QLatin1Char('0'))
-                 .arg(mi, 2, 10, QLatin1Char('0'))
-                 .arg(s, 2, 10, QLatin1Char('0'));
-}
-
-// Screen form "dd.MM.yyyy [hh:mm[:ss]]" or the ISO form.
-TDateTime TextToDateTime(const QString &input)
-{
-    const QString text = input.trimmed();
-    if (text.size() >= 10 && text.at(4) == u'-')
-        return IsoToDateTime(text);
-    const QString datePart = text.section(u' ', 0, 0);
-    const QStringList dmy = datePart.split(u'.');
-    bool ok1 = false, ok2 = false, ok3 = false;
-    if (dmy.size() == 3) {
-        const int d = dmy.at(0).toInt(&ok1);
-        const int m = dmy.at(1).toInt(&ok2);
-        int y = dmy.at(2).toInt(&ok3);
-        if (ok1 && ok2 && ok3) {
-            if (dmy.at(2).size() <= 2)
-                y += y < 50 ? 2000 : 1900;
-            TDateTime value = EncodeDate(y, m, d);
-            const QString timePart = text.section(u' ', 1).trimmed();
-            if (!timePart.isEmpty()) {
-                const QStringList hms = timePart.split(u':');
-                value += EncodeTime(hms.value(0).toInt(), hms.value(1).toInt(), hms.value(2).toInt(), 0);
-            }
-            return value;
-        }
-    }
-    throw EConvertError(QStringLiteral("\"%1\" не является датой").arg(input));
-}
-
-bool IsTextType(TFieldType type)
-{
-    return type == ftString || type == ftMemo;
-}
-
-bool IsIntType(TFieldType type)
-{
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
-}
-
-bool IsFloatType(TFieldType type)
-{
-    return type == ftFloat || type == ftCurrency || type == ftBCD;
-}
-
-bool IsDateType(TFieldType type)
-{
-    return type == ftDate || type == ftDateTime || type == ftTime;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// TField
-
-TField::TField(const QString &fieldName, TFieldType dataType, int size, TFieldKind kind)
-    : m_fieldName(fieldName)
-    , m_dataType(dataType)
-    , m_fieldKind(kind)
-    , m_size(size)
-{}
-
-TField::~TField() = default;
-
-bool TField::CanModify() const
-{
-    if (!m_dataSet || m_readOnly)
-        return false;
-    const TDataSetState state = m_dataSet->State();
-    if (m_fieldKind == fkCalculated)
-        return state == dsCalcFields;
-    return (state == dsEdit || state == dsInsert) && m_dataSet->CanModify();
-}
-
-QVariant TField::RawValue() const
-{
-    if (!m_dataSet || m_column < 0)
-        return QVariant();
-    return m_dataSet->ActiveValue(m_column);
-}
-
-bool TField::IsNull() const
-{
-    return !m_dataSet || m_column < 0 || m_dataSet->ActiveIsNull(m_column);
-}
-
-QVariant TField::FromStored(const QVariant &stored) const
-{
-    if (stored.isNull())
-        return QVariant();
-    switch (m_dataType) {
-    case ftString:
-    case ftMemo:
-        return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-        return QVariant(qint32(stored.toLongLong()));
-    case ftBoolean:
-        if (stored.typeId() == QMetaType::QString)
-            return QVariant(stored.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                            || stored.toString() == QLatin1String("1"));
-        return QVariant(stored.toLongLong() != 0);
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-        return QVariant(stored.toDouble());
-    case ftDate:
-    case ftDateTime:
-    case ftTime:
-        if (stored.typeId() == QMetaType::QString) {
-            try {
-                return QVariant(IsoToDateTime(stored.toString()));
-            } catch (const EConvertError &) {
-                return QVariant(); // a malformed date in the file reads as empty rather than failing every read
-            }
-        }
-        return QVariant(stored.toDouble());
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-        return QVariant(stored.toByteArray());
-    default:
-        return stored;
-    }
-}
-
-QVariant TField::ToStored(const QVariant &value) const
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    const bool isText = value.typeId() == QMetaType::QString;
-    switch (m_dataType) {
-    case ftString:
-    case ftMemo: {
-        QString text;
-        if (value.typeId() == QMetaType::Double)
-            text = FloatToStr(value.toDouble());
-        else
-            text = value.toString();
-        if (text.isEmpty())
-            return QVariant();
-        if (m_dataType == ftString && m_size > 0 && text.size() > m_size)
-            text.truncate(m_size);
-        return QVariant(text);
-    }
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-        if (isText) {
-            const QString text = value.toString().trimmed();
-            if (text.isEmpty())
-                return QVariant();
-            return QVariant(qint64(StrToInt(text)));
-        }
-        if (value.typeId() == QMetaType::Double)
-            return QVariant(qint64(std::llround(value.toDouble())));
-        return QVariant(value.toLongLong());
-    case ftBoolean:
-        if (isText) {
-            const QString text = value.toString().trimmed();
-            if (text.isEmpty())
-                return QVariant();
-            return QVariant(
-                qint64(text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1")));
-        }
-        return QVariant(qint64(value.toBool() ? 1 : 0));
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-        if (isText) {
-            const QString text = value.toString().trimmed();
-            if (text.isEmpty())
-                return QVariant();
-            return QVariant(StrToFloat(text));
-        }
-        return QVariant(value.toDouble());
-    case ftDate:
-    case ftDateTime:
-    case ftTime: {
-        TDateTime dt;
-        if (isText) {
-            const QString text = value.toString().trimmed();
-            if (text.isEmpty())
-                return QVariant();
-            dt = TextToDateTime(text);
-        } else if (value.typeId() == QMetaType::QDate) {
-            dt = QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0)));
-        } else if (value.typeId() == QMetaType::QDateTime) {
-            dt = QDateTimeToDateTime(value.toDateTime());
-        } else {
-            dt = value.toDouble();
-        }
-        if (m_dataType == ftDate)
-            return QVariant(DateTimeToIso(std::floor(dt + 0.5 / 86400000.0), false));
-        return QVariant(DateTimeToIso(dt, true));
-    }
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob: {
-        const QByteArray bytes = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
-        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-    }
-    default:
-        return value;
-    }
-}
-
-QVariant TField::Value() const
-{
-    return FromStored(RawValue());
-}
-
-QVariant TField::OldValue() const
-{
-    if (!m_dataSet || m_column < 0)
-        return QVariant();
-    const TDataSet *ds = m_dataSet;
-    if (ds->m_state == dsInsert)
-        return QVariant();
-    if (ds->m_cur < 0 || ds->m_cur >= ds->RecordCount())
-        return QVariant();
-    return FromStored(ds->StoredCell(ds->m_cur, m_column));
-}
-
-void TField::SetValue(const QVariant &value)
-{
-    if (!m_dataSet)
-        DatabaseError(QStringLiteral("Поле \"%1\" не связано с набором данных.").arg(m_fieldName));
-    TDataSet *ds = m_dataSet;
-    const TDataSetState state = ds->m_state;
-    const bool calcWrite = state == dsCalcFields && m_fieldKind != fkData;
-    if (!calcWrite) {
-        if (state != dsEdit && state != dsInsert)
-            throw EDatabaseError(
-                TDbErrorKind::ReadOnlyDataSet,
-                QStringLiteral("Данные не редактируются: изменение поля \"%1\" невозможно.").arg(DisplayLabel()));
-        if (m_readOnly || m_fieldKind == fkCalculated)
-            throw EDatabaseError(TDbErrorKind::ReadOnlyDataSet,
-                                 QStringLiteral("Поле \"%1\" нельзя изменять.").arg(DisplayLabel()));
-    }
-    if (m_fieldKind == fkLookup && !calcWrite) {
-        // Assigning a lookup result sets the key fields to the key of the row that has it.
-        QVariant keys;
-        if (LookupDataSet && !value.isNull())
-            keys = LookupDataSet->Lookup(LookupResultField, value, LookupKeyFields);
-        const QStringList keyNames = SplitNames(KeyFields);
-        for (int i = 0; i < keyNames.size(); ++i) {
-            const QVariant key = keyNames.size() == 1 ? keys : keys.toList().value(i);
-            ds->FieldByName(keyNames.at(i))->SetValue(key);
-        }
-        return;
-    }
-    QVariant *cells = ds->WritableCells();
-    if (!cells)
-        return;
-    QVariant stored = ToStored(value);
-    if (calcWrite) {
-        cells[m_column] = std::move(stored);
-        return;
-    }
-    QVariant old = cells[m_column];
-    cells[m_column] = std::move(stored);
-    if (OnValidate) {
-        try {
-            OnValidate(this);
-        } catch (...) {
-            cells[m_column] = std::move(old);
-            throw;
-        }
-    }
-    ds->FieldChanged(this);
-}
-
-QString TField::AsString() const
-{
-    const QVariant v = Value();
-    if (v.isNull())
-        return QString();
-    switch (m_dataType) {
-    case ftBoolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-        return FloatToStr(v.toDouble());
-    case ftDate:
-        return DateToStr(v.toDouble());
-    case ftDateTime:
-        return DateTimeToStr(v.toDouble());
-    case ftTime: {
-        int h, m, s, ms;
-        DecodeTime(v.toDouble(), h, m, s, ms);
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    }
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        return v.toString();
-    }
-}
-
-void TField::SetAsString(const QString &text)
-{
-    SetValue(text.isEmpty() ? QVariant() : QVariant(text));
-}
-
-qint32 TField::AsInteger() const
-{
-    const QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::QString)
-        return StrToInt(v.toString());
-    if (v.typeId() == QMetaType::Double)
-        return qint32(std::llround(v.toDouble()));
-    return qint32(v.toLongLong());
-}
-
-void TField::SetAsInteger(qint32 value)
-{
-    SetValue(QVariant(value));
-}
-
-double TField::AsFloat() const
-{
-    const QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::QString)
-        return StrToFloat(v.toString());
-    return v.toDouble();
-}
-
-void TField::SetAsFloat(double value)
-{
-    SetValue(QVariant(value));
-}
-
-TDateTime TField::AsDateTime() const
-{
-    const QVariant v = Value();
-    if (v.isNull())
-        return 0;
-    if (v.typeId() == QMetaType::QString)
-        return TextToDateTime(v.toString());
-    return v.toDouble();
-}
-
-void TField::SetAsDateTime(TDateTime value)
-{
-    if (IsTextType(m_dataType))
-        SetValue(DateTimeToStr(value));
-    else
-        SetValue(QVariant(value));
-}
-
-bool TField::AsBoolean() const
-{
-    const QVariant v = Value();
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    return v.toBool();
-}
-
-void TField::SetAsBoolean(bool value)
-{
-    if (IsTextType(m_dataType))
-        SetValue(value ? QStringLiteral("True") : QStringLiteral("False"));
-    else
-        SetValue(QVariant(value));
-}
-
-QByteArray TField::AsBytes() const
-{
-    const QVariant v = RawValue();
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().toUtf8();
-    return v.toByteArray();
-}
-
-void TField::SetAsBytes(const QByteArray &value)
-{
-    SetValue(QVariant(value));
-}
-
-QString TField::GetText(bool displayText) const
-{
-    if (displayText && m_dataType == ftBlob)
-        return IsNull() ? QString() : QStringLiteral("(BLOB)");
-    return AsString();
-}
-
-void TField::SetText(const QString &text)
-{
-    SetAsString(text);
-}
-
-std::unique_ptr<TField> CreateField(const QString &fieldName, TFieldType type, int size)
-{
-    return std::make_unique<TField>(fieldName, type, size);
-}
 
 // ---------------------------------------------------------------------------
 // TDataSet
@@ -813,26 +363,6 @@ int TDataSet::RecordCount() const
     return m_store.RowCount();
 }
 
-int TDataSet::RecNo() const
-{
-    if (m_calcRow >= 0)
-        return m_calcRow + 1;
-    if (m_state == dsInactive || m_cur < 0)
-        return 0;
-    if (m_state == dsInsert)
-        return m_cur + 1;
-    return m_cur < RecordCount() ? m_cur + 1 : 0;
-}
-
-void TDataSet::SetRecNo(int recNo)
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (RecordCount() == 0)
-        return;
-    MoveBy(std::clamp(recNo, 1, RecordCount()) - 1 - m_cur);
-}
-
 void TDataSet::SetActive(bool on)
 {
     if (on)
@@ -954,81 +484,6 @@ bool TDataSet::CanModify() const
     return Active();
 }
 
-void TDataSet::First()
-{
-    CheckBrowseMode();
-    if (BeforeScroll)
-        BeforeScroll(this);
-    m_cur = RecordCount() > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = RecordCount() == 0;
-    DataEvent(deDataSetScroll);
-    if (AfterScroll)
-        AfterScroll(this);
-}
-
-void TDataSet::Last()
-{
-    CheckBrowseMode();
-    if (BeforeScroll)
-        BeforeScroll(this);
-    m_cur = RecordCount() - 1;
-    m_eof = true;
-    m_bof = RecordCount() == 0;
-    DataEvent(deDataSetScroll);
-    if (AfterScroll)
-        AfterScroll(this);
-}
-
-void TDataSet::Next()
-{
-    MoveBy(1);
-}
-
-void TDataSet::Prior()
-{
-    MoveBy(-1);
-}
-
-int TDataSet::MoveBy(int distance)
-{
-    CheckBrowseMode();
-    if (BeforeScroll)
-        BeforeScroll(this);
-    const int count = RecordCount();
-    int moved = 0;
-    if (count == 0) {
-        m_bof = m_eof = true;
-    } else if (distance > 0) {
-        moved = std::min(distance, count - 1 - m_cur);
-        m_cur += moved;
-        m_bof = false;
-        m_eof = distance > moved;
-    } else if (distance < 0) {
-        moved = -std::min(-distance, m_cur);
-        m_cur += moved;
-        m_eof = false;
-        m_bof = -distance > -moved;
-    }
-    if (moved != 0)
-        DataEvent(deDataSetScroll);
-    if (AfterScroll)
-        AfterScroll(this);
-    return moved;
-}
-
-void TDataSet::ScrollTo(int row)
-{
-    CheckBrowseMode();
-    if (BeforeScroll)
-        BeforeScroll(this);
-    m_cur = row;
-    m_bof = m_eof = false;
-    DataEvent(deDataSetScroll);
-    if (AfterScroll)
-        AfterScroll(this);
-}
-
 QString TDataSet::RecordKey(const QVariant *row) const
 {
     return QString();
@@ -1039,238 +494,6 @@ QVariantList TDataSet::RowKey(int row) const
     return {};
 }
 
-void TDataSet::ReleaseLock()
-{
-    if (!m_lockHeld)
-        return;
-    m_lockHeld = false;
-    if (TDatabase *db = Database(); db && db->Connected())
-        db->UnlockRecord(this, m_lockTable, m_lockKey);
-}
-
-void TDataSet::Edit()
-{
-    CheckActive();
-    if (m_state == dsEdit || m_state == dsInsert)
-        return;
-    if (RecordCount() == 0) {
-        Insert();
-        return;
-    }
-    if (!CanModify())
-        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
-    if (BeforeEdit)
-        BeforeEdit(this);
-    std::vector<QVariant> row = RowBuffer(m_cur);
-    const QString table = LockTableName();
-    TDatabase *db = Database();
-    if (!table.isEmpty() && db) {
-        m_lockKey = RecordKey(row.data());
-        m_lockTable = table;
-        db->LockRecord(this, table, m_lockKey);
-        m_lockHeld = true;
-    }
-    // Under the lock, the record as the file holds it now: another writer may have changed it since it was read.
-    bool changed = false;
-    try {
-        if (!InternalReread(row))
-            DatabaseError(TDbErrorKind::RecordDeleted, {}, table);
-        for (int c = 0; c < ColumnCount(); ++c)
-            if (row[std::size_t(c)] != m_store.Value(m_cur, c)) {
-                m_store.SetValue(m_cur, c, row[std::size_t(c)]);
-                changed = true;
-            }
-        if (changed) {
-            CalcRecord(row.data());
-            StoreRow(m_cur, row);
-            ++m_version;
-        }
-    } catch (...) {
-        ReleaseLock();
-        throw;
-    }
-    m_editOld.assign(row.begin(), row.begin() + ColumnCount());
-    m_buffer = std::move(row);
-    m_modified = false;
-    SetState(dsEdit);
-    if (changed)
-        DataEvent(deRecordRefresh);
-    if (AfterEdit)
-        AfterEdit(this);
-}
-void TDataSet::Insert()
-{
-    BeginInsert(false);
-}
-
-void TDataSet::Append()
-{
-    BeginInsert(true);
-}
-
-void TDataSet::BeginInsert(bool append)
-{
-    CheckBrowseMode();
-    if (!CanModify())
-        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
-    if (BeforeInsert)
-        BeforeInsert(this);
-    if (BeforeScroll)
-        BeforeScroll(this);
-    m_savedCur = m_cur;
-    m_cur = append ? RecordCount() : std::max(m_cur, 0);
-    m_buffer.assign(std::size_t(m_stride), QVariant());
-    m_modified = false;
-    m_bof = false;
-    m_eof = append;
-    SetState(dsInsert);
-    try {
-        InitNewRecord();
-        CalcRecord(m_buffer.data());
-        if (OnNewRecord)
-            OnNewRecord(this);
-    } catch (...) {
-        Cancel();
-        throw;
-    }
-    // Values set while making the record are defaults, not the user's changes.
-    m_modified = false;
-    DataEvent(deDataSetChange);
-    if (AfterInsert)
-        AfterInsert(this);
-    if (AfterScroll)
-        AfterScroll(this);
-}
-
-void TDataSet::FieldChanged(TField *field)
-{
-    m_modified = true;
-    if (field->OnChange)
-        field->OnChange(field);
-    if (AutoCalcFields && !m_calcFields.empty() && (m_state == dsEdit || m_state == dsInsert))
-        CalcRecord(m_buffer.data());
-    DataEvent(deFieldChange, field);
-}
-
-void TDataSet::Post()
-{
-    CheckActive();
-    if (m_state != dsEdit && m_state != dsInsert)
-        return;
-    UpdateRecord();
-    for (TField *f : std::as_const(m_fieldList))
-        if (f->FieldKind() == fkData && f->Required() && f->IsNull())
-            throw EDatabaseError(TDbErrorKind::RequiredField,
-                                 QStringLiteral("Поле \"%1\" должно быть заполнено.").arg(f->DisplayLabel()),
-                                 LockTableName());
-    if (BeforePost)
-        BeforePost(this);
-    const bool inserting = m_state == dsInsert;
-    InternalPost(m_buffer, inserting ? nullptr : m_editOld.data());
-    // The posted record shows its own lookups and calculations even without AutoCalcFields.
-    CalcRecord(m_buffer.data());
-    const int row = inserting ? m_store.InsertRow(m_cur, m_nextSerial++) : m_cur;
-    StoreRow(row, m_buffer);
-    if (inserting && !m_fullOrder.empty()) {
-        const quint32 slot = m_store.Order()[std::size_t(row)];
-        const auto next = row + 1 < RecordCount()
-                              ? std::find(m_fullOrder.begin(), m_fullOrder.end(), m_store.Order()[std::size_t(row) + 1])
-                              : m_fullOrder.end();
-        m_fullOrder.insert(next, slot);
-    }
-    m_cur = row;
-    const int place = PostedPosition(row);
-    if (place != row && place >= 0 && place < RecordCount()) {
-        m_store.MoveRow(row, place);
-        m_cur = place;
-    }
-    m_buffer.clear();
-    m_editOld.clear();
-    ++m_version;
-    ReleaseLock();
-    m_modified = false;
-    m_bof = m_eof = false;
-    SetState(dsBrowse);
-    DataEvent(deDataSetChange);
-    if (AfterPost)
-        AfterPost(this);
-}
-void TDataSet::Cancel()
-{
-    CheckActive();
-    if (m_state != dsEdit && m_state != dsInsert)
-        return;
-    if (BeforeCancel)
-        BeforeCancel(this);
-    const bool inserting = m_state == dsInsert;
-    ReleaseLock();
-    m_buffer.clear();
-    m_editOld.clear();
-    m_modified = false;
-    if (inserting) {
-        if (m_eof)
-            m_cur = m_savedCur;
-        m_eof = false;
-        if (m_cur >= RecordCount())
-            m_cur = RecordCount() - 1;
-        if (RecordCount() == 0)
-            m_bof = m_eof = true;
-    }
-    SetState(dsBrowse);
-    DataEvent(deDataSetChange);
-    if (AfterCancel)
-        AfterCancel(this);
-}
-
-void TDataSet::Delete()
-{
-    CheckActive();
-    if (m_state == dsInsert) {
-        Cancel();
-        return;
-    }
-    if (RecordCount() == 0)
-        DatabaseError(TDbErrorKind::EmptyDataSet, {}, LockTableName());
-    if (!CanModify())
-        DatabaseError(TDbErrorKind::ReadOnlyDataSet, {}, LockTableName());
-    if (BeforeDelete)
-        BeforeDelete(this);
-    if (BeforeScroll)
-        BeforeScroll(this);
-    const std::vector<QVariant> row = m_state == dsEdit ? m_editOld : RowBuffer(m_cur);
-    const QString table = LockTableName();
-    TDatabase *db = Database();
-    if (!m_lockHeld && !table.isEmpty() && db) {
-        m_lockKey = RecordKey(row.data());
-        m_lockTable = table;
-        db->LockRecord(this, table, m_lockKey);
-        m_lockHeld = true;
-    }
-    try {
-        InternalDelete(row.data());
-    } catch (...) {
-        if (m_state == dsBrowse)
-            ReleaseLock();
-        throw;
-    }
-    ReleaseLock();
-    if (!m_fullOrder.empty())
-        m_fullOrder.erase(std::find(m_fullOrder.begin(), m_fullOrder.end(), m_store.Order()[std::size_t(m_cur)]));
-    m_store.RemoveRow(m_cur);
-    ++m_version;
-    m_buffer.clear();
-    m_editOld.clear();
-    m_modified = false;
-    if (m_cur >= RecordCount())
-        m_cur = RecordCount() - 1;
-    m_bof = m_eof = RecordCount() == 0;
-    SetState(dsBrowse);
-    DataEvent(deDataSetChange);
-    if (AfterDelete)
-        AfterDelete(this);
-    if (AfterScroll)
-        AfterScroll(this);
-}
 void TDataSet::Refresh()
 {
     CheckBrowseMode();
@@ -1298,47 +521,75 @@ void TDataSet::Refresh()
 int TDataSet::ReadAgain(int from)
 {
     const std::vector<int> keyColumns = KeyColumns();
+    const int oldCount = RecordCount();
     std::vector<quint64> serials;
-    serials.reserve(std::size_t(RecordCount()));
-    // The old keys side by side in one buffer, so the map holds views rather than a copy of each.
+    serials.reserve(std::size_t(oldCount));
+    // The old keys side by side in one buffer, so the lookups take views rather than a copy of each.
     QByteArray keys;
     std::vector<qsizetype> keyEnds;
-    for (int r = 0; r < RecordCount(); ++r) {
+    if (!keyColumns.empty())
+        keyEnds.reserve(std::size_t(oldCount));
+    for (int r = 0; r < oldCount; ++r) {
         serials.push_back(m_store.Serial(r));
         if (keyColumns.empty())
             continue;
         m_store.AppendKey(r, keyColumns, keys);
         keyEnds.push_back(keys.size());
+        if (r == 0)
+            keys.reserve(keys.size() * oldCount + 64); // keys are mostly of one length
     }
-    QHash<QByteArrayView, quint64> old;
-    old.reserve(qsizetype(keyEnds.size()));
-    qsizetype keyStart = 0;
-    for (std::size_t r = 0; r < keyEnds.size(); ++r) {
-        old.insert(QByteArrayView(keys.constData() + keyStart, keyEnds[r] - keyStart), serials[r]);
-        keyStart = keyEnds[r];
-    }
-    QByteArray key;
+    auto oldKey = [&](std::size_t r) {
+        const qsizetype start = r ? keyEnds[r - 1] : 0;
+        return QByteArrayView(keys.constData() + start, keyEnds[r] - start);
+    };
     InternalRefresh();
     // An in-memory table holds every row it ever had: its filter chooses among them again.
     if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
         FilterHeldRows();
     CalcAll();
-    if (!old.isEmpty()) {
-        for (int r = 0; r < RecordCount(); ++r) {
-            key.clear();
-            m_store.AppendKey(r, keyColumns, key);
-            const auto it = old.constFind(QByteArrayView(key));
-            if (it != old.constEnd()) {
-                m_store.SetSerial(r, it.value());
-                old.erase(it); // a duplicate key keeps only one identity
+    if (keyEnds.empty()) {
+        // Nothing to match by key: the records that kept their serials are the ones still there.
+        int found = -1;
+        for (int r = from; r < oldCount && found < 0; ++r)
+            found = FindSerial(serials[std::size_t(r)]);
+        return found;
+    }
+    // The rows mostly come back in their old order: each is compared with the old row next in line, and only
+    // from the first that differs on are the remaining old rows looked up by key. A key matches one record once.
+    std::vector<int> newRow(keyEnds.size(), -1);
+    std::size_t next = 0;
+    bool hashed = false;
+    QHash<QByteArrayView, std::size_t> rest;
+    QByteArray key;
+    for (int r = 0; r < RecordCount(); ++r) {
+        key.clear();
+        m_store.AppendKey(r, keyColumns, key);
+        std::size_t match = keyEnds.size();
+        if (!hashed) {
+            if (next < keyEnds.size() && oldKey(next) == QByteArrayView(key)) {
+                match = next++;
+            } else {
+                hashed = true;
+                rest.reserve(qsizetype(keyEnds.size() - next));
+                for (std::size_t o = next; o < keyEnds.size(); ++o)
+                    rest.insert(oldKey(o), o);
             }
         }
-        ++m_version;
+        if (hashed) {
+            const auto it = rest.constFind(QByteArrayView(key));
+            if (it == rest.constEnd())
+                continue;
+            match = it.value();
+            rest.erase(it);
+        }
+        m_store.SetSerial(r, serials[match]);
+        newRow[match] = r;
     }
-    int found = -1;
-    for (int r = from; r < int(serials.size()) && found < 0; ++r)
-        found = FindSerial(serials[std::size_t(r)]);
-    return found;
+    ++m_version;
+    for (int r = from; r < oldCount; ++r)
+        if (newRow[std::size_t(r)] >= 0)
+            return newRow[std::size_t(r)];
+    return -1;
 }
 
 void TDataSet::Reread()
@@ -1415,99 +666,6 @@ void TDataSet::Refilter()
     m_eof = RecordCount() == 0;
     DataEvent(deDataSetChange);
 }
-bool TDataSet::RowMatches(int row, const QList<TField *> &fields, const QVariantList &values,
-                          TLocateOptions options) const
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        const TField *f = fields.at(i);
-        const QVariant have = f->FromStored(m_store.Value(row, f->m_column));
-        const QVariant &want = values.at(i);
-        if (want.isNull() || (want.typeId() == QMetaType::QString && want.toString().isEmpty())) {
-            if (!have.isNull())
-                return false;
-            continue;
-        }
-        if (have.isNull())
-            return false;
-        if (IsTextType(f->DataType()) || want.typeId() == QMetaType::QString) {
-            QString a = have.toString();
-            QString b = want.toString();
-            if (!IsTextType(f->DataType())) {
-                // A number or date searched by text: compare in the field's own form.
-                try {
-                    const QVariant stored = f->ToStored(b);
-                    if (f->FromStored(stored) != have)
-                        return false;
-                } catch (const EConvertError &) {
-                    return false;
-                }
-                continue;
-            }
-            if (options & loCaseInsensitive) {
-                a = FoldCase(a);
-                b = FoldCase(b);
-            }
-            if ((options & loPartialKey) ? !a.startsWith(b) : a != b)
-                return false;
-        } else if (IsDateType(f->DataType()) || IsFloatType(f->DataType())) {
-            if (std::fabs(have.toDouble() - want.toDouble()) > 1e-9)
-                return false;
-        } else if (f->DataType() == ftBoolean) {
-            if (have.toBool() != want.toBool())
-                return false;
-        } else if (IsIntType(f->DataType())) {
-            if (have.toLongLong() != want.toLongLong())
-                return false;
-        } else if (have != want) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
-{
-    CheckBrowseMode();
-    QList<TField *> fields;
-    for (const QString &name : SplitNames(keyFields))
-        fields << FieldByName(name);
-    const QVariantList values = fields.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
-    if (values.size() != fields.size())
-        DatabaseError(QStringLiteral("Поиск: %1 значений для %2 полей.").arg(values.size()).arg(fields.size()));
-    for (int r = 0; r < RecordCount(); ++r)
-        if (RowMatches(r, fields, values, options)) {
-            ScrollTo(r);
-            return true;
-        }
-    return false;
-}
-
-QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const
-{
-    if (!Active())
-        return QVariant();
-    QList<TField *> fields;
-    for (const QString &name : SplitNames(keyFields))
-        fields << FieldByName(name);
-    const QVariantList values = fields.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
-    if (values.size() != fields.size())
-        return QVariant();
-    QList<TField *> results;
-    for (const QString &name : SplitNames(resultFields))
-        results << FieldByName(name);
-    for (int r = 0; r < RecordCount(); ++r) {
-        if (!RowMatches(r, fields, values, 0))
-            continue;
-        if (results.size() == 1)
-            return results.at(0)->FromStored(m_store.Value(r, results.at(0)->m_column));
-        QVariantList out;
-        for (TField *f : std::as_const(results))
-            out << f->FromStored(m_store.Value(r, f->m_column));
-        return out;
-    }
-    return QVariant();
-}
-
 TField *TDataSet::FindField(const QString &fieldName) const
 {
     for (TField *f : m_fieldList)
@@ -1524,83 +682,6 @@ TField *TDataSet::FieldByName(const QString &fieldName) const
     return f;
 }
 
-int TDataSet::FindSerial(quint64 serial) const
-{
-    if (m_serialVersion != m_version || m_serialIndex.size() != qsizetype(RecordCount())) {
-        m_serialIndex.clear();
-        m_serialIndex.reserve(qsizetype(RecordCount()));
-        for (int r = 0; r < RecordCount(); ++r)
-            m_serialIndex.insert(m_store.Serial(r), r);
-        m_serialVersion = m_version;
-    }
-    return m_serialIndex.value(serial, -1);
-}
-
-quint64 TDataSet::RowSerial(int row) const
-{
-    if (m_state == dsInactive || row < 0)
-        return 0;
-    if (m_state == dsInsert) {
-        if (row == m_cur)
-            return 0;
-        if (row > m_cur)
-            --row;
-    }
-    return row < RecordCount() ? m_store.Serial(row) : 0;
-}
-
-int TDataSet::SerialRow(quint64 serial) const
-{
-    if (m_state == dsInactive || serial == 0)
-        return -1;
-    const int row = FindSerial(serial);
-    return row >= 0 && m_state == dsInsert && row >= m_cur ? row + 1 : row;
-}
-
-TBookmark TDataSet::GetBookmark() const
-{
-    TBookmark mark;
-    if (m_state == dsInactive || m_cur < 0 || m_cur >= RecordCount() || m_state == dsInsert)
-        return mark;
-    mark.Serial = m_store.Serial(m_cur);
-    mark.Key = RowKey(m_cur);
-    return mark;
-}
-
-bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
-{
-    if (!bookmark.IsValid() || !Active())
-        return false;
-    if (FindSerial(bookmark.Serial) >= 0)
-        return true;
-    if (bookmark.Key.isEmpty())
-        return false;
-    for (int r = 0; r < RecordCount(); ++r)
-        if (RowKey(r) == bookmark.Key)
-            return true;
-    return false;
-}
-
-void TDataSet::GotoBookmark(const TBookmark &bookmark)
-{
-    CheckActive();
-    int row = bookmark.IsValid() ? FindSerial(bookmark.Serial) : -1;
-    if (row < 0 && !bookmark.Key.isEmpty())
-        for (int r = 0; r < RecordCount() && row < 0; ++r)
-            if (RowKey(r) == bookmark.Key)
-                row = r;
-    if (row < 0)
-        RaiseRecordNotFound();
-    ScrollTo(row);
-}
-
-int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
-{
-    const int ra = FindSerial(a.Serial);
-    const int rb = FindSerial(b.Serial);
-    return ra < rb ? -1 : (ra > rb ? 1 : 0);
-}
-
 void TDataSet::DisableControls()
 {
     ++m_disableCount;
@@ -1614,64 +695,6 @@ void TDataSet::EnableControls()
         m_pendingChange = false;
         DataEvent(deDataSetChange);
     }
-}
-
-int TDataSet::DisplayRowCount() const
-{
-    return RecordCount() + (m_state == dsInsert ? 1 : 0);
-}
-
-int TDataSet::DisplayRow() const
-{
-    return m_cur;
-}
-
-QVariant TDataSet::RowValue(int row, const TField *field) const
-{
-    if (m_state == dsInactive || !field || row < 0 || row >= DisplayRowCount())
-        return QVariant();
-    if ((m_state == dsInsert || m_state == dsEdit) && row == m_cur)
-        return field->Value();
-    if (m_state == dsInsert && row > m_cur)
-        --row;
-    if (field->m_column < 0)
-        return QVariant();
-    return field->FromStored(m_store.Value(row, field->m_column));
-}
-
-QString TDataSet::RowDisplayText(int row, const TField *field) const
-{
-    if (m_state == dsInactive || !field || row < 0 || row >= DisplayRowCount())
-        return QString();
-    if ((m_state == dsInsert || m_state == dsEdit) && row == m_cur)
-        return field->DisplayText();
-    if (m_state == dsInsert && row > m_cur)
-        --row;
-    const int saved = m_readRow;
-    m_readRow = row;
-    QString text;
-    try {
-        text = field->DisplayText();
-    } catch (...) {
-        m_readRow = saved;
-        throw;
-    }
-    m_readRow = saved;
-    return text;
-}
-
-TBookmark TDataSet::RowBookmark(int row) const
-{
-    TBookmark mark;
-    if (m_state == dsInsert && row == m_cur)
-        return mark;
-    if (m_state == dsInsert && row > m_cur)
-        --row;
-    if (row < 0 || row >= RecordCount())
-        return mark;
-    mark.Serial = m_store.Serial(row);
-    mark.Key = RowKey(row);
-    return mark;
 }
 
 void TDataSet::DataEvent(TDataEvent event, TField *field)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -26,24 +28,91 @@ void Prefault(void *data, std::size_t size)
 #endif
 }
 
+// Blocks of dropped stores by size. Their pages stay mapped, so a store filled from them
+// pays no page faults; past the limit the rest go back to the allocator.
+struct TSpareBlocks
+{
+    static constexpr std::size_t Limit = std::size_t(256) << 20;
+    std::mutex Mutex;
+    std::multimap<std::size_t, std::unique_ptr<char[]>> Blocks;
+    std::size_t Bytes = 0;
+};
+
+TSpareBlocks &Spares()
+{
+    // Never destroyed: a store dropped during exit still finds it.
+    static auto *spares = new TSpareBlocks;
+    return *spares;
+}
+
 } // namespace
+
+TRowStore::TBlock TRowStore::TakeBlock(std::size_t size)
+{
+    TSpareBlocks &spares = Spares();
+    {
+        const std::lock_guard lock(spares.Mutex);
+        // A block up to a quarter larger will do (a chunk of a few more columns).
+        const auto it = spares.Blocks.lower_bound(size);
+        if (it != spares.Blocks.end() && it->first - size <= size / 4) {
+            TBlock block{std::move(it->second), it->first, true};
+            spares.Bytes -= it->first;
+            spares.Blocks.erase(it);
+            return block;
+        }
+    }
+    return TBlock{std::make_unique_for_overwrite<char[]>(size), size, false};
+}
+
+void TRowStore::GiveBlock(TBlock block)
+{
+    if (!block.Data)
+        return;
+    TSpareBlocks &spares = Spares();
+    const std::lock_guard lock(spares.Mutex);
+    if (spares.Bytes + block.Size > TSpareBlocks::Limit)
+        return; // freed with the block
+    spares.Bytes += block.Size;
+    spares.Blocks.emplace(block.Size, std::move(block.Data));
+}
+
+void TRowStore::ReleaseSpareMemory()
+{
+    TSpareBlocks &spares = Spares();
+    std::multimap<std::size_t, std::unique_ptr<char[]>> blocks;
+    {
+        const std::lock_guard lock(spares.Mutex);
+        blocks.swap(spares.Blocks);
+        spares.Bytes = 0;
+    }
+}
 
 TRowStore::TRowStore(int columns)
     : m_columns(columns)
 {}
 
-TRowStore::~TRowStore() = default;
+TRowStore::~TRowStore()
+{
+    DropBlocks();
+}
+
+void TRowStore::DropBlocks()
+{
+    for (TChunk &chunk : m_chunks)
+        GiveBlock(std::move(chunk.Block));
+    m_chunks.clear();
+    for (TBlock &block : m_heap)
+        GiveBlock(std::move(block));
+    m_heap.clear();
+}
 
 void TRowStore::Reset(int columns)
 {
+    DropBlocks();
     m_columns = columns;
-    m_chunks.clear();
-    m_serials.clear();
     m_order.clear();
     m_freeSlots.clear();
     m_slotCount = 0;
-    m_heap.clear();
-    m_heapSizes.clear();
     m_heapUsed = 0;
     m_heapLive = 0;
     m_heapTotal = 0;
@@ -60,15 +129,14 @@ quint32 TRowStore::NewSlot()
     if (slot % SlotsPerChunk == 0) {
         const std::size_t cells = std::size_t(SlotsPerChunk) * std::size_t(std::max(m_columns, 1));
         TChunk chunk;
-        chunk.Cells = std::make_unique_for_overwrite<quint64[]>(cells);
-        chunk.Types = std::make_unique_for_overwrite<quint8[]>(cells);
-        if (m_chunks.size() >= LargeChunks) {
-            Prefault(chunk.Cells.get(), cells * sizeof(quint64));
-            Prefault(chunk.Types.get(), cells);
-        }
-        std::memset(chunk.Types.get(), ctNull, cells); // every cell null
+        chunk.Block = TakeBlock((cells + SlotsPerChunk) * sizeof(quint64) + cells);
+        if (!chunk.Block.Mapped && m_chunks.size() >= LargeChunks)
+            Prefault(chunk.Block.Data.get(), chunk.Block.Size);
+        chunk.Cells = reinterpret_cast<quint64 *>(chunk.Block.Data.get());
+        chunk.Serials = chunk.Cells + cells;
+        chunk.Types = reinterpret_cast<quint8 *>(chunk.Serials + SlotsPerChunk);
+        std::memset(chunk.Types, ctNull, cells); // every cell null
         m_chunks.push_back(std::move(chunk));
-        m_serials.resize(m_chunks.size() * SlotsPerChunk);
     }
     ++m_slotCount;
     return slot;
@@ -77,7 +145,7 @@ quint32 TRowStore::NewSlot()
 int TRowStore::InsertRow(int position, quint64 serial)
 {
     const quint32 slot = NewSlot();
-    m_serials[slot] = serial;
+    SerialOf(slot) = serial;
     position = std::clamp(position, 0, RowCount());
     if (position == RowCount())
         m_order.push_back(slot);
@@ -109,7 +177,7 @@ void TRowStore::MoveRow(int from, int to)
 
 const char *TRowStore::BytesOf(quint64 payload, quint32 *size) const
 {
-    const char *at = m_heap[std::size_t(payload >> 32)].get() + (payload & 0xffffffffu);
+    const char *at = m_heap[std::size_t(payload >> 32)].Data.get() + (payload & 0xffffffffu);
     std::memcpy(size, at, sizeof(quint32));
     return at + sizeof(quint32);
 }
@@ -155,16 +223,15 @@ void TRowStore::Release(quint32 slot, int column)
 quint64 TRowStore::StoreBytes(const char *data, std::size_t size)
 {
     const std::size_t need = sizeof(quint32) + size;
-    if (m_heap.empty() || m_heapUsed + need > m_heapSizes.back()) {
-        const std::size_t block = std::max(HeapBlock, need);
-        m_heap.push_back(std::make_unique_for_overwrite<char[]>(block));
-        if (m_heapTotal >= LargeHeap)
-            Prefault(m_heap.back().get(), block);
-        m_heapSizes.push_back(block);
-        m_heapTotal += block;
+    if (m_heap.empty() || m_heapUsed + need > m_heap.back().Size) {
+        m_heap.push_back(TakeBlock(std::max(HeapBlock, need)));
+        const TBlock &block = m_heap.back();
+        if (!block.Mapped && m_heapTotal >= LargeHeap)
+            Prefault(block.Data.get(), block.Size);
+        m_heapTotal += block.Size;
         m_heapUsed = 0;
     }
-    char *at = m_heap.back().get() + m_heapUsed;
+    char *at = m_heap.back().Data.get() + m_heapUsed;
     const auto length = quint32(size);
     std::memcpy(at, &length, sizeof length);
     if (size)
@@ -187,10 +254,8 @@ void TRowStore::SetBytes(quint32 slot, int column, TCellType type, const char *d
 
 void TRowStore::CompactHeap()
 {
-    std::vector<std::unique_ptr<char[]>> old;
+    std::vector<TBlock> old;
     old.swap(m_heap);
-    std::vector<std::size_t> oldSizes;
-    oldSizes.swap(m_heapSizes);
     m_heapUsed = m_heapLive = m_heapTotal = 0;
     for (quint32 slot = 0; slot < m_slotCount; ++slot)
         for (int c = 0; c < m_columns; ++c) {
@@ -198,11 +263,13 @@ void TRowStore::CompactHeap()
             if (type != ctText && type != ctBlob)
                 continue;
             const quint64 payload = PayloadOf(slot, c);
-            const char *at = old[std::size_t(payload >> 32)].get() + (payload & 0xffffffffu);
+            const char *at = old[std::size_t(payload >> 32)].Data.get() + (payload & 0xffffffffu);
             quint32 size;
             std::memcpy(&size, at, sizeof size);
             PayloadOf(slot, c) = StoreBytes(at + sizeof size, size);
         }
+    for (TBlock &block : old)
+        GiveBlock(std::move(block));
 }
 
 void TRowStore::SetValue(int row, int column, const QVariant &value)
@@ -246,8 +313,8 @@ void TRowStore::SetSqlRow(int row, sqlite3_stmt *stmt, int count)
 {
     const quint32 slot = m_order[std::size_t(row)];
     TChunk &chunk = m_chunks[slot / SlotsPerChunk];
-    quint64 *cells = chunk.Cells.get() + Index(slot, 0);
-    quint8 *types = chunk.Types.get() + Index(slot, 0);
+    quint64 *cells = chunk.Cells + Index(slot, 0);
+    quint8 *types = chunk.Types + Index(slot, 0);
     // As SetBytes would before each text; nothing is released here, so once a row is enough.
     if (m_heapTotal > 4 * HeapBlock && m_heapLive * 2 < m_heapTotal)
         CompactHeap();
@@ -303,7 +370,8 @@ void TRowStore::AppendKey(int row, const std::vector<int> &columns, QByteArray &
 
 std::size_t TRowStore::MemoryUsage() const
 {
-    const std::size_t cells = m_chunks.size() * std::size_t(SlotsPerChunk) * std::size_t(m_columns);
-    return cells * (sizeof(quint64) + 1) + m_serials.capacity() * sizeof(quint64) + m_order.capacity() * sizeof(quint32)
-           + m_freeSlots.capacity() * sizeof(quint32) + m_heapTotal;
+    std::size_t chunks = 0;
+    for (const TChunk &chunk : m_chunks)
+        chunks += chunk.Block.Size;
+    return chunks + m_order.capacity() * sizeof(quint32) + m_freeSlots.capacity() * sizeof(quint32) + m_heapTotal;
 }

@@ -9,6 +9,10 @@
 // lives in a slot that never moves, so inserting, removing and reordering
 // rows shifts only 4-byte slot numbers. Each row carries its serial, the
 // identity bookmarks keep. Not thread-safe.
+//
+// The memory of a dropped store is kept, up to a limit, for the next store to
+// fill: mapping fresh pages costs more than reading the rows into them, and a
+// list is mostly read again (a refresh, a return to it).
 
 #include <QByteArray>
 #include <QVariant>
@@ -45,8 +49,8 @@ public:
     int InsertRow(int position, quint64 serial);
     void RemoveRow(int position);
     void MoveRow(int from, int to);
-    quint64 Serial(int row) const { return m_serials[m_order[std::size_t(row)]]; }
-    void SetSerial(int row, quint64 serial) { m_serials[m_order[std::size_t(row)]] = serial; }
+    quint64 Serial(int row) const { return SerialOf(m_order[std::size_t(row)]); }
+    void SetSerial(int row, quint64 serial) { SerialOf(m_order[std::size_t(row)]) = serial; }
 
     // The rows' slots in order, for taking rows out of view and back (a filter).
     const std::vector<quint32> &Order() const noexcept { return m_order; }
@@ -68,6 +72,8 @@ public:
 
     // Bytes the store holds (cells, types, heap, order), for the memory figures.
     std::size_t MemoryUsage() const;
+    // Frees the memory kept from dropped stores (the last database closed, or a memory figure to take).
+    static void ReleaseSpareMemory();
 
 private:
     static constexpr quint32 SlotsPerChunk = 1024;
@@ -75,10 +81,22 @@ private:
     // From these sizes on, a store is taken to be a large read (see Prefault).
     static constexpr std::size_t LargeChunks = 4;
     static constexpr std::size_t LargeHeap = 4 * HeapBlock;
+    // A block of memory, from the spare ones when one fits.
+    struct TBlock
+    {
+        std::unique_ptr<char[]> Data;
+        std::size_t Size = 0;
+        bool Mapped = false; // its pages were used before
+    };
+    static TBlock TakeBlock(std::size_t size);
+    static void GiveBlock(TBlock block);
+    // The cells, serials and types of SlotsPerChunk slots, in one block.
     struct TChunk
     {
-        std::unique_ptr<quint64[]> Cells;
-        std::unique_ptr<quint8[]> Types;
+        TBlock Block;
+        quint64 *Cells = nullptr;
+        quint64 *Serials = nullptr;
+        quint8 *Types = nullptr;
     };
     std::size_t Index(quint32 slot, int column) const
     {
@@ -91,7 +109,10 @@ private:
     }
     quint8 &TypeOf(quint32 slot, int column) { return m_chunks[slot / SlotsPerChunk].Types[Index(slot, column)]; }
     quint8 TypeOf(quint32 slot, int column) const { return m_chunks[slot / SlotsPerChunk].Types[Index(slot, column)]; }
+    quint64 &SerialOf(quint32 slot) { return m_chunks[slot / SlotsPerChunk].Serials[slot % SlotsPerChunk]; }
+    quint64 SerialOf(quint32 slot) const { return m_chunks[slot / SlotsPerChunk].Serials[slot % SlotsPerChunk]; }
     quint32 NewSlot();
+    void DropBlocks();
     void Release(quint32 slot, int column);
     void SetBytes(quint32 slot, int column, TCellType type, const char *data, std::size_t size);
     quint64 StoreBytes(const char *data, std::size_t size);
@@ -101,14 +122,12 @@ private:
     int m_columns = 0;
     // Cells of SlotsPerChunk slots per chunk, so growing never copies cells.
     std::vector<TChunk> m_chunks;
-    std::vector<quint64> m_serials; // by slot
-    std::vector<quint32> m_order;   // slot of each row
+    std::vector<quint32> m_order; // slot of each row
     std::vector<quint32> m_freeSlots;
     quint32 m_slotCount = 0;
     // Text and blob bytes, each a 4-byte length then the bytes, in blocks that never move.
-    std::vector<std::unique_ptr<char[]>> m_heap;
-    std::vector<std::size_t> m_heapSizes; // capacity of each block
-    std::size_t m_heapUsed = 0;           // of the last block
-    std::size_t m_heapLive = 0;           // bytes of cells still holding their text
+    std::vector<TBlock> m_heap;
+    std::size_t m_heapUsed = 0; // of the last block
+    std::size_t m_heapLive = 0; // bytes of cells still holding their text
     std::size_t m_heapTotal = 0;
 };

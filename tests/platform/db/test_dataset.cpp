@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 TTable *OpenBridges(TTable &table, const QString &alias = Alias)
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void refreshAppliesChangedFilter_data();
     void refreshAppliesChangedFilter();
     void refreshAfterRollback();
+    void refreshSeesOtherConnectionsCommit();
     void readsEveryKindOfCell_data();
     void readsEveryKindOfCell();
 };
@@ -587,18 +590,42 @@ void TestDataSet::refreshAfterRollback()
     QCOMPARE(table.FieldByName(S("Brd_Name"))->AsString(), S("Пески"));
 }
 
+// A row another connection changed after the open is read again by the refresh, as often as it changes.
+void TestDataSet::refreshSeesOtherConnectionsCommit()
+{
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << S("SELECT Brd_No, Brd_Name FROM Bridge ORDER BY Brd_No");
+    query.Open();
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(fx.Db.FilePath().toUtf8().constData(), &other), SQLITE_OK);
+    for (const char *name : {"Первое", "Второе"}) {
+        const QByteArray sql = "UPDATE Bridge SET Brd_Name = '" + QByteArray(name) + "' WHERE Brd_No = 2";
+        QCOMPARE(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        query.Refresh();
+        QVERIFY(query.Locate(S("Brd_No"), 2));
+        QCOMPARE(query.FieldByName(S("Brd_Name"))->AsString(), S(name));
+    }
+    sqlite3_close(other);
+}
+
 void TestDataSet::readsEveryKindOfCell_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("a few rows") << 3;
+    QTest::addColumn<bool>("again");
+    QTest::newRow("a few rows") << 3 << false;
     // Past several chunks of rows and blocks of text, where a large read maps its memory ahead.
-    QTest::newRow("many rows") << 12000;
+    QTest::newRow("many rows") << 12000 << false;
+    // Read again into the memory the first read left, over the cells it held.
+    QTest::newRow("many rows read again") << 12000 << true;
 }
 
 // Each row holds a number, a fraction, a text, a blob and a null, in turns; every cell reads back as stored.
 void TestDataSet::readsEveryKindOfCell()
 {
     QFETCH(int, rows);
+    QFETCH(bool, again);
     TFixture fx;
     fx.Db.ExecSQL(S("CREATE TABLE Cells (N INTEGER PRIMARY KEY, I INTEGER, F DOUBLE, T TEXT, B BLOB)"));
     const QString longText = S("переход").repeated(100);
@@ -617,6 +644,12 @@ void TestDataSet::readsEveryKindOfCell()
     TQuery query;
     query.SetDatabaseName(Alias);
     query.SQL() << S("SELECT N, I, F, T, B, NULL AS Z FROM Cells ORDER BY N");
+    if (again) {
+        TQuery other;
+        other.SetDatabaseName(Alias);
+        other.SQL() << S("SELECT B, F, T, I, N, 'x' AS Z FROM Cells ORDER BY N DESC");
+        other.Open();
+    }
     query.Open();
     QCOMPARE(query.RecordCount(), rows);
     for (int r = 1; r <= rows; r += r < 10 ? 1 : 997) {
