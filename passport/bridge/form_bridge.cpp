@@ -858,7 +858,8 @@ bool TFormBridge::LocateListBridge(qint32 bridgeNo, qint32 &wayNo)
     const TQuery::TParam *list = bridges->ParamByName(QStringLiteral("List"));
     if (!view || !view->Stale || !list->Bound())
         return false;
-    const QVariant way = OpenDatabaseByAlias(MainDatabaseName())->SelectValue(ListBridgeWaySql(), {bridgeNo, list->Value()});
+    const QVariant way =
+        OpenDatabaseByAlias(MainDatabaseName())->SelectValue(ListBridgeWaySql(), {bridgeNo, list->Value()});
     if (way.isNull())
         return false;
     wayNo = way.toInt();

@@ -620,7 +620,8 @@ private Q_SLOTS:
         QVERIFY(StartRun(run));
         TFormMain *main = run.Main();
         const qint32 bridge =
-            Db()->SelectValue(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No <> 0 ORDER BY Brd_No DESC LIMIT 1"))
+            Db()->SelectValue(
+                    QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No <> 0 ORDER BY Brd_No DESC LIMIT 1"))
                 .toInt();
         TLevelPosition position;
         position.Words = {4, 2, 2, 0, bridge, -1, 0, 0, 0};
