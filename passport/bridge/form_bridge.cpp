@@ -30,7 +30,6 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -297,23 +296,12 @@ TDBGridEh *TFormBridge::MakeGrid(const char *name, TDataSource *source, int help
 
 QWidget *TFormBridge::MakeToolPanel(const char *name, TDataSource *navigation)
 {
-    auto *panel = new QWidget(ContainerForPanels);
-    panel->setObjectName(QLatin1String(name));
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(2, 2, 2, 2);
-    // Flat buttons side by side, as on a tool bar: the panel has to fit beside the level combo.
-    layout->setSpacing(0);
     QList<QAction *> actions{ActObjectPrevLevel, ActObjectNextLevel};
     if (navigation)
         actions << DataSetFirst << DataSetPrior << DataSetNext << DataSetLast;
-    for (QAction *action : actions) {
-        auto *button = new QToolButton(panel);
-        button->setDefaultAction(action);
-        button->setAutoRaise(true);
-        layout->addWidget(button);
-    }
-    layout->addStretch();
-    panel->hide();
+    QWidget *panel = NewToolPanel(QLatin1String(name), actions);
+    // Flat buttons side by side, as on a tool bar: the panel has to fit beside the level combo.
+    panel->layout()->setSpacing(0);
     return panel;
 }
 
