@@ -577,11 +577,12 @@ void TFormPassLoad::CalcAllBridges()
     TFormCalcBridges dialog(this);
     dialog.Total = QueryBridges->RecordCount() - QueryBridges->RecNo() + 1;
     // No transaction stands while the dialog waits for the user: the results go in short groups during the run
-    // and the last of them when the run ends.
+    // and the last of them when the run ends; the bridges' reads share short read transactions.
     m_protocol = std::make_unique<TPassProtocol>(db, m_shown);
     m_protocol->SetGrouped(true);
     const auto dropProtocol = qScopeGuard([this] { m_protocol.reset(); });
     dialog.CalcCurrent = [this] {
+        m_protocol->HoldReads();
         return CalcAndStoreCurrent();
     };
     dialog.MoveNext = [this] {

@@ -122,7 +122,20 @@ TPassProtocol::TPassProtocol(TDatabase *database, qint32 pldNo)
                                    "WHERE Prt_PldNo = ? AND Prt_Bridge = ?")))
 {}
 
-TPassProtocol::~TPassProtocol() = default;
+TPassProtocol::~TPassProtocol()
+{
+    if (m_grouped)
+        m_database->EndReadTransaction();
+}
+
+void TPassProtocol::HoldReads()
+{
+    // A write or a question to the user may have ended the last one.
+    if (!m_grouped || m_database->InReadTransaction())
+        return;
+    m_database->StartReadTransaction();
+    m_readsSince = QDateTime::currentMSecsSinceEpoch();
+}
 
 bool TPassProtocol::Read(qint32 bridge, QVariant &state, QVariant &risky, QVariant &axis)
 {
@@ -169,6 +182,7 @@ void TPassProtocol::WriteNow(qint32 bridge, const QVariantList &values)
 
 void TPassProtocol::Flush()
 {
+    m_database->EndReadTransaction();
     if (m_pending.isEmpty())
         return;
     const QList<TPendingWrite> pending = std::exchange(m_pending, {});
@@ -180,6 +194,9 @@ void TPassProtocol::Flush()
 
 void TPassProtocol::FlushIfOlder(qint64 milliseconds)
 {
-    if (!m_pending.isEmpty() && QDateTime::currentMSecsSinceEpoch() - m_firstPending >= milliseconds)
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_pending.isEmpty() && now - m_firstPending >= milliseconds)
         Flush();
+    else if (m_database->InReadTransaction() && now - m_readsSince >= ReadHoldMs)
+        m_database->EndReadTransaction();
 }

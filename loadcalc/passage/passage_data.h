@@ -33,7 +33,8 @@ void DeletePassLoads(TDatabase *database, const QList<qint32> &pldNos);
 
 // The protocol rows of one calculation, read and written through statements prepared once: a batch stores a row
 // per bridge. Grouped, the writes are kept and go in one short transaction at a flush, so that the database is
-// held only while they are written and another copy's write gets in between two groups.
+// held only while they are written and another copy's write gets in between two groups; the reads of the
+// bridges share read transactions of at most ReadHoldMs, ended at each flush.
 class TPassProtocol
 {
 public:
@@ -50,11 +51,15 @@ public:
     void Write(qint32 bridge, const TStoredResult &result);
 
     void SetGrouped(bool grouped) { m_grouped = grouped; }
+    // Grouped: the next reads go in the running read transaction, or in a new one.
+    void HoldReads();
     // Writes the kept results in one transaction (its start waits for another copy's write within the busy
     // timeout); on a failure nothing of the group is written and the kept results are dropped.
     void Flush();
-    // Flushes when the oldest kept result waits this long (ms).
+    // Flushes when the oldest kept result waits this long (ms); ends a read transaction held ReadHoldMs.
     void FlushIfOlder(qint64 milliseconds);
+    // How long another copy's commit may wait for the batch's reads (ms).
+    static constexpr qint64 ReadHoldMs = 100;
     int Pending() const noexcept { return int(m_pending.size()); }
 
 private:
@@ -72,4 +77,5 @@ private:
     bool m_grouped = false;
     QList<TPendingWrite> m_pending;
     qint64 m_firstPending = 0;
+    qint64 m_readsSince = 0; // when the last read transaction started
 };

@@ -478,6 +478,7 @@ void TDatabase::Close()
     m_db = nullptr;
     m_attached.clear();
     m_transactionLevel = 0;
+    m_readTransaction = false;
     m_readOnly = false;
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases every record and table lock of this connection
@@ -530,6 +531,7 @@ void TDatabase::AttachOpenAliases()
 
 void TDatabase::AttachOne(TDatabase *other)
 {
+    EndReadTransaction();
     ExecSQL(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(other->AliasName()), {other->FilePath()});
     sqlite3_create_collation(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, SqlRussian);
     m_attached << other->AliasName();
@@ -537,6 +539,7 @@ void TDatabase::AttachOne(TDatabase *other)
 
 void TDatabase::DetachOne(const QString &schema)
 {
+    EndReadTransaction();
     // Detaching inside a transaction fails; the attachment then ends with the connection.
     sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
                  nullptr);
@@ -582,6 +585,8 @@ void TDatabase::ExecScript(const QByteArray &script, int *errorLine)
             const int offset = sqlite3_error_offset(m_db);
             failedAt = offset >= 0 ? sql + offset : SkipBlank(sql, end);
         } else if (statement) {
+            if (!sqlite3_stmt_readonly(statement))
+                EndReadTransaction();
             do
                 rc = sqlite3_step(statement);
             while (rc == SQLITE_ROW);
@@ -677,11 +682,13 @@ QStringList TDatabase::ColumnNames(const QString &tableName, QStringList *primar
 
 void TDatabase::Vacuum()
 {
+    EndReadTransaction();
     ExecScript(QStringLiteral("VACUUM"));
 }
 
 void TDatabase::StartTransaction()
 {
+    EndReadTransaction();
     if (m_transactionLevel > 0) {
         ExecScript(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionLevel));
     } else if (m_attached.isEmpty() || m_readOnly) {
@@ -701,6 +708,25 @@ void TDatabase::StartTransaction()
         }
     }
     ++m_transactionLevel;
+}
+
+void TDatabase::StartReadTransaction()
+{
+    if (!m_db || m_transactionLevel > 0 || m_readTransaction)
+        return;
+    // A deferred BEGIN takes no lock: the first read takes the shared one, waiting for a commit under way.
+    ExecScript(QStringLiteral("BEGIN"));
+    m_readTransaction = true;
+}
+
+void TDatabase::EndReadTransaction() noexcept
+{
+    if (!m_readTransaction)
+        return;
+    m_readTransaction = false;
+    // Nothing was written in it, so a rollback loses nothing where the commit fails.
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TDatabase::Commit()
@@ -941,6 +967,12 @@ TDatabase *OpenDatabaseByAlias(const QString &aliasName)
     if (!db->Connected())
         Raise(TDbErrorKind::NotADatabase, QStringLiteral("База данных не открыта."), aliasName);
     return db;
+}
+
+void EndReadTransactions() noexcept
+{
+    for (const auto &[alias, database] : Registry())
+        database->EndReadTransaction();
 }
 
 TTransaction::TTransaction(TDatabase *database)

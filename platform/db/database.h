@@ -163,6 +163,14 @@ public:
     // Rollbacks so far: a rollback changes the data without counting as a change of SQLite's.
     quint64 RollbackCount() const noexcept { return m_rollbacks; }
 
+    // A read transaction: the reads in it take the file's shared lock once instead of once per statement. Another
+    // program's commit waits for its end, so it is held briefly, and every dialog ends it before it waits for the
+    // user (EndReadTransactions). A write ends it first: a write transaction, or a statement that writes.
+    // Inside a transaction, or without a connection, it starts nothing.
+    void StartReadTransaction();
+    void EndReadTransaction() noexcept;
+    bool InReadTransaction() const noexcept { return m_readTransaction; }
+
     // The table-wide lock between program instances. Raises FileLocked when
     // another program holds the table or edits one of its records.
     void LockTable(const QString &tableName);
@@ -202,6 +210,7 @@ private:
     sqlite3 *m_db = nullptr;
     int m_lockFd = -1;
     int m_transactionLevel = 0;
+    bool m_readTransaction = false;
     quint64 m_rollbacks = 0;
     bool m_readOnly = false;
     QStringList m_attachAliases;
@@ -221,6 +230,8 @@ QString SqlTableName(const QString &tableName);
 TDatabase *DatabaseByAlias(const QString &aliasName);
 // Like DatabaseByAlias, but raises NotADatabase when it is unknown or not open.
 TDatabase *OpenDatabaseByAlias(const QString &aliasName);
+// Ends the read transaction of every database: nothing holds a file for reading while the user is asked.
+void EndReadTransactions() noexcept;
 
 // Starts a transaction and rolls it back unless Commit() is called.
 class TTransaction

@@ -152,6 +152,9 @@ int TSqlCursor::ParamCount() const
 
 bool TSqlCursor::Step()
 {
+    // A write inside a read transaction would be held back with it and could not wait for another program's.
+    if (Database->InReadTransaction() && !sqlite3_stmt_readonly(Stmt))
+        Database->EndReadTransaction();
     const int rc = sqlite3_step(Stmt);
     if (rc == SQLITE_ROW)
         return true;

@@ -118,7 +118,7 @@ int MessageBoxEscapeResult(unsigned flags)
 
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
-    BeforeModal()();
+    PrepareModalWait();
     if (Answerer())
         return Answerer()(text, caption, flags);
 

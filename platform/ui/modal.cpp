@@ -1,5 +1,7 @@
 #include "platform/ui/modal.h"
 
+#include "platform/db/database.h"
+
 #include <QDialog>
 
 namespace {
@@ -25,9 +27,16 @@ Qt::WindowFlags DialogWindowFlags()
            | Qt::WindowCloseButtonHint;
 }
 
+void PrepareModalWait()
+{
+    // Another program's commit would wait for a read transaction as long as the user does.
+    EndReadTransactions();
+    BeforeModal()();
+}
+
 int ExecModal(QDialog *dialog)
 {
-    BeforeModal()();
+    PrepareModalWait();
     if (Runner()) {
         dialog->setResult(mrNone);
         dialog->show();

@@ -32,6 +32,9 @@ int ExecModal(QDialog *dialog);
 // start-up splash stays on top of everything, so its holder frees it here: nothing
 // asks the user from beneath it.
 TEvent<void()> &BeforeModal();
+// What every modal dialog and message box does before it waits for the user: it ends the databases' read
+// transactions, then raises BeforeModal.
+void PrepareModalWait();
 
 // The frame of the program's dialogs and message boxes: a title bar with the
 // system menu and the close button, no minimise or maximise button.

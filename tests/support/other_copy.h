@@ -10,6 +10,7 @@
 #include "demo_home.h"
 #include "passport/main/form_main.h"
 #include "passport/main/startup.h"
+#include "platform/db/database.h"
 #include "platform/ui/message_box.h"
 
 #include <QByteArray>
@@ -113,6 +114,28 @@ inline int HoldUntilKilled()
 {
     std::cout << "locked" << std::endl;
     std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+// In the copy: a bare connection to the test's database that, told "go", saves a State row as another copy's
+// passport would, answers "written" or what failed, and ends when its input does.
+inline int SaveStateWhenTold()
+{
+    TDatabase db(QStringLiteral("VelmarodOther"), QStringLiteral("velmarod.sqlite"));
+    db.Open(qEnvironmentVariable(OtherCopyData));
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    try {
+        TTransaction transaction(&db);
+        db.ExecSQL(QStringLiteral("UPDATE State SET St_Estimation = '3' WHERE St_Bridge = "
+                                  "(SELECT MIN(S.St_Bridge) FROM State S JOIN Bridge B ON (B.Brd_No = S.St_Bridge))"));
+        transaction.Commit();
+        std::cout << "written" << std::endl;
+    } catch (const std::exception &e) {
+        std::cout << "failed " << e.what() << std::endl;
+    }
     std::getline(std::cin, line);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -469,6 +470,54 @@ private Q_SLOTS:
                      .toInt(),
                  6);
         QCOMPARE(StateCount(pldNo, 7), 2);
+    }
+
+    // The batch's reads hold the database only briefly: another copy's write gets in while the batch runs, and no
+    // read is left held when it ends.
+    void otherCopyWritesDuringTheBatch()
+    {
+        Start();
+        const qint32 pldNo = MakeCalculation(Count(Db(), QStringLiteral("Bridge")));
+        const int bridges = StateCount(pldNo, 1);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        QProcess other;
+        const auto end = qScopeGuard([&other] {
+            if (other.state() != QProcess::NotRunning) {
+                other.kill();
+                other.waitForFinished(60000);
+            }
+        });
+        QVERIFY(StartOtherCopy(other, QStringLiteral("write"), m_home->filePath(QStringLiteral("other")), m_demo));
+        int calculated = 0;
+        QString answer;
+        // Each bridge reads its spans and, until the other copy has answered, takes a while: its write falls
+        // inside the run.
+        TFormPassLoad::SetBridgeCalculation([&](int bridge, TBridgePassageForm &) {
+            Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Building WHERE Bld_Bridge = ?"), {bridge});
+            if (++calculated == 3)
+                other.write("go\n");
+            if (answer.isEmpty() && other.waitForReadyRead(0) && other.canReadLine())
+                answer = QString::fromUtf8(other.readLine().trimmed());
+            if (answer.isEmpty())
+                QThread::msleep(50);
+            return TPassageResult{0, 0.5, 0.4};
+        });
+        SetModalRunner([](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            batch->BtnStart->click();
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
+        Form()->QueryBridges->First();
+        Form()->CalcAllBridges();
+        QCOMPARE(calculated, bridges);
+        QCOMPARE(answer, QStringLiteral("written"));
+        QCOMPARE(StateCount(pldNo, 7), bridges);
+        QVERIFY(!Db()->InReadTransaction());
     }
 
     // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.
@@ -920,10 +969,13 @@ private Q_SLOTS:
 
 namespace {
 
-// The other copy of otherCopyBatch: the program started over the test's database, a batch begun over the
-// calculation (its vehicle held) and held in its progress dialog.
+// The other copy of otherCopyBatch and otherCopyWritesDuringTheBatch: the program started over the test's database, a
+// batch begun over the calculation (its vehicle held) and held in its progress dialog.
 int RunOtherCopy(const QString &task)
 {
+    // "write": told "go", a State row saved as another copy's passport would.
+    if (task == u"write")
+        return SaveStateWhenTold();
     return RunOtherCopyProgram([&](TFormMain *main) {
         // "spans": the span table held, as a deletion of bridges holds it.
         if (task.startsWith(u"spans")) {

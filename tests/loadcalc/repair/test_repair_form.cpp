@@ -943,27 +943,9 @@ namespace {
 // begun (its protocol locked) and held.
 int RunOtherCopy(const QString &task)
 {
-    // "write": a bare connection to the database that, told "go", saves a State row as another copy's passport
-    // would, and answers "written" or what failed.
-    if (task == u"write") {
-        TDatabase db(QStringLiteral("VelmarodOther"), QStringLiteral("velmarod.sqlite"));
-        db.Open(qEnvironmentVariable(OtherCopyData));
-        std::cout << "locked" << std::endl;
-        std::string line;
-        std::getline(std::cin, line);
-        try {
-            TTransaction transaction(&db);
-            db.ExecSQL(
-                QStringLiteral("UPDATE State SET St_Estimation = '3' WHERE St_Bridge = "
-                               "(SELECT MIN(S.St_Bridge) FROM State S JOIN Bridge B ON (B.Brd_No = S.St_Bridge))"));
-            transaction.Commit();
-            std::cout << "written" << std::endl;
-        } catch (const std::exception &e) {
-            std::cout << "failed " << e.what() << std::endl;
-        }
-        std::getline(std::cin, line);
-        return 0;
-    }
+    // "write": told "go", a State row saved as another copy's passport would.
+    if (task == u"write")
+        return SaveStateWhenTold();
     return RunOtherCopyProgram([&](TFormMain *main) {
         auto *form = static_cast<TFormRepairPlan *>(main->ObjectForm(TObjectFormKind::RepairPlan));
         const qint32 plan = task.section(u' ', 1).toInt();

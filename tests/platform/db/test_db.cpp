@@ -79,6 +79,8 @@ private Q_SLOTS:
     void batchMove();
     void transactions();
     void transactionHoldsTheMainFileOnly();
+    void readTransactionEndsBeforeAWrite_data();
+    void readTransactionEndsBeforeAWrite();
     void textFunctions_data();
     void textFunctions();
     void russianOrder();
@@ -560,6 +562,74 @@ void TestDb::transactionHoldsTheMainFileOnly()
     fx.Db.Rollback();
     QCOMPARE(fx.Db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt(), 3);
     QCOMPARE(system.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Kind")).toInt(), 1);
+}
+
+void TestDb::readTransactionEndsBeforeAWrite_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("a statement that writes") << S("statement");
+    QTest::newRow("a script that writes") << S("script");
+    QTest::newRow("a write transaction") << S("transaction");
+    QTest::newRow("every database's ended") << S("all");
+}
+
+// A read transaction holds the file for reading from its first read until it ends, and a write of this
+// connection ends it first: the write is committed at once, and another program's commit gets in again.
+void TestDb::readTransactionEndsBeforeAWrite()
+{
+    QFETCH(QString, write);
+    TFixture fx;
+    // Another program's connection, which does not wait for a lock.
+    const auto othersCommit = [&fx] {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(fx.Db.FilePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Bridge SET Brd_Km = Brd_Km + 1 WHERE Brd_No = 4", nullptr, nullptr,
+                     nullptr);
+        const int rc = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        return rc;
+    };
+    const auto othersRead = [&fx] {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(fx.Db.FilePath().toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(other, "SELECT Way_Name FROM Way WHERE Way_No = 2", -1, &stmt, nullptr);
+        const QString name = sqlite3_step(stmt) == SQLITE_ROW
+                                 ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+                                 : QString();
+        sqlite3_finalize(stmt);
+        sqlite3_close(other);
+        return name;
+    };
+    fx.Db.StartReadTransaction();
+    QVERIFY(fx.Db.InReadTransaction());
+    QCOMPARE(othersCommit(), SQLITE_OK); // a deferred start holds nothing yet
+    QCOMPARE(fx.Db.SelectValue(S("SELECT Brd_Km FROM Bridge WHERE Brd_No = 4")).toDouble(), 5.0);
+    QCOMPARE(othersCommit(), SQLITE_BUSY);
+    QCOMPARE(fx.Db.SelectValue(S("SELECT Brd_Km FROM Bridge WHERE Brd_No = 4")).toDouble(), 5.0);
+    if (write == u"statement") {
+        QCOMPARE(fx.Db.ExecSQL(S("UPDATE Way SET Way_Name = 'Новая' WHERE Way_No = 2")), 1);
+    } else if (write == u"script") {
+        fx.Db.ExecScript(S("UPDATE Way SET Way_Name = 'Новая' WHERE Way_No = 2"));
+    } else if (write == u"transaction") {
+        TTransaction transaction(&fx.Db);
+        fx.Db.ExecSQL(S("UPDATE Way SET Way_Name = 'Новая' WHERE Way_No = 2"));
+        transaction.Commit();
+    } else {
+        EndReadTransactions();
+        fx.Db.ExecSQL(S("UPDATE Way SET Way_Name = 'Новая' WHERE Way_No = 2"));
+    }
+    QVERIFY(!fx.Db.InReadTransaction());
+    QCOMPARE(othersRead(), S("Новая"));
+    QCOMPARE(othersCommit(), SQLITE_OK);
+    QCOMPARE(fx.Db.SelectValue(S("SELECT Brd_Km FROM Bridge WHERE Brd_No = 4")).toDouble(), 6.0);
+    // Inside a write transaction there is nothing to start.
+    fx.Db.StartTransaction();
+    fx.Db.StartReadTransaction();
+    QVERIFY(!fx.Db.InReadTransaction());
+    fx.Db.Commit();
+    QVERIFY(!fx.Db.InTransaction());
 }
 
 void TestDb::textFunctions_data()

@@ -1,13 +1,16 @@
 #include "platform/base/event.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 #include "platform/ui/app_style.h"
 #include "platform/ui/application.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,7 +18,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -223,6 +228,41 @@ private Q_SLOTS:
         QCOMPARE(seenText, QStringLiteral("Удалить?"));
         QCOMPARE(seenCaption, QStringLiteral("Удаление"));
         QCOMPARE(seenFlags, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
+    }
+
+    // No database stays held for reading while the user is asked: another program's commit would wait as long.
+    void questionsEndReadTransactions_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("message box") << false;
+        QTest::newRow("modal dialog") << true;
+    }
+    void questionsEndReadTransactions()
+    {
+        QFETCH(bool, dialog);
+        QTemporaryDir folder;
+        TDatabase db(QStringLiteral("Asked"), QStringLiteral("asked.sqlite"));
+        db.Open(folder.path(), true);
+        db.ExecScript(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+        db.StartReadTransaction();
+        db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM T"));
+        bool heldWhileAsked = true;
+        SetMessageBoxAnswerer([&](const QString &, const QString &, unsigned) {
+            heldWhileAsked = db.InReadTransaction();
+            return IDOK;
+        });
+        SetModalRunner([&](QDialog *) {
+            heldWhileAsked = db.InReadTransaction();
+            return int(mrOk);
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        if (dialog) {
+            QDialog box;
+            ExecModal(&box);
+        } else {
+            ShowMessageBox(QStringLiteral("Готово."), QStringLiteral("Расчет"), MB_OK);
+        }
+        QVERIFY(!heldWhileAsked);
     }
 
     // The real window: buttons, default button, icon, and the id of the pressed button.
