@@ -391,7 +391,12 @@ bool TFormDefectShow::eventFilter(QObject *watched, QEvent *event)
 
 TFormDefectShow *FormDefectShow(QWidget *parent)
 {
-    if (!Instance())
-        Instance() = new TFormDefectShow(parent);
+    if (!Instance()) {
+        // Owned by the main window, so that it stays for the run whichever window asked first.
+        QWidget *owner = parent;
+        while (owner && owner->parentWidget())
+            owner = owner->parentWidget();
+        Instance() = new TFormDefectShow(owner);
+    }
     return Instance();
 }

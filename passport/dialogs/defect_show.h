@@ -85,5 +85,6 @@ private:
     QString m_selectedCode;
 };
 
-// The program's wizard, made by the first call (start-up's, with the main window as its owner).
+// The program's wizard, made when it is first asked for and owned by the topmost window above `parent` (the main
+// window) for the rest of the run.
 TFormDefectShow *FormDefectShow(QWidget *parent);

@@ -14,7 +14,6 @@
 #include "framework/forms/form_about.h"
 #include "framework/settings/config.h"
 #include "framework/settings/settings_problems.h"
-#include "passport/dialogs/defect_show.h"
 #include "passport/main/form_main.h"
 #include "passport/main/form_statistic.h"
 #include "passport/main/module_database.h"
@@ -129,8 +128,6 @@ bool CreateMainWindow(std::unique_ptr<TFormMain> &main)
     auto *picker = new TFormSetFieldValue(main.get());
     SetFormSetFieldValue(picker);
     picker->LoadFromDatabase(QStringLiteral("PSystemDB"));
-    // The defect catalogue stays for the run, its classifier read once.
-    FormDefectShow(main.get());
     InstallLookupPicker();
     InstallFieldTools();
     splash.HandOverTo(*main);

@@ -158,6 +158,8 @@ private Q_SLOTS:
         QCOMPARE(main->PanelInfoTree->text(),
                  QStringLiteral("  ") + m_demo + QStringLiteral(" - ") + QString::fromLatin1(id.left(8)));
         QCOMPARE(main->GetDatabaseNumber(), id.left(8).toUInt(nullptr, 16));
+        // The defect catalogue waits for its first use: the start builds no dialog it does not show.
+        QVERIFY(!main->findChild<QWidget *>(QStringLiteral("FormDefectShow")));
 
         Contents(run)->PopItemDatabaseCloseClick();
         QCOMPARE(answerer.Asked.size(), 1);
