@@ -27,6 +27,19 @@ inline constexpr char OtherCopyTask[] = "VELMAROD_TEST_OTHER_COPY";
 inline constexpr char OtherCopyHome[] = "VELMAROD_TEST_OTHER_HOME";
 inline constexpr char OtherCopyData[] = "VELMAROD_TEST_OTHER_DATA";
 
+// The copy's process, killed when the test leaves it, however the test ends.
+class TOtherCopyProcess : public QProcess
+{
+public:
+    ~TOtherCopyProcess() override
+    {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(60000);
+        }
+    }
+};
+
 // Starts the copy with its task over the database folder `data`, its home in `home` (inside the test's own
 // temporary folder, so that a killed copy leaves nothing behind); false when it did not report its hold.
 inline bool StartOtherCopy(QProcess &process, const QString &task, const QString &home, const QString &data)

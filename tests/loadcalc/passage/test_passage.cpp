@@ -34,12 +34,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -106,6 +106,21 @@ class TestPassage : public QObject
                       {pldNo});
         Form()->MarkPassLoadsChanged();
         return pldNo;
+    }
+    // The batch's dialog answered by starting the run and closing when it ends; `ran`, when given, sees the
+    // finished dialog.
+    static void RunBatchesToTheEnd(const std::function<void(TFormCalcBridges *)> &ran = {})
+    {
+        SetModalRunner([ran](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            batch->BtnStart->click();
+            if (ran)
+                ran(batch);
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
     }
     int StateCount(qint32 pldNo, int state)
     {
@@ -340,13 +355,7 @@ private Q_SLOTS:
         TAnswerer answerer;
         Start();
         const qint32 pldNo = MakeCalculation(3);
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("batch %1").arg(pldNo), m_home->filePath(QStringLiteral("other")),
                                m_demo));
         ShowCalculation(pldNo);
@@ -417,13 +426,7 @@ private Q_SLOTS:
         Start();
         Db()->ExecSQL(QStringLiteral("UPDATE Protocol SET Prt_State = 1, Prt_AxisPosFactor = NULL, "
                                      "Prt_RiskyPosFactor = NULL WHERE Prt_PldNo = 1"));
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("run 1"), m_home->filePath(QStringLiteral("other")), m_demo));
         other.kill();
         QVERIFY(other.waitForFinished(60000));
@@ -452,15 +455,9 @@ private Q_SLOTS:
         });
         int notCalculated = -1;
         int busyCount = -1;
-        SetModalRunner([&](QDialog *dialog) {
-            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
-            if (!batch)
-                return int(mrCancel);
-            batch->BtnStart->click();
+        RunBatchesToTheEnd([&](TFormCalcBridges *batch) {
             notCalculated = batch->NotCalculated();
             busyCount = batch->Busy();
-            batch->done(mrCancel);
-            return int(mrCancel);
         });
         form->CalcAllBridges();
         QCOMPARE(notCalculated, 1);
@@ -482,13 +479,7 @@ private Q_SLOTS:
         ShowCalculation(pldNo);
         if (QTest::currentTestFailed())
             return;
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("write"), m_home->filePath(QStringLiteral("other")), m_demo));
         int calculated = 0;
         QString answer;
@@ -498,20 +489,14 @@ private Q_SLOTS:
             Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Building WHERE Bld_Bridge = ?"), {bridge});
             if (++calculated == 3)
                 other.write("go\n");
-            if (answer.isEmpty() && other.waitForReadyRead(0) && other.canReadLine())
+            // The run's own event processing may have read the answer already.
+            if (answer.isEmpty() && (other.canReadLine() || other.waitForReadyRead(0)) && other.canReadLine())
                 answer = QString::fromUtf8(other.readLine().trimmed());
             if (answer.isEmpty())
                 QThread::msleep(50);
             return TPassageResult{0, 0.5, 0.4};
         });
-        SetModalRunner([](QDialog *dialog) {
-            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
-            if (!batch)
-                return int(mrCancel);
-            batch->BtnStart->click();
-            batch->done(mrCancel);
-            return int(mrCancel);
-        });
+        RunBatchesToTheEnd();
         Form()->QueryBridges->First();
         Form()->CalcAllBridges();
         QCOMPARE(calculated, bridges);
@@ -540,15 +525,7 @@ private Q_SLOTS:
             return TPassageResult{0, 0.5, 0.4};
         });
         int total = -1;
-        SetModalRunner([&total](QDialog *dialog) {
-            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
-            if (!batch)
-                return int(mrCancel);
-            total = batch->Total;
-            batch->BtnStart->click();
-            batch->done(mrCancel);
-            return int(mrCancel);
-        });
+        RunBatchesToTheEnd([&total](TFormCalcBridges *batch) { total = batch->Total; });
         form->CalcAllBridges();
         QCOMPARE(total, 6);
         QCOMPARE(calculated.size(), 6);
@@ -628,13 +605,7 @@ private Q_SLOTS:
         QFETCH(qint32, passport);
         QFETCH(bool, spansHeld);
         Start();
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         if (spansHeld)
             QVERIFY(
                 StartOtherCopy(other, QStringLiteral("spans 0"), m_home->filePath(QStringLiteral("other")), m_demo));
@@ -654,14 +625,7 @@ private Q_SLOTS:
             return;
         TFormPassLoad *form = Form();
         form->QueryBridges->First();
-        SetModalRunner([](QDialog *dialog) {
-            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
-            if (!batch)
-                return int(mrCancel);
-            batch->BtnStart->click();
-            batch->done(mrCancel);
-            return int(mrCancel);
-        });
+        RunBatchesToTheEnd();
         form->CalcAllBridges();
         QCOMPARE(StateCount(1, 5), 1);
         QCOMPARE(StateCount(1, 1), 0);

@@ -352,13 +352,7 @@ private Q_SLOTS:
         QList<qint32> bridges;
         for (int i = 1; i <= Count; ++i)
             bridges << 100000 + i;
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("write"), m_home->filePath(QStringLiteral("other")), m_demo));
         TFakeWear wear;
         // Each bridge takes a while, so that the run lasts longer than the other copy's busy timeout.
@@ -625,13 +619,7 @@ private Q_SLOTS:
         Db()->ExecSQL(QStringLiteral("UPDATE RPlanPrt SET RPP_ProtocolState = 1, RPP_Money = NULL, "
                                      "RPP_TotalScore = NULL WHERE RPP_RPNo = ?"),
                       {plan});
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
                                m_home->filePath(QStringLiteral("other")), m_demo));
         TTable *table = Form()->TblRepPlan;
@@ -680,13 +668,7 @@ private Q_SLOTS:
     {
         const QList<qint32> bridges = SomeBridges(2);
         const qint32 plan = MakePlan(QStringLiteral("Общий"), CurrentYearLimits().CurrentYear + 1, bridges);
-        QProcess other;
-        const auto end = qScopeGuard([&other] {
-            if (other.state() != QProcess::NotRunning) {
-                other.kill();
-                other.waitForFinished(60000);
-            }
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
                                m_home->filePath(QStringLiteral("other")), m_demo));
         const QString before = TablesText();

@@ -468,11 +468,7 @@ private Q_SLOTS:
     {
         TExportFixture f;
         const QString target = f.MakeTarget(QStringLiteral("B"));
-        QProcess other;
-        const auto kill = qScopeGuard([&other] {
-            other.kill();
-            other.waitForFinished();
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("hold"), f.Path(QStringLiteral("other")), target));
         const QByteArray before = FileHash(TExportFixture::File(target));
         QCOMPARE(FailureText([&] { ExportBridgeList(f.Source.get(), DemoNumber, 1, target); }), InUse);

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -317,11 +316,7 @@ private Q_SLOTS:
     // silently closed as if it were missing.
     void busyDatabaseAtTheStartIsReported()
     {
-        QProcess other;
-        const auto kill = qScopeGuard([&other] {
-            other.kill();
-            other.waitForFinished();
-        });
+        TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("hold"), m_home->filePath(QStringLiteral("other")), m_demo));
         TAnswerer answerer;
         TVelmarodRun run;
