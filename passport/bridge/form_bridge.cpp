@@ -857,6 +857,8 @@ bool TFormBridge::LocateListBridge(qint32 bridgeNo, qint32 &wayNo)
 
 bool TFormBridge::SelectBridge(qint32 bridgeNo)
 {
+    // The passport's many small reads take the working database's lock once.
+    const TReadScope reads(DatabaseByAlias(MainDatabaseName()));
     if (!LocatePassport(bridgeNo))
         return false;
     for (TQuery *query : {QueryNavBuilding, QueryNavSupport, QueryNavDocument, QueryNavDefect}) {
@@ -881,13 +883,13 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
     return true;
 }
 
-void TFormBridge::OpenPassportTables()
+void TFormBridge::OpenPassportTables(qint32 bridgeNo)
 {
     if (!m_databaseOpen || Module->TablesOpen())
         return;
-    // The passport tables hold one bridge at a time (SelectBridge); none before the first.
+    // The passport tables hold one bridge at a time (SelectBridge).
     for (TTable *table : Module->PassportTables())
-        table->SetRange({-1}, {-1});
+        table->SetRange({bridgeNo}, {bridgeNo});
     Module->OpenTables();
 }
 
@@ -902,11 +904,12 @@ void TFormBridge::OpenListTables()
 
 bool TFormBridge::LocatePassport(qint32 bridgeNo)
 {
-    OpenPassportTables();
-    // Each table is ranged on the bridge unless it stands on it already.
-    const auto standsOn = [bridgeNo](TTable *table, const char *field) {
+    // Tables opened here open on the bridge; open ones are ranged on it unless they stand on it already.
+    const bool opened = m_databaseOpen && !Module->TablesOpen();
+    OpenPassportTables(bridgeNo);
+    const auto standsOn = [bridgeNo, opened](TTable *table, const char *field) {
         TField *key = table->FieldByName(QLatin1String(field));
-        if (table->IsEmpty() || key->IsNull() || key->AsInteger() != bridgeNo)
+        if (!opened && (table->IsEmpty() || key->IsNull() || key->AsInteger() != bridgeNo))
             table->SetRange({bridgeNo}, {bridgeNo});
         return !table->IsEmpty();
     };

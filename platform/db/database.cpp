@@ -975,6 +975,20 @@ void EndReadTransactions() noexcept
         database->EndReadTransaction();
 }
 
+TReadScope::TReadScope(TDatabase *database)
+{
+    if (!database || !database->Connected() || database->InTransaction() || database->InReadTransaction())
+        return;
+    database->StartReadTransaction();
+    m_database = database;
+}
+
+TReadScope::~TReadScope()
+{
+    if (m_database)
+        m_database->EndReadTransaction();
+}
+
 TTransaction::TTransaction(TDatabase *database)
     : m_database(database)
 {

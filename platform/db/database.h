@@ -248,6 +248,21 @@ private:
     bool m_done = false;
 };
 
+// A read transaction over a burst of reads (TDatabase::StartReadTransaction), ended with the scope unless a write
+// or a question to the user ended it first. Inside a transaction, or a read transaction already running, it starts
+// nothing and ends nothing.
+class TReadScope
+{
+public:
+    explicit TReadScope(TDatabase *database);
+    ~TReadScope();
+    TReadScope(const TReadScope &) = delete;
+    TReadScope &operator=(const TReadScope &) = delete;
+
+private:
+    TDatabase *m_database = nullptr; // null when the scope started nothing
+};
+
 // Text order of the "RUSSIAN" collation: other characters by code (so digits and
 // Latin letters first), then the Russian alphabet with ё after е; case-insensitive
 // first, lower case before upper case on ties. Independent of the process locale.

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void transactionHoldsTheMainFileOnly();
     void readTransactionEndsBeforeAWrite_data();
     void readTransactionEndsBeforeAWrite();
+    void readScopeEndsWhatItStarted();
     void textFunctions_data();
     void textFunctions();
     void russianOrder();
@@ -630,6 +631,37 @@ void TestDb::readTransactionEndsBeforeAWrite()
     QVERIFY(!fx.Db.InReadTransaction());
     fx.Db.Commit();
     QVERIFY(!fx.Db.InTransaction());
+}
+
+// A read scope ends the read transaction it started, and only that one.
+void TestDb::readScopeEndsWhatItStarted()
+{
+    TFixture fx;
+    {
+        const TReadScope outer(&fx.Db);
+        QVERIFY(fx.Db.InReadTransaction());
+        {
+            const TReadScope inner(&fx.Db);
+        }
+        QVERIFY(fx.Db.InReadTransaction());
+    }
+    QVERIFY(!fx.Db.InReadTransaction());
+    // Inside a write transaction it starts nothing, and the transaction stays.
+    fx.Db.StartTransaction();
+    {
+        const TReadScope reads(&fx.Db);
+        QVERIFY(!fx.Db.InReadTransaction());
+    }
+    QVERIFY(fx.Db.InTransaction());
+    fx.Db.Rollback();
+    // A write inside ends it early; the scope's end then changes nothing.
+    {
+        const TReadScope reads(&fx.Db);
+        fx.Db.ExecSQL(S("UPDATE Way SET Way_Name = 'Новая' WHERE Way_No = 2"));
+        QVERIFY(!fx.Db.InReadTransaction());
+    }
+    QCOMPARE(fx.Db.SelectValue(S("SELECT Way_Name FROM Way WHERE Way_No = 2")).toString(), S("Новая"));
+    const TReadScope none(nullptr);
 }
 
 void TestDb::textFunctions_data()
