@@ -536,7 +536,11 @@ QMenu *TFormBridge::ViewPopup(quint8 viewKind) const
 
 TDBInpListBox *TFormBridge::PageEditor(int page)
 {
-    return page >= 0 && page < int(m_pageEditors.size()) ? m_pageEditors[size_t(page)] : nullptr;
+    if (page < 0 || page >= int(m_pageEditors.size()))
+        return nullptr;
+    if (m_pagesBuilt)
+        BuildPageEditor(page);
+    return m_pageEditors[size_t(page)];
 }
 
 int TFormBridge::GetPageTag() const

@@ -143,7 +143,8 @@ public:
     int GetMinHeight() override { return 305; }
 
     // ---- IBridgeModuleHost ----
-    // The editor of passport page 0..7; none before it is built or out of range.
+    // The editor of passport page 0..7, built on first need once the pages are; none before the pages are built
+    // or out of range.
     TDBInpListBox *PageEditor(int page) override;
     quint8 ModuleViewKind() override { return GetViewKind(); }
     void RefreshLevelTitles() override;
@@ -320,8 +321,8 @@ public:
     // The settings of the page editors' labels and panels (ApplySettings calls it).
     void ApplyPageSettings();
 
-    // The eight pages, their editors, tool panels and popups are made when the
-    // passport is first shown; until then everything that walks them skips them.
+    // The eight pages, their tool panels and popups are made when the passport is first shown, each page's
+    // editor when the page is first shown or asked for; until then everything that walks them skips them.
     void BuildPages();
     bool PagesBuilt() const noexcept { return m_pagesBuilt; }
     // The passport table of page n (0..7); none for any other number.
@@ -609,6 +610,10 @@ private:
         QString KeyField;
     };
     void BuildPage(int page);
+    void BuildPageEditor(int page);
+    // The editors built, and those of pages whose table is in edit (built for it): what posting or cancelling
+    // every page goes through.
+    QList<TDBInpListBox *> EditorsWithData();
     void BuildPageCommands(int page);
     void BuildPageToolPanel(int page);
     void BuildPagesPopup();

@@ -161,8 +161,9 @@ void TFormBridge::GotoMap()
 void TFormBridge::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
+    // Editors not built yet take the settings when they are.
     for (int page = 0; page < 8; ++page) {
-        if (TDBInpListBox *editor = PageEditor(page))
+        if (TDBInpListBox *editor = m_pageEditors[size_t(page)])
             ApplyEditorSettings(editor);
         if (TDBQueryInpListBox *editor = QueryPageEditor(page))
             ApplyEditorSettings(editor);

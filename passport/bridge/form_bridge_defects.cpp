@@ -227,6 +227,9 @@ void TFormBridge::UpdateDefectPage()
 
 void TFormBridge::PopForm5DefectsListClick()
 {
+    // The list stands on the page, built with its editor.
+    if (!PageEditor(bpDefect))
+        return;
     PopForm5DefectsList->setChecked(PopForm5DefectsList->isChecked());
     UpdateDefectPage();
     if (PopForm5DefectsList->isChecked() && PnlDefectGrid->isVisible()) {

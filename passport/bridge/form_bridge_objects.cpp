@@ -106,6 +106,9 @@ void TFormBridge::UpdateObjectPage()
 
 void TFormBridge::PopForm7ObjectListClick()
 {
+    // The list stands on the page, built with its editor.
+    if (!PageEditor(bpObject))
+        return;
     UpdateObjectPage();
     if (PnlObjectGrid->isVisible()) {
         const int total = SplitterObjects->height();

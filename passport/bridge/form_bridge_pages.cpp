@@ -101,8 +101,6 @@ void TFormBridge::BuildPages()
         else
             UpdateNavigationItems(page);
     }
-    for (TDBInpListBox *editor : m_pageEditors)
-        ApplyEditorSettings(editor);
     ApplyPageSettings();
     UpdateActions();
     UpdatePostCancelItems();
@@ -111,33 +109,12 @@ void TFormBridge::BuildPages()
 
 void TFormBridge::BuildPage(int page)
 {
-    const TPageTraits &traits = PageTraits[page];
     TPassportPage &p = m_pages[size_t(page)];
     p.Sheet = new QWidget;
     p.Sheet->setObjectName(QStringLiteral("TabBrd%1").arg(page));
     p.Sheet->setProperty("Tag", page);
     auto *layout = new QVBoxLayout(p.Sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-
-    auto *editor = new TDBInpListBox(p.Sheet);
-    editor->setObjectName(QLatin1String(traits.Editor));
-    editor->SetDividePos(EditorDivider);
-    editor->SetAutoRefreshCalcField(traits.AutoRefreshCalcField);
-    editor->SetReadOnly(ReadOnly());
-    p.Titles.SetDbName(QStringLiteral("PSystemDB"));
-    p.Titles.SetTableName(QLatin1String(traits.Titles));
-    editor->SetInpTitles(&p.Titles);
-    const std::array<TDataSource *, PageCount> sources{
-        Module->SourceTblBridge,   Module->SourceTblCommon, Module->SourceTblBuilding, Module->SourceTblSupport,
-        Module->SourceTblDocument, Module->SourceTblDefect, Module->SourceTblState,    Module->SourceTblBrdObj};
-    editor->SetDataSource(sources[size_t(page)]);
-    BindListBox(editor);
-    editor->SetOnCallFieldTools(
-        this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) { BridgeFieldTools(listBox, edit, lookId); });
-    // The page is left only when its line and its record could be posted.
-    AnswerCanLeavePage(editor, this, [this, page] { return CanLeavePage(page); });
-    layout->addWidget(editor);
-    m_pageEditors[size_t(page)] = editor;
 
     switch (page) {
     case bpBuilding:
@@ -174,6 +151,34 @@ void TFormBridge::BuildPage(int page)
     }
     BuildPageCommands(page);
     BuildPageToolPanel(page);
+    PagesBridge->addTab(p.Sheet, QString::fromUtf8(PageTraits[page].Caption));
+}
+
+void TFormBridge::BuildPageEditor(int page)
+{
+    TPassportPage &p = m_pages[size_t(page)];
+    if (!p.Sheet || m_pageEditors[size_t(page)])
+        return;
+    const TPageTraits &traits = PageTraits[page];
+    auto *editor = new TDBInpListBox(p.Sheet);
+    editor->setObjectName(QLatin1String(traits.Editor));
+    editor->SetDividePos(EditorDivider);
+    editor->SetAutoRefreshCalcField(traits.AutoRefreshCalcField);
+    editor->SetReadOnly(ReadOnly());
+    p.Titles.SetDbName(QStringLiteral("PSystemDB"));
+    p.Titles.SetTableName(QLatin1String(traits.Titles));
+    editor->SetInpTitles(&p.Titles);
+    const std::array<TDataSource *, PageCount> sources{
+        Module->SourceTblBridge,   Module->SourceTblCommon, Module->SourceTblBuilding, Module->SourceTblSupport,
+        Module->SourceTblDocument, Module->SourceTblDefect, Module->SourceTblState,    Module->SourceTblBrdObj};
+    editor->SetDataSource(sources[size_t(page)]);
+    BindListBox(editor);
+    editor->SetOnCallFieldTools(
+        this, [this](TInpListBox *listBox, TInpEdit *edit, int lookId) { BridgeFieldTools(listBox, edit, lookId); });
+    // The page is left only when its line and its record could be posted.
+    AnswerCanLeavePage(editor, this, [this, page] { return CanLeavePage(page); });
+    p.Sheet->layout()->addWidget(editor);
+    m_pageEditors[size_t(page)] = editor;
     if (page == bpDefect)
         BuildDefectPage(p.Sheet, editor, p.NavigationSource);
     if (page == bpObject)
@@ -183,7 +188,11 @@ void TFormBridge::BuildPage(int page)
     QMenu *popup = p.Popup;
     connect(editor, &QWidget::customContextMenuRequested, this,
             [popup, editor](const QPoint &pos) { popup->popup(editor->mapToGlobal(pos)); });
-    PagesBridge->addTab(p.Sheet, QString::fromUtf8(traits.Caption));
+    ApplyEditorSettings(editor);
+    // A page already on the screen shows its new editor at once, not after the next event.
+    if (p.Sheet->isVisible())
+        editor->show();
+    UpdateNavigationItems(page);
 }
 
 void TFormBridge::BuildPageCommands(int page)
@@ -448,6 +457,8 @@ qint32 TFormBridge::GetCurrentBridge() const
 void TFormBridge::PagesBridgeChange()
 {
     const int tag = GetPageTag();
+    if (tag >= 0 && tag < PageCount)
+        BuildPageEditor(tag);
     QWidget *active = GetPageToolPanel();
     if (tag >= 0 && tag < PageCount && m_pages[size_t(tag)].NavigationSource) {
         UpdateNavigationActions(m_pages[size_t(tag)].NavigationSource);
@@ -510,7 +521,7 @@ void TFormBridge::UpdateNavigationItems(int page)
     const bool rows = count > 0;
     p.Prior->setEnabled(rows && recNo > 1);
     p.Next->setEnabled(rows && recNo < count);
-    if (TDBInpListBox *editor = PageEditor(page))
+    if (TDBInpListBox *editor = m_pageEditors[size_t(page)])
         editor->setVisible(rows);
     if (p.RecNo) {
         p.RecNo->setVisible(rows);
@@ -690,7 +701,7 @@ void TFormBridge::CancelPage(int page)
 
 bool TFormBridge::CanLeavePage(int page)
 {
-    TDBInpListBox *editor = PageEditor(page);
+    TDBInpListBox *editor = page >= 0 && page < PageCount ? m_pageEditors[size_t(page)] : nullptr;
     if (!editor || editor->isHidden())
         return true;
     if (!editor->CanLeavePage()) {
@@ -732,6 +743,16 @@ void TFormBridge::UpdatePostCancelItems()
     PopupBridgeCancel->setEnabled(any);
 }
 
+QList<TDBInpListBox *> TFormBridge::EditorsWithData()
+{
+    QList<TDBInpListBox *> editors;
+    for (int page = 0; page < PageCount; ++page)
+        if (m_pageEditors[size_t(page)] || Editing(GetFormTable(page)))
+            if (TDBInpListBox *editor = PageEditor(page))
+                editors << editor;
+    return editors;
+}
+
 void TFormBridge::PostAllPages()
 {
     if (!PopupBridgePost || !PopupBridgePost->isEnabled())
@@ -744,9 +765,8 @@ void TFormBridge::PostAllPages()
             AbortWithCode(answer);
     }
     PostWithoutPrompt([this] {
-        for (TDBInpListBox *editor : m_pageEditors)
-            if (editor)
-                editor->PostData();
+        for (TDBInpListBox *editor : EditorsWithData())
+            editor->PostData();
         if (WearPage() && WearPage()->WearEditing())
             WearPage()->PostWear();
     });
@@ -762,9 +782,8 @@ void TFormBridge::CancelAllPages()
             AbortWithCode(answer);
     }
     CancelWithoutPrompt([this] {
-        for (TDBInpListBox *editor : m_pageEditors)
-            if (editor)
-                editor->CancelData();
+        for (TDBInpListBox *editor : EditorsWithData())
+            editor->CancelData();
         if (WearPage() && WearPage()->WearEditing())
             WearPage()->CancelWear();
     });
@@ -890,7 +909,7 @@ void TFormBridge::UpdateMinimumSize()
         return;
     // Each editor tells the window width it needs; only a laid-out editor knows it.
     int width = 0;
-    for (TDBInpListBox *editor : {PageEditor(bpCommon), PageEditor(bpObject)})
+    for (TDBInpListBox *editor : {m_pageEditors[bpCommon], m_pageEditors[bpObject]})
         if (editor && editor->isVisible())
             width = std::max(width, editor->GetMinFormWidth());
     if (width > 0)
