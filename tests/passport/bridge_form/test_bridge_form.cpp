@@ -407,17 +407,23 @@ private Q_SLOTS:
     void saveAllPages_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << int(IDYES);
-        QTest::newRow("no") << int(IDNO);
-        QTest::newRow("cancel") << int(IDCANCEL);
+        QTest::addColumn<int>("page");
+        QTest::newRow("yes") << int(IDYES) << int(bpCommon);
+        QTest::newRow("no") << int(IDNO) << int(bpCommon);
+        QTest::newRow("cancel") << int(IDCANCEL) << int(bpCommon);
+        // The general data's editor is not built yet; its table's edit is saved all the same.
+        QTest::newRow("yes, another page shown") << int(IDYES) << int(bpTitle);
     }
     void saveAllPages()
     {
         QFETCH(int, answer);
+        QFETCH(int, page);
         TAnswerer answerer;
         GetConfig()->SetAutoPost(false);
         const qint32 bridge = OneSpanBridge();
-        QVERIFY(OpenPassport(bridge, bpCommon));
+        QVERIFY(OpenPassport(bridge, page));
+        QCOMPARE(Form()->PagesBridge->findChild<TDBInpListBox *>(QStringLiteral("DBInpCommon")) != nullptr,
+                 page == bpCommon);
         const QString before =
             Value(QStringLiteral("SELECT Cm_Name FROM Common WHERE Cm_Bridge = ?"), {bridge}).toString();
         Db()->ExecSQL(QStringLiteral("UPDATE Common SET EditDate = NULL WHERE Cm_Bridge = ?"), {bridge});
@@ -1295,7 +1301,8 @@ private Q_SLOTS:
     }
 
     // The passport tables and the bridge lists stay closed while the start shows neither; the first passport opens
-    // the passport tables on its bridge, and a database opened again leaves them closed until the next one.
+    // the passport tables on its bridge and builds the editor of its page only, and a database opened again leaves
+    // the tables closed until the next one.
     void passportTablesOpenOnFirstUse()
     {
         TAnswerer answerer;
@@ -1310,6 +1317,15 @@ private Q_SLOTS:
         const qint32 bridge = OneSpanBridge();
         QVERIFY(OpenPassport(bridge));
         QCOMPARE(openTables(), 8);
+        // Only the page shown has its editor; another page's is built when it is shown.
+        QStringList built;
+        for (const char *name : {"DBInpTitle", "DBInpCommon", "DBInpBuilding", "DBInpSupport", "DBInpDocument",
+                                 "DBInpDefect", "DBInpState", "DBInpBrdObj"})
+            if (Form()->PagesBridge->findChild<TDBInpListBox *>(QLatin1String(name)))
+                built << QLatin1String(name);
+        QCOMPARE(built, QStringList{QStringLiteral("DBInpTitle")});
+        QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(bpState)));
+        QVERIFY(Form()->PagesBridge->findChild<TDBInpListBox *>(QStringLiteral("DBInpState"))->isVisible());
         QCOMPARE(Form()->GetFormTable(bpCommon)->FieldByName(QStringLiteral("Cm_Bridge"))->AsInteger(), bridge);
         const QString folder = GetConfig()->FolderDatabase();
         Main()->CloseDatabase(false);
