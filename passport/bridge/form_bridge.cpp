@@ -887,14 +887,15 @@ bool TFormBridge::SelectBridge(qint32 bridgeNo)
     return true;
 }
 
-void TFormBridge::OpenPassportTables(qint32 bridgeNo)
+bool TFormBridge::OpenPassportTables(qint32 bridgeNo)
 {
     if (!m_databaseOpen || Module->TablesOpen())
-        return;
+        return false;
     // The passport tables hold one bridge at a time (SelectBridge).
     for (TTable *table : Module->PassportTables())
         table->SetRange({bridgeNo}, {bridgeNo});
     Module->OpenTables();
+    return true;
 }
 
 void TFormBridge::OpenListTables()
@@ -909,8 +910,7 @@ void TFormBridge::OpenListTables()
 bool TFormBridge::LocatePassport(qint32 bridgeNo)
 {
     // Tables opened here open on the bridge; open ones are ranged on it unless they stand on it already.
-    const bool opened = m_databaseOpen && !Module->TablesOpen();
-    OpenPassportTables(bridgeNo);
+    const bool opened = OpenPassportTables(bridgeNo);
     const auto standsOn = [bridgeNo, opened](TTable *table, const char *field) {
         TField *key = table->FieldByName(QLatin1String(field));
         if (!opened && (table->IsEmpty() || key->IsNull() || key->AsInteger() != bridgeNo))

@@ -274,8 +274,8 @@ public:
     bool SelectBridge(qint32 bridgeNo);
     // The passport tables (on `bridgeNo`, or on no bridge) and the bridge lists open on first need rather than
     // with the database; every path that uses them calls these first. Neither does anything while no working
-    // database is open for the form, nor the first once the tables are open.
-    void OpenPassportTables(qint32 bridgeNo = -1);
+    // database is open for the form, nor the first once the tables are open; it tells whether it opened them.
+    bool OpenPassportTables(qint32 bridgeNo = -1);
     void OpenListTables();
     // The bridge the passport stands on; -1 before any.
     qint32 PassportBridge() const noexcept { return m_passportBridge; }

@@ -977,10 +977,11 @@ void EndReadTransactions() noexcept
 
 TReadScope::TReadScope(TDatabase *database)
 {
-    if (!database || !database->Connected() || database->InTransaction() || database->InReadTransaction())
+    if (!database || database->InReadTransaction())
         return;
     database->StartReadTransaction();
-    m_database = database;
+    if (database->InReadTransaction())
+        m_database = database;
 }
 
 TReadScope::~TReadScope()
