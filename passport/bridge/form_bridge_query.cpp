@@ -12,6 +12,7 @@
 #include "framework/settings/reopen_string_list.h"
 #include "passport/bridge/bridge_cascade.h"
 #include "passport/database/form_list_export.h"
+#include "passport/main/list_members.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -36,6 +37,7 @@
 #include <QSet>
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -812,92 +814,91 @@ void TFormBridge::PasteBridgesToList(qint32 listNo, TQuery *query)
     if (!clip || listNo <= 0 || !Browser())
         return;
     const QString text = ClipboardBridge()->Text();
-    try {
-        if (clip->SourceList == listNo) {
-            ShowMessageBox(
-                Format(QStringLiteral("Нельзя вставить %s.\r\nИсходный и конечный списки совпадают."), {text}),
-                QStringLiteral("Добавление мостов в список"), MB_OK | MB_ICONINFORMATION);
-            return;
-        }
-        const QString failed = QStringLiteral("Вставка не выполнена");
-        // This form's bridge lists name the bridge Brd_No; the query's list and the tasks' pages name it Bridge.
-        const TField *key = nullptr;
-        if (query && query->Active())
-            key = query->FindField(query == QueryQryBridgesList || !query->FindField(QStringLiteral("Brd_No"))
-                                       ? QStringLiteral("Bridge")
-                                       : QStringLiteral("Brd_No"));
-        if (clip->Single >= 0 && key) {
-            for (int row = 0; row < query->DisplayRowCount(); ++row)
-                if (query->RowValue(row, key).toInt() == clip->Single) {
-                    ShowMessageBox(Format(QStringLiteral("%s уже есть в текущем списке."), {text}), failed,
-                                   MB_OK | MB_ICONINFORMATION);
-                    return;
-                }
-        }
-        if (clip->IsCut() && clip->SourceList < 0) {
-            ShowMessageBox(QStringLiteral("Нельзя переместить мосты из дороги в список.\r\nМожно только скопировать."),
-                           failed, MB_OK | MB_ICONINFORMATION);
-            return;
-        }
-        if (clip->TooLarge()) {
-            ShowMessageBox(Format(QStringLiteral("В буфере обмена слишком много мостов (%d).\r\n\r\nЗа один раз можно "
-                                                 "вставить не более 100 000 мостов."),
-                                  {clip->Count}),
-                           QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
-            return;
-        }
-        // A bridge deleted since it was cut or copied gets no list row.
-        const QList<qint32> existing = ExistingBridges(clip->Bridges);
-        if (existing.isEmpty()) {
-            const bool one = clip->Bridges.size() == 1;
-            ShowMessageBox((one ? QStringLiteral("Скопированный в буфер ") : QStringLiteral("Скопированные в буфер "))
-                               + text + (one ? QStringLiteral(" был удален.") : QStringLiteral(" были удалены.")),
-                           QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
-            ClipboardBridge()->ClearBridges();
-            return;
-        }
-        if (ShowMessageBox(Format(QStringLiteral("%s %s в текущий список?"),
-                                  {clip->IsCut() ? QStringLiteral("Переместить") : QStringLiteral("Добавить"), text}),
-                           QStringLiteral("Вставка в список"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-            != IDYES)
-            return;
-        const auto [kind, ownerId] = ListOwner(listNo);
-        int added = 0;
-        qint32 first = -1;
-        for (qint32 bridge : existing)
-            if (Browser()->AddBridgeToList(listNo, bridge, ownerId, kind)) {
-                if (added++ == 0)
-                    first = bridge;
-            }
-        const int total = int(clip->Bridges.size());
-        const QString caption = QStringLiteral("Вставка мостов");
-        if (added == 0) {
-            ShowMessageBox(QStringLiteral("Все добавляемые мосты уже есть в текущем списке."), caption,
-                           MB_OK | MB_ICONINFORMATION);
-            return;
-        }
-        if (added < total)
-            ShowMessageBox(Format(QStringLiteral("Удалось добавить %d %s из %d."),
-                                  {added, PluralNoun(QStringLiteral("мост"), added), total}),
-                           caption, MB_OK | MB_ICONINFORMATION);
-        MarkBridgeViewsStale();
-        if (clip->IsCut()) {
-            const auto [sourceKind, sourceOwner] = ListOwner(clip->SourceList);
-            // A calculation's or plan's list loses its protocol rows with the bridges.
-            Browser()->RemoveBridgesFromList(clip->SourceList, sourceKind, clip->Bridges, sourceOwner);
-            ClipboardBridge()->ClearBridges();
-        }
-        const quint8 view = GetViewKind();
-        if (view == lcQuery || view == lcList)
-            Reopen(TLevelCode(view), first);
-        RefreshListNode(listNo);
-        // A task's page of bridges belongs to its own form, which hears of the change from the browser.
-        if (kind == ListOfLoadPassage || kind == ListOfRepairPlan)
-            Browser()->RefreshListViews(listNo, false);
-    } catch (...) {
-        ClipboardBridge()->ClearBridges();
-        throw;
+    // A refusal or a failure leaves the clipboard as it was: the user pastes again without copying again.
+    if (clip->SourceList == listNo) {
+        ShowMessageBox(Format(QStringLiteral("Нельзя вставить %s.\r\nИсходный и конечный списки совпадают."), {text}),
+                       QStringLiteral("Добавление мостов в список"), MB_OK | MB_ICONINFORMATION);
+        return;
     }
+    const QString failed = QStringLiteral("Вставка не выполнена");
+    // This form's bridge lists name the bridge Brd_No; the query's list and the tasks' pages name it Bridge.
+    const TField *key = nullptr;
+    if (query && query->Active())
+        key = query->FindField(query == QueryQryBridgesList || !query->FindField(QStringLiteral("Brd_No"))
+                                   ? QStringLiteral("Bridge")
+                                   : QStringLiteral("Brd_No"));
+    if (clip->Single >= 0 && key) {
+        for (int row = 0; row < query->DisplayRowCount(); ++row)
+            if (query->RowValue(row, key).toInt() == clip->Single) {
+                ShowMessageBox(Format(QStringLiteral("%s уже есть в текущем списке."), {text}), failed,
+                               MB_OK | MB_ICONINFORMATION);
+                return;
+            }
+    }
+    if (clip->IsCut() && clip->SourceList < 0) {
+        ShowMessageBox(QStringLiteral("Нельзя переместить мосты из дороги в список.\r\nМожно только скопировать."),
+                       failed, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (clip->TooLarge()) {
+        ShowMessageBox(Format(QStringLiteral("В буфере обмена слишком много мостов (%d).\r\n\r\nЗа один раз можно "
+                                             "вставить не более 100 000 мостов."),
+                              {clip->Count}),
+                       QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // A bridge deleted since it was cut or copied gets no list row; when all are gone the block names nothing.
+    const QList<qint32> existing = ExistingBridges(clip->Bridges);
+    if (existing.isEmpty()) {
+        const bool one = clip->Bridges.size() == 1;
+        ShowMessageBox((one ? QStringLiteral("Скопированный в буфер ") : QStringLiteral("Скопированные в буфер "))
+                           + text + (one ? QStringLiteral(" был удален.") : QStringLiteral(" были удалены.")),
+                       QStringLiteral("Вставка мостов"), MB_OK | MB_ICONWARNING);
+        ClipboardBridge()->ClearBridges();
+        return;
+    }
+    if (ShowMessageBox(Format(QStringLiteral("%s %s в текущий список?"),
+                              {clip->IsCut() ? QStringLiteral("Переместить") : QStringLiteral("Добавить"), text}),
+                       QStringLiteral("Вставка в список"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        != IDYES)
+        return;
+    TListPaste paste;
+    paste.List = listNo;
+    std::tie(paste.OwnerKind, paste.Owner) = ListOwner(listNo);
+    paste.Bridges = existing;
+    if (clip->IsCut()) {
+        paste.SourceList = clip->SourceList;
+        std::tie(paste.SourceKind, paste.SourceOwner) = ListOwner(clip->SourceList);
+    }
+    QList<qint32> added;
+    {
+        TWaitCursor wait;
+        added = PasteBridgesIntoList(WorkDb(), paste);
+    }
+    const int total = int(clip->Bridges.size());
+    const QString caption = QStringLiteral("Вставка мостов");
+    if (added.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Все добавляемые мосты уже есть в текущем списке."), caption,
+                       MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (clip->IsCut())
+        ClipboardBridge()->ClearBridges();
+    if (added.size() < total)
+        ShowMessageBox(Format(QStringLiteral("Удалось добавить %d %s из %d."),
+                              {int(added.size()), PluralNoun(QStringLiteral("мост"), int(added.size())), total}),
+                       caption, MB_OK | MB_ICONINFORMATION);
+    MarkBridgeViewsStale();
+    // The list the cut emptied is shown anew where it stands (a calculation's list by its own form).
+    if (clip->IsCut())
+        Browser()->RefreshListViews(paste.SourceList, false);
+    const quint8 view = GetViewKind();
+    if (view == lcQuery || view == lcList)
+        Reopen(TLevelCode(view), added.constFirst());
+    RefreshListNode(listNo);
+    // A task's page of bridges belongs to its own form, which hears of the change from the browser.
+    if (paste.OwnerKind == ListOfLoadPassage || paste.OwnerKind == ListOfRepairPlan)
+        Browser()->RefreshListViews(listNo, false);
 }
 
 // ---- Export ----

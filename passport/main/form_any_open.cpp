@@ -12,6 +12,7 @@
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/grids_columns.h"
+#include "passport/main/list_members.h"
 #include "passport/navigator/database_id.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -19,7 +20,6 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "platform/db/lock_wait.h"
 #include "platform/grid/db_grid.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/ui/child.h"
@@ -59,69 +59,6 @@ TFormAnyOpen::TListViewsRefresh &ListViewsRefresh()
     static TFormAnyOpen::TListViewsRefresh refresh;
     return refresh;
 }
-
-// Owner kinds whose lists carry a protocol row per bridge.
-constexpr int OwnerLoadPassage = 2;
-constexpr int OwnerRepairPlan = 3;
-
-// What an evaluation or a batch of a list's owner holds, held here for the time of a change of the owner's
-// protocol rows: a plan's protocol table, a calculation's vehicle row. Another copy's hold is waited for within the
-// busy timeout and then refused with the lock error naming the plan or the calculation.
-class TOwnerHold
-{
-public:
-    TOwnerHold(TDatabase *database, int ownerKind, qint32 ownerId)
-        : m_database(database)
-    {
-        try {
-            if (ownerKind == OwnerRepairPlan && !database->TableLocked(ProtocolTable)) {
-                LockTableWaiting(database, ProtocolTable);
-                m_table = true;
-            } else if (ownerKind == OwnerLoadPassage
-                       && !RecordLockedHere(database, VehicleTable, QString::number(ownerId))) {
-                LockRecordWaiting(database, Token(), VehicleTable, QString::number(ownerId));
-                m_record = QString::number(ownerId);
-            }
-        } catch (const EDatabaseError &error) {
-            if (error.Kind() != TDbErrorKind::FileLocked && error.Kind() != TDbErrorKind::RecordLocked)
-                throw;
-            RaiseNamed(error.Kind(), ownerKind, ownerId);
-        }
-    }
-    ~TOwnerHold()
-    {
-        if (m_table)
-            m_database->UnlockTable(ProtocolTable);
-        if (!m_record.isEmpty())
-            m_database->UnlockRecord(Token(), VehicleTable, m_record);
-    }
-    TOwnerHold(const TOwnerHold &) = delete;
-    TOwnerHold &operator=(const TOwnerHold &) = delete;
-
-private:
-    inline static const QString ProtocolTable = QStringLiteral("RPlanPrt");
-    inline static const QString VehicleTable = QStringLiteral("Load");
-
-    // The record lock's owner is only compared, never used as a dataset.
-    const TDataSet *Token() const { return reinterpret_cast<const TDataSet *>(this); }
-
-    [[noreturn]] void RaiseNamed(TDbErrorKind kind, int ownerKind, qint32 ownerId)
-    {
-        const bool plan = ownerKind == OwnerRepairPlan;
-        const QVariant name =
-            m_database->SelectValue(plan ? QStringLiteral("SELECT RP_Name FROM RepPlan WHERE RP_No = ?")
-                                         : QStringLiteral("SELECT Pld_Name FROM PassLoad WHERE Pld_No = ?"),
-                                    {ownerId});
-        const QString owner =
-            (plan ? QStringLiteral("План ремонта \"%1\"") : QStringLiteral("Расчет \"%1\"")).arg(name.toString());
-        throw EDatabaseError(kind, DbErrorText(kind) + u'\n' + owner,
-                             plan ? QStringLiteral("RepPlan") : QStringLiteral("PassLoad"));
-    }
-
-    TDatabase *m_database;
-    bool m_table = false;
-    QString m_record;
-};
 
 TDatabase *WorkingDatabase()
 {
@@ -787,15 +724,15 @@ bool TFormAnyOpen::AddBridgeToList(qint32 listNo, qint32 bridgeNo, qint32 ownerI
     } catch (const std::exception &) {
         return false;
     }
-    const TOwnerHold hold(database, ownerKind, ownerId);
+    const TListOwnerHold hold(database, ownerKind, ownerId);
     try {
         TTransaction transaction(database);
         database->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {listNo, bridgeNo});
-        if (ownerKind == OwnerLoadPassage)
+        if (ownerKind == ListOwnerLoadPassage)
             database->ExecSQL(
                 QStringLiteral("INSERT INTO Protocol (Prt_PldNo, Prt_Bridge, Prt_State) VALUES (?, ?, 1)"),
                 {ownerId, bridgeNo});
-        else if (ownerKind == OwnerRepairPlan)
+        else if (ownerKind == ListOwnerRepairPlan)
             database->ExecSQL(
                 QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) VALUES (?, ?, 1)"),
                 {ownerId, bridgeNo});
@@ -827,13 +764,13 @@ void TFormAnyOpen::RemoveBridgesFromList(qint32 listNo, int ownerKind, const QLi
                 tree->setUpdatesEnabled(true);
         });
         TDatabase *database = WorkingDatabase();
-        const TOwnerHold hold(database, ownerKind, ownerId);
+        const TListOwnerHold hold(database, ownerKind, ownerId);
         TTransaction transaction(database);
         database->ExecSQL(QStringLiteral("DELETE FROM BrdLItem WHERE List = ? AND Bridge IN (%1)").arg(in), {listNo});
-        if (ownerKind == OwnerLoadPassage)
+        if (ownerKind == ListOwnerLoadPassage)
             database->ExecSQL(QStringLiteral("DELETE FROM Protocol WHERE Prt_PldNo = ? AND Prt_Bridge IN (%1)").arg(in),
                               {ownerId});
-        else if (ownerKind == OwnerRepairPlan)
+        else if (ownerKind == ListOwnerRepairPlan)
             database->ExecSQL(QStringLiteral("DELETE FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_Bridge IN (%1)").arg(in),
                               {ownerId});
         transaction.Commit();

@@ -2,6 +2,56 @@
 // with their owners, pasting into lists and removing from them, the go-to commands and the deletion questions.
 
 #include "bridge_browser_fixture.h"
+#include "other_copy.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// The bridges of the kill test: more than a paste writes in a blink, so the other copy is stopped among them.
+constexpr int ManyBridges = 1000;
+// The row of the other copy's paste at which it says it is writing and stops.
+constexpr int RowOfTheKill = ManyBridges / 2;
+inline const QString ManyListName = QStringLiteral("Тысяча мостов");
+inline const QString PlanName = QStringLiteral("План проверки");
+
+// A road of ManyBridges bridges with their general and state rows and a list of them all; the list's number.
+qint32 SeedManyBridges(TDatabase *db)
+{
+    TTransaction transaction(db);
+    const qint32 way = db->SelectValue(QStringLiteral("SELECT MAX(Way_No) + 1 FROM Way")).toInt();
+    db->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Name) VALUES (?, 'Тысячная')"), {way});
+    db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_Name) VALUES (?)"), {ManyListName});
+    const qint32 list = db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+    for (int i = 0; i < ManyBridges; ++i) {
+        db->ExecSQL(QStringLiteral("INSERT INTO Bridge (Brd_WayNo) VALUES (?)"), {way});
+        const qint32 bridge = db->SelectValue(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        db->ExecSQL(QStringLiteral("INSERT INTO Common (Cm_Bridge, Cm_Kilometer, Cm_Name) VALUES (?, ?, 'Мост')"),
+                    {bridge, double(i)});
+        db->ExecSQL(QStringLiteral("INSERT INTO State (St_Bridge) VALUES (?)"), {bridge});
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
+    }
+    transaction.Commit();
+    return list;
+}
+
+QList<qint32> ListBridges(TDatabase *db, qint32 list)
+{
+    QList<qint32> bridges;
+    for (const QVariantList &row :
+         db->SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ? ORDER BY Bridge"), {list}))
+        bridges << row.at(0).toInt();
+    return bridges;
+}
+
+int ListCount(TDatabase *db, qint32 list)
+{
+    return db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ?"), {list}).toInt();
+}
+
+} // namespace
 
 class TestBridgeLists : public TBridgeBrowserFixture
 {
@@ -778,10 +828,177 @@ private Q_SLOTS:
                               QStringLiteral("Экспорт в папку ") + target}));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
+
+    // While another copy evaluates a repair plan, a paste into its list and a cut out of it are refused with the
+    // lock message naming the plan before the first row: no list changes and the clipboard keeps the bridges.
+    void pasteRefusedByAHeldOwner_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("copy into the plan's list") << false;
+        QTest::newRow("cut out of the plan's list") << true;
+    }
+    void pasteRefusedByAHeldOwner()
+    {
+        QFETCH(bool, cut);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        db->ExecSQL(QStringLiteral("INSERT INTO RepPlan (RP_Name) VALUES (?)"), {PlanName});
+        const qint32 plan = db->SelectValue(QStringLiteral("SELECT MAX(RP_No) FROM RepPlan")).toInt();
+        db->ExecSQL(QStringLiteral("INSERT INTO BrdList (Lst_ObjectType, Lst_Object, Lst_Name) VALUES (3, ?, ?)"),
+                    {plan, QStringLiteral("К плану проверки")});
+        const qint32 planList = db->SelectValue(QStringLiteral("SELECT MAX(Lst_No) FROM BrdList")).toInt();
+        const QList<QVariantList> others = db->SelectRows(
+            QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (?, ?) ORDER BY Brd_No LIMIT 2"),
+            {m_fx.Bridges[0], m_fx.Bridges[1]});
+        QList<qint32> planBridges;
+        for (const QVariantList &row : others) {
+            planBridges << row.at(0).toInt();
+            db->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"),
+                        {planList, planBridges.last()});
+            db->ExecSQL(
+                QStringLiteral("INSERT INTO RPlanPrt (RPP_RPNo, RPP_Bridge, RPP_ProtocolState) VALUES (?, ?, 1)"),
+                {plan, planBridges.last()});
+        }
+        TOtherCopyProcess other;
+        QVERIFY(StartOtherCopy(other, QStringLiteral("plan"), m_home->filePath(QStringLiteral("other")), m_demo));
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        GoToView(m_run->Main(), lcList);
+        TFormBridge *form = Bridges(*m_run);
+        const QList<qint32> bridges = cut ? planBridges : QList<qint32>{m_fx.Bridges[0], m_fx.Bridges[1]};
+        ClipboardBridge()->PutBridges(cut, bridges, cut ? planList : m_fx.List, -1, QStringLiteral("2 моста"));
+        QString refusal;
+        try {
+            // The plan's page pastes into the plan's list through the bridge form, as here.
+            if (cut)
+                form->PasteBridges();
+            else
+                form->PasteBridgesToList(planList, nullptr);
+        } catch (const EDatabaseError &error) {
+            refusal = error.Message();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("План ремонта \"%1\"").arg(PlanName)), qPrintable(refusal));
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(ListBridges(db, planList), planBridges);
+        QCOMPARE(ListCount(db, m_fx.List), 2);
+        QCOMPARE(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ?"), {plan}).toInt(),
+                 2);
+        const std::optional<TBridgeClipRec> kept = ClipboardBridge()->GetBridges();
+        QVERIFY(kept);
+        QCOMPARE(kept->IsCut(), cut);
+        QCOMPARE(kept->Bridges, bridges);
+        QCOMPARE(ClipboardBridge()->Text(), QStringLiteral("2 моста"));
+    }
+
+    // Another copy killed (SIGKILL) in the middle of its paste of a thousand bridges into a list leaves the list
+    // with none of them, and a cut leaves each bridge in exactly one of the two lists; the same paste here then
+    // takes all of them (and the cut empties its source).
+    void killedInTheMiddleOfAPaste_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("copy") << false;
+        QTest::newRow("cut") << true;
+    }
+    void killedInTheMiddleOfAPaste()
+    {
+        QFETCH(bool, cut);
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const qint32 source = SeedManyBridges(db);
+        const QList<qint32> many = ListBridges(db, source);
+        QCOMPARE(many.size(), ManyBridges);
+        {
+            TOtherCopyProcess other;
+            QVERIFY(StartOtherCopy(
+                other, QStringLiteral("paste %1 %2 %3").arg(cut ? u"cut" : u"copy").arg(source).arg(m_fx.List),
+                m_home->filePath(QStringLiteral("other")), m_demo));
+            other.kill();
+            QVERIFY(other.waitForFinished(60000));
+        }
+        const QList<qint32> target = ListBridges(db, m_fx.List);
+        const QSet<qint32> inTarget(target.cbegin(), target.cend());
+        int pasted = 0;
+        for (qint32 bridge : many)
+            pasted += inTarget.contains(bridge) ? 1 : 0;
+        QVERIFY2(pasted == 0 || pasted == ManyBridges,
+                 qPrintable(QStringLiteral("%1 of %2").arg(pasted).arg(ManyBridges)));
+        // A cut's bridge stands in one list: the one it left or the one it went to.
+        QCOMPARE(ListCount(db, source), cut ? ManyBridges - pasted : ManyBridges);
+        QCOMPARE(ListCount(db, m_fx.List), 2 + pasted);
+
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        GoToView(m_run->Main(), lcList);
+        TFormBridge *form = Bridges(*m_run);
+        ClipboardBridge()->PutBridges(cut, many, source, -1, ManyListName);
+        form->PasteBridges();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(ListCount(db, m_fx.List), 2 + ManyBridges);
+        QCOMPARE(ListCount(db, source), cut ? 0 : ManyBridges);
+        QCOMPARE(form->QueryListBridges->RecordCount(), 2 + ManyBridges);
+        QCOMPARE(bool(ClipboardBridge()->GetBridges()), !cut);
+    }
 };
+
+namespace {
+
+// The row counter of the other copy's paste: at RowOfTheKill it says it is writing and waits to be killed.
+void CountPastedRow(sqlite3_context *context, int, sqlite3_value **)
+{
+    static int rows = 0;
+    if (++rows == RowOfTheKill) {
+        std::cout << "locked" << std::endl;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    sqlite3_result_null(context);
+}
+
+// The other copy: the program over the test's database. "plan" holds the plan's protocol table as its evaluation
+// does; "paste copy|cut SOURCE TARGET" pastes the source list's bridges into the target list through the browser's
+// paste command, watched row by row on its own connection, until it is killed among them.
+int RunOtherCopy(const QString &task)
+{
+    return RunOtherCopyProgram([&task](TFormMain *main) {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        if (task == u"plan") {
+            db->LockTable(QStringLiteral("RPlanPrt"));
+            return HoldUntilKilled();
+        }
+        const QStringList words = task.split(u' ');
+        if (words.size() != 4 || words.at(0) != u"paste")
+            return 9;
+        const bool cut = words.at(1) == u"cut";
+        const qint32 source = words.at(2).toInt();
+        const qint32 target = words.at(3).toInt();
+        main->Tree->setCurrentItem(FindListNode(main->Tree, target, true));
+        main->ApplyPendingChange();
+        if (main->GetViewKind() != lcList)
+            return 5;
+        QList<qint32> bridges;
+        for (const QVariantList &row :
+             db->SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ?"), {source}))
+            bridges << row.at(0).toInt();
+        ClipboardBridge()->PutBridges(cut, bridges, source, -1, ManyListName);
+        if (sqlite3_create_function_v2(db->Handle(), "velmarod_test_row", 0, SQLITE_UTF8, nullptr, CountPastedRow,
+                                       nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return 6;
+        db->ExecSQL(QStringLiteral("CREATE TEMP TRIGGER PastedRow AFTER INSERT ON main.BrdLItem "
+                                   "BEGIN SELECT velmarod_test_row(); END"));
+        main->EditItem(TBrowserEditItem::BrdPaste)->trigger();
+        return 7;
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (!OtherCopyTaskOfThisRun().isEmpty()) {
+        TApplication app(argc, argv);
+        SetApplicationTitle(SApplicationTitle());
+        QStandardPaths::setTestModeEnabled(true);
+        return RunAsOtherCopy(RunOtherCopy).value_or(1);
+    }
     return RunBridgeBrowserTest<TestBridgeLists>(argc, argv);
 }
 
