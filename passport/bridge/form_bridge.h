@@ -375,8 +375,8 @@ public:
     void BtnDeleteSupportClick();
     void BtnInsertDocumentClick();
     void BtnDeleteDocumentClick();
-    // Each bridge posted on its own; gone ones, ones no longer on sourceRoad and ones another user edits are
-    // skipped, and their count is told. The number moved.
+    // All in one transaction, every bridge's lock taken first; gone ones, ones no longer on sourceRoad and ones
+    // another user edits are skipped, and their count is told. The number moved.
     int MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, qint32 sourceRoad);
     // The duplication dialog for the bridge and the road; the new bridge, or -1.
     qint32 DuplicateBridge(qint32 brdNo, qint32 sourceRoad, qint32 targetRoad);

@@ -17,6 +17,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/open_tables.h"
 #include "platform/grid/db_grid.h"
 #include "platform/shell/bridge_clipboard.h"
 #include "platform/text/format.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScopeGuard>
@@ -80,6 +82,51 @@ QSet<qint32> BridgesFound(const QList<qint32> &ids, qint32 road = -1)
         found.insert(row.value(0).toInt());
     return found;
 }
+
+// The record locks of the bridges a move writes, taken as an edit of each takes them and released with the scope.
+class TBridgeRowHolds
+{
+public:
+    explicit TBridgeRowHolds(TDatabase *database)
+        : m_database(database)
+    {}
+    ~TBridgeRowHolds()
+    {
+        for (qint32 id : std::as_const(m_bridges))
+            m_database->UnlockRecord(Token(), Table, QString::number(id));
+    }
+    TBridgeRowHolds(const TBridgeRowHolds &) = delete;
+    TBridgeRowHolds &operator=(const TBridgeRowHolds &) = delete;
+
+    // False when another user or a window of this program holds the bridge.
+    bool Take(qint32 id)
+    {
+        try {
+            m_database->LockRecord(Token(), Table, QString::number(id));
+        } catch (const EDatabaseError &error) {
+            switch (error.Kind()) {
+            case TDbErrorKind::RecordLocked:
+            case TDbErrorKind::AlreadyEditing:
+            case TDbErrorKind::FileLocked:
+            case TDbErrorKind::TableBusy:
+                return false;
+            default:
+                throw;
+            }
+        }
+        m_bridges << id;
+        return true;
+    }
+    const QList<qint32> &Bridges() const { return m_bridges; }
+
+private:
+    inline static const QString Table = QStringLiteral("Bridge");
+    // The record lock's owner is only compared, never used as a dataset.
+    const TDataSet *Token() const { return reinterpret_cast<const TDataSet *>(this); }
+
+    TDatabase *m_database;
+    QList<qint32> m_bridges;
+};
 
 bool IsKeyViolation(const EDatabaseError &error)
 {
@@ -466,17 +513,8 @@ void TFormBridge::DeletePageRecord(int page)
 
 int TFormBridge::MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, qint32 sourceRoad)
 {
-    TTable bridges;
-    bridges.SetDatabaseName(MainDatabaseName());
-    bridges.SetTableName(QStringLiteral("Bridge"));
-    bridges.SetIndexFieldNames(QStringLiteral("Brd_No"));
-    bridges.SetRange({-1}, {-1});
-    bridges.Open();
+    TDatabase *database = WorkingDatabase();
     QTreeWidgetItem *folder = FindWayBridgesNode(FindWayNode(GetTreeView(), sourceRoad, false));
-    const auto onSourceRoad = [&bridges, sourceRoad] {
-        const TField *way = bridges.FieldByName(QStringLiteral("Brd_WayNo"));
-        return !bridges.IsEmpty() && !way->IsNull() && way->AsInteger() == sourceRoad;
-    };
     // Each bridge once, and those still on the source road found in one statement: only they are visited.
     QList<qint32> given;
     given.reserve(ids.size());
@@ -490,47 +528,33 @@ int TFormBridge::MoveBridgesToRoad(const QList<qint32> &ids, qint32 targetRoad, 
             }
     }
     const QSet<qint32> onRoad = BridgesFound(given, sourceRoad);
-    int moved = 0;
-    for (qint32 id : std::as_const(given)) {
-        if (!onRoad.contains(id))
-            continue;
-        bridges.SetRange({id}, {id});
-        if (!onSourceRoad())
-            continue;
-        try {
-            // Edit reads the row as it is now and holds it against the other copies.
-            bridges.Edit();
-            if (!onSourceRoad()) {
-                bridges.Cancel();
-                continue;
-            }
-            bridges.FieldByName(QStringLiteral("Brd_WayNo"))->SetAsInteger(targetRoad);
-            StampEditDate(&bridges);
-            bridges.Post();
-        } catch (const EDatabaseError &error) {
-            if (bridges.Editing())
-                bridges.Cancel();
-            switch (error.Kind()) {
-            case TDbErrorKind::RecordDeleted:
-            case TDbErrorKind::RecordChanged:
-            case TDbErrorKind::RecordLocked:
-            case TDbErrorKind::AlreadyEditing:
-            case TDbErrorKind::FileLocked:
-            case TDbErrorKind::TableBusy:
-                // Gone or held by another user meanwhile: this bridge stays where it is.
-                continue;
-            default:
-                throw;
-            }
-        }
-        ++moved;
-        if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder)))
-            level->DeleteChild(id);
+    // Every bridge's lock before the first row, as an edit of it takes it: one that another user or a window here
+    // holds stays where it is. The rows go in one transaction, so a move is never half done.
+    TBridgeRowHolds holds(database);
+    for (qint32 id : std::as_const(given))
+        if (onRoad.contains(id))
+            holds.Take(id);
+    QList<qint32> moved;
+    {
+        TTransaction transaction(database);
+        const QDateTime stamp = QDateTime::currentDateTime();
+        for (qint32 id : holds.Bridges())
+            // Under its lock a bridge moved elsewhere or deleted meanwhile changes no row.
+            if (database->ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = ?, EditDate = ? "
+                                                 "WHERE Brd_No = ? AND Brd_WayNo = ?"),
+                                  {targetRoad, stamp, id, sourceRoad})
+                == 1)
+                moved << id;
+        transaction.Commit();
     }
-    if (moved < given.size())
-        ShowMessageBox(Format(QStringLiteral("Перенесено в другую дорогу %d моста(ов)"), {moved}),
+    RefreshOpenTables(database, {QStringLiteral("Bridge")});
+    if (auto *level = qobject_cast<TPass_Any *>(LevelOfNode(folder)))
+        for (qint32 id : std::as_const(moved))
+            level->DeleteChild(id);
+    if (moved.size() < given.size())
+        ShowMessageBox(Format(QStringLiteral("Перенесено в другую дорогу %d моста(ов)"), {int(moved.size())}),
                        QStringLiteral("Вставка моста"), MB_OK | MB_ICONINFORMATION);
-    return moved;
+    return int(moved.size());
 }
 
 qint32 TFormBridge::DuplicateBridge(qint32 brdNo, qint32, qint32 targetRoad)

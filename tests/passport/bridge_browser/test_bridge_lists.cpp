@@ -17,8 +17,14 @@ constexpr int RowOfTheKill = ManyBridges / 2;
 inline const QString ManyListName = QStringLiteral("Тысяча мостов");
 inline const QString PlanName = QStringLiteral("План проверки");
 
-// A road of ManyBridges bridges with their general and state rows and a list of them all; the list's number.
-qint32 SeedManyBridges(TDatabase *db)
+struct TManyBridges
+{
+    qint32 Way = -1;
+    qint32 List = -1;
+};
+
+// A road of ManyBridges bridges with their general and state rows and a list of them all.
+TManyBridges SeedManyBridges(TDatabase *db)
 {
     TTransaction transaction(db);
     const qint32 way = db->SelectValue(QStringLiteral("SELECT MAX(Way_No) + 1 FROM Way")).toInt();
@@ -34,7 +40,7 @@ qint32 SeedManyBridges(TDatabase *db)
         db->ExecSQL(QStringLiteral("INSERT INTO BrdLItem (List, Bridge) VALUES (?, ?)"), {list, bridge});
     }
     transaction.Commit();
-    return list;
+    return {way, list};
 }
 
 QList<qint32> ListBridges(TDatabase *db, qint32 list)
@@ -44,6 +50,11 @@ QList<qint32> ListBridges(TDatabase *db, qint32 list)
          db->SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ? ORDER BY Bridge"), {list}))
         bridges << row.at(0).toInt();
     return bridges;
+}
+
+int RoadCount(TDatabase *db, qint32 way)
+{
+    return db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge WHERE Brd_WayNo = ?"), {way}).toInt();
 }
 
 int ListCount(TDatabase *db, qint32 list)
@@ -902,7 +913,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cut);
         TDatabase *db = ModuleDatabase()->DbVelmarod();
-        const qint32 source = SeedManyBridges(db);
+        const qint32 source = SeedManyBridges(db).List;
         const QList<qint32> many = ListBridges(db, source);
         QCOMPARE(many.size(), ManyBridges);
         {
@@ -936,6 +947,42 @@ private Q_SLOTS:
         QCOMPARE(form->QueryListBridges->RecordCount(), 2 + ManyBridges);
         QCOMPARE(bool(ClipboardBridge()->GetBridges()), !cut);
     }
+
+    // The same for a cut of a thousand bridges pasted into another road: after the kill every one of them is on the
+    // road it came from, or every one on the other; the same move here then takes all of them.
+    void killedInTheMiddleOfAMove()
+    {
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        const qint32 source = SeedManyBridges(db).Way;
+        {
+            TOtherCopyProcess other;
+            QVERIFY(StartOtherCopy(other, QStringLiteral("move %1 %2").arg(source).arg(m_fx.Way),
+                                   m_home->filePath(QStringLiteral("other")), m_demo));
+            other.kill();
+            QVERIFY(other.waitForFinished(60000));
+        }
+        const int moved = RoadCount(db, m_fx.Way) - 2;
+        QVERIFY2(moved == 0 || moved == ManyBridges,
+                 qPrintable(QStringLiteral("%1 of %2").arg(moved).arg(ManyBridges)));
+        QCOMPARE(RoadCount(db, source), ManyBridges - moved);
+
+        TAnswerer answerer;
+        answerer.Answers = {IDYES};
+        GoToView(m_run->Main(), lcWayBridges);
+        TFormBridge *form = Bridges(*m_run);
+        QList<qint32> many;
+        for (const QVariantList &row :
+             db->SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ? ORDER BY Brd_No"), {source}))
+            many << row.at(0).toInt();
+        ClipboardBridge()->PutBridges(true, many, -1, source, QStringLiteral("1000 мостов"));
+        form->PasteBridges();
+        QCOMPARE(answerer.Asked,
+                 QStringList{QStringLiteral("Переместить 1000 мостов в текущую дорогу?|Вставка мостов|124")});
+        QCOMPARE(RoadCount(db, m_fx.Way), 2 + ManyBridges);
+        QCOMPARE(RoadCount(db, source), 0);
+        QCOMPARE(form->QueryBridge->RecordCount(), 2 + ManyBridges);
+        QVERIFY(!ClipboardBridge()->GetBridges());
+    }
 };
 
 namespace {
@@ -953,8 +1000,9 @@ void CountPastedRow(sqlite3_context *context, int, sqlite3_value **)
 }
 
 // The other copy: the program over the test's database. "plan" holds the plan's protocol table as its evaluation
-// does; "paste copy|cut SOURCE TARGET" pastes the source list's bridges into the target list through the browser's
-// paste command, watched row by row on its own connection, until it is killed among them.
+// does; "paste copy|cut SOURCE TARGET" pastes the source list's bridges into the target list, and "move SOURCE
+// TARGET" the source road's into the target road, through the browser's paste command, watched row by row on its
+// own connection, until it is killed among them.
 int RunOtherCopy(const QString &task)
 {
     return RunOtherCopyProgram([&task](TFormMain *main) {
@@ -964,26 +1012,43 @@ int RunOtherCopy(const QString &task)
             return HoldUntilKilled();
         }
         const QStringList words = task.split(u' ');
-        if (words.size() != 4 || words.at(0) != u"paste")
-            return 9;
-        const bool cut = words.at(1) == u"cut";
-        const qint32 source = words.at(2).toInt();
-        const qint32 target = words.at(3).toInt();
-        main->Tree->setCurrentItem(FindListNode(main->Tree, target, true));
-        main->ApplyPendingChange();
-        if (main->GetViewKind() != lcList)
-            return 5;
-        QList<qint32> bridges;
-        for (const QVariantList &row :
-             db->SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ?"), {source}))
-            bridges << row.at(0).toInt();
-        ClipboardBridge()->PutBridges(cut, bridges, source, -1, ManyListName);
+        // "move SOURCE TARGET": the source road's bridges cut and pasted into the target road, watched as they move.
+        if (words.size() == 3 && words.at(0) == u"move") {
+            const qint32 source = words.at(1).toInt();
+            if (!main->GotoWay(words.at(2).toInt()))
+                return 5;
+            main->NextLevel();
+            main->NextLevel();
+            if (main->GetViewKind() != lcWayBridges)
+                return 5;
+            QList<qint32> bridges;
+            for (const QVariantList &row :
+                 db->SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ?"), {source}))
+                bridges << row.at(0).toInt();
+            ClipboardBridge()->PutBridges(true, bridges, -1, source, QStringLiteral("1000 мостов"));
+        } else {
+            if (words.size() != 4 || words.at(0) != u"paste")
+                return 9;
+            const bool cut = words.at(1) == u"cut";
+            const qint32 source = words.at(2).toInt();
+            main->Tree->setCurrentItem(FindListNode(main->Tree, words.at(3).toInt(), true));
+            main->ApplyPendingChange();
+            if (main->GetViewKind() != lcList)
+                return 5;
+            QList<qint32> bridges;
+            for (const QVariantList &row :
+                 db->SelectRows(QStringLiteral("SELECT Bridge FROM BrdLItem WHERE List = ?"), {source}))
+                bridges << row.at(0).toInt();
+            ClipboardBridge()->PutBridges(cut, bridges, source, -1, ManyListName);
+        }
         if (sqlite3_create_function_v2(db->Handle(), "velmarod_test_row", 0, SQLITE_UTF8, nullptr, CountPastedRow,
                                        nullptr, nullptr, nullptr)
             != SQLITE_OK)
             return 6;
-        db->ExecSQL(QStringLiteral("CREATE TEMP TRIGGER PastedRow AFTER INSERT ON main.BrdLItem "
-                                   "BEGIN SELECT velmarod_test_row(); END"));
+        const bool move = words.at(0) == u"move";
+        db->ExecSQL(
+            QStringLiteral("CREATE TEMP TRIGGER PastedRow AFTER %1 BEGIN SELECT velmarod_test_row(); END")
+                .arg(move ? QStringLiteral("UPDATE ON main.Bridge") : QStringLiteral("INSERT ON main.BrdLItem")));
         main->EditItem(TBrowserEditItem::BrdPaste)->trigger();
         return 7;
     });
