@@ -62,6 +62,21 @@ void SetHint(QAction *action, const QString &hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
+// A tool button's own hint over that of its action, which the button takes again whenever the action changes
+// (enabled, checked); the action signals its change after the button has taken it.
+void SetButtonHint(QToolButton *button, const QString &hint)
+{
+    QAction *action = button->defaultAction();
+    const auto apply = [button, hint] {
+        const qsizetype bar = hint.indexOf(u'|');
+        button->setToolTip(bar < 0 ? hint : hint.left(bar));
+        button->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+    };
+    apply();
+    if (action)
+        QObject::connect(action, &QAction::changed, button, apply);
+}
+
 } // namespace
 
 TWindowPlacement PlacementFromSettings(int top, int left, int width, int height, bool maximized, const QRect &screen,
@@ -81,8 +96,11 @@ TWindowPlacement PlacementFromSettings(int top, int left, int width, int height,
     };
     const int w = clientSize(width, 600, screen.width(), frameExtra.width());
     const int h = clientSize(height, 450, screen.height(), frameExtra.height());
-    const int x = std::clamp(left, screen.left(), std::max(screen.left(), screen.right()));
-    const int y = std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom()));
+    // The whole frame stands on the screen: the corner moves back by what sticks out on the right and below.
+    const int x = std::clamp(left, screen.left(),
+                             std::max(screen.left(), screen.left() + screen.width() - w - frameExtra.width()));
+    const int y =
+        std::clamp(top, screen.top(), std::max(screen.top(), screen.top() + screen.height() - h - frameExtra.height()));
     result.Geometry = QRect(x, y, w, h);
     return result;
 }
@@ -250,6 +268,8 @@ void TFormAnyMain::CreateComponents()
     ToolBtnLevelDown->setDefaultAction(ActNextLevel);
     for (QToolButton *button : {ToolBtnLevelUp, ToolBtnLevelDown})
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SetButtonHint(ToolBtnLevelUp, QStringLiteral("Предыдущий уровень|Переход на один уроверь вверх"));
+    SetButtonHint(ToolBtnLevelDown, QStringLiteral("Следующий уровень|Переход на один уроверь вниз"));
     ToolBarStandard->addWidget(ToolBtnLevelUp);
     ToolBarStandard->addWidget(ToolBtnLevelDown);
     ToolBarStandard->addSeparator();

@@ -27,7 +27,8 @@ class TMyComboBox;
 
 // Where the window goes from the settings: maximized, or at (left, top) with
 // the stored client size, each outer dimension cut to the screen and the
-// corner kept on it; a size below 1 takes the default (600 x 450).
+// corner moved back so that the whole frame stands on it; a size below 1
+// takes the default (600 x 450).
 struct TWindowPlacement
 {
     bool Maximized = false;

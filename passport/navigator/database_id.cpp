@@ -50,7 +50,8 @@ quint32 ReadOrCreateDatabaseId(const QString &folder, bool silent)
     const QString path = QDir(folder).filePath(DatabaseIdFileName());
     if (QFileInfo::exists(path)) {
         const quint32 number = ReadDatabaseIdFile(path);
-        if (number == 0)
+        // A silent open (the database just made) takes the number as it reads, 0 included.
+        if (number == 0 && !silent)
             ShowMessageBox(QStringLiteral("Файл \"DATABASE.ID\" в папке с базой данных не содержит номера базы "
                                           "данных.\nНомер базы данных будет равен 0."),
                            QStringLiteral("Предупреждение"), MB_OK | MB_ICONWARNING);

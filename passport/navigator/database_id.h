@@ -24,8 +24,8 @@ bool SameDatabaseFolder(const QString &a, const QString &b);
 quint32 ReadDatabaseIdFile(const QString &path);
 
 // What opening a working database does with its number: reads the folder's
-// file; a number 0 is warned about once and the file is left as it is. A
-// missing file is warned about (unless silent) and made anew, the number
+// file; a number 0 is warned about (unless silent) and the file is left as it
+// is. A missing file is warned about (unless silent) and made anew, the number
 // taken from the folder and the current moment. Raises Exception when the file
 // cannot be read or written.
 quint32 ReadOrCreateDatabaseId(const QString &folder, bool silent);

@@ -235,26 +235,37 @@ private Q_SLOTS:
     {
         const QRect screen(0, 0, 1024, 768);
         const TWindowPlacement big = PlacementFromSettings(20, 30, 5000, 4000, false, screen, QSize(8, 30));
-        QCOMPARE(big.Geometry, QRect(30, 20, 1016, 738));
+        QCOMPARE(big.Geometry, QRect(0, 0, 1016, 738));
         const TWindowPlacement max = PlacementFromSettings(20, 30, 600, 450, true, screen, QSize(8, 30));
         QVERIFY(max.Maximized);
         QCOMPARE(max.Geometry, screen);
     }
 
-    // Whatever the settings hold, the window comes out on the screen and no sum of them overflows.
+    // Whatever the settings hold, the window's whole frame comes out on the screen and no sum of them overflows;
+    // a placement stored on a larger screen is cut and moved back onto a smaller one.
     void placementOfDamagedSettings_data()
     {
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("geometry");
         constexpr int Huge = std::numeric_limits<int>::max();
         constexpr int Least = std::numeric_limits<int>::min();
-        QTest::newRow("largest size") << 20 << 30 << Huge << Huge << QRect(30, 20, 1016, 738);
-        QTest::newRow("largest corner") << Huge << Huge << 600 << 450 << QRect(1023, 767, 600, 450);
-        QTest::newRow("least values") << Least << Least << Least << Least << QRect(0, 0, 600, 450);
-        QTest::newRow("no size") << 20 << 30 << 0 << 0 << QRect(30, 20, 600, 450);
+        const QRect small(0, 0, 1024, 768);
+        QTest::newRow("largest size") << 20 << 30 << Huge << Huge << small << QRect(0, 0, 1016, 738);
+        QTest::newRow("largest corner") << Huge << Huge << 600 << 450 << small << QRect(416, 288, 600, 450);
+        QTest::newRow("least values") << Least << Least << Least << Least << small << QRect(0, 0, 600, 450);
+        QTest::newRow("no size") << 20 << 30 << 0 << 0 << small << QRect(30, 20, 600, 450);
+        QTest::newRow("largest of all on 1280 x 800")
+            << Huge << Huge << Huge << Huge << QRect(0, 0, 1280, 800) << QRect(0, 0, 1272, 770);
+        QTest::newRow("from 1920 x 1080 on 1280 x 900, right part")
+            << 200 << 900 << 1000 << 700 << QRect(0, 0, 1280, 900) << QRect(272, 170, 1000, 700);
+        QTest::newRow("from 1920 x 1080 on 1280 x 900, whole screen")
+            << 0 << 0 << 1912 << 1050 << QRect(0, 0, 1280, 900) << QRect(0, 0, 1272, 870);
+        QTest::newRow("second screen below a panel")
+            << -5 << Huge << 600 << 450 << QRect(1280, 28, 1024, 740) << QRect(1696, 28, 600, 450);
     }
     void placementOfDamagedSettings()
     {
@@ -262,11 +273,45 @@ private Q_SLOTS:
         QFETCH(int, left);
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(QRect, screen);
         QFETCH(QRect, geometry);
-        const TWindowPlacement placement =
-            PlacementFromSettings(top, left, width, height, false, QRect(0, 0, 1024, 768), QSize(8, 30));
+        const QSize frame(8, 30);
+        const TWindowPlacement placement = PlacementFromSettings(top, left, width, height, false, screen, frame);
         QVERIFY(!placement.Maximized);
         QCOMPARE(placement.Geometry, geometry);
+        QVERIFY(screen.contains(QRect(placement.Geometry.topLeft(), placement.Geometry.size() + frame)));
+    }
+
+    // The window made from settings of any placement stands on the screen with its whole frame.
+    void windowPlacedOnTheScreen_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        constexpr int Huge = std::numeric_limits<int>::max();
+        QTest::newRow("largest corner") << Huge << Huge << 600 << 450;
+        QTest::newRow("largest of all") << Huge << Huge << Huge << Huge;
+        QTest::newRow("from a larger screen") << 200 << 900 << 1800 << 1000;
+    }
+    void windowPlacedOnTheScreen()
+    {
+        QFETCH(int, top);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TVelmarodConfig *config = GetConfig();
+        config->SetTopPosition(top);
+        config->SetLeftPosition(left);
+        config->SetWidth(width);
+        config->SetHeight(height);
+        config->SetMaximized(false);
+        TFormMain main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QRect available = main.screen()->availableGeometry();
+        QVERIFY2(available.contains(main.frameGeometry()), qPrintable(QDebug::toString(main.frameGeometry())));
+        main.FormDestroy();
     }
 
     void exitDialogButtons()

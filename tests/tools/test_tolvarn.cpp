@@ -1,3 +1,4 @@
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +130,7 @@ class TestTolvarn : public QObject
 
 private Q_SLOTS:
     void createsEveryTable();
+    void takesTheWearLimitsOfItsYear();
     void refusesWhatIsThere_data();
     void refusesWhatIsThere();
     void namesAreUnique_data();
@@ -155,6 +157,28 @@ void TestTolvarn::createsEveryTable()
                              "DmgExtra", "DmgLock", "ParValue"})
         QVERIFY2(tables.contains(QLatin1String(name)), name);
     QCOMPARE(db.Column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+}
+
+// The wear settings rows of the new database: the year it is made in is the current year and the last start and
+// input year, the other limits the program's defaults; no other wear row.
+void TestTolvarn::takesTheWearLimitsOfItsYear()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int before = QDate::currentDate().year();
+    QCOMPARE(RunTool(QStringLiteral(TOLVARN_EXE), {}, dir.path()).ExitCode, 0);
+    const int after = QDate::currentDate().year();
+
+    TDb db(dir.filePath(DatabaseName));
+    QVERIFY(db.IsOpen());
+    const QStringList rows = db.Column("SELECT DE_ValueNo || '=' || DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND "
+                                       "DE_BldSup = -1 AND DE_Element = -1 ORDER BY DE_ValueNo");
+    const QString y = QString::number(rows.value(0) == QStringLiteral("1=%1.0").arg(after) ? after : before);
+    QCOMPARE(rows, (QStringList{u"1="_qs + y + u".0"_qs, u"2=1970.0"_qs, u"3="_qs + y + u".0"_qs, u"4=1995.0"_qs,
+                                u"5="_qs + y + u".0"_qs, u"6=0.0001"_qs, u"7=0.05"_qs, u"8=0.75"_qs, u"9=1.25"_qs}));
+    QCOMPARE(db.Column("SELECT COUNT(*) FROM DmgExtra"), QStringList{QStringLiteral("9")});
+    for (const char *table : {"DmgData", "DmgParam", "DmgLock", "Bridge"})
+        QCOMPARE(db.Column(QByteArray("SELECT COUNT(*) FROM ") + table), QStringList{QStringLiteral("0")});
 }
 
 void TestTolvarn::refusesWhatIsThere_data()

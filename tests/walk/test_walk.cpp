@@ -63,6 +63,7 @@
 #include "zip_part.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -80,6 +81,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -139,6 +141,8 @@ class TestWalk : public QObject
 
     // What the day made, found again after the restart.
     QString m_folder;
+    // The year the working database was made in: its current year.
+    int m_year = 0;
     QString m_secondFolder;
     qint32 m_way = -1;
     qint32 m_region = -1;
@@ -334,6 +338,11 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Region")).toInt(), 1);
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Owner")).toInt(), 1);
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM BrdList WHERE Lst_No = 0")).toInt(), 1);
+        // The wear limits of the year it was made in: that year is current and its wear data are accepted.
+        m_year = QDate::currentDate().year();
+        QCOMPARE(FormDamage()->GetCurrentYear(), m_year);
+        QCOMPARE(CurrentYearLimits().StartYearMax, m_year);
+        QCOMPARE(CurrentYearLimits().InputYearMax, m_year);
     }
 
     // A road from the roads list, a region and an organisation from their folders, each through its record dialog.
@@ -410,7 +419,7 @@ private Q_SLOTS:
                             {QStringLiteral("Cm_BridgeLength"), 44.5},
                             {QStringLiteral("Cm_Width_G"), 8.0},
                             {QStringLiteral("Cm_BuildingYear"), 1975},
-                            {QStringLiteral("Cm_InspectionDate"), QDate(2001, 6, 15)}});
+                            {QStringLiteral("Cm_InspectionDate"), QDate::currentDate()}});
         FillPage(bpBuilding, {{QStringLiteral("Bld_NumsBuildings"), QStringLiteral("1-2")},
                               {QStringLiteral("Bld_BuildingCircuit"), QStringLiteral("21x2")},
                               {QStringLiteral("Bld_MakeYear"), 1975}});
@@ -438,11 +447,12 @@ private Q_SLOTS:
                  QStringLiteral("Опоры на свайном основании"));
         QCOMPARE(Value(QStringLiteral("SELECT St_InpTrafficDaily FROM State WHERE St_Bridge = ?"), {m_bridge}).toInt(),
                  13838);
-        // The current traffic is grown from the input year's to the database's current year (2002 in a new
-        // database): 4 % a year for two years.
+        // The current traffic is grown from the input year's to the database's current year, the year it was
+        // made in: 4 % a year.
+        const double growth = std::pow(1.04, m_year - 2000);
         QCOMPARE(Row(QStringLiteral("SELECT St_CurTrafficDaily, St_CurTrafficHourly FROM State WHERE St_Bridge = ?"),
                      {m_bridge}),
-                 (QVariantList{14967, 1272}));
+                 (QVariantList{qint32(std::nearbyint(13838 * growth)), qint32(std::nearbyint(1176 * growth))}));
     }
 
     // "Создать" of the defects page opens the catalogue; a description chosen there becomes the bridge's defect
@@ -522,8 +532,9 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).toString(),
                  m_picture);
     }
-    // The wear page: "Создать" makes the structure's element set; the railing's classification dialog, reached
-    // from its wear field, gives the element its wear; the page's post recomputes the bridge's wear.
+    // The wear page: "Создать" makes the structure's element set, inspected this year; the railing's
+    // classification dialog, reached from its wear field, gives the element its wear; the page's post recomputes
+    // the bridge's wear.
     void wearData()
     {
         QVERIFY(OpenPage(bpTitle));
@@ -544,6 +555,10 @@ private Q_SLOTS:
         const QList<QVariantList> elements = Db()->SelectRows(
             QStringLiteral("SELECT DD_Element FROM DmgData WHERE DD_Bridge = ? ORDER BY DD_Element"), {m_bridge});
         QVERIFY2(elements.size() > 10, qPrintable(QString::number(elements.size())));
+        QCOMPARE(Row(QStringLiteral("SELECT MIN(DD_InputYear), MAX(DD_InputYear), MAX(DD_StartYear) FROM DmgData "
+                                    "WHERE DD_Bridge = ?"),
+                     {m_bridge}),
+                 (QVariantList{m_year, m_year, 1975}));
         QVERIFY(wear->FindElementNode(153, -1));
 
         // The railing: its height found lower than the norm on half its length.
@@ -855,13 +870,14 @@ private Q_SLOTS:
         m_answerer->Asked.clear();
         QVERIFY(plans->PlanInserting());
         auto *table = plans->TblRepPlan;
-        table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(QStringLiteral("Ремонт 2003"));
-        table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(2003);
+        // The year after the database's current one.
+        const QString name = QStringLiteral("Ремонт %1").arg(m_year + 1);
+        table->FieldByName(QStringLiteral("RP_Name"))->SetAsString(name);
+        table->FieldByName(QStringLiteral("RP_EvalYear"))->SetAsInteger(m_year + 1);
         table->FieldByName(QStringLiteral("RP_Money"))->SetAsFloat(5000);
         Guard(plans, [plans] { plans->CommitChanges(); });
         NothingAsked();
-        m_plan = Value(QStringLiteral("SELECT RP_No FROM RepPlan WHERE RP_Name = ?"), {QStringLiteral("Ремонт 2003")})
-                     .toInt();
+        m_plan = Value(QStringLiteral("SELECT RP_No FROM RepPlan WHERE RP_Name = ?"), {name}).toInt();
         QVERIFY(m_plan > 0);
         const qint32 planList =
             Value(QStringLiteral("SELECT Lst_No FROM BrdList WHERE Lst_ObjectType = 3 AND Lst_Object = ?"), {m_plan})
@@ -1143,17 +1159,18 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt(), 2);
     }
 
-    // The current year changed on the wear page of "Параметры": the change dialog recomputes every bridge's
-    // traffic, speed and clearance for the new year.
+    // The current year changed on the wear page of "Параметры" to the next one: the change dialog recomputes every
+    // bridge's traffic, speed and clearance for the new year.
     void currentYear()
     {
         const int before =
             Value(QStringLiteral("SELECT St_CurTrafficDaily FROM State WHERE St_Bridge = ?"), {m_bridge}).toInt();
         TFormDamage *wear = FormDamage();
-        QCOMPARE(wear->GetCurrentYear(), 2002);
+        QCOMPARE(wear->GetCurrentYear(), m_year);
+        const int next = m_year + 1;
         int shownYear = 0;
         {
-            TModalScript script([&shownYear](QDialog *dialog) {
+            TModalScript script([&shownYear, next](QDialog *dialog) {
                 if (auto *options = qobject_cast<TFormOptions *>(dialog)) {
                     options->show();
                     for (int i = 0; i < options->Pages->count(); ++i)
@@ -1162,7 +1179,7 @@ private Q_SLOTS:
                     if (!options->SpinCurrentYear)
                         return int(mrCancel);
                     shownYear = options->SpinCurrentYear->value();
-                    options->SpinCurrentYear->setValue(2026);
+                    options->SpinCurrentYear->setValue(next);
                     options->accept();
                     return options->result();
                 }
@@ -1175,18 +1192,19 @@ private Q_SLOTS:
             });
             Guard(Main(), [this] { Main()->ItemViewOptionsClick(); });
         }
-        QCOMPARE(shownYear, 2002);
+        QCOMPARE(shownYear, m_year);
         NothingAsked();
-        QCOMPARE(wear->GetCurrentYear(), 2026);
+        QCOMPARE(wear->GetCurrentYear(), next);
         QCOMPARE(Value(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
                                       "DE_Element = -1 AND DE_ValueNo = 1"))
                      .toInt(),
-                 2026);
+                 next);
         const QVariantList state = Row(QStringLiteral("SELECT St_CurTrafficDaily, St_AllowedSpeed, St_RequiredGabarit "
                                                       "FROM State WHERE St_Bridge = ?"),
                                        {m_bridge});
-        // 26 years of 4 % growth from the input year 2000.
-        QVERIFY2(state[0].toInt() > 2 * before, qPrintable(state[0].toString()));
+        // One more year of 4 % growth from the input year 2000.
+        QCOMPARE(before, qint32(std::nearbyint(13838 * std::pow(1.04, m_year - 2000))));
+        QCOMPARE(state[0].toInt(), qint32(std::nearbyint(13838 * std::pow(1.04, next - 2000))));
         QVERIFY(!state[1].isNull());
         QCOMPARE(state[2], CalcRequiredGabarit(state[0], 1, 2, 2, false));
         m_speed = state[1].toDouble();
@@ -1237,7 +1255,7 @@ private Q_SLOTS:
                        {m_passLoad, m_bridge})
                      .toInt(),
                  m_passState);
-        QCOMPARE(FormDamage()->GetCurrentYear(), 2026);
+        QCOMPARE(FormDamage()->GetCurrentYear(), m_year + 1);
         QVERIFY(OpenDatabaseByAlias(QStringLiteral("PSystemDB"))
                     ->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Report WHERE Rpt_No = ?"), {m_report})
                     .toInt()

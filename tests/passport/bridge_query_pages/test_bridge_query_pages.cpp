@@ -8,6 +8,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/dialogs/defect_show.h"
 #include "passport/main/form_main.h"
+#include "passport/main/form_statistic.h"
 #include "passport/main/startup.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -328,6 +329,40 @@ private Q_SLOTS:
         QCOMPARE(common->LinesSource()->GetLineText(line), stored);
         QCOMPARE(RunAndSave(), 1);
         QCOMPARE(Items(), RoadBridges());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Alt+X asks to end the program from a condition being typed in the query editor, as from the passport's
+    // editors; "Продолжить" keeps the program and the text typed.
+    void exitKeyFromTheQueryEditor()
+    {
+        TAnswerer answerer;
+        TFormBridge *form = Form();
+        GoToQuery();
+        TFormMain *main = m_run->Main();
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        form->PagesBrdQuery->setCurrentIndex(1);
+        TDBQueryInpListBox *editor = form->QueryPageEditor(1);
+        editor->SetCurrentLine(LineOf(editor, QStringLiteral("Cm_Name")));
+        QWidget *typing = editor->Editor();
+        typing->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), typing);
+        QTest::keyClicks(typing, QStringLiteral("Most"));
+        QStringList asked;
+        TModalScript script([&](QDialog *dialog) {
+            asked << QString::fromLatin1(dialog->metaObject()->className());
+            auto *exit = qobject_cast<TFormStatistic *>(dialog);
+            if (!exit)
+                return int(mrCancel);
+            exit->BtnContinue->click();
+            return exit->result();
+        });
+        QTest::keyClick(typing, Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(asked, QStringList{QStringLiteral("TFormStatistic")});
+        QVERIFY(main->isVisible());
+        QCOMPARE(editor->Editor()->toPlainText(), QStringLiteral("Most"));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -415,6 +417,39 @@ private Q_SLOTS:
         QVERIFY(!main->ItemTreeExpandCollapse->isEnabled());
         QCOMPARE(main->ItemTreeExpandCollapse->statusTip(), QStringLiteral("Узел не содержит вложенных объектов"));
         QVERIFY(!main->PopupMenuTree->defaultAction());
+    }
+
+    // The level buttons keep their own hints while the levels enable and disable them; the long part shows in the
+    // status bar while the mouse is over the button.
+    void levelButtonHints()
+    {
+        TMainFixture fixture;
+        TFormMain *main = fixture.Main.get();
+        main->show();
+        main->Tree->setCurrentItem(fixture.Folder(0));
+        main->Tree->setCurrentItem(fixture.RootNode());
+        QVERIFY(!main->ToolBtnLevelUp->isEnabled());
+        main->Tree->setCurrentItem(fixture.Folder(0));
+        QCOMPARE(fixture.Current()->LevelCode(), lcWays);
+        QVERIFY(main->ToolBtnLevelUp->isEnabled());
+        const struct
+        {
+            QToolButton *Button;
+            QString Short, Long;
+        } buttons[] = {
+            {main->ToolBtnLevelUp, QStringLiteral("Предыдущий уровень"),
+             QStringLiteral("Переход на один уроверь вверх")},
+            {main->ToolBtnLevelDown, QStringLiteral("Следующий уровень"),
+             QStringLiteral("Переход на один уроверь вниз")},
+        };
+        for (const auto &button : buttons) {
+            QCOMPARE(button.Button->toolTip(), button.Short);
+            QCOMPARE(button.Button->statusTip(), button.Long);
+            main->StatusBar->clearMessage();
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button.Button->mapToGlobal(QPointF(2, 2)));
+            QCoreApplication::sendEvent(button.Button, &enter);
+            QCOMPARE(main->StatusBar->currentMessage(), button.Long);
+        }
     }
 
     // The status bar is the one the editors and the picture viewer report to: five panels; a double click in

@@ -562,10 +562,11 @@ private Q_SLOTS:
         QTest::newRow("a number") << QByteArray("0000ABCD - x") << false << QStringList() << 0xABCDu;
         QTest::newRow("a number alone") << QByteArray("1F") << false << QStringList() << 0x1Fu;
         QTest::newRow("not hexadecimal")
-            << Cp1251Encode(u"номер") << true
+            << Cp1251Encode(u"номер") << false
             << QStringList{u"Файл \"DATABASE.ID\" в папке с базой данных не содержит номера базы данных.\nНомер базы "
                            "данных будет равен 0.|Предупреждение|30"_qs}
             << 0u;
+        QTest::newRow("not hexadecimal, silent") << Cp1251Encode(u"номер") << true << QStringList() << 0u;
     }
     void databaseId()
     {
@@ -710,6 +711,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(DatabaseIdFileName())));
         QVERIFY(f.Browser.Db.TableExists(u"Bridge"_qs));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        // The wear limits of the year it was made in, so that this year's wear data are accepted.
+        const auto restoreLimits = qScopeGuard([] { CurrentYearLimits() = DefaultCurrentYearLimits(); });
+        LoadCurrentYearLimits();
+        const int year = QDate::currentDate().year();
+        QCOMPARE(CurrentYearLimits(),
+                 (TCurrentYearLimits{short(year), 1970, year, 1995, year, 0.0001, 0.05, 0.75, 1.25}));
 
         {
             TCreateAnswer create(u"Вторая"_qs);
@@ -721,6 +728,37 @@ private Q_SLOTS:
         QCOMPARE(QDir::currentPath(), current);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         SetFolderChooser({});
+    }
+
+    // A number file without a number already in the folder: the database made there opens silently, number 0
+    // and nothing asked, and the file stays as it was.
+    void createBesideANumberlessId()
+    {
+        TFixture f;
+        TAnswerer answerer;
+        SetDatabaseToolPath(QStringLiteral(VELMAROD_TOLVARN));
+        const auto restore = qScopeGuard([] { SetDatabaseToolPath({}); });
+        SetFolderChooser([&](const QString &, QString &path) {
+            path = f.Dir.path();
+            return true;
+        });
+        const QString id = QDir(f.Folder("empty")).filePath(DatabaseIdFileName());
+        {
+            QFile file(id);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(Cp1251Encode(u"номер"));
+        }
+        {
+            TCreateAnswer create(u"empty"_qs);
+            f.Form->PopItemDatabaseCreateClick();
+        }
+        QVERIFY(f.Browser.Db.Connected());
+        QCOMPARE(QDir::cleanPath(f.Browser.Db.Folder()), f.Folder("empty"));
+        QCOMPARE(f.Browser.Number, 0u);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QFile file(id);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), Cp1251Encode(u"номер"));
     }
 
     // Every end but a new database: what is said, and that the folder is as it was (a folder the command
@@ -789,8 +827,8 @@ private Q_SLOTS:
 
     // ---- The contents of a database ----
 
-    // A new empty database counts nothing, the built-in region and organisation rows included; "Копировать"
-    // puts the lines under the database's line.
+    // A new empty database counts nothing, the built-in region and organisation rows included, but for its nine
+    // wear settings; "Копировать" puts the lines under the database's line.
     void contentsOfANewDatabase()
     {
         TFixture f;
@@ -834,7 +872,7 @@ private Q_SLOTS:
         QCOMPARE(numbers.at(16), u"16."_qs);
         QCOMPARE(numbers.at(19), u"19."_qs);
         values.removeAt(15);
-        QCOMPARE(values, QStringList(19, u"0"_qs));
+        QCOMPARE(values, QStringList(18, u"0"_qs) << u"9"_qs);
         const QString header = QStringLiteral("%1 - %2").arg(folder).arg(
             QStringLiteral("%1").arg(f.Form->GetDatabaseNumber(), 8, 16, QLatin1Char('0')).toUpper());
         const QString copied = QGuiApplication::clipboard()->text();
