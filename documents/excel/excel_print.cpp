@@ -11,6 +11,7 @@
 #include "platform/office/excel_report.h"
 #include "platform/office/private_output.h"
 #include "platform/shell/shell_open.h"
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -173,7 +174,7 @@ void TFormExcelPrint::BtnStartClick()
                                   "Файл: %5")
                        .arg(result.Columns)
                        .arg(Thousands(result.LastRow), Thousands(result.Characters))
-                       .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 3)
+                       .arg(Format(QStringLiteral("%4.3f"), {double(timer.elapsed()) / 1000.0}))
                        .arg(QDir::toNativeSeparators(path));
     if (result.CutRows > 0)
         text += QStringLiteral("\nНе вошли строки: %1 (на листе не больше %2 строк).")

@@ -284,9 +284,10 @@ TGridExcelResult ExportGridToExcel(const TGridSnapshot &grid, TExcelReport &repo
                             fm::HorizontalAlignment | fm::VerticalAlignment);
         // Numbers keep the form the grid shows them in; only string columns are text cells.
         QMap<QString, TArrayOfInteger> formats;
-        for (const int column : numeric)
-            formats[NumberFormatOf(grid.Columns[std::size_t(exported[std::size_t(column - 1)])].DataType)].append(
-                column);
+        for (const int column : numeric) {
+            const TGridSnapshotColumn &of = grid.Columns[std::size_t(exported[std::size_t(column - 1)])];
+            formats[of.NumberFormat.isEmpty() ? NumberFormatOf(of.DataType) : of.NumberFormat].append(column);
+        }
         for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
             report.NumberFormat = it.key();
             report.ApplyToAreas(ColumnsAreaList(it.value(), firstData, lastData), 2, fm::NumberFormat);

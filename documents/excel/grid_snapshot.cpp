@@ -3,6 +3,10 @@
 #include "platform/grid/db_grid.h"
 #include "platform/text/format.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace {
 
 // The text a plain field of the type shows for the value; empty for types that show no number.
@@ -27,6 +31,27 @@ QString PlainText(TFieldType type, const QVariant &value)
     }
 }
 
+// True when `text` is `value` in the number format: its digits, with the settings' separators, rounded to the
+// format's decimals.
+bool ShowsNumber(const QString &text, double value, const QString &format)
+{
+    QString plain = text;
+    plain.remove(FormatSettings().ThousandSeparator);
+    plain.replace(DecimalSeparator(), u'.');
+    bool ok = false;
+    const double shown = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    const qsizetype point = format.indexOf(u'.');
+    int decimals = 0;
+    for (qsizetype i = point < 0 ? format.size() : point + 1; i < format.size(); ++i)
+        if (format[i] == u'0' || format[i] == u'#')
+            ++decimals;
+    // Half a unit of the last decimal, and a little for the binary value.
+    const double unit = std::pow(10.0, -decimals);
+    return std::fabs(shown - value) <= unit / 2 + 1e-9 * std::max(1.0, std::fabs(value));
+}
+
 } // namespace
 
 TGridSnapshot SnapshotGrid(const TDBGridEh *grid)
@@ -41,8 +66,11 @@ TGridSnapshot SnapshotGrid(const TDBGridEh *grid)
         TGridSnapshotColumn out;
         out.Title = column->Title.Caption;
         out.FieldName = column->FieldName();
-        if (const TField *field = column->Field())
+        if (const TField *field = column->Field()) {
             out.DataType = field->DataType();
+            if (field->DisplayFormat() != QStringLiteral("@"))
+                out.NumberFormat = field->DisplayFormat();
+        }
         out.Visible = column->Visible();
         out.Pictures = column->ImageList != nullptr;
         if (grid->FooterRowCount() > 0 && out.Visible && !out.Pictures)
@@ -67,10 +95,16 @@ TGridSnapshot SnapshotGrid(const TDBGridEh *grid)
             const bool shown = column.Visible && !column.Pictures;
             texts.append(shown ? grid->Column(i)->DisplayText(row) : QString());
             QVariant number;
-            if (const TField *field = shown ? grid->Column(i)->Field() : nullptr) {
-                // A number goes to the sheet as a number only where the grid shows it in its plain form.
+            const TField *field = shown ? grid->Column(i)->Field() : nullptr;
+            // A lookup and a text of the field's own (a kilometre) stay texts.
+            if (field && !field->Lookup() && field->DisplayFormat() != QStringLiteral("@")) {
+                // A number goes to the sheet as a number only where the grid shows it, in its plain form or in
+                // the field's format.
                 const QVariant value = dataSet->RowValue(row, field);
-                if (!value.isNull() && !texts.back().isEmpty() && PlainText(column.DataType, value) == texts.back())
+                const QString &text = texts.back();
+                if (!value.isNull() && !text.isEmpty()
+                    && (column.NumberFormat.isEmpty() ? PlainText(column.DataType, value) == text
+                                                      : ShowsNumber(text, value.toDouble(), column.NumberFormat)))
                     number = value.toDouble();
             }
             values.append(number);

@@ -22,6 +22,9 @@ struct TGridSnapshotColumn
     bool Visible = true;
     bool Pictures = false;
     QString Footer;
+    // The number format of the column's number cells, as its field shows numbers ("0.00"); empty for the plain
+    // form of the type.
+    QString NumberFormat;
 };
 
 struct TGridSnapshot
@@ -30,7 +33,8 @@ struct TGridSnapshot
     // Rows[r][c] is the text of column c; columns that are hidden or draw pictures hold nothing.
     std::vector<QStringList> Rows;
     // Values[r][c] is the number (a double; dates and times as day numbers) that the text of a number, date or
-    // time column shows; null where the column shows a text of its own (a kilometre, a lookup) or is empty.
+    // time column shows, in the plain form or in the column's NumberFormat; null where the column shows a text of
+    // its own (a kilometre, a lookup, "***") or is empty.
     // Rows without an entry here are texts only.
     std::vector<QVariantList> Values;
     int FooterRowCount = 0;

@@ -120,6 +120,7 @@ public:
             return TFloatField::GetText(displayText);
         return ReportFloatText(AsFloat());
     }
+    QString DisplayFormat() const override { return QStringLiteral("#,##0.00"); }
 };
 
 } // namespace

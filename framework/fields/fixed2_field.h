@@ -14,4 +14,5 @@ public:
             return TFloatField::GetText(displayText);
         return FloatToStrFixed(AsFloat(), 2);
     }
+    QString DisplayFormat() const override { return QStringLiteral("0.00"); }
 };

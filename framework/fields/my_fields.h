@@ -17,6 +17,8 @@ public:
 
     // The kilometre text for display and editing alike; display formats are not used.
     QString GetText(bool displayText) const override;
+    // A kilometre text is no number.
+    QString DisplayFormat() const override { return QStringLiteral("@"); }
     QString AsString() const override;
     // Kilometre input; the empty text makes the field NULL. Bad input raises
     // Exception with the kilometre message and leaves the value as it was.

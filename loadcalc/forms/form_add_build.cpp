@@ -97,6 +97,7 @@ public:
             return QStringLiteral("Б") + QString::number(AsInteger());
         return TIntegerField::GetText(displayText);
     }
+    QString DisplayFormat() const override { return QStringLiteral("@"); }
 };
 
 // A number shown with two decimals ("#0.00").
@@ -110,6 +111,7 @@ public:
             return FloatToStrFixed(AsFloat(), 2);
         return TFloatField::GetText(displayText);
     }
+    QString DisplayFormat() const override { return QStringLiteral("0.00"); }
 };
 
 const char *const ReadOnlyFields[] = {

@@ -45,6 +45,20 @@ QString FormatFloatMask(double value, const QString &mask)
     return text;
 }
 
+QString SheetNumberFormat(const QString &mask)
+{
+    const qsizetype point = mask.indexOf(u'.');
+    if (point < 0)
+        return mask;
+    // The mask shows every decimal up to its last '0'; the sheet's '0' is that, its '#' one shown when it counts.
+    QString fraction = mask.mid(point + 1);
+    const qsizetype required = fraction.lastIndexOf(u'0');
+    for (qsizetype i = 0; i <= required; ++i)
+        if (fraction[i] == u'#')
+            fraction[i] = u'0';
+    return mask.left(point + 1) + fraction;
+}
+
 QString TMaskFloatField::GetText(bool displayText) const
 {
     if (!displayText || IsNull())

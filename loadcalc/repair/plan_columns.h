@@ -13,6 +13,8 @@
 // decimal separator. The value is rounded to the mask's decimals; decimals past the last '0' are dropped while
 // they are zero, and a mask without a '0' shows nothing for zero.
 QString FormatFloatMask(double value, const QString &mask);
+// The spreadsheet's number format that shows a value as the mask does ("#,##0.#0" -> "#,##0.00").
+QString SheetNumberFormat(const QString &mask);
 
 // A number column shown by its mask; editing keeps the plain text.
 class TMaskFloatField : public TFloatField
@@ -23,6 +25,7 @@ public:
         , m_mask(std::move(mask))
     {}
     QString GetText(bool displayText) const override;
+    QString DisplayFormat() const override { return SheetNumberFormat(m_mask); }
 
 private:
     QString m_mask;

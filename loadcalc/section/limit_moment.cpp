@@ -1,11 +1,14 @@
 #include "loadcalc/section/limit_moment.h"
 
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "loadcalc/section/polygon.h"
 #include "platform/base/exceptions.h"
 #include "platform/office/private_output.h"
 #include "platform/shell/shell_open.h"
 #include "platform/text/format.h"
+
+#include <QDir>
 
 #include <cmath>
 #include <vector>
@@ -332,7 +335,10 @@ double CalcLimitMoment(bool writeProtocol, const TLimitMomentSection &section)
 
 QString LimitMomentProtocolFolder()
 {
-    return PrivateOutputFolder(QStringLiteral("html"));
+    const TVelmarodConfig *config = GetConfig();
+    const QString folder = config && !config->FolderHtml().isEmpty() ? config->FolderHtml() : DefaultHtmlFolder();
+    EnsureHtmlFolder(folder);
+    return QDir::cleanPath(folder);
 }
 
 QString LimitMomentProtocolFile()

@@ -32,7 +32,8 @@ double CalcLimitMoment(const TLimitMomentSection &section, QStringList *protocol
 // error (the error is raised after the file is closed); a file that cannot be written raises Exception.
 double CalcLimitMoment(bool writeProtocol, const TLimitMomentSection &section);
 
-// The per-user folder of generated HTML documents (created owner-only, never a link) and the protocol's path.
+// The folder of the HTML documents of the settings (the per-user one, owner-only, when none is set), made ready as
+// for every HTML document (never a link), and the protocol's path in it.
 QString LimitMomentProtocolFolder();
 QString LimitMomentProtocolFile();
 // Opens the protocol in the desktop's browser (ShellOpenFile, which tests replace); true when accepted.

@@ -3,6 +3,7 @@
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
+#include "framework/fields/fixed2_field.h"
 #include "framework/fields/my_fields.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
@@ -74,13 +75,13 @@ void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
         ->SetDisplayLabel(QStringLiteral("Сооружение"));
     query->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
         ->SetDisplayLabel(QStringLiteral("Километр"));
-    query->AddField(std::make_unique<TFloatField>(QStringLiteral("Cm_BridgeLength")))
+    query->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")))
         ->SetDisplayLabel(QStringLiteral("Длина, м"));
     query->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
         ->SetDisplayLabel(QStringLiteral("Состояние"));
     query->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
         ->SetDisplayLabel(QStringLiteral("Нагрузки"));
-    query->AddField(std::make_unique<TFloatField>(QStringLiteral("St_Damage")))
+    query->AddField(std::make_unique<TFixed2Field>(QStringLiteral("St_Damage")))
         ->SetDisplayLabel(QStringLiteral("Износ, %"));
     query->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
         ->SetDisplayLabel(QStringLiteral("Требуемая операция"));

@@ -11,6 +11,7 @@
 #include "framework/settings/config.h"
 #include "framework/settings/without_prompt.h"
 #include "passport/dialogs/double_bridge.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -316,8 +317,11 @@ void TFormBridge::AddBridgeNodeToSelected(qint32 bridgeNo)
     auto *level = tree ? qobject_cast<TPass_Any *>(LevelOfNode(tree->Selected())) : nullptr;
     if (!level)
         return;
-    const QList<QVariantList> rows = WorkingDatabase()->SelectRows(
-        QStringLiteral("SELECT Cm_Name, Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"), {bridgeNo});
+    // Named as the folder's query names its bridges.
+    const QList<QVariantList> rows =
+        WorkingDatabase()->SelectRows(QStringLiteral("SELECT ") + BridgeNameColumn(QStringLiteral("Common"))
+                                          + QStringLiteral(", Cm_Kilometer FROM Common WHERE Cm_Bridge = ?"),
+                                      {bridgeNo});
     const QVariantList row = rows.value(0, {QVariant(), QVariant()});
     const QString km = row.at(1).isNull() ? QString() : FormatKilometre(row.at(1).toDouble());
     if (auto *folder = qobject_cast<TPass_BridgeFolder *>(level))

@@ -148,6 +148,10 @@ public:
     virtual void SetText(const QString &text);
     QString Text() const { return GetText(false); }
     QString DisplayText() const { return GetText(true); }
+    // The number format, in a spreadsheet's notation ("0.00", "#,##0.00"), that the display text of a number
+    // follows; empty where it is the plain form of the type, and "@" where the text is one of the class's own
+    // (a kilometre, a beam's name) and no number.
+    virtual QString DisplayFormat() const { return {}; }
 
     // Validation sees the new value in the field; an exception puts the old one back.
     TEvent<void(TField *)> OnValidate;

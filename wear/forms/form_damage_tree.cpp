@@ -50,6 +50,10 @@ public:
             return TField::GetText(displayText);
         return Format(QStringLiteral("%.%1f").arg(m_decimals), {AsFloat()});
     }
+    QString DisplayFormat() const override
+    {
+        return m_decimals > 0 ? QStringLiteral("0.") + QString(m_decimals, u'0') : QStringLiteral("0");
+    }
 
 private:
     int m_decimals;

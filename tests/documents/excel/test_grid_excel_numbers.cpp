@@ -4,6 +4,7 @@
 
 #include "documents/excel/grid_excel.h"
 #include "documents/excel/grid_snapshot.h"
+#include "framework/fields/fixed2_field.h"
 #include "framework/fields/my_fields.h"
 #include "framework/settings/excel_property.h"
 #include "office_fixture.h"
@@ -41,13 +42,15 @@ private Q_SLOTS:
         m_table.AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_Year")));
         m_table.AddField(std::make_unique<TDateField>(QStringLiteral("Brd_Date")));
         m_table.AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")));
+        m_table.AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")));
         m_table.Open();
         const struct
         {
             const char *Name;
             double Length;
             int Year;
-        } rows[] = {{"Мост 1", 10.5, 1990}, {"Мост 2", 20, 2001}};
+            double Fixed;
+        } rows[] = {{"Мост 1", 10.5, 1990, 47.6}, {"Мост 2", 20, 2001, 1234.5}};
         for (const auto &row : rows) {
             m_table.Append();
             m_table.FieldByName(QStringLiteral("Brd_Name"))->SetAsString(QString::fromUtf8(row.Name));
@@ -55,11 +58,12 @@ private Q_SLOTS:
             m_table.FieldByName(QStringLiteral("Brd_Year"))->SetAsInteger(row.Year);
             m_table.FieldByName(QStringLiteral("Brd_Date"))->SetAsDateTime(EncodeDate(row.Year, 5, 17));
             m_table.FieldByName(QStringLiteral("Cm_Kilometer"))->SetAsFloat(row.Length);
+            m_table.FieldByName(QStringLiteral("Cm_BridgeLength"))->SetAsFloat(row.Fixed);
             m_table.Post();
         }
         m_table.First();
         m_source.SetDataSet(&m_table);
-        for (const char *field : {"Brd_Name", "Brd_Length", "Brd_Year", "Brd_Date", "Cm_Kilometer"})
+        for (const char *field : {"Brd_Name", "Brd_Length", "Brd_Year", "Brd_Date", "Cm_Kilometer", "Cm_BridgeLength"})
             m_grid.AddColumn(QLatin1String(field), QLatin1String(field));
         m_grid.SetDataSource(&m_source);
 
@@ -93,6 +97,7 @@ private Q_SLOTS:
             << 4 << QVariant(EncodeDate(1990, 5, 17)) << QStringLiteral("dd.mm.yyyy");
         QTest::newRow("a kilometre stays the text the grid shows")
             << 5 << QVariant(FormatKilometre(10.5)) << QStringLiteral("General");
+        QTest::newRow("two decimals are a number shown so") << 6 << QVariant(47.6) << QStringLiteral("0.00");
     }
     void Cells()
     {
@@ -118,7 +123,7 @@ private Q_SLOTS:
         QByteArray sheet = ReadZipPart(path, "xl/worksheets/sheet1.xml");
         QVERIFY(sheet.contains("</sheetData>"));
         sheet.replace("</sheetData>", "<row r=\"9\"><c r=\"B9\"><f>SUM(B3:B4)</f></c><c r=\"C9\"><f>COUNT(A3:D4)</f>"
-                                      "</c></row></sheetData>");
+                                      "</c><c r=\"D9\"><f>SUM(F3:F4)</f></c></row></sheetData>");
         int error = 0;
         zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
         QVERIFY(archive);
@@ -141,10 +146,12 @@ private Q_SLOTS:
         const QList<QByteArray> lines = csv.readAll().split('\n');
         QVERIFY(lines.size() >= 9);
         const QList<QByteArray> sums = lines.at(8).trimmed().split(',');
-        QVERIFY2(sums.size() >= 3, lines.at(8).constData());
+        QVERIFY2(sums.size() >= 4, lines.at(8).constData());
         QCOMPARE(sums.at(1).toDouble(), 30.5);
         // Lengths, years and dates of both rows are numbers; the names are not.
         QCOMPARE(sums.at(2).toInt(), 6);
+        // Two decimals add up as the figures they show.
+        QCOMPARE(sums.at(3).toDouble(), 1282.1);
     }
 #endif
 };

@@ -5,6 +5,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "documents/excel/excel_print.h"
+#include "documents/excel/grid_snapshot.h"
 #include "documents/html/html_print.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/dialogs/form_options.h"
@@ -17,9 +18,12 @@
 #include "passport/navigator/module_tree.h"
 #include "passport/roads/form_way.h"
 #include "platform/db/database.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/db_grid.h"
 #include "platform/office/private_output.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_open.h"
+#include "platform/text/format.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
 #include "zip_part.h"
@@ -32,6 +36,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -41,6 +46,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QtTest>
+
+#include <zip.h>
 
 namespace {
 
@@ -58,6 +65,38 @@ void Shot(QWidget *widget, const char *name)
             screen->grabWindow(0).save(
                 QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral("-screen.png")));
     }
+}
+
+// The rows of a CSV text, each a list of its cells; quoted cells may hold commas, quotes and line breaks.
+QList<QStringList> CsvRows(const QString &text)
+{
+    QList<QStringList> rows{{}};
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                cell += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            rows.last() << cell;
+            cell.clear();
+        } else if (c == u'\n') {
+            rows.last() << cell;
+            cell.clear();
+            rows.append(QStringList());
+        } else if (c != u'\r') {
+            cell += c;
+        }
+    }
+    rows.last() << cell;
+    return rows;
 }
 
 QString DecodedFile(const QString &path)
@@ -204,6 +243,9 @@ private Q_SLOTS:
         QVERIFY(roads.endsWith(QStringLiteral(".xlsx")));
         QVERIFY2(action.startsWith(QStringLiteral("Документ Excel успешно сформирован.")), qPrintable(action));
         QVERIFY(action.contains(QDir::toNativeSeparators(roads)));
+        // The time with the program's decimal separator, as every figure.
+        QVERIFY2(QRegularExpression(QStringLiteral("время создания: \\d+,\\d{3} сек\\.")).match(action).hasMatch(),
+                 qPrintable(action));
         QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(roads)});
 
         const QByteArray sheet = ReadZipPart(roads, "xl/worksheets/sheet1.xml");
@@ -292,6 +334,152 @@ private Q_SLOTS:
         for (int n = 1; n <= BridgeCount(); ++n)
             expected << n;
         QCOMPARE(numbers, expected);
+#endif
+    }
+
+    // The lists' own grids show lengths and wear with two decimals and give them to the sheet as numbers in that
+    // form; LibreOffice adds them up. Each row: the view, the titles of the columns, the header row of the titles.
+    void excelListNumbers_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("titleRow");
+        const QStringList bridgeFields{QStringLiteral("Cm_BridgeLength"), QStringLiteral("St_Damage")};
+        const QStringList bridgeTitles{QStringLiteral("Длина, м"), QStringLiteral("Износ, %")};
+        QTest::newRow("all bridges") << "all" << bridgeFields << bridgeTitles << 2;
+        QTest::newRow("a road's bridges") << "road" << bridgeFields << bridgeTitles << 2;
+        QTest::newRow("a list's bridges") << "list" << bridgeFields << bridgeTitles << 2;
+        QTest::newRow("the roads") << "roads" << QStringList{QStringLiteral("Brds_Length")}
+                                   << QStringList{QStringLiteral("Длина, м")} << 3;
+    }
+    void excelListNumbers()
+    {
+        QFETCH(QString, view);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, titles);
+        QFETCH(int, titleRow);
+        TAnswerer answerer;
+        TDBGridEh *grid = nullptr;
+        std::function<void()> command = [this] {
+            Bridges()->Print();
+        };
+        if (view == u"all") {
+            GoToAllBridges();
+        } else if (view == u"road") {
+            Select(FindWayBridgesNode(FindWayNode(Main()->Tree, 1, true)));
+            QCOMPARE(int(Main()->GetViewKind()), 3);
+        } else if (view == u"list") {
+            Select(FindListNode(Main()->Tree, 1, true));
+            QCOMPARE(int(Main()->GetViewKind()), 10);
+        } else {
+            GoToRoads();
+            grid = Ways()->DBGridWay;
+            command = [this] {
+                Ways()->PopItemWayPrintExcel->trigger();
+            };
+        }
+        if (!grid)
+            grid = Bridges()->GetBridgeGrid();
+        QVERIFY(grid && grid->DataSet() && grid->DataSet()->RecordCount() > 1);
+
+        // The grid's texts, its figures as the snapshot takes them, and what a sum must give.
+        const TGridSnapshot snapshot = SnapshotGrid(grid);
+        QList<double> sums;
+        QList<int> counts;
+        QList<int> texts;
+        for (const QString &name : fields) {
+            const TField *field = grid->DataSet()->FieldByName(name);
+            int column = -1;
+            for (int i = 0; i < grid->ColumnCount(); ++i)
+                if (grid->Column(i)->FieldName() == name)
+                    column = i;
+            QVERIFY(column >= 0);
+            QCOMPARE(snapshot.Columns[std::size_t(column)].NumberFormat, QStringLiteral("0.00"));
+            double sum = 0;
+            int count = 0;
+            for (int row = 0; row < grid->DataSet()->DisplayRowCount(); ++row) {
+                const QVariant value = grid->DataSet()->RowValue(row, field);
+                if (value.isNull())
+                    continue;
+                QCOMPARE(grid->Column(column)->DisplayText(row), FloatToStrFixed(value.toDouble(), 2));
+                QCOMPARE(snapshot.Values[std::size_t(row)].value(column), QVariant(value.toDouble()));
+                sum += value.toDouble();
+                ++count;
+            }
+            QVERIFY2(count > 0, qPrintable(name));
+            sums << sum;
+            counts << count;
+            texts << (grid->FooterRowCount() == 1 && !grid->Column(column)->FooterText().isEmpty() ? 1 : 0);
+        }
+
+        GetConfig()->SetCurrentPrintKind(TVelmarodConfig::cpkExcel);
+        const QString file = ExportExcel(command, "excel-list-numbers");
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(ReadZipPart(file, "xl/styles.xml").contains("formatCode=\"0.00\""));
+
+#ifdef VELMAROD_WITH_OFFICE
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("soffice is not on the PATH: install libreoffice-calc-nogui (scripts/install-deps) to run this");
+        // Right of the title, for each column found by its title: the sum, the count of numbers and of all
+        // values below the titles.
+        QByteArray cells;
+        const QByteArray data = QByteArray("$A$") + QByteArray::number(titleRow + 1) + ":$Z$65000";
+        const QByteArray heads =
+            QByteArray("$A$") + QByteArray::number(titleRow) + ":$Z$" + QByteArray::number(titleRow);
+        int at = 0;
+        for (const QString &title : titles)
+            for (const char *function : {"SUM", "COUNT", "COUNTA"}) {
+                const QByteArray ref = QByteArray("A") + char('A' + at++) + "1";
+                cells += "<c r=\"" + ref + "\"><f>" + function + "(INDEX(" + data + ",0,MATCH(\"" + title.toUtf8()
+                         + "\"," + heads + ",0)))</f></c>";
+            }
+        QByteArray sheet = ReadZipPart(file, "xl/worksheets/sheet1.xml");
+        const qsizetype end = sheet.indexOf("</row>");
+        QVERIFY(end > 0);
+        sheet.insert(end, cells);
+        int error = 0;
+        zip_t *archive = zip_open(QFile::encodeName(file).constData(), 0, &error);
+        QVERIFY(archive);
+        zip_source_t *source = zip_source_buffer(archive, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+        QVERIFY(zip_file_add(archive, "xl/worksheets/sheet1.xml", source, ZIP_FL_OVERWRITE) >= 0);
+        QCOMPARE(zip_close(archive), 0);
+
+        QTemporaryDir out;
+        QProcess process;
+        process.start(soffice,
+                      {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                       QStringLiteral("-env:UserInstallation=")
+                           + QUrl::fromLocalFile(out.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                       QStringLiteral("--outdir"), out.path(), file});
+        QVERIFY(process.waitForFinished(300000));
+        QCOMPARE(process.exitCode(), 0);
+        QFile csv(out.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = CsvRows(QString::fromUtf8(csv.readAll()));
+        QVERIFY(rows.size() > titleRow);
+        const QStringList &first = rows.at(0);
+        QVERIFY2(first.size() >= 26 + 3 * titles.size(), qPrintable(first.join(u',')));
+        static const QRegularExpression twoDecimals(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+        for (qsizetype t = 0; t < titles.size(); ++t) {
+            const QStringList figures = first.mid(26 + 3 * t, 3);
+            QVERIFY2(qAbs(figures.at(0).toDouble() - sums.at(t)) < 1e-4,
+                     qPrintable(titles.at(t) + u' ' + figures.join(u' ')));
+            QCOMPARE(figures.at(1).toInt(), counts.at(t));
+            // No figure of the column is a text.
+            QCOMPARE(figures.at(2).toInt(), counts.at(t) + texts.at(t));
+            // Each shown with two decimals, as in the grid.
+            const qsizetype column = rows.at(titleRow - 1).indexOf(titles.at(t));
+            QVERIFY(column >= 0);
+            int shown = 0;
+            for (qsizetype row = titleRow; row < rows.size(); ++row)
+                if (twoDecimals.match(rows.at(row).value(column)).hasMatch())
+                    ++shown;
+            QCOMPARE(shown, counts.at(t));
+        }
 #endif
     }
 

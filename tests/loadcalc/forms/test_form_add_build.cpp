@@ -16,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
+#include "platform/office/private_output.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
@@ -23,6 +24,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -346,6 +349,56 @@ private Q_SLOTS:
         } else {
             QVERIFY(opened.isEmpty());
         }
+    }
+
+    // The protocol goes into the folder of the HTML documents the settings name, made when missing; a link in the
+    // folder's place is refused as for every HTML document, and nothing is written where it points.
+    void limitMomentProtocolInHtmlFolder_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("the settings' folder") << false;
+        QTest::newRow("a link in its place") << true;
+    }
+    void limitMomentProtocolInHtmlFolder()
+    {
+        QFETCH(bool, link);
+        TAnswerer answerer;
+        const QString folder = m_home->filePath(QStringLiteral("Документы HTML"));
+        const QString elsewhere = m_home->filePath(QStringLiteral("elsewhere"));
+        if (link) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::link(elsewhere, folder));
+        }
+        GetConfig()->SetFolderHtml(folder);
+        QUrl opened;
+        const auto noOpener = qScopeGuard([] { SetShellOpener({}); });
+        SetShellOpener([&opened](const QUrl &url) {
+            opened = url;
+            return true;
+        });
+        bool refused = false;
+        RunDialog(SpanWithData, [&](TFormAddBuild *form) {
+            form->TblBuildAdd->Edit();
+            answerer.Answers = {IDYES, IDYES};
+            try {
+                form->CalcLimitMomentClick();
+            } catch (const Exception &error) {
+                refused = error.Message().contains(QStringLiteral("ссылка"));
+            }
+        });
+        const QString protocol = QDir(folder).filePath(QStringLiteral("Protocol.htm"));
+        if (link) {
+            QVERIFY(refused);
+            QVERIFY(QDir(elsewhere).isEmpty());
+            QVERIFY(opened.isEmpty());
+            return;
+        }
+        QCOMPARE(LimitMomentProtocolFile(), protocol);
+        QCOMPARE(opened, QUrl::fromLocalFile(protocol));
+        QFile file(protocol);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Расчет предельного момента"));
+        QVERIFY(!QFileInfo::exists(QDir(DefaultHtmlFolder()).filePath(QStringLiteral("Protocol.htm"))));
     }
 
     // The dead-load buffer is read only within its beams.

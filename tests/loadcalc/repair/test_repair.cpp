@@ -138,6 +138,24 @@ private Q_SLOTS:
         QCOMPARE(FormatFloatMask(value, mask), text);
     }
 
+    // A masked column goes to a spreadsheet as numbers in the format that shows them as the mask does.
+    void SheetFormatOfMask_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("length") << QStringLiteral("0.#0") << QStringLiteral("0.00");
+        QTest::newRow("wear") << QStringLiteral("#,##0.#0") << QStringLiteral("#,##0.00");
+        QTest::newRow("cost") << QStringLiteral("#,#") << QStringLiteral("#,#");
+        QTest::newRow("optional decimals") << QStringLiteral("0.##") << QStringLiteral("0.##");
+        QTest::newRow("one required, one optional") << QStringLiteral("0.0#") << QStringLiteral("0.0#");
+    }
+    void SheetFormatOfMask()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, format);
+        QCOMPARE(TMaskFloatField(QStringLiteral("RPP_Money"), mask).DisplayFormat(), format);
+    }
+
     void RoundsHalfToEven_data()
     {
         QTest::addColumn<double>("value");

@@ -17,6 +17,7 @@
 #include "platform/grid/db_grid.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/bridge_clipboard.h"
+#include "platform/text/kilometre.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
@@ -553,6 +554,47 @@ private Q_SLOTS:
                 QVERIFY(BridgeNode(target, bridge));
                 QVERIFY(!BridgeNode(0, bridge));
             }
+    }
+
+    // A bridge pasted into a road, moved or duplicated, is named in the tree as its folder names every bridge: with
+    // its obstacle.
+    void pastedNodeText_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("moved") << true;
+        QTest::newRow("duplicated") << false;
+    }
+    void pastedNodeText()
+    {
+        QFETCH(bool, cut);
+        TAnswerer answerer;
+        PressOkWherePossible();
+        const qint32 bridge = m_fx.Bridges[0].first();
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_Obstacle = ? WHERE Cm_Bridge = ?"),
+                      {QStringLiteral("р. Быстрая"), bridge});
+        if (cut)
+            ClipboardBridge()->CutBridges({bridge}, -1, m_fx.Ways[0], QStringLiteral("Мост 1"));
+        else
+            ClipboardBridge()->CopyBridges({bridge}, -1, m_fx.Ways[0], QStringLiteral("Мост 1"));
+        QVERIFY(ShowRoad(1));
+        // The road's folder stands built, as after the user opened it.
+        auto *folder =
+            qobject_cast<TPass_Any *>(LevelOfNode(FindWayBridgesNode(FindWayNode(Main()->Tree, m_fx.Ways[1], false))));
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QVERIFY(!folder->HasOnlyPlaceholder());
+        const qint32 last = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        answerer.Answers = {IDYES};
+        Form()->PasteBridgesToRoad();
+        const qint32 pasted = cut ? bridge : Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
+        QVERIFY(pasted != (cut ? -1 : last));
+        QTreeWidgetItem *node = BridgeNode(1, pasted);
+        QVERIFY(node);
+        const QString text = node->text(0);
+        QCOMPARE(text, QStringLiteral("Мост 1 ч/з р. Быстрая на км ") + FormatKilometre(1));
+        folder->RebuildChildren();
+        QVERIFY(BridgeNode(1, pasted));
+        QCOMPARE(BridgeNode(1, pasted)->text(0), text);
     }
 
     // A block of several bridges from any program: repeats count once, the question counts the bridges there
