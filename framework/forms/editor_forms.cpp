@@ -336,7 +336,8 @@ bool TFormDlgInput::CloseQuery(int result)
     if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert))
         return true;
     DBInpListBox->PostLineValue(DBInpListBox->CurrentLine());
-    if (result == mrOk)
+    // The callers put the record into edit before showing it: only a changed field has anything to lose.
+    if (result == mrOk || !dataSet->Modified())
         return true;
     return ShowMessageBox(QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?"),
                           QStringLiteral("Отмена изменений"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)

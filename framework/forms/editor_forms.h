@@ -132,7 +132,7 @@ public:
 
 private:
     void UpdateButtons();
-    // True when the dialog may close with the result.
+    // True when the dialog may close with the result; Cancel asks first when a field was changed.
     bool CloseQuery(int result);
     // Takes this dialog's handlers and editor off the dataset ShowModal bound.
     void ReleaseDataSet();
