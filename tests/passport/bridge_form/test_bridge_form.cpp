@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/document_blob.h"
 #include "platform/shell/shell_open.h"
+#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
@@ -464,6 +465,43 @@ private Q_SLOTS:
         QVERIFY(helpShown);
         QCOMPARE(dialogMenus.size(), 1);
         QVERIFY(dialogMenus.first() != static_cast<const QWidget *>(Main()->PopupAnyInpEdit()));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Ctrl+F1 on each line of the field help's "Настройка" page shows that line's help as a pop-up.
+    void fieldHelpSetupLinesHaveHelp()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenPassport(OneSpanBridge(), bpCommon));
+        FocusLine(bpCommon, QStringLiteral("Cm_Name"));
+        QList<std::pair<THelpKind, int>> requests;
+        SetHelpHandler([&requests](THelpKind kind, int context) { requests << std::pair{kind, context}; });
+        const auto restore = qScopeGuard([] { SetHelpHandler({}); });
+        QStringList silent;
+        int lines = 0;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *help = qobject_cast<TFormFieldHelp *>(dialog);
+            if (help) {
+                help->PageControl->setCurrentWidget(help->TabSheetSetup);
+                TDBInpListBox *setup = help->DBInpListBoxSetup;
+                lines = setup->LineCount();
+                for (int line = 0; line < lines; ++line) {
+                    if (setup->IsLineDisabled(line))
+                        continue;
+                    setup->SetCurrentLine(line);
+                    const qsizetype before = requests.size();
+                    QTest::keyClick(setup->Editor(), Qt::Key_F1, Qt::ControlModifier);
+                    if (requests.size() != before + 1 || requests.last().first != THelpKind::Popup
+                        || requests.last().second <= 0)
+                        silent << setup->CurrentLineCaption();
+                }
+            }
+            dialog->reject();
+            return dialog->result();
+        });
+        QTest::keyClick(Form()->PageEditor(bpCommon)->Editor(), Qt::Key_F1, Qt::ControlModifier);
+        QVERIFY(lines > 0);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u'\n')));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
