@@ -136,5 +136,9 @@ private:
     bool CloseQuery(int result);
     // Takes this dialog's handlers and editor off the dataset ShowModal bound.
     void ReleaseDataSet();
+    // The values of the record's data fields.
+    static QVariantList RecordValues(const TDataSet *dataSet);
     QPointer<TDataSet> m_boundDataSet;
+    // The record as the dialog showed it.
+    QVariantList m_shownRecord;
 };
