@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int MaxHelpLength = 40000;
+// The setup lines' help: the field help's own topic, which explains each of these settings.
+constexpr int SetupLineHelpContext = 5555;
 
 int LeadingBlanks(const QString &text)
 {
@@ -261,7 +263,7 @@ void TFormFieldHelp::BuildSetupTitles()
     int number = 1;
     for (const TLine &line : lines) {
         SetupTitles.AddTitle(QString::fromLatin1(line.Field), QString::number(number++), QString(), CharSetBytes(), 0,
-                             0, 0, 0, line.Type, 0, line.LookId, line.Title);
+                             0, 0, 0, line.Type, SetupLineHelpContext, line.LookId, line.Title);
     }
 }
 

@@ -345,8 +345,15 @@ void TInpEdit::wheelEvent(QWheelEvent *event)
 
 void TInpEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (m_popupMenu) {
-        m_popupMenu->exec(event->globalPos());
+    QMenu *menu = m_popupMenu;
+    if (!menu) {
+        // The main window lends its menu to the editors standing in it, not to those of its dialogs.
+        QMenu *lent = InpEditPopupMenu();
+        if (lent && lent->parentWidget() && lent->parentWidget()->window() == window())
+            menu = lent;
+    }
+    if (menu) {
+        menu->exec(event->globalPos());
         return;
     }
     // The editor's standard edit menu, not the menus of the form around it.

@@ -293,6 +293,8 @@ int TFormDlgInput::ShowModal()
 {
     if (!EditDataSet)
         throw Exception(QStringLiteral("Ошибка настройки формы редактирования"));
+    // A creator that bound the editor to the record and put it on a line keeps it there.
+    const TField *currentField = SourceEditForm->DataSet() == EditDataSet ? DBInpListBox->GetCurrentField() : nullptr;
     ReleaseDataSet();
     m_boundDataSet = EditDataSet;
     if (!EditDataSet->BeforePost)
@@ -306,8 +308,23 @@ int TFormDlgInput::ShowModal()
     DBInpListBox->SetDataSource(SourceEditForm);
     if (EditDataSet->State() == dsInsert)
         DBInpListBox->FillDefaultValues();
+    if (currentField)
+        DBInpListBox->GoToField(currentField);
+    // What the creator and the defaults put in is the record the user is shown, not a change of theirs.
+    m_shownRecord = RecordValues(EditDataSet);
     UpdateButtons();
     return ExecModal(this);
+}
+
+QVariantList TFormDlgInput::RecordValues(const TDataSet *dataSet)
+{
+    QVariantList values;
+    if (!dataSet || !dataSet->Active())
+        return values;
+    for (const TField *field : dataSet->Fields())
+        if (field->FieldKind() == fkData)
+            values << field->Value();
+    return values;
 }
 
 void TFormDlgInput::ReleaseDataSet()
@@ -336,7 +353,9 @@ bool TFormDlgInput::CloseQuery(int result)
     if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert))
         return true;
     DBInpListBox->PostLineValue(DBInpListBox->CurrentLine());
-    if (result == mrOk)
+    // The callers put the record into edit, or fill a new one, before showing it: only a field changed since
+    // has anything to lose.
+    if (result == mrOk || !dataSet->Modified() || RecordValues(dataSet) == m_shownRecord)
         return true;
     return ShowMessageBox(QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?"),
                           QStringLiteral("Отмена изменений"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)

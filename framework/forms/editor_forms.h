@@ -132,9 +132,13 @@ public:
 
 private:
     void UpdateButtons();
-    // True when the dialog may close with the result.
+    // True when the dialog may close with the result; Cancel asks first when a field was changed.
     bool CloseQuery(int result);
     // Takes this dialog's handlers and editor off the dataset ShowModal bound.
     void ReleaseDataSet();
+    // The values of the record's data fields.
+    static QVariantList RecordValues(const TDataSet *dataSet);
     QPointer<TDataSet> m_boundDataSet;
+    // The record as the dialog showed it.
+    QVariantList m_shownRecord;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/controls/my_combo_box.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/inp_list_box.h"
 #include "framework/forms/form_about.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/forms/module_images.h"
@@ -66,6 +67,8 @@ TFormMain::TFormMain(QWidget *parent)
     setObjectName(QStringLiteral("FormMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
     try {
+        // The editors of the object forms show the window's editor commands on a right click.
+        SetInpEditPopupMenu(PopupAnyInpEdit());
         CreateComponents();
         FormCreate();
     } catch (...) {

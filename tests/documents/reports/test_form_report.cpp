@@ -10,6 +10,7 @@
 #include "documents/reports/report_file.h"
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/object_forms.h"
@@ -26,10 +27,12 @@
 
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -243,6 +246,82 @@ private Q_SLOTS:
         QVERIFY(Current());
         QCOMPARE(int(Current()->LevelCode()), int(lcBridge));
         QCOMPARE(Current()->Id(), bridge);
+    }
+
+    // A double click on a value cell of the demonstration's road-section report, given to the window as the mouse
+    // gives it (press, release, press, release; the second press makes the double click), opens the value dialog
+    // of that parameter once, on the current row and on one the first press makes current; the dialog stands on
+    // the value line, Cancel with nothing typed closes it without a question, and a value typed there and OK run
+    // the report again with it.
+    void valueDoubleClick_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::newRow("current row") << QStringLiteral("KmFrom");
+        QTest::newRow("another row") << QStringLiteral("KmTo");
+    }
+
+    void valueDoubleClick()
+    {
+        QFETCH(QString, param);
+        TAnswerer answerer;
+        Start();
+        const qint32 report = 3;
+        QVERIFY(RunFromTree(report));
+        TReportResult *result = Form()->QueryResult;
+        int opens = 0;
+        result->AfterOpen.Set(this, [&opens](TDataSet *) { ++opens; });
+        Main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main()));
+        Form()->PagesReport->setCurrentWidget(Form()->TabParams);
+        TDBGridEh *params = Form()->DBGridParams;
+        TDataSet *values = Form()->QueryParValue;
+        QVERIFY(values->Locate(QStringLiteral("PV_ParamName"), param));
+        const int row = values->RecNo() - 1;
+        QVERIFY(values->Locate(QStringLiteral("PV_ParamName"), QStringLiteral("KmFrom")));
+        QTRY_VERIFY(Form()->BtnParamValue->isVisible());
+        const QRect cell = params->CellRect(row, 2);
+        QVERIFY(cell.isValid());
+        // On the value's text, left of where the ellipsis button stands on the current row.
+        const QPoint pos = params->viewport()->mapTo(Main(), QPoint(cell.left() + 10, cell.center().y()));
+
+        QStringList opened;
+        bool onValueLine = true;
+        bool typeValue = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *edit = qobject_cast<TFormReportParamEdit *>(dialog);
+            if (!edit)
+                return int(mrCancel);
+            opened << edit->MemoryParamValue->FieldByName(QStringLiteral("PV_Name"))->AsString();
+            TDBInpListBox *box = edit->DBInpListBox;
+            onValueLine = onValueLine && box->GetCurrentField() == edit->ValueField;
+            if (!typeValue) {
+                edit->BtnCancel->click();
+                return edit->result();
+            }
+            box->Editor()->selectAll();
+            QTest::keyClicks(box->Editor(), QStringLiteral("12+500"));
+            edit->BtnOK->click();
+            return edit->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        QTest::mouseDClick(Main()->windowHandle(), Qt::LeftButton, {}, pos);
+        QCOMPARE(opened, QStringList{param});
+        QVERIFY(onValueLine);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+        QCOMPARE(opens, 0);
+
+        typeValue = true;
+        QTest::mouseDClick(Main()->windowHandle(), Qt::LeftButton, {}, pos);
+        QCOMPARE(opened, (QStringList{param, param}));
+        QVERIFY(onValueLine);
+        QCOMPARE(opens, 1);
+        QCOMPARE(Working()
+                     ->SelectValue(QStringLiteral("SELECT PV_FloatValue FROM ParValue WHERE PV_Report = ? AND "
+                                                  "PV_ParamName = ?"),
+                                   {report, param})
+                     .toDouble(),
+                 12.5);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // A statement that could write is refused in the editor, typed or read from a report file, and neither database

@@ -1,8 +1,10 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/db_document_container.h"
+#include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
+#include "framework/dialogs/form_field_help.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
@@ -20,12 +22,15 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/document_blob.h"
 #include "platform/shell/shell_open.h"
+#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -40,6 +45,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -193,6 +199,31 @@ class TestBridgeForm : public QObject
     {
         return Value(QStringLiteral("SELECT %1 FROM BrdObj WHERE Obj_No = ?").arg(QLatin1String(field)), {object})
             .toString();
+    }
+
+    // The menus a right click on the editor opens, as the mouse gives it: press, release and the context
+    // menu event; each is closed again (a standard menu then goes, so only its address is kept).
+    static QList<const QWidget *> RightClickMenus(TInpEdit *editor)
+    {
+        QList<const QWidget *> shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&shown] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                shown << popup;
+                popup->close();
+            }
+        });
+        poll.start();
+        QWidget *viewport = editor->viewport();
+        const QPoint pos = viewport->rect().center();
+        QTest::mousePress(viewport, Qt::RightButton, {}, pos);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, pos);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+        QCoreApplication::sendEvent(viewport, &menuEvent);
+        // A click that opened nothing leaves the list empty.
+        (void)QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, 2000);
+        return shown;
     }
 
 private Q_SLOTS:
@@ -400,6 +431,78 @@ private Q_SLOTS:
                 QVERIFY(editor->IsLineDisabled(line));
         }
         QVERIFY(Form()->PageEditor(bpCommon)->IsLineDisabled(0));
+    }
+
+    // A right click on a passport line shows the main window's editor commands, brought up to the line's
+    // editor; the editors of a dialog keep their standard menu.
+    void passportLineRightClick()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenPassport(OneSpanBridge(), bpCommon));
+        FocusLine(bpCommon, QStringLiteral("Cm_Name"));
+        TInpEdit *editor = Form()->PageEditor(bpCommon)->Editor();
+        QVERIFY(!editor->toPlainText().isEmpty());
+        editor->selectAll();
+        const QList<const QWidget *> menus = RightClickMenus(editor);
+        QCOMPARE(menus.size(), 1);
+        // Compared by address: a standard menu is gone once closed.
+        QVERIFY(menus.first() == static_cast<const QWidget *>(Main()->PopupAnyInpEdit()));
+        QVERIFY(Main()->EditItem(TBrowserEditItem::InpCopy)->isEnabled());
+
+        QList<const QWidget *> dialogMenus;
+        bool helpShown = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *help = qobject_cast<TFormFieldHelp *>(dialog);
+            if (help) {
+                helpShown = true;
+                help->PageControl->setCurrentWidget(help->TabSheetSetup);
+                dialogMenus = RightClickMenus(help->DBInpListBoxSetup->Editor());
+            }
+            dialog->reject();
+            return dialog->result();
+        });
+        QTest::keyClick(editor, Qt::Key_F1, Qt::ControlModifier);
+        QVERIFY(helpShown);
+        QCOMPARE(dialogMenus.size(), 1);
+        QVERIFY(dialogMenus.first() != static_cast<const QWidget *>(Main()->PopupAnyInpEdit()));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Ctrl+F1 on each line of the field help's "Настройка" page shows that line's help as a pop-up.
+    void fieldHelpSetupLinesHaveHelp()
+    {
+        TAnswerer answerer;
+        QVERIFY(OpenPassport(OneSpanBridge(), bpCommon));
+        FocusLine(bpCommon, QStringLiteral("Cm_Name"));
+        QList<std::pair<THelpKind, int>> requests;
+        SetHelpHandler([&requests](THelpKind kind, int context) { requests << std::pair{kind, context}; });
+        const auto restore = qScopeGuard([] { SetHelpHandler({}); });
+        QStringList silent;
+        int lines = 0;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *help = qobject_cast<TFormFieldHelp *>(dialog);
+            if (help) {
+                help->PageControl->setCurrentWidget(help->TabSheetSetup);
+                TDBInpListBox *setup = help->DBInpListBoxSetup;
+                lines = setup->LineCount();
+                for (int line = 0; line < lines; ++line) {
+                    if (setup->IsLineDisabled(line))
+                        continue;
+                    setup->SetCurrentLine(line);
+                    const qsizetype before = requests.size();
+                    QTest::keyClick(setup->Editor(), Qt::Key_F1, Qt::ControlModifier);
+                    if (requests.size() != before + 1 || requests.last().first != THelpKind::Popup
+                        || requests.last().second <= 0)
+                        silent << setup->CurrentLineCaption();
+                }
+            }
+            dialog->reject();
+            return dialog->result();
+        });
+        QTest::keyClick(Form()->PageEditor(bpCommon)->Editor(), Qt::Key_F1, Qt::ControlModifier);
+        QVERIFY(lines > 0);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u'\n')));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // Saving all pages with AutoPost off asks; No and Cancel abort with their answer and write nothing, Yes

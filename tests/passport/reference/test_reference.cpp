@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -718,6 +719,73 @@ private Q_SLOTS:
         QCOMPARE(captions.last(), QStringLiteral("Просмотр района"));
         QCOMPARE(form->CurrentName(), QStringLiteral("Переименованный"));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // "Редактировать..." of a region or an organisation closed with Cancel or Esc and nothing changed asks
+    // nothing; a typed change asks, "Нет" keeps the dialog open and "Да" closes it, the name kept.
+    void cancelEditRecord_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("typed");
+        for (const bool owner : {false, true}) {
+            const char *kind = owner ? "organisation" : "region";
+            QTest::addRow("%s, Cancel", kind) << owner << false << false;
+            QTest::addRow("%s, Esc", kind) << owner << true << false;
+            QTest::addRow("%s, Cancel after typing", kind) << owner << false << true;
+        }
+    }
+
+    void cancelEditRecord()
+    {
+        QFETCH(bool, owner);
+        QFETCH(bool, escape);
+        QFETCH(bool, typed);
+        TAnswerer answerer;
+        answerer.Answers << IDNO << IDYES;
+        Start();
+        QVERIFY(ShowFolder(owner ? 4 : 3));
+        TFormReference *form = owner ? Owners() : Regions();
+        const qint32 key = owner ? m_fx.Owner : m_fx.Region;
+        QVERIFY(form->LocateRecord(key));
+        const QString table = owner ? QStringLiteral("Owner") : QStringLiteral("Region");
+        const QString nameField = owner ? QStringLiteral("Own_Name") : QStringLiteral("Reg_Name");
+        const QString nameSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(nameField, table, owner ? QStringLiteral("Own_No") : QStringLiteral("Reg_No"));
+        const QString name = Db()->SelectValue(nameSql, {key}).toString();
+        bool shown = false;
+        bool keptOpen = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *input = qobject_cast<TFormDlgInput *>(dialog);
+            if (!input)
+                return int(mrCancel);
+            shown = true;
+            TDBInpListBox *box = input->DBInpListBox;
+            box->SetCurrentLine(box->IndexOfField(input->EditDataSet->FieldByName(nameField)));
+            if (typed)
+                QTest::keyClicks(box->Editor(), QStringLiteral(" 2"));
+            if (escape)
+                QTest::keyClick(box->Editor(), Qt::Key_Escape);
+            else
+                input->BtnCancel->click();
+            if (input->isVisible()) {
+                keptOpen = true;
+                input->BtnCancel->click();
+            }
+            return input->isVisible() ? int(mrNone) : input->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        form->ActObjectEdit->trigger();
+        QVERIFY(shown);
+        QCOMPARE(keptOpen, typed);
+        const QString lossQuestion =
+            QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?|"
+                           "Отмена изменений|%1")
+                .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16);
+        QCOMPARE(answerer.Asked, (typed ? QStringList{lossQuestion, lossQuestion} : QStringList{}));
+        QCOMPARE(form->TblRecord->State(), dsBrowse);
+        QCOMPARE(Db()->SelectValue(nameSql, {key}).toString(), name);
+        QCOMPARE(form->CurrentName(), name);
     }
 
     // ---- Printing and the map ----

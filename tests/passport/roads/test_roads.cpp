@@ -1,6 +1,7 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
 #include "framework/controls/my_tree_view.h"
+#include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
@@ -229,6 +230,60 @@ private Q_SLOTS:
         Form()->ActObjectDeleteExecute();
         QVERIFY(answerer.Asked.isEmpty());
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Way WHERE Way_No = ?"), {way}).toInt(), 1);
+    }
+
+    // "Редактировать..." closed with Cancel or Esc and nothing changed asks nothing; a typed change asks, "Нет"
+    // keeps the dialog open and "Да" closes it, the road keeping its name.
+    void cancelEditRoad_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Esc") << true << false;
+        QTest::newRow("Cancel after typing") << false << true;
+    }
+
+    void cancelEditRoad()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, typed);
+        TAnswerer answerer;
+        answerer.Answers << IDNO << IDYES;
+        const qint32 way = AddRoad(QStringLiteral("Прежнее имя"), 1);
+        QVERIFY(ShowRoads(way));
+        bool shown = false;
+        bool keptOpen = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *input = qobject_cast<TFormDlgInput *>(dialog);
+            if (!input)
+                return int(mrCancel);
+            shown = true;
+            TDBInpListBox *box = input->DBInpListBox;
+            box->SetCurrentLine(box->IndexOfField(input->EditDataSet->FieldByName(QStringLiteral("Way_Name"))));
+            if (typed)
+                QTest::keyClicks(box->Editor(), QStringLiteral(" 2"));
+            if (escape)
+                QTest::keyClick(box->Editor(), Qt::Key_Escape);
+            else
+                input->BtnCancel->click();
+            if (input->isVisible()) {
+                keptOpen = true;
+                input->BtnCancel->click();
+            }
+            return input->isVisible() ? int(mrNone) : input->result();
+        });
+        Form()->ActObjectEdit->trigger();
+        QVERIFY(shown);
+        QCOMPARE(keptOpen, typed);
+        const QString lossQuestion =
+            QStringLiteral("Изменения будут потеряны!\r\rЗакрыть окно без сохранения изменений?|"
+                           "Отмена изменений|%1")
+                .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16);
+        QCOMPARE(answerer.Asked, (typed ? QStringList{lossQuestion, lossQuestion} : QStringList{}));
+        QCOMPARE(Form()->TblWay->State(), dsBrowse);
+        QCOMPARE(Value(QStringLiteral("SELECT Way_Name FROM Way WHERE Way_No = ?"), {way}).toString(),
+                 u"Прежнее имя"_qs);
+        QVERIFY(Value(QStringLiteral("SELECT EditDate FROM Way WHERE Way_No = ?"), {way}).isNull());
     }
 
     // The road and its bridges go; the list stands on the next road, the node is gone, the bridge views are
