@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -41,6 +42,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -293,6 +296,28 @@ private Q_SLOTS:
             expected << n;
         QCOMPARE(numbers, expected);
 #endif
+    }
+
+    // A spreadsheet that the full disk does not take: the message names the cause, the dialog says the document was
+    // not made, and the documents folder holds nothing of it.
+    void excelOnAFullDisk()
+    {
+        TAnswerer answerer;
+        GoToRoads();
+        SetWriteFaultForTest(ENOSPC);
+        const auto restore = qScopeGuard([] { SetWriteFaultForTest(0); });
+        QString action;
+        const QString made =
+            ExportExcel([this] { Ways()->PopItemWayPrintExcel->trigger(); }, "excel-full-disk", &action);
+        QVERIFY(made.isEmpty());
+        QCOMPARE(action, QStringLiteral("Не удалось создать документ Excel."));
+        QCOMPARE(answerer.Asked.size(), 1);
+        const QString text = answerer.Asked[0].section(u'|', 0, 0);
+        QVERIFY2(text.startsWith(QStringLiteral("Документ \"") + QDir::toNativeSeparators(DocFolder()))
+                     && text.endsWith(QStringLiteral("\" не записан: на диске нет места.")),
+                 qPrintable(text));
+        QVERIFY(QDir(DocFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_opened.isEmpty());
     }
 
     // A missing template (the old binary one too) names the file and changes nothing.
