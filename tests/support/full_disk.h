@@ -4,6 +4,8 @@
 // lives, whose writes answer as the default VFS answers on a full disk (SQLITE_FULL), or with another failure.
 // Only connections opened while it is the default go through it: make it before the program opens its databases.
 
+#include <QByteArray>
+
 #include <sqlite3.h>
 
 class TFullDisk
@@ -27,9 +29,14 @@ public:
     TFullDisk(const TFullDisk &) = delete;
     TFullDisk &operator=(const TFullDisk &) = delete;
 
-    // The result every write and every growth of a file gives from now on; SQLITE_OK writes again.
-    void SetFailure(int code) { m_failure = code; }
-    void SetFull(bool full) { m_failure = full ? SQLITE_FULL : SQLITE_OK; }
+    // The result every write and every growth of a file gives from now on (only of the files under `folder` when
+    // one is given: a disk of its own); SQLITE_OK writes again.
+    void SetFailure(int code, const QByteArray &folder = {})
+    {
+        m_failure = code;
+        m_folder = folder;
+    }
+    void SetFull(bool full) { SetFailure(full ? SQLITE_FULL : SQLITE_OK); }
     int Failure() const { return m_failure; }
 
 private:
@@ -38,10 +45,18 @@ private:
         sqlite3_file Base;
         TFullDisk *Disk;
         sqlite3_file *Real;
+        const char *Name; // SQLite keeps it until the file is closed; none for a temporary file
     };
 
     static sqlite3_file *RealOf(sqlite3_file *file) { return reinterpret_cast<TFile *>(file)->Real; }
-    static int FailureOf(sqlite3_file *file) { return reinterpret_cast<TFile *>(file)->Disk->m_failure; }
+    static int FailureOf(sqlite3_file *file)
+    {
+        const auto *own = reinterpret_cast<TFile *>(file);
+        const TFullDisk *disk = own->Disk;
+        if (disk->m_folder.isEmpty() || (own->Name && QByteArray(own->Name).startsWith(disk->m_folder + '/')))
+            return disk->m_failure;
+        return SQLITE_OK;
+    }
 
     static int Close(sqlite3_file *f) { return RealOf(f)->pMethods->xClose(RealOf(f)); }
     static int Read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -104,6 +119,7 @@ private:
         auto *disk = static_cast<TFullDisk *>(vfs->pAppData);
         auto *own = reinterpret_cast<TFile *>(file);
         own->Disk = disk;
+        own->Name = name;
         own->Real = reinterpret_cast<sqlite3_file *>(own + 1);
         own->Base.pMethods = nullptr;
         const int rc = disk->m_real->xOpen(disk->m_real, name, own->Real, flags, outFlags);
@@ -135,6 +151,7 @@ private:
     sqlite3_vfs *m_real = nullptr;
     sqlite3_vfs m_vfs{};
     int m_failure = SQLITE_OK;
+    QByteArray m_folder;
 };
 
 // The disk of a whole test program: made the default at the first call, before the program opens a database, and
