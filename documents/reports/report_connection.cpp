@@ -2,6 +2,7 @@
 
 #include "documents/reports/report_sql.h"
 #include "platform/base/exceptions.h"
+#include "platform/db/database.h"
 
 #include <QSet>
 #include <QUrl>
@@ -142,6 +143,14 @@ void TReportConnection::Open(const QString &workingPath, const QString &systemPa
     sqlite3_set_authorizer(m_db, ReadOnlyAuthorizer, &m_refusedFunction);
 }
 
+QString ReportSqlErrorText(int sqliteCode, const QString &sqliteMessage)
+{
+    const QString fileError = DbFileErrorText(sqliteCode);
+    if (!fileError.isEmpty())
+        return fileError;
+    return QStringLiteral("Ошибка в операторе SQL: %1").arg(SqliteMessageText(sqliteMessage));
+}
+
 QString ReportFunctionRefusedText(const QString &function)
 {
     return QStringLiteral("Функция %1 в отчетах не допускается: отчет может вызывать только обычные функции "
@@ -180,7 +189,7 @@ sqlite3_stmt *TReportConnection::Prepare(const QString &sql, TReportStatementInf
             throw Exception(ReportFunctionRefusedText(m_refusedFunction));
         if (rc == SQLITE_TOOBIG || rc == SQLITE_NOMEM)
             throw Exception(ReportValueTooBigText());
-        throw Exception(QStringLiteral("Ошибка в операторе SQL: %1").arg(error));
+        throw Exception(ReportSqlErrorText(rc, error));
     }
     auto refuse = [stmt](const QString &message) {
         sqlite3_finalize(stmt);

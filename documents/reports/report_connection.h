@@ -25,6 +25,9 @@ struct TReportStatementInfo
     QList<TReportResultColumn> Columns;
 };
 
+// A statement the engine refused: "Ошибка в операторе SQL: " and SQLite's text, said in Russian where it is a common
+// one; a result about the database file (damaged, unreadable) says that instead.
+QString ReportSqlErrorText(int sqliteCode, const QString &sqliteMessage);
 // The refusal of a function a report may not call, and of a value too big to show.
 QString ReportFunctionRefusedText(const QString &function);
 QString ReportValueTooBigText();

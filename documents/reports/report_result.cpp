@@ -216,7 +216,7 @@ void StepReportStatement(TReportConnection *connection, sqlite3_stmt *stmt, cons
         throw Exception(ReportStoppedText());
     if (rc == SQLITE_TOOBIG || rc == SQLITE_NOMEM)
         throw Exception(ReportValueTooBigText());
-    throw Exception(QStringLiteral("Ошибка в операторе SQL: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    throw Exception(ReportSqlErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 TReportResult::TReportResult(QObject *parent)

@@ -1,5 +1,6 @@
 #include "loadcalc/passage/form_calc_bridges.h"
 
+#include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -61,6 +62,11 @@ TFormCalcBridges::TFormCalcBridges(QWidget *parent)
     ProgressBar = new QProgressBar(ClientArea());
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     grid->addWidget(ProgressBar, 5, 0, 1, 3);
+    LabelResult = new QLabel(ClientArea());
+    LabelResult->setObjectName(QStringLiteral("LabelResult"));
+    LabelResult->setWordWrap(true);
+    LabelResult->hide();
+    grid->addWidget(LabelResult, 6, 0, 1, 3);
     Picture = new QLabel(ClientArea());
     Picture->setObjectName(QStringLiteral("Picture"));
     layout->addWidget(Picture);
@@ -88,6 +94,29 @@ void TFormCalcBridges::BtnStartClick()
     m_stop = false;
     m_checked = m_allowed = m_forbidden = m_notCalculated = m_busy = 0;
     const auto end = qScopeGuard([this] { m_running = false; });
+    // The counters are drawn at most every tenth of a second and at the end: painting them per bridge would
+    // cost more than many a bridge's calculation.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    const auto show = [this] {
+        LabelChecked->setText(QString::number(m_checked));
+        LabelAllowed->setText(QString::number(m_allowed));
+        LabelForbidden->setText(QString::number(m_forbidden));
+        LabelNotCalculated->setText(
+            m_busy > 0 ? QStringLiteral("%1 (занято другим пользователем: %2)").arg(m_notCalculated).arg(m_busy)
+                       : QString::number(m_notCalculated));
+        ProgressBar->setValue(m_checked);
+    };
+    // A failure ends the run where it stood: the counters as they were, and what the database holds.
+    auto failed = qScopeGuard([this, &show] {
+        show();
+        ProgressBar->hide();
+        LabelResult->setText(Format(QStringLiteral("Расчет прерван из-за ошибки: проверено сооружений %d из %d. "
+                                                   "Результаты, которые удалось записать в базу данных, сохранены; у "
+                                                   "остальных сооружений остались прежние результаты."),
+                                    {m_checked, Total}));
+        LabelResult->show();
+    });
     // The last results are committed however the run ends; a failure of that commit is reported only when the
     // run itself ended well.
     auto commit = qScopeGuard([this] {
@@ -102,19 +131,8 @@ void TFormCalcBridges::BtnStartClick()
     LabelTotal->setText(QString::number(Total));
     ProgressBar->setRange(0, std::max(Total, 1));
     ProgressBar->setValue(0);
-    // The counters are drawn at most every tenth of a second and at the end: painting them per bridge would
-    // cost more than many a bridge's calculation.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    const auto show = [this] {
-        LabelChecked->setText(QString::number(m_checked));
-        LabelAllowed->setText(QString::number(m_allowed));
-        LabelForbidden->setText(QString::number(m_forbidden));
-        LabelNotCalculated->setText(
-            m_busy > 0 ? QStringLiteral("%1 (занято другим пользователем: %2)").arg(m_notCalculated).arg(m_busy)
-                       : QString::number(m_notCalculated));
-        ProgressBar->setValue(m_checked);
-    };
+    ProgressBar->show();
+    LabelResult->hide();
     for (int i = 0; i < Total && !m_stop; ++i) {
         const int state = CalcCurrent();
         if (state < 0) {
@@ -147,6 +165,7 @@ void TFormCalcBridges::BtnStartClick()
     commit.dismiss();
     if (AfterRun)
         AfterRun();
+    failed.dismiss();
     show();
 }
 

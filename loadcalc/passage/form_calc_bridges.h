@@ -46,6 +46,8 @@ public:
     QLabel *LabelNotCalculated = nullptr;
     QLabel *Picture = nullptr;
     QProgressBar *ProgressBar = nullptr;
+    // Shown after a run that failed: what was and was not written.
+    QLabel *LabelResult = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

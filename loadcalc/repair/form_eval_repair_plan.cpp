@@ -37,6 +37,7 @@ TFormEvalRepairPlan::TFormEvalRepairPlan(TFormRepairPlan *plan, QWidget *parent)
     auto *layout = new QVBoxLayout(ClientArea());
     LabelTitle = new QLabel(QStringLiteral("Нажмите кнопку [Запуск] для выполнения расчета."), ClientArea());
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    LabelTitle->setWordWrap(true);
     layout->addWidget(LabelTitle);
     Lines = new QPlainTextEdit(ClientArea());
     Lines->setObjectName(QStringLiteral("Lines"));
@@ -120,7 +121,17 @@ void TFormEvalRepairPlan::BtnStartClick()
     started = true;
     m_running = true;
     m_closeAsked = false;
-    m_plan->EvaluateBridges(bridges, [this](const TPlanRunCounters &counters) {
+    int calculated = 0;
+    // A failure ends the run where it stood; the groups written before it stay.
+    auto failed = qScopeGuard([&] {
+        LabelTitle->setText(Format(QStringLiteral("Расчет прерван из-за ошибки: рассчитано сооружений %d из %d. "
+                                                  "Результаты, записанные в базу данных до ошибки, сохранены; у "
+                                                  "остальных сооружений остались прежние результаты."),
+                                   {calculated, m_count}));
+        ProgressBar->hide();
+    });
+    m_plan->EvaluateBridges(bridges, [this, &calculated](const TPlanRunCounters &counters) {
+        calculated = counters.Calculated;
         ShowCounters(counters);
         ProgressBar->setValue(counters.Calculated);
         QApplication::processEvents();
@@ -131,6 +142,7 @@ void TFormEvalRepairPlan::BtnStartClick()
         }
         return true;
     });
+    failed.dismiss();
     LabelTitle->setText(QStringLiteral("Расчет закончен. Нажмите кнопку [Закрыть]."));
     ProgressBar->hide();
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -273,6 +274,12 @@ QString DbErrorText(TDbErrorKind kind)
         return QStringLiteral("Поле должно быть заполнено.");
     case TDbErrorKind::OutOfMemory:
         return QStringLiteral("Недостаточно памяти для выполнения операции.");
+    case TDbErrorKind::DiskFull:
+        return QStringLiteral("На диске нет места: изменения не записаны, данные в базе остались прежними. "
+                              "Освободите место на диске и повторите действие.");
+    case TDbErrorKind::DiskError:
+        return QStringLiteral("Ошибка чтения или записи на диске: изменения не записаны, данные в базе остались "
+                              "прежними. Проверьте диск и повторите действие.");
     case TDbErrorKind::RecordChanged:
         return QStringLiteral("Запись изменена другим пользователем после начала редактирования. Обновите данные и "
                               "повторите изменения.");
@@ -297,6 +304,83 @@ QString DbErrorText(TDbErrorKind kind)
         break;
     }
     return QStringLiteral("Ошибка базы данных.");
+}
+
+QString DbFileErrorText(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_FULL:
+        return DbErrorText(TDbErrorKind::DiskFull);
+    case SQLITE_IOERR:
+        return sqliteCode == SQLITE_IOERR_NOMEM ? QString() : DbErrorText(TDbErrorKind::DiskError);
+    case SQLITE_READONLY:
+        return DbErrorText(TDbErrorKind::ReadOnlyDatabase);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Не удается открыть файл базы данных или создать его журнал: изменения не записаны, "
+                              "данные в базе остались прежними. Проверьте, что папка базы данных на месте и в нее "
+                              "можно писать.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Файл базы данных поврежден: изменения не записаны. Восстановите базу данных из "
+                              "резервной копии.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Файл не является базой данных или поврежден: изменения не записаны.");
+    default:
+        return QString();
+    }
+}
+
+namespace {
+
+struct TSqliteMessage
+{
+    const char *Pattern; // SQLite's text, the parts kept captured
+    const char *Text;    // the Russian text, %1, %2 for the captured parts
+};
+
+// The texts SQLite gives for the statements users write most often get wrong.
+constexpr TSqliteMessage SqliteMessages[] = {
+    {R"x(near "(.*)": syntax error)x", "Синтаксическая ошибка рядом с \"%1\""},
+    {R"x(incomplete input)x", "Оператор SQL не закончен"},
+    {R"x(unrecognized token: (.*))x", "Непонятный знак в тексте: %1"},
+    {R"x(no such column: (.*))x", "Нет такого столбца: %1"},
+    {R"x(no such table: (.*))x", "Нет такой таблицы: %1"},
+    {R"x(no such function: (.*))x", "Нет такой функции: %1"},
+    {R"x(no such collation sequence: (.*))x", "Нет такого правила сравнения: %1"},
+    {R"x(table (.*) has no column named (.*))x", "В таблице %1 нет столбца %2"},
+    {R"x(ambiguous column name: (.*))x", "Столбец %1 есть в нескольких таблицах: укажите таблицу"},
+    {R"x(wrong number of arguments to function (.*))x", "Неверное число аргументов функции %1"},
+    {R"x(misuse of aggregate(?: function)?:? (.*))x", "Итоговая функция %1 использована не на своем месте"},
+    {R"x(SELECTs to the left and right of (.*) do not have the same number of result columns)x",
+     "Запросы слева и справа от %1 выбирают разное число столбцов"},
+    {R"x(sub-select returns (\d+) columns - expected (\d+))x", "Подзапрос выбирает столбцов: %1, а нужно: %2"},
+    {R"x(not authorized)x", "Нет доступа: такая операция не разрешена"},
+    {R"x(not authorized to use function: (.*))x", "Нет доступа к функции %1"},
+    {R"x(access to (.*) is prohibited)x", "Нет доступа к %1"},
+    {R"x(datatype mismatch)x", "Значение не того типа, какого требует поле или операция"},
+    {R"x(integer overflow)x", "Целое число слишком велико"},
+};
+
+} // namespace
+
+QString SqliteMessageText(const QString &sqliteMessage)
+{
+    for (const TSqliteMessage &entry : SqliteMessages) {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(entry.Pattern)));
+        const QRegularExpressionMatch match = pattern.match(sqliteMessage);
+        if (!match.hasMatch())
+            continue;
+        const QString text = QString::fromUtf8(entry.Text);
+        // One pass over the text, so that a quoted name holding "%2" stays as it is.
+        switch (pattern.captureCount()) {
+        case 0:
+            return text;
+        case 1:
+            return text.arg(match.captured(1));
+        default:
+            return text.arg(match.captured(1), match.captured(2));
+        }
+    }
+    return sqliteMessage;
 }
 
 void DatabaseError(TDbErrorKind kind, const QString &detail, const QString &tableName)
@@ -794,10 +878,19 @@ void TDatabase::RaiseError(int code, const QString &tableName) const
         case SQLITE_CANTOPEN:
             // On an open connection: the journal could not be made, the folder turned read only.
             kind = m_db && !Writable(m_folder) ? TDbErrorKind::ReadOnlyDatabase : TDbErrorKind::NotADatabase;
+            if (kind == TDbErrorKind::NotADatabase)
+                text = DbFileErrorText(code);
             break;
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
             kind = TDbErrorKind::NotADatabase;
+            text = DbFileErrorText(code);
+            break;
+        case SQLITE_FULL:
+            kind = TDbErrorKind::DiskFull;
+            break;
+        case SQLITE_IOERR:
+            kind = code == SQLITE_IOERR_NOMEM ? TDbErrorKind::OutOfMemory : TDbErrorKind::DiskError;
             break;
         case SQLITE_NOMEM:
             kind = TDbErrorKind::OutOfMemory;
@@ -807,8 +900,8 @@ void TDatabase::RaiseError(int code, const QString &tableName) const
             kind = TDbErrorKind::InvalidValue;
             break;
         default:
-            // SQLite's own words are all there is to say what went wrong.
-            detail = sqliteText;
+            // SQLite's own words are all there is to say what went wrong; the common ones are said in Russian.
+            detail = SqliteMessageText(sqliteText);
             break;
         }
     }

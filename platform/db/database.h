@@ -37,6 +37,8 @@ enum class TDbErrorKind
     NotADatabase,   // not a database, the folder or file is missing, the alias unknown or not open
     RequiredField,  // a required field has no value
     OutOfMemory,
+    DiskFull,         // no space left on the database's disk
+    DiskError,        // the disk would not read or write the file
     RecordChanged,    // another writer changed the edited fields after Edit read them
     ReadOnlyDatabase, // the database file or its folder cannot be written
     ReadOnlyDataSet,  // the dataset (a read-only table or query) takes no edits
@@ -51,7 +53,8 @@ enum class TDbErrorKind
 
 // The message is Russian, for the user to read; handlers decide by Kind() and
 // TableName(), never by the text. SQLite's own text, where there is one, is in
-// SqliteMessage() and, for a statement SQLite refused (SqlError), also ends the message.
+// SqliteMessage() and, for a statement SQLite refused (SqlError), also ends the message
+// (in Russian where it is a common one, see SqliteMessageText).
 class EDatabaseError : public Exception
 {
 public:
@@ -86,6 +89,13 @@ private:
 [[noreturn]] void DatabaseError(TDbErrorKind kind, const QString &detail = {}, const QString &tableName = {});
 // The kind's Russian text as a user reads it.
 QString DbErrorText(TDbErrorKind kind);
+// The Russian text of an engine result that is about the file and not the statement (a full disk, an I/O error, a
+// file that is read only, cannot be opened or is damaged), saying that nothing was written; empty for any other.
+QString DbFileErrorText(int sqliteCode);
+// SQLite's text of a refused statement said in Russian where it is a common one (a syntax error, an unknown column,
+// table or function, no right, a value of a wrong type); the name or the text SQLite quotes stays as it stands.
+// Any other text is returned as it is.
+QString SqliteMessageText(const QString &sqliteMessage);
 
 // One database: a SQLite file of a fixed name inside a folder.
 class TDatabase

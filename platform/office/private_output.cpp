@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -16,10 +16,34 @@
 
 namespace {
 
+int WriteFault = 0;
+
 [[noreturn]] void RaiseFileError(const QString &path, int error)
 {
     throw Exception(QStringLiteral("Не удалось записать файл \"%1\": %2.")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+                        .arg(QDir::toNativeSeparators(path), WriteFailureCause(error, QFileInfo(path).path())));
+}
+
+// Writes all of `bytes`; false with errno set when the disk refuses them.
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    if (WriteFault != 0) {
+        errno = WriteFault;
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 bool IsLink(const QString &path)
@@ -91,17 +115,10 @@ void WritePrivateFile(const QString &folder, const QString &fileName, const QByt
         ::close(fd);
         RaiseFileError(path, EINVAL);
     }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            RaiseFileError(path, error);
-        }
-        done += n;
+    if (!WriteAll(fd, bytes)) {
+        const int error = errno;
+        ::close(fd);
+        RaiseFileError(path, error);
     }
     if (::close(fd) != 0)
         RaiseFileError(path, errno);
@@ -158,13 +175,54 @@ void ReplaceDocumentFile(const QString &path, const QByteArray &bytes)
         refuse(QStringLiteral("на месте папки \"%1\" лежит ссылка").arg(QDir::toNativeSeparators(folder)));
     // The temporary file is made anew (never an existing name), and rename(2) replaces the name it is given, link
     // or not, without following it.
-    QTemporaryFile temporary(folder + QStringLiteral("/.~XXXXXX.tmp"));
-    if (!temporary.open())
-        refuse(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
-        refuse(temporary.errorString());
-    const QByteArray from = QFile::encodeName(temporary.fileName());
-    if (::rename(from.constData(), QFile::encodeName(path).constData()) != 0)
-        refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    temporary.setAutoRemove(false);
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.~XXXXXX.tmp"));
+    const int fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
+    if (fd < 0)
+        refuse(WriteFailureCause(errno, folder));
+    auto removeTemporary = qScopeGuard([&temporary] { ::unlink(temporary.constData()); });
+    const auto fail = [&](int error) {
+        ::close(fd);
+        refuse(WriteFailureCause(error, folder));
+    };
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0)
+        refuse(WriteFailureCause(errno, folder));
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        refuse(WriteFailureCause(errno, folder));
+    removeTemporary.dismiss();
+}
+
+QString WriteFailureCause(int error, const QString &folder)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("на диске нет места");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет права записи в папку \"%1\"").arg(where);
+    case ENOENT:
+        return QStringLiteral("папка \"%1\" не найдена").arg(where);
+    case ENOTDIR:
+        return QStringLiteral("на месте папки \"%1\" лежит файл").arg(where);
+    case EROFS:
+        return QStringLiteral("диск с папкой \"%1\" открыт только для чтения").arg(where);
+    case EIO:
+        return QStringLiteral("ошибка записи на диске");
+    case EISDIR:
+        return QStringLiteral("на месте файла лежит папка");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EFBIG:
+        return QStringLiteral("файл слишком велик для этого диска");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+void SetWriteFaultForTest(int error)
+{
+    WriteFault = error;
 }

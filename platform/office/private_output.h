@@ -15,7 +15,7 @@ QString PrivateOutputRoot(const QString &name);
 void EnsurePrivateFolder(const QString &folder);
 
 // Replaces `fileName` (a plain name inside `folder`) with `bytes`; a link in its place is removed, not
-// followed. Raises Exception with the system's reason when it cannot be written.
+// followed. Raises Exception with the reason (WriteFailureCause) when it cannot be written.
 void WritePrivateFile(const QString &folder, const QString &fileName, const QByteArray &bytes);
 
 // The default folder of the passport documents: the private output folder "doc" (not made here).
@@ -33,4 +33,13 @@ void EnsureHtmlFolder(const QString &folder);
 // Replaces the document `path` with `bytes` through a temporary file beside it renamed over it, so a failure never
 // leaves half a file and a link planted meanwhile is replaced, never followed. A link standing in the place of the
 // document or of its folder is refused: Exception naming it.
+// A write that fails names its cause (WriteFailureCause); the document that stood there stays as it was.
 void ReplaceDocumentFile(const QString &path, const QByteArray &bytes);
+
+// Why a file in `folder` could not be made or written, in Russian, from the system's error number: no space, no
+// permission, a folder missing and the like; the system's own text for a rare one.
+QString WriteFailureCause(int error, const QString &folder);
+
+// Tests: the next writes of the files' bytes fail with this error number as a full or failing disk makes them
+// (0: they write again).
+void SetWriteFaultForTest(int error);

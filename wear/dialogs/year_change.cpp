@@ -291,6 +291,15 @@ void TFormDmgChangeCurYear::BtnStartClick()
     LabelInfo1->setText(Format(QStringLiteral("Выполняется пересчет износа сооружений на %d год."), {m_year}));
     LabelInfo2->setText(QStringLiteral("Нажмите кнопку [Отмена] для прекращения операции."));
     ProgressBar->show();
+    // A failure wrote nothing (the change is one transaction): the dialog says so and may be started again.
+    auto failed = qScopeGuard([this] {
+        ProgressBar->hide();
+        LabelInfo1->setText(Format(QStringLiteral("Пересчет износа сооружений на %d год не выполнен из-за ошибки: "
+                                                  "износ сооружений и текущий год не изменены."),
+                                   {m_year}));
+        LabelInfo2->setText(QStringLiteral("Нажмите кнопку [Запуск], чтобы повторить пересчет, или кнопку [Отмена]."));
+        BtnStart->setEnabled(true);
+    });
     // The bar and the events every few hundredths of a second: a bridge takes far less than a repaint.
     QElapsedTimer shown;
     const bool written = ChangeCurrentYearOfDatabase(m_form, m_year, [this, &shown](int done, int count) {
@@ -308,6 +317,7 @@ void TFormDmgChangeCurYear::BtnStartClick()
                               MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
                != IDYES;
     });
+    failed.dismiss();
     m_running = false;
     if (written)
         TFormAnyDialog::done(Accepted);

@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -47,6 +48,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cerrno>
 #include <zip.h>
 
 namespace {
@@ -481,6 +483,28 @@ private Q_SLOTS:
             QCOMPARE(shown, counts.at(t));
         }
 #endif
+    }
+
+    // A spreadsheet that the full disk does not take: the message names the cause, the dialog says the document was
+    // not made, and the documents folder holds nothing of it.
+    void excelOnAFullDisk()
+    {
+        TAnswerer answerer;
+        GoToRoads();
+        SetWriteFaultForTest(ENOSPC);
+        const auto restore = qScopeGuard([] { SetWriteFaultForTest(0); });
+        QString action;
+        const QString made =
+            ExportExcel([this] { Ways()->PopItemWayPrintExcel->trigger(); }, "excel-full-disk", &action);
+        QVERIFY(made.isEmpty());
+        QCOMPARE(action, QStringLiteral("Не удалось создать документ Excel."));
+        QCOMPARE(answerer.Asked.size(), 1);
+        const QString text = answerer.Asked[0].section(u'|', 0, 0);
+        QVERIFY2(text.startsWith(QStringLiteral("Документ \"") + QDir::toNativeSeparators(DocFolder()))
+                     && text.endsWith(QStringLiteral("\" не записан: на диске нет места.")),
+                 qPrintable(text));
+        QVERIFY(QDir(DocFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_opened.isEmpty());
     }
 
     // A missing template (the old binary one too) names the file and changes nothing.

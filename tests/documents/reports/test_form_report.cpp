@@ -23,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -391,6 +392,40 @@ private Q_SLOTS:
         m_run = nullptr;
         QCOMPARE(Checksum(SystemFile()), system);
         QCOMPARE(Checksum(WorkingFile()), working);
+    }
+
+    // A report whose SQL the engine refuses says why in Russian, with the name or the text near the error kept.
+    void sqlErrorsInRussian_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("syntax error") << QStringLiteral("SELECT Brd_No, FROM Bridge")
+                                      << QStringLiteral("Синтаксическая ошибка рядом с \"FROM\"");
+        QTest::newRow("no such column") << QStringLiteral("SELECT Cm_Nam FROM Common")
+                                        << QStringLiteral("Нет такого столбца: Cm_Nam");
+        QTest::newRow("no such table") << QStringLiteral("SELECT * FROM Bridges")
+                                       << QStringLiteral("Нет такой таблицы: Bridges");
+        QTest::newRow("no such function")
+            << QStringLiteral("SELECT readfile('velmarod.sqlite')") << QStringLiteral("Нет такой функции: readfile");
+        QTest::newRow("not authorized") << QStringLiteral("SELECT * FROM pragma_table_info('Bridge')")
+                                        << QStringLiteral("Нет доступа: такая операция не разрешена");
+    }
+    void sqlErrorsInRussian()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, says);
+        {
+            TDatabase system(QStringLiteral("Seed"), QStringLiteral("system.sqlite"));
+            system.Open(m_home->filePath(QStringLiteral("SystemDB")));
+            system.ExecSQL(QStringLiteral("INSERT INTO Report (Rpt_No, Rpt_Name, Rpt_SQL) VALUES (51, 'Ошибка', ?)"),
+                           {sql});
+        }
+        TAnswerer answerer;
+        Start();
+        // Going down into the report, as the tree's own handlers do: its failure goes to the program's handler.
+        Guard(Main(), [this] { RunFromTree(51); });
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(answerer.Asked[0].section(u'|', 0, 0), QStringLiteral("Ошибка в операторе SQL: ") + says);
     }
 
     // A report goes with its parameter rows in one transaction; its node goes from the tree.

@@ -5,6 +5,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
 #include "framework/settings/without_prompt.h"
+#include "full_disk.h"
 #include "loadcalc/loads/float_list.h"
 #include "loadcalc/passage/form_calc_bridges.h"
 #include "loadcalc/passage/form_pass_load.h"
@@ -31,7 +32,9 @@
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -130,7 +133,11 @@ class TestPassage : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void initTestCase()
+    {
+        RegisterVelmarodObjectForms();
+        ProgramDisk();
+    }
     void init()
     {
         m_home = new QTemporaryDir;
@@ -503,6 +510,45 @@ private Q_SLOTS:
         QCOMPARE(answer, QStringLiteral("written"));
         QCOMPARE(StateCount(pldNo, 7), bridges);
         QVERIFY(!Db()->InReadTransaction());
+    }
+
+    // A disk that fills up during "Рассчитать все" stops the batch with a Russian message; the dialog ends its
+    // progress and says what was and was not stored, and the results not written keep the ones they had.
+    void batchOnAFullDisk()
+    {
+        TAnswerer answerer;
+        Start();
+        const qint32 pldNo = MakeCalculation(10);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->QueryBridges->First();
+        TFormPassLoad::SetBridgeCalculation([](int, TBridgePassageForm &) {
+            ProgramDisk().SetFull(true);
+            return TPassageResult{0, 0.5, 0.4};
+        });
+        bool barHidden = false;
+        QString result;
+        RunBatchesToTheEnd([&](TFormCalcBridges *batch) {
+            ProgramDisk().SetFull(false);
+            barHidden = batch->ProgressBar->isHidden();
+            result = batch->LabelResult->isHidden() ? QString() : batch->LabelResult->text();
+            QVERIFY(!batch->Running());
+        });
+        form->CalcAllBridges();
+        ProgramDisk().SetFull(false);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
+        QVERIFY(barHidden);
+        QVERIFY2(result.startsWith(QStringLiteral("Расчет прерван из-за ошибки: проверено сооружений ")),
+                 qPrintable(result));
+        QVERIFY2(result.endsWith(QStringLiteral(" из 10. Результаты, которые удалось записать в базу данных, "
+                                                "сохранены; у остальных сооружений остались прежние результаты.")),
+                 qPrintable(result));
+        QCOMPARE(StateCount(pldNo, 1), 10);
+        QVERIFY(!Db()->InTransaction());
+        QVERIFY(!form->TblLoad->Editing());
     }
 
     // A batch started on the fifth of ten bridges calculates six, stores them and leaves the others.

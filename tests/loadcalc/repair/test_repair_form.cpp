@@ -7,6 +7,7 @@
 #include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
 #include "framework/settings/without_prompt.h"
+#include "full_disk.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/modal.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -168,7 +170,11 @@ class TestRepairForm : public QObject
     TPass_Any *PlansFolder() const { return qobject_cast<TPass_Any *>(LevelOfNode(FindSubNode(Main()->Tree, 3, 3))); }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void initTestCase()
+    {
+        RegisterVelmarodObjectForms();
+        ProgramDisk();
+    }
     void init()
     {
         m_home = new QTemporaryDir;
@@ -523,6 +529,40 @@ private Q_SLOTS:
             Value(QStringLiteral("SELECT COUNT(*) FROM RPlanPrt WHERE RPP_RPNo = ? AND RPP_ProtocolState = 3"), {plan})
                 .toInt(),
             2);
+        QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
+    }
+
+    // A full disk stops the run with a Russian message: the dialog ends its progress and says what was and was not
+    // stored, and the protocol keeps what it had.
+    void runOnAFullDisk()
+    {
+        const qint32 plan =
+            MakePlan(QStringLiteral("На полном диске"), CurrentYearLimits().CurrentYear + 1, SomeBridges(3));
+        TTable *table = Form()->TblRepPlan;
+        table->Refresh();
+        QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
+        Form()->RefreshPlans(false, plan);
+        Form()->ShowPlanBridges(plan);
+        Form()->DBGridListForRepPlan->MarkAll();
+        QCOMPARE(Form()->MarkedBridges().size(), 3);
+        const QString before = TablesText();
+        TFormEvalRepairPlan dialog(Form());
+        m_asked.clear();
+        ProgramDisk().SetFull(true);
+        dialog.BtnStart->click();
+        ProgramDisk().SetFull(false);
+        QVERIFY2(m_asked.size() == 1, qPrintable(m_asked.join(u'\n') + dialog.LabelTitle->text()));
+        QVERIFY2(m_asked.first().startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(m_asked.first()));
+        QVERIFY(dialog.ProgressBar->isHidden());
+        const QString title = dialog.LabelTitle->text();
+        QVERIFY2(title.startsWith(QStringLiteral("Расчет прерван из-за ошибки: рассчитано сооружений ")),
+                 qPrintable(title));
+        QVERIFY2(title.endsWith(QStringLiteral(" из 3. Результаты, записанные в базу данных до ошибки, сохранены; у "
+                                               "остальных сооружений остались прежние результаты.")),
+                 qPrintable(title));
+        QCOMPARE(TablesText(), before);
+        QVERIFY(!dialog.Running());
+        QVERIFY(!Db()->InTransaction());
         QVERIFY(!Db()->TableLocked(QStringLiteral("RPlanPrt")));
     }
 

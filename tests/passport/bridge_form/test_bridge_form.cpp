@@ -7,6 +7,7 @@
 #include "framework/dialogs/form_field_help.h"
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/settings/config.h"
+#include "full_disk.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/dialogs/defect_show.h"
 #include "passport/main/app_exceptions.h"
@@ -227,7 +228,11 @@ class TestBridgeForm : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void initTestCase()
+    {
+        RegisterVelmarodObjectForms();
+        ProgramDisk();
+    }
     void init()
     {
         m_home = new QTemporaryDir;
@@ -576,6 +581,34 @@ private Q_SLOTS:
                  QStringLiteral("овраг"));
         QVERIFY(!Form()->HasPendingChanges());
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Saving the passport on a full disk says so in Russian and keeps the edit on its page; nothing is written, and
+    // the same save goes through once there is room again.
+    void savingOnAFullDisk()
+    {
+        TAnswerer answerer;
+        GetConfig()->SetAutoPost(true);
+        const qint32 bridge = OneSpanBridge();
+        QVERIFY(OpenPassport(bridge, bpCommon));
+        const QString obstacle = QStringLiteral("SELECT Cm_Obstacle FROM Common WHERE Cm_Bridge = ?");
+        const QVariant before = Value(obstacle, {bridge});
+        TTable *common = Form()->GetFormTable(bpCommon);
+        common->Edit();
+        common->FieldByName(QStringLiteral("Cm_Obstacle"))->SetAsString(QStringLiteral("овраг"));
+        ProgramDisk().SetFull(true);
+        Form()->PopupBridgePost->trigger();
+        ProgramDisk().SetFull(false);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
+        QVERIFY2(!answerer.Asked[0].contains(QStringLiteral("disk")), qPrintable(answerer.Asked[0]));
+        QVERIFY(!Db()->InTransaction());
+        QCOMPARE(Value(obstacle, {bridge}), before);
+        QVERIFY(common->Editing());
+        QCOMPARE(common->FieldByName(QStringLiteral("Cm_Obstacle"))->AsString(), QStringLiteral("овраг"));
+        Form()->PopupBridgePost->trigger();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QCOMPARE(Value(obstacle, {bridge}).toString(), QStringLiteral("овраг"));
     }
 
     // The defects page's editor stands in a splitter beside the list: a tab click posts its record all the same.

@@ -2,6 +2,7 @@
 // target holds afterwards, and that a refusal or a failure leaves its file byte for byte as it was.
 
 #include "framework/controls/my_tree_view.h"
+#include "full_disk.h"
 #include "other_copy.h"
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_list_export.h"
@@ -17,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -231,7 +233,11 @@ class TestListExport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ProgramDisk();
+    }
 
     void exportsTheListsBridgesWithEveryRecord()
     {
@@ -317,6 +323,32 @@ private Q_SLOTS:
         QCOMPARE(TFormListExport::Execute(nullptr, QStringLiteral("Мосты под наблюдением"), DemoNumber, 1, target), 0);
         QCOMPARE(answerer.Asked, QStringList{QStringLiteral("Нет новых мостов в текущем списке.|Экспорт мостов|30")});
         QCOMPARE(FileHash(TExportFixture::File(target)), before);
+    }
+
+    // A target on a full disk: the dialog says so in Russian and closes, and the target is as it was.
+    void fullTargetDisk()
+    {
+        TExportFixture f;
+        const QString target = f.MakeTarget(QStringLiteral("B"));
+        const QByteArray before = FileHash(TExportFixture::File(target));
+        TAnswerer answerer;
+        SetModalRunner([](QDialog *dialog) {
+            static_cast<TFormListExport *>(dialog)->BtnOK->click();
+            return dialog->result();
+        });
+        const auto restore = qScopeGuard([] {
+            SetModalRunner({});
+            ProgramDisk().SetFull(false);
+        });
+        TDatabase main(QStringLiteral("Velmarod"), QStringLiteral("velmarod.sqlite"));
+        main.Open(f.Source->Folder());
+        ProgramDisk().SetFailure(SQLITE_FULL, QFile::encodeName(QFileInfo(target).absoluteFilePath()));
+        QCOMPARE(TFormListExport::Execute(nullptr, QStringLiteral("Мосты под наблюдением"), DemoNumber, 1, target), 0);
+        ProgramDisk().SetFull(false);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
+        QCOMPARE(FileHash(TExportFixture::File(target)), before);
+        QVERIFY(!DatabaseByAlias(ListExportTargetAlias()));
     }
 
     void roadDifferingInCyrillicCaseIsMapped()

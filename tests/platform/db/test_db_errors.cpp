@@ -2,6 +2,7 @@
 // text; a working database that cannot be written; a batch copy that replaces its destination.
 
 #include "db_fixture.h"
+#include "full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,10 @@ private Q_SLOTS:
     void conditions();
     void readOnlyDatabase_data();
     void readOnlyDatabase();
+    void fileFailures_data();
+    void fileFailures();
+    void engineMessagesInRussian_data();
+    void engineMessagesInRussian();
     void batchCopyReplaces_data();
     void batchCopyReplaces();
     void batchCopyFailureKeepsTable_data();
@@ -237,7 +242,7 @@ void TestDbErrors::conditions()
             QVERIFY2(message.contains(detail), qPrintable(message));
         if (e.Kind() == TDbErrorKind::SqlError) {
             QVERIFY(!e.SqliteMessage().isEmpty());
-            QVERIFY2(message.contains(e.SqliteMessage()), qPrintable(message));
+            QVERIFY2(message.contains(SqliteMessageText(e.SqliteMessage())), qPrintable(message));
         }
     }
 }
@@ -298,6 +303,129 @@ void TestDbErrors::readOnlyDatabase()
     QCOMPARE(db.SelectValue(QStringLiteral("SELECT Way_Name FROM Way")).toString(), S("Обход"));
     db.Close();
     QVERIFY(!db.ReadOnly());
+}
+
+void TestDbErrors::fileFailures_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("full disk on a write")
+        << S("write") << SQLITE_FULL << int(TDbErrorKind::DiskFull) << S("На диске нет места: изменения не записаны");
+    QTest::newRow("full disk at the commit")
+        << S("commit") << SQLITE_FULL << int(TDbErrorKind::DiskFull) << S("На диске нет места: изменения не записаны");
+    QTest::newRow("full disk in a dataset's post")
+        << S("post") << SQLITE_FULL << int(TDbErrorKind::DiskFull) << S("На диске нет места: изменения не записаны");
+    QTest::newRow("disk error on a write") << S("write") << SQLITE_IOERR_WRITE << int(TDbErrorKind::DiskError)
+                                           << S("Ошибка чтения или записи на диске: изменения не записаны");
+    QTest::newRow("damaged file") << S("damaged") << SQLITE_OK << int(TDbErrorKind::NotADatabase)
+                                  << S("Файл базы данных поврежден: изменения не записаны");
+}
+
+// A write the disk refuses, or a damaged file, is said in Russian with what happened, and nothing of it stays.
+void TestDbErrors::fileFailures()
+{
+    QFETCH(QString, what);
+    QFETCH(int, failure);
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    TFullDisk disk;
+    TFixture fx;
+    const QString ways =
+        QStringLiteral("SELECT group_concat(Way_Name, '|') FROM (SELECT Way_Name FROM Way ORDER BY 1)");
+    QString before = fx.Db.SelectValue(ways).toString();
+    TTable table;
+    table.SetDatabaseName(Alias);
+    table.SetTableName(QStringLiteral("Way"));
+    if (what == QLatin1String("damaged")) {
+        // Pages of a table of its own, overwritten past the first page: the schema reads, the table does not.
+        fx.Db.ExecScript(QStringLiteral("CREATE TABLE Big (B TEXT);"
+                                        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 400)"
+                                        " INSERT INTO Big SELECT printf('%0500d', I) FROM N;"));
+        fx.Db.Close();
+        QFile file(fx.Dir.filePath(QStringLiteral("velmarod.sqlite")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        for (qint64 at = 4096 * 3; at < size; at += 4096) {
+            file.seek(at);
+            file.write(QByteArray(64, '\xff'));
+        }
+        file.close();
+        fx.Db.Open(fx.Dir.path());
+        before = fx.Db.SelectValue(ways).toString();
+    } else if (what == QLatin1String("post")) {
+        table.Open();
+    }
+    try {
+        if (what == QLatin1String("write")) {
+            disk.SetFailure(failure);
+            fx.Db.ExecSQL(QStringLiteral("UPDATE Way SET Way_Name = Way_Name || '!'"));
+        } else if (what == QLatin1String("commit")) {
+            TTransaction transaction(&fx.Db);
+            fx.Db.ExecSQL(QStringLiteral("UPDATE Way SET Way_Name = Way_Name || '!'"));
+            disk.SetFailure(failure);
+            transaction.Commit();
+        } else if (what == QLatin1String("post")) {
+            table.Edit();
+            table.FieldByName(QStringLiteral("Way_Name"))->SetAsString(S("Новая"));
+            disk.SetFailure(failure);
+            table.Post();
+        } else if (what == QLatin1String("damaged")) {
+            fx.Db.ExecSQL(QStringLiteral("UPDATE Big SET B = 'x'"));
+        }
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(int(e.Kind()), kind);
+        const QString message = e.Message();
+        QVERIFY2(message.startsWith(says), qPrintable(message));
+        QVERIFY2(Russian(message.section(u'\n', 0, 0)), qPrintable(message));
+        QVERIFY2(!message.contains(e.SqliteMessage()), qPrintable(message));
+    }
+    if (table.Active() && table.Editing())
+        table.Cancel();
+    disk.SetFull(false);
+    // The transaction went back: the connection takes the next one, and the rows are those of before.
+    QVERIFY(!fx.Db.InTransaction());
+    QVERIFY(sqlite3_get_autocommit(fx.Db.Handle()));
+    QCOMPARE(fx.Db.SelectValue(ways).toString(), before);
+    QCOMPARE(fx.Db.ExecSQL(QStringLiteral("UPDATE Way SET Way_Name = Way_Name WHERE Way_No = 1")), 1);
+}
+
+void TestDbErrors::engineMessagesInRussian_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("syntax error") << S("SELECT Way_No, FROM Way") << S("Синтаксическая ошибка рядом с \"FROM\"");
+    QTest::newRow("no such column") << S("SELECT Way_Nam FROM Way") << S("Нет такого столбца: Way_Nam");
+    QTest::newRow("no such table") << S("SELECT * FROM Wya") << S("Нет такой таблицы: Wya");
+    QTest::newRow("no such function") << S("SELECT readfile('x')") << S("Нет такой функции: readfile");
+    QTest::newRow("wrong number of arguments")
+        << S("SELECT substr() FROM Way") << S("Неверное число аргументов функции substr()");
+    QTest::newRow("ambiguous column") << S("SELECT Way_No FROM Way, Way AS W")
+                                      << S("Столбец Way_No есть в нескольких таблицах: укажите таблицу");
+    QTest::newRow("unknown column of an insert")
+        << S("INSERT INTO Way (Way_Nam) VALUES (1)") << S("В таблице Way нет столбца Way_Nam");
+    QTest::newRow("compound of other widths")
+        << S("SELECT 1 UNION SELECT 1, 2") << S("Запросы слева и справа от UNION выбирают разное число столбцов");
+    QTest::newRow("incomplete statement") << S("SELECT * FROM") << S("Оператор SQL не закончен");
+    QTest::newRow("a rare text stays as it is") << S("SELECT 1 ORDER BY 5") << QString();
+}
+
+// SQLite's common words about a refused statement are Russian, the name it quotes kept as it stands.
+void TestDbErrors::engineMessagesInRussian()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, says);
+    TFixture fx;
+    try {
+        fx.Db.ExecSQL(sql);
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Kind(), TDbErrorKind::SqlError);
+        QCOMPARE(e.Message(), DbErrorText(TDbErrorKind::SqlError) + u'\n' + SqliteMessageText(e.SqliteMessage()));
+        QCOMPARE(e.Message().section(u'\n', 1), says.isNull() ? e.SqliteMessage() : says);
+    }
 }
 
 void TestDbErrors::batchCopyReplaces_data()

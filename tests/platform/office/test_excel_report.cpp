@@ -1,14 +1,19 @@
 #include "office_fixture.h"
 #include "platform/office/excel_report.h"
+#include "platform/office/private_output.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +99,8 @@ private Q_SLOTS:
     void BadTemplateNamed_data();
     void BadTemplateNamed();
     void SaveRefusesLink();
+    void SaveFailureNamesCause_data();
+    void SaveFailureNamesCause();
     void CellOutsideTheFormat();
     void ChartOverHiddenDataGrowsWithInsertedRows();
 
@@ -409,6 +416,63 @@ void TestExcelReport::SaveRefusesLink()
     QVERIFY_THROWS_EXCEPTION(EOfficeError, report.SaveAs(path));
     QVERIFY(target.open(QIODevice::ReadOnly));
     QCOMPARE(target.readAll(), QByteArray("keep"));
+}
+
+void TestExcelReport::SaveFailureNamesCause_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no space") << QStringLiteral("full") << QStringLiteral("на диске нет места");
+    QTest::newRow("no permission") << QStringLiteral("closed") << QStringLiteral("нет права записи в папку \"%1\"");
+    QTest::newRow("folder missing") << QStringLiteral("missing") << QStringLiteral("папка \"%1\" не найдена");
+}
+
+// A spreadsheet the disk does not take names the cause; the document that stood there stays whole, and no
+// temporary file is left.
+void TestExcelReport::SaveFailureNamesCause()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("Документы"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/Список.xlsx");
+    QFile previous(old);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("old");
+    previous.close();
+    const auto restore = qScopeGuard([&folder] {
+        SetWriteFaultForTest(0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    });
+    QString path = old;
+    if (what == QLatin1String("full")) {
+        SetWriteFaultForTest(ENOSPC);
+    } else if (what == QLatin1String("closed")) {
+        // Root writes wherever it likes: the refusal is the system's all the same.
+        if (::geteuid() == 0)
+            SetWriteFaultForTest(EACCES);
+        else
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    } else {
+        folder = dir.filePath(QStringLiteral("Нет такой"));
+        path = folder + QStringLiteral("/Список.xlsx");
+    }
+    TExcelReport report;
+    report.Create(m_template);
+    report.SetCellValue(1, 1, 1);
+    try {
+        report.SaveAs(path);
+        QFAIL("the document was written");
+    } catch (const EOfficeError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Документ \"%1\" не записан: %2.")
+                                  .arg(QDir::toNativeSeparators(path),
+                                       (cause.contains(u'%') ? cause.arg(QDir::toNativeSeparators(folder)) : cause)));
+    }
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    QCOMPARE(previous.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Список.xlsx")});
 }
 
 void TestExcelReport::CellOutsideTheFormat()

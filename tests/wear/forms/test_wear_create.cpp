@@ -13,6 +13,7 @@
 #include "framework/forms/tree_nodes.h"
 #include "framework/settings/config.h"
 #include "framework/settings/damage_config.h"
+#include "full_disk.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/form_main.h"
@@ -41,9 +42,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -169,7 +172,11 @@ class TestWearCreate : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void initTestCase()
+    {
+        RegisterVelmarodObjectForms();
+        ProgramDisk();
+    }
     void init()
     {
         m_home = new QTemporaryDir;
@@ -1088,6 +1095,56 @@ private Q_SLOTS:
         QCOMPARE(Form()->GetSelectedNode()->BldSup(), qint16(1));
         QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("DD_Element"))->AsInteger(), 1220);
         QCOMPARE(Form()->TblDmgData->FieldByName(QStringLiteral("DD_BldSup"))->AsInteger(), 1);
+    }
+
+    // On a full disk the change writes nothing: the message says so in Russian, and the dialog ends its progress,
+    // says that the wear and the year did not change, and may be started again.
+    void yearChangeOnFullDisk()
+    {
+        TAnswerer answerer;
+        const QString stateOf = QStringLiteral("SELECT * FROM State ORDER BY St_Bridge");
+        const TRows before = Db()->SelectRows(stateOf);
+        const QVariant storedYear =
+            Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 "
+                                             "AND DE_BldSup = -1 AND DE_Element = -1"));
+        const int year = Form()->GetCurrentYear();
+        QString info;
+        bool barShown = true;
+        bool startEnabled = false;
+        Script([&](QDialog *dialog) {
+            auto *change = qobject_cast<TFormDmgChangeCurYear *>(dialog);
+            QVERIFY(change);
+            change->show();
+            ProgramDisk().SetFull(true);
+            change->BtnStart->click();
+            ProgramDisk().SetFull(false);
+            info = change->LabelInfo1->text() + u'\n' + change->LabelInfo2->text();
+            barShown = change->ProgressBar->isVisible();
+            startEnabled = change->BtnStart->isEnabled();
+            QVERIFY(change->isVisible());
+            change->BtnCancel->click();
+        });
+        Form()->ChangeCurrentYear(2045);
+        SetModalRunner({});
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
+        QVERIFY2(!answerer.Asked[0].contains(QStringLiteral("full")), qPrintable(answerer.Asked[0]));
+        QVERIFY(!barShown);
+        QVERIFY(startEnabled);
+        QCOMPARE(info,
+                 QStringLiteral("Пересчет износа сооружений на 2045 год не выполнен из-за ошибки: износ сооружений "
+                                "и текущий год не изменены.\nНажмите кнопку [Запуск], чтобы повторить пересчет, "
+                                "или кнопку [Отмена]."));
+        QCOMPARE(Form()->GetCurrentYear(), year);
+        QCOMPARE(int(CurrentYearLimits().CurrentYear), year);
+        QVERIFY(!Db()->InTransaction());
+        QCOMPARE(Db()->SelectRows(stateOf), before);
+        QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = "
+                                                  "-1 AND DE_Element = -1")),
+                 storedYear);
+        // With room on the disk again the same dialog runs the change.
+        RunYearChange(2045);
+        QCOMPARE(Form()->GetCurrentYear(), 2045);
     }
 
     // The change reads norms, classes and rows once per loop or bridge: every worn bridge gets the wear its own
