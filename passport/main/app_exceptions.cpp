@@ -1,6 +1,7 @@
 #include "passport/main/app_exceptions.h"
 
 #include "framework/forms/form_any.h"
+#include "framework/settings/config.h"
 #include "passport/main/startup.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
@@ -105,7 +106,10 @@ TAppExceptionAction AppExceptionAction(const std::exception &e, bool rewrittenBy
     action.Text = ExceptionMessage(e);
     if (!dbError || rewrittenByForm)
         return action;
-    if (IsLockKind(dbError->Kind()))
+    if (IsLockKind(dbError->Kind()) && dbError->TableName() == CurrentYearLockName())
+        action.Text = QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит изменение "
+                                     "текущего года и повторите попытку");
+    else if (IsLockKind(dbError->Kind()))
         action.Text = Format(QStringLiteral("Операция отменена. Подождите пока другой пользователь закончит "
                                             "редактирование %s и повторите попытку"),
                              {LockedTableText(dbError->TableName())});
