@@ -181,7 +181,8 @@ const QString YearRowSql = QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE D
 
 QPointer<QObject> g_yearTakenContext;
 std::function<void(int)> g_yearTakenHandler;
-bool g_yearNoticePending = false;
+// The object the pending notice waits on; null when none waits (or it went with its object).
+QPointer<QObject> g_yearNoticeContext;
 int g_yearNoticeYear = 0;
 
 TDatabase *WearSettingsDatabase()
@@ -200,18 +201,19 @@ int StoredCurrentYear(TDatabase *database)
 }
 
 // Another copy's year became this run's: the forms follow, and the user hears of it once the event under way is
-// over (one notice for the changes seen until then).
+// over (one notice for the changes seen until then), while the form that follows the year lives.
 void YearTaken(int year)
 {
     if (g_yearTakenContext && g_yearTakenHandler)
         g_yearTakenHandler(year);
     g_yearNoticeYear = year;
-    if (g_yearNoticePending || !QCoreApplication::instance())
+    QObject *context = g_yearTakenContext ? g_yearTakenContext.data() : QCoreApplication::instance();
+    if (g_yearNoticeContext || !context)
         return;
-    g_yearNoticePending = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        g_yearNoticePending = false;
-        Guard(QCoreApplication::instance(), [] {
+    g_yearNoticeContext = context;
+    QTimer::singleShot(0, context, [context] {
+        g_yearNoticeContext = nullptr;
+        Guard(context, [] {
             ShowMessageBox(
                 Format(QStringLiteral("Текущий год базы данных изменен другим пользователем: %d."), {g_yearNoticeYear}),
                 QStringLiteral("Изменение текущего года"), MB_OK | MB_ICONINFORMATION);
