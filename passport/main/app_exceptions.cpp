@@ -106,10 +106,10 @@ TAppExceptionAction AppExceptionAction(const std::exception &e, bool rewrittenBy
     action.Text = ExceptionMessage(e);
     if (!dbError || rewrittenByForm)
         return action;
+    // The change of the current year refused names what the other copy does in its own text.
     if (IsLockKind(dbError->Kind()) && dbError->TableName() == CurrentYearLockName())
-        action.Text = QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит изменение "
-                                     "текущего года и повторите попытку");
-    else if (IsLockKind(dbError->Kind()))
+        return action;
+    if (IsLockKind(dbError->Kind()))
         action.Text = Format(QStringLiteral("Операция отменена. Подождите пока другой пользователь закончит "
                                             "редактирование %s и повторите попытку"),
                              {LockedTableText(dbError->TableName())});

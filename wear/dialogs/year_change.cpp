@@ -105,7 +105,16 @@ public:
     {
         if (db->TableLocked(CurrentYearLockName()))
             return;
-        LockTableWaiting(db, CurrentYearLockName());
+        try {
+            LockTableWaiting(db, CurrentYearLockName());
+        } catch (const EDatabaseError &e) {
+            if (e.Kind() != TDbErrorKind::FileLocked)
+                throw;
+            throw EDatabaseError(TDbErrorKind::FileLocked,
+                                 QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит "
+                                                "изменение текущего года и повторите попытку"),
+                                 CurrentYearLockName());
+        }
         m_taken = true;
     }
     ~TYearLock()

@@ -22,6 +22,7 @@
 #include "wear/forms/form_damage.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,8 +102,9 @@ private Q_SLOTS:
         delete m_home;
     }
 
-    // Two changes at once: the other copy's change holds the year, so this one is refused with the lock message
-    // naming the change and writes nothing; the other's is written whole, and this copy then shows its year.
+    // Two changes at once: the other copy's change holds the year, so this one, chosen in the options dialog and
+    // started, is refused with the lock message naming the change (the program's handler keeps it) and writes
+    // nothing; the other's is written whole, and this copy then shows its year.
     void secondChangeIsRefused()
     {
         TAnswerer answerer;
@@ -111,15 +113,31 @@ private Q_SLOTS:
         const TRows before = Db()->SelectRows(StateSql);
         TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("hold 2028"), OtherHome(), m_demo));
-        QString refusal;
+        SetModalRunner([](QDialog *dialog) {
+            if (auto *options = qobject_cast<TFormOptions *>(dialog)) {
+                options->SpinCurrentYear->setValue(2027);
+                options->accept();
+            } else if (auto *change = qobject_cast<TFormDmgChangeCurYear *>(dialog)) {
+                change->show();
+                change->BtnStart->click();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+            return dialog->result();
+        });
+        ShowOptionsPage(Main(), opWear);
+        SetModalRunner({});
+        const QString refusal = QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит "
+                                               "изменение текущего года и повторите попытку");
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().startsWith(refusal + u'|'), qPrintable(answerer.Asked.first()));
         try {
             ChangeCurrentYearOfDatabase(FormDamage(), 2027);
+            QFAIL("the change went through");
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.TableName(), CurrentYearLockName());
-            refusal = AppExceptionAction(e, false).Text;
+            QCOMPARE(AppExceptionAction(e, false).Text, refusal);
         }
-        QCOMPARE(refusal, QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит "
-                                         "изменение текущего года и повторите попытку"));
         QCOMPARE(Db()->SelectRows(StateSql), before);
         QCOMPARE(StoredYear(), int(year));
         QCOMPARE(CurrentYearLimits().CurrentYear, year);
