@@ -827,6 +827,8 @@ void TFormOptions::Fill()
             GridSearch->item(row, 1)->setText(JoinOperatorText(config->FormOR(row)));
     if (HasPage(opWear)) {
         EditDmgFolder->setText(config->DamageConfig()->FolderDmgFile());
+        // The year the database has, which another copy may have changed since this one read it.
+        TakeStoredCurrentYear();
         m_shownYear = g_wearPage ? g_wearPage->CurrentYear() : CurrentYearLimits().CurrentYear;
         SpinCurrentYear->setValue(m_shownYear);
         m_shownNormLevels = config->DamageConfig()->ShowNormLevels();
@@ -1099,9 +1101,10 @@ void TFormOptions::StoreWear()
         else if (normLevels != m_shownNormLevels)
             g_wearPage->RecalcCurrentTree();
     }
-    // The year the change left: a stopped change keeps the old one.
+    // The year the change left: a stopped or refused change keeps the one stored, which is never written back, nor
+    // is the year shown when the user left it alone.
     const int current = g_wearPage ? CurrentYearLimits().CurrentYear : year;
-    SaveCurrentYearLimits(LimitsFromRows(current, rows));
+    SaveCurrentYearLimits(LimitsFromRows(current, rows), year != m_shownYear && current == year);
 }
 
 void TFormOptions::StoreBindings()

@@ -4,8 +4,13 @@
 #include "framework/settings/s_reg.h"
 #include "platform/db/database.h"
 #include "platform/office/private_output.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/slot_guard.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -169,17 +174,70 @@ void LoadCurrentYearLimits()
     g_currentYearLimits = CurrentYearLimitsFromValues(values);
 }
 
-void SaveCurrentYearLimits(const TCurrentYearLimits &limits)
+namespace {
+
+const QString YearRowSql = QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
+                                          "DE_Element = -1 AND DE_ValueNo = 1");
+
+QPointer<QObject> g_yearTakenContext;
+std::function<void(int)> g_yearTakenHandler;
+// The object the pending notice waits on; null when none waits (or it went with its object).
+QPointer<QObject> g_yearNoticeContext;
+int g_yearNoticeYear = 0;
+
+TDatabase *WearSettingsDatabase()
 {
-    // The nine rows in one transaction: a failure leaves the stored limits and those of the run as they were.
     TDatabase *database = DatabaseByAlias(MainDatabaseName());
-    if (database && database->Connected() && database->TableExists(QStringLiteral("DmgExtra"))) {
-        const std::array<double, 9> values{
-            double(limits.CurrentYear),  double(limits.StartYearMin), double(limits.StartYearMax),
-            double(limits.InputYearMin), double(limits.InputYearMax), limits.WearFuncIndexMin,
-            limits.WearFuncIndexMax,     limits.DeviationMin,         limits.DeviationMax};
+    if (database && database->Connected() && database->TableExists(QStringLiteral("DmgExtra")))
+        return database;
+    return nullptr;
+}
+
+// The stored current year, 0 when there is none.
+int StoredCurrentYear(TDatabase *database)
+{
+    const QVariant stored = database->SelectValue(YearRowSql);
+    return stored.isNull() ? 0 : static_cast<short>(RoundYear(stored.toDouble()));
+}
+
+// Another copy's year became this run's: the forms follow, and the user hears of it once the event under way is
+// over (one notice for the changes seen until then), while the form that follows the year lives.
+void YearTaken(int year)
+{
+    if (g_yearTakenContext && g_yearTakenHandler)
+        g_yearTakenHandler(year);
+    g_yearNoticeYear = year;
+    QObject *context = g_yearTakenContext ? g_yearTakenContext.data() : QCoreApplication::instance();
+    if (g_yearNoticeContext || !context)
+        return;
+    g_yearNoticeContext = context;
+    QTimer::singleShot(0, context, [context] {
+        g_yearNoticeContext = nullptr;
+        Guard(context, [] {
+            ShowMessageBox(
+                Format(QStringLiteral("Текущий год базы данных изменен другим пользователем: %d."), {g_yearNoticeYear}),
+                QStringLiteral("Изменение текущего года"), MB_OK | MB_ICONINFORMATION);
+        });
+    });
+}
+
+} // namespace
+
+void SaveCurrentYearLimits(const TCurrentYearLimits &limits, bool writeYear)
+{
+    TCurrentYearLimits saved = limits;
+    // The nine rows in one transaction: a failure leaves the stored limits and those of the run as they were.
+    if (TDatabase *database = WearSettingsDatabase()) {
         TTransaction transaction(database);
-        for (std::size_t i = 0; i < values.size(); ++i)
+        // Read inside the write: no change of the year commits between the read and this write.
+        const int storedYear = writeYear ? 0 : StoredCurrentYear(database);
+        if (storedYear != 0)
+            saved.CurrentYear = short(storedYear);
+        const std::array<double, 9> values{
+            double(saved.CurrentYear),  double(saved.StartYearMin), double(saved.StartYearMax),
+            double(saved.InputYearMin), double(saved.InputYearMax), saved.WearFuncIndexMin,
+            saved.WearFuncIndexMax,     saved.DeviationMin,         saved.DeviationMax};
+        for (std::size_t i = storedYear != 0 ? 1 : 0; i < values.size(); ++i)
             database->ExecSQL(QStringLiteral("INSERT INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
                                              "DE_Value) VALUES (-1, -1, -1, ?, ?)"
                                              " ON CONFLICT (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo)"
@@ -188,7 +246,34 @@ void SaveCurrentYearLimits(const TCurrentYearLimits &limits)
                               {int(i + 1), values[i]});
         transaction.Commit();
     }
-    g_currentYearLimits = limits;
+    const bool taken = !writeYear && saved.CurrentYear != g_currentYearLimits.CurrentYear;
+    g_currentYearLimits = saved;
+    if (taken)
+        YearTaken(saved.CurrentYear);
+}
+
+QString CurrentYearLockName()
+{
+    return QStringLiteral("CurrentYear");
+}
+
+bool TakeStoredCurrentYear()
+{
+    TDatabase *database = WearSettingsDatabase();
+    if (!database)
+        return false;
+    const int stored = StoredCurrentYear(database);
+    if (stored == 0 || stored == g_currentYearLimits.CurrentYear)
+        return false;
+    g_currentYearLimits.CurrentYear = short(stored);
+    YearTaken(stored);
+    return true;
+}
+
+void SetCurrentYearTakenHandler(QObject *context, std::function<void(int year)> handler)
+{
+    g_yearTakenContext = context;
+    g_yearTakenHandler = std::move(handler);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 // Texts shared by several parts of the program.
 QString SApplicationTitle();
@@ -76,8 +77,19 @@ TCurrentYearLimits &CurrentYearLimits();
 // Reads the nine values from "DmgExtra" of the working database (bridge, part and element -1,
 // DE_ValueNo 1..9); without that database or its rows, the defaults.
 void LoadCurrentYearLimits();
-// Stores `limits` and makes them the limits of the run.
-void SaveCurrentYearLimits(const TCurrentYearLimits &limits);
+// Stores `limits` and makes them the limits of the run. Without `writeYear` the current year is only inserted
+// where the database has none: a stored year stays (another copy may have changed it) and becomes the run's.
+void SaveCurrentYearLimits(const TCurrentYearLimits &limits, bool writeYear = true);
+
+// The lock between program copies that a change of the current year holds from its first read to its commit (a
+// lock name of its own; no table has it).
+QString CurrentYearLockName();
+// The current year stored in the working database (one row) into the limits of the run, where another copy changed
+// it: the user is told so once, after the event under way (a write may be open), and the handler below is called.
+// True when the year changed.
+bool TakeStoredCurrentYear();
+// Called with the year TakeStoredCurrentYear took, while `context` lives (one handler; a new one replaces it).
+void SetCurrentYearTakenHandler(QObject *context, std::function<void(int year)> handler);
 
 // Window placement, panels, fonts, document kind and the field-list colours:
 // what any program of the family keeps. The registry key is the subclass's.

@@ -737,6 +737,8 @@ void TModuleBridge::TblStateBeforePost(TDataSet *dataSet)
     DeriveTraffic(daily, hourly);
     AssignFieldValue(dataSet->FieldByName(QStringLiteral("St_InpTrafficDaily")), VariantOf(daily));
     AssignFieldValue(dataSet->FieldByName(QStringLiteral("St_InpTrafficHourly")), VariantOf(hourly));
+    // The traffic stored is that of the year the database has, which another copy may have changed.
+    TakeStoredCurrentYear();
     SetCurrentTraffic(nullptr);
     // Until the speed and clearance computations are installed, the stored values stay.
     if (Hooks.AllowedSpeed)

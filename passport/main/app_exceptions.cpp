@@ -1,6 +1,7 @@
 #include "passport/main/app_exceptions.h"
 
 #include "framework/forms/form_any.h"
+#include "framework/settings/config.h"
 #include "passport/main/startup.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
@@ -104,6 +105,9 @@ TAppExceptionAction AppExceptionAction(const std::exception &e, bool rewrittenBy
     action.CloseNotice = IsOutOfMemory(e);
     action.Text = ExceptionMessage(e);
     if (!dbError || rewrittenByForm)
+        return action;
+    // The change of the current year refused names what the other copy does in its own text.
+    if (IsLockKind(dbError->Kind()) && dbError->TableName() == CurrentYearLockName())
         return action;
     if (IsLockKind(dbError->Kind()))
         action.Text = Format(QStringLiteral("Операция отменена. Подождите пока другой пользователь закончит "

@@ -95,20 +95,50 @@ QList<TDmgTreeRow> TreeRows(TDatabase *db, qint32 bridge)
     return rows;
 }
 
-// The State table held whole while the change writes: one lock, however many rows. Another copy editing one of
-// its records keeps the change out (after the busy timeout), and the change keeps their edits out meanwhile.
+// The current year held against the other copies' changes of it, from the change's first read to its commit: a
+// second change waits for it within the busy timeout and is then refused (FileLocked under the year's lock name).
+class TYearLock
+{
+public:
+    explicit TYearLock(TDatabase *db)
+        : m_db(db)
+    {
+        if (db->TableLocked(CurrentYearLockName()))
+            return;
+        try {
+            LockTableWaiting(db, CurrentYearLockName());
+        } catch (const EDatabaseError &e) {
+            if (e.Kind() != TDbErrorKind::FileLocked)
+                throw;
+            throw EDatabaseError(TDbErrorKind::FileLocked,
+                                 QStringLiteral("Текущий год не изменен. Подождите пока другой пользователь закончит "
+                                                "изменение текущего года и повторите попытку"),
+                                 CurrentYearLockName());
+        }
+        m_taken = true;
+    }
+    ~TYearLock()
+    {
+        if (m_taken)
+            m_db->UnlockTable(CurrentYearLockName());
+    }
+    TYearLock(const TYearLock &) = delete;
+    TYearLock &operator=(const TYearLock &) = delete;
+
+private:
+    TDatabase *m_db;
+    bool m_taken = false;
+};
+
+// The State table held whole from the change's first read to its write: one lock, however many rows. Another copy
+// editing one of its records keeps the change out (after the busy timeout), and the change keeps their edits out
+// meanwhile, so that no input it read changes before its results are written.
 class TStateLock
 {
 public:
-    TStateLock(TDatabase *db, const std::vector<TStateValues> &results)
+    explicit TStateLock(TDatabase *db)
         : m_db(db)
     {
-        // A record of this program edited in another window is no other copy's: the table lock would not see it.
-        const QStringList editedHere = RecordKeysLockedHere(db, Table);
-        for (const QString &key : editedHere)
-            for (const TStateValues &values : results)
-                if (key == QString::number(values.Bridge))
-                    DatabaseError(TDbErrorKind::AlreadyEditing, {}, Table);
         if (db->TableLocked(Table))
             return;
         LockTableWaiting(db, Table);
@@ -122,11 +152,30 @@ public:
     TStateLock(const TStateLock &) = delete;
     TStateLock &operator=(const TStateLock &) = delete;
 
+    // A record of this program edited in another window is no other copy's: the table lock would not see it.
+    void RefuseEditedHere(const QList<QVariantList> &bridges) const
+    {
+        const QStringList editedHere = RecordKeysLockedHere(m_db, Table);
+        for (const QString &key : editedHere)
+            for (const QVariantList &bridge : bridges)
+                if (key == bridge[bcBridge].toString())
+                    DatabaseError(TDbErrorKind::AlreadyEditing, {}, Table);
+    }
+
 private:
     static inline const QString Table = QStringLiteral("State");
     TDatabase *m_db;
     bool m_taken = false;
 };
+
+// The stored current year, 0 when there is none.
+int StoredYear(TDatabase *db)
+{
+    const QVariant stored =
+        db->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
+                                       "DE_Element = -1 AND DE_ValueNo = 1"));
+    return stored.isNull() ? 0 : qRound(stored.toDouble());
+}
 
 } // namespace
 
@@ -147,23 +196,30 @@ double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, con
 bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeStep &step)
 {
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
+    const TYearLock yearLock(db);
+    // A State row posted by this copy first, so that its edit is no lock of its own.
+    if (TFormBridge *bridgeForm = FormBridge();
+        bridgeForm && bridgeForm->Module && bridgeForm->Module->TblState && bridgeForm->Module->TblState->Editing())
+        bridgeForm->Module->PostWithoutPrompt(bridgeForm->Module->TblState);
+    // The change starts from the year the database has, which another copy may have changed since this one read it.
+    TakeStoredCurrentYear();
     TCurrentYearLimits &limits = CurrentYearLimits();
     const short oldYear = limits.CurrentYear;
+    const int storedYear = StoredYear(db);
     bool done = false;
     // The new year holds only once it is written.
     const auto restoreYear = qScopeGuard([&] {
         if (!done)
             limits.CurrentYear = oldYear;
     });
-    // A State row posted by this copy first, so that its edit is no lock of its own.
-    if (TFormBridge *bridgeForm = FormBridge();
-        bridgeForm && bridgeForm->Module && bridgeForm->Module->TblState && bridgeForm->Module->TblState->Editing())
-        bridgeForm->Module->PostWithoutPrompt(bridgeForm->Module->TblState);
+    // Another copy editing a State record refuses the change whole.
+    const TStateLock stateLock(db);
     limits.CurrentYear = short(year);
     const QList<QVariantList> bridges = db->SelectRows(QStringLiteral(
         "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, St_InpTrafficYearlyAdd, "
         "St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, Cm_Width_G2 "
         "FROM State LEFT JOIN Common ON Cm_Bridge = St_Bridge WHERE St_Damage IS NOT NULL ORDER BY St_Bridge"));
+    stateLock.RefuseEditedHere(bridges);
     if (bridges.isEmpty())
         ShowMessageBox(QStringLiteral("Нет мостов, требующих расчета износа."),
                        QStringLiteral("Отсутствуют данные об износе"), MB_OK | MB_ICONINFORMATION);
@@ -205,10 +261,13 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         }
         DeleteChildNodes(root.get());
     }
-    // Another copy editing a State record refuses the change whole.
-    const TStateLock lock(db, results);
     {
         TTransaction transaction(db);
+        // A copy that does not take the year's lock may still have written a year: its values are not overwritten.
+        if (const int now = StoredYear(db); now != storedYear)
+            throw Exception(Format(QStringLiteral("Текущий год базы данных изменен другим пользователем: %d.\r\n"
+                                                  "Текущий год не изменен."),
+                                   {now}));
         TSqlCursor update(db,
                           QStringLiteral("UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
                                          "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE "

@@ -23,8 +23,10 @@ class TObjectNode;
 // Called before each bridge with the number done and the count; false stops the change.
 using TYearChangeStep = std::function<bool(int done, int count)>;
 
-// The whole change; false when it was stopped (nothing written). Raises the failure of a write, the
-// record-locked error when another copy edits a State record among them.
+// The whole change; false when it was stopped (nothing written). It starts from the year the database has and
+// holds the year's lock (CurrentYearLockName) and State from its first read to its commit. Raises the failure of a
+// write, FileLocked under the year's lock name when another copy changes the year past the busy timeout, the
+// record-locked error when another copy edits a State record, and refuses to write over a year stored meanwhile.
 bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeStep &step = {});
 
 // The wear of one bridge for the current year over a tree of its own (the root's current-year wear; -1 without

@@ -47,19 +47,6 @@ constexpr const char *DmgRowFieldNames[] = {"DD_Bridge",    "DD_BldSup",        
                                             "DD_Factor",    "DD_CalcDamage",    "DD_Uo",          "DD_To",
                                             "DD_Lambda",    "DD_ChangeOfDamage"};
 
-// The stored current year into memory when another copy changed it; true when it did.
-bool TakeStoredCurrentYear(TDatabase *db)
-{
-    const QVariant stored =
-        db->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
-                                       "DE_Element = -1 AND DE_ValueNo = 1"));
-    TCurrentYearLimits &limits = CurrentYearLimits();
-    if (stored.isNull() || stored.toInt() == limits.CurrentYear)
-        return false;
-    limits.CurrentYear = short(stored.toInt());
-    return true;
-}
-
 TFormDamage *TheForm = nullptr;
 
 const QString SystemAlias = QStringLiteral("PSystemDB");
@@ -592,6 +579,8 @@ void TFormDamage::OpenWearTables()
     m_curRecommendationCaption = QString();
     CreateElementTree();
     LoadCurrentYearLimits();
+    m_treeYearStale = false;
+    SetCurrentYearTakenHandler(this, [this](int year) { CurrentYearTaken(year); });
     SetCalcFieldsActive(true);
     ShowCurrentYear(GetCurrentYear());
     UpdateToolButtons();
@@ -1368,11 +1357,10 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
         const TCancelUnposted unposted(TblDmgData);
         // Another copy may have changed the current year since this one read it: the wear is stored for the
         // year stored, the whole tree with it.
-        if (TakeStoredCurrentYear(db)) {
-            ShowCurrentYear(CurrentYearLimits().CurrentYear);
+        TakeStoredCurrentYear();
+        if (std::exchange(m_treeYearStale, false))
             if (auto *root = qobject_cast<TDamageCalculator *>(NodeObject(TreeDmgElements->topLevelItem(0))))
                 root->RecalcAndStoreSubtree(true);
-        }
         calculator->RecalcWithParents(true);
         PostDmgDataWithoutPrompt();
         transaction.Commit();
@@ -1388,6 +1376,31 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
             }
         throw;
     }
+}
+
+void TFormDamage::CurrentYearTaken(int year)
+{
+    ShowCurrentYear(year);
+    m_treeYearStale = true;
+}
+
+void TFormDamage::RecalcTreeForYear()
+{
+    if (!m_built || m_treeRowCount == 0 || !TblDmgData->Active() || TblDmgData->Editing())
+        return;
+    auto *root = qobject_cast<TDamageCalculator *>(NodeObject(TreeDmgElements->topLevelItem(0)));
+    if (!root)
+        return;
+    const QScopedValueRollback busy(m_busy, true);
+    const TBookmark mark = TblDmgData->GetBookmark();
+    TblDmgData->DisableControls();
+    const QScopedValueRollback batch(m_batch, true);
+    const auto restore = qScopeGuard([this, mark] {
+        if (TblDmgData->Active() && TblDmgData->BookmarkValid(mark))
+            TblDmgData->GotoBookmark(mark);
+        TblDmgData->EnableControls();
+    });
+    root->CalculateSubtree();
 }
 
 bool TFormDamage::UpdateCalcYear(bool excludeCurrent, bool storeIt)

@@ -338,6 +338,10 @@ private:
     void SetCalcFieldsActive(bool on);
     // RecalcWithParents of the node with storing, in one transaction, the DmgData position kept.
     void RecalcAndStore(TDamageCalculator *calculator);
+    // Another copy's current year became the run's: the captions show it, the tree is computed for it again.
+    void CurrentYearTaken(int year);
+    // The tree computed for the current year again without storing, the DmgData position kept (not while edited).
+    void RecalcTreeForYear();
     TDBGridEh *MakeGrid(const char *name, TDataSource *source);
     void SetSubElementGridMode(int mode);
     void UpdateSubElementFooter();
@@ -480,6 +484,8 @@ private:
         bool Storing = false; // its after-post handling has begun
     };
     std::vector<TPostTransaction> m_postTransactions;
+    // The tree's wear was computed for a year the database no longer has: the next store writes the whole tree.
+    bool m_treeYearStale = false;
     // The speed and clearance ApplyBridgeDataChange computed, while it posts them.
     std::optional<std::pair<QVariant, QVariant>> m_stateResults;
 };

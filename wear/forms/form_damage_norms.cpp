@@ -6,6 +6,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
+#include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/database.h"
@@ -212,6 +213,10 @@ bool TFormDamage::UpdateSpanNormFactors(qint16 span, qint16 spanType)
 
 QVariant TFormDamage::BridgeAllowedSpeed(TModuleBridge *module, bool showMessage)
 {
+    // The speed is stored: the deck's wear is that of the year the database has.
+    TakeStoredCurrentYear();
+    if (m_treeYearStale)
+        RecalcTreeForYear();
     TSafeSpeedInput input;
     input.Category = module->CapturedWayCategory().value_or(0);
     input.RoadKind = FieldValue(module->TblCommon, "Cm_WayType").toInt();
