@@ -178,7 +178,9 @@ public:
     bool InReadTransaction() const noexcept { return m_readTransaction; }
 
     // The table-wide lock between program instances. Raises FileLocked when
-    // another program holds the table or edits one of its records.
+    // another program holds the table or edits one of its records, LockFailed when
+    // the file system refuses the lock call, and ReadOnlyDatabase (ReadOnlyReason)
+    // on a database opened read only because its locks cannot be taken.
     void LockTable(const QString &tableName);
     void UnlockTable(const QString &tableName);
     bool TableLocked(const QString &tableName) const;
@@ -191,7 +193,8 @@ public:
     sqlite3 *Handle() const noexcept { return m_db; }
 
     // Record locks for the layer's datasets: the in-process registry first
-    // ("already edited in another window"), then the byte in the lock file.
+    // ("already edited in another window"), then the byte in the lock file; the
+    // errors as LockTable's, with RecordLocked for another program's hold.
     void LockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
     void UnlockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
 
