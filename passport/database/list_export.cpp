@@ -332,6 +332,8 @@ void OpenTarget(TDatabase &target, const QString &folder)
     for (const QString &table : ListExportTargetTables())
         if (!target.TableExists(table))
             DatabaseError(TDbErrorKind::NotADatabase, {}, target.FilePath());
+    if (!target.ReadOnlyReason().isEmpty())
+        throw EDatabaseError(TDbErrorKind::ReadOnlyDatabase, target.ReadOnlyReason(), target.FilePath());
     if (target.ReadOnly())
         DatabaseError(TDbErrorKind::ReadOnlyDatabase, {}, target.FilePath());
 }

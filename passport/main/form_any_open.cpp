@@ -406,6 +406,9 @@ bool TFormAnyOpen::OpenDatabase(bool silent, const QString &folder)
             config->SetFolderDatabase(folder);
         ReadDatabaseNumber(silent, folder);
         DatabaseOpened();
+        // Said once, at the open: every edit after it is refused for the same reason.
+        if (const QString &reason = module->DbVelmarod()->ReadOnlyReason(); !reason.isEmpty())
+            ShowMessageBox(reason, QStringLiteral("Предупреждение"), MB_OK | MB_ICONWARNING);
     } catch (...) {
         CloseDatabase(true);
         throw;

@@ -204,7 +204,7 @@ void TFormMain::FormShow(const QStringList &arguments)
     PanelRightResize();
     InitNavigation();
     // The last working database; a failure leaves the browser without one, silently, except that a database
-    // another copy keeps busy past the wait is said to be busy.
+    // another copy keeps busy past the wait is said to be busy, and one whose folder refuses locks says so.
     try {
         const QString folder = GetConfig() ? GetConfig()->FolderDatabase() : QString();
         CloseDatabase(false);
@@ -214,7 +214,7 @@ void TFormMain::FormShow(const QStringList &arguments)
         OpenDatabase(false, folder);
     } catch (const EDatabaseError &e) {
         Guard(this, &TFormMain::CloseDatabase, true);
-        if (e.Kind() == TDbErrorKind::TableBusy)
+        if (e.Kind() == TDbErrorKind::TableBusy || e.Kind() == TDbErrorKind::LockFailed)
             ShowMessageBox(e.Message(), QStringLiteral("Ошибка открытия базы данных"), MB_OK | MB_ICONERROR);
     } catch (...) {
         Guard(this, &TFormMain::CloseDatabase, true);

@@ -19,10 +19,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -90,18 +92,113 @@ off_t TableByte(const QString &tableName)
     return RecordRange + off_t(Fnv1a(tableName.toUpper().toUtf8()) % quint64(RecordRange));
 }
 
-// F_OFD_SETLK on one byte; false when another open file description holds a conflicting lock.
-bool SetByteLock(int fd, off_t offset, short type)
+// What a lock call on one byte came to.
+enum class TByteLock
+{
+    Taken,
+    HeldElsewhere, // another open file description holds a conflicting lock
+    Failed,        // the file system refused the call
+};
+
+// F_OFD_SETLK on one byte. Only a conflict (EAGAIN, or EACCES, which POSIX allows too) is another program's hold;
+// any other failure means the locks do not work on this file, with errno in `error`.
+TByteLock SetByteLock(int fd, off_t offset, short type, int *error = nullptr)
 {
     if (fd < 0)
-        return true;
+        return TByteLock::Taken;
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
     lock.l_len = 1;
     lock.l_pid = 0;
-    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return TByteLock::Taken;
+    const int code = errno;
+    if (code == EAGAIN || code == EACCES)
+        return TByteLock::HeldElsewhere;
+    if (error)
+        *error = code;
+    return TByteLock::Failed;
+}
+
+// A connection to the database file with the flags; raises TableBusy or NotADatabase.
+sqlite3 *OpenConnection(const QString &path, int flags)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // Another copy's write lock is waited for before the first read too.
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        // Reading the schema tells a database from any other file.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
+        sqlite3_close_v2(db);
+        // A database another copy still holds after the wait is busy, not missing.
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            Raise(TDbErrorKind::TableBusy, DbErrorText(TDbErrorKind::TableBusy), path, {}, rc, message);
+        Raise(TDbErrorKind::NotADatabase,
+              (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("Не удается открыть файл базы данных.")
+                                             : DbErrorText(TDbErrorKind::NotADatabase),
+              path, {}, rc, message);
+    }
+    return db;
+}
+
+// No record or table lock uses byte 0: Open tries the locks there.
+constexpr off_t ProbeByte = 0;
+
+const QString LockLoss = QStringLiteral("а без блокировок изменения другого пользователя могли бы потеряться.");
+const QString MountAdvice = QStringLiteral("Чтобы вносить изменения, откройте базу данных в папке на диске этого "
+                                           "компьютера или в сетевой папке, подключенной с поддержкой блокировок.");
+
+// Opens the lock file beside the database with the access mode, making it when it is missing. Every account that
+// may write the database may take its locks: a new lock file gets the database file's permissions whatever the
+// umask of its maker; its group is the one the folder gives. -1 with errno when it cannot be opened.
+int MakeLockFile(const QString &lockPath, const QString &databasePath, int access)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat database = {};
+    const mode_t mode = ::stat(QFile::encodeName(databasePath).constData(), &database) == 0
+                            ? mode_t(database.st_mode & 0666)
+                            : mode_t(0644);
+    int fd = ::open(name.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0)
+        ::fchmod(fd, mode);
+    else if (errno == EEXIST)
+        fd = ::open(name.constData(), access | O_CLOEXEC);
+    return fd;
+}
+
+// Takes and gives back a lock of the type on the probe byte: the error of a lock call the file system refuses,
+// 0 when the locks work (another copy probing at the same moment is a conflict, so they work).
+int LockCallError(int fd, short type)
+{
+    int error = 0;
+    const TByteLock probe = SetByteLock(fd, ProbeByte, type, &error);
+    if (probe == TByteLock::Taken)
+        SetByteLock(fd, ProbeByte, F_UNLCK);
+    return probe == TByteLock::Failed ? error : 0;
+}
+
+// After SQLite failed to read the file: the error of the lock calls in the database's folder, or 0 when they work
+// (or cannot be tried). SQLite's own locks go through the same file system, and where they fail it answers
+// "busy" (ENOLCK) or an I/O error before any lock of the program is asked for.
+int FolderLockError(const QString &databasePath)
+{
+    const QString lockPath = TDatabase::LockFilePath(databasePath);
+    // A lock file made here gets the database file's permissions: only one that may be written.
+    int fd = Writable(databasePath) ? MakeLockFile(lockPath, databasePath, O_RDWR) : -1;
+    if (fd < 0)
+        fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int error = LockCallError(fd, F_RDLCK);
+    ::close(fd);
+    return error;
 }
 
 void SqlLower(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -259,6 +356,9 @@ QString DbErrorText(TDbErrorKind kind)
     case TDbErrorKind::RecordLocked:
         return QStringLiteral("Запись редактируется другим пользователем. Подождите, пока он закончит, и повторите "
                               "попытку.");
+    case TDbErrorKind::LockFailed:
+        return QStringLiteral("Блокировки записей не работают в файловой системе папки базы данных: изменение не "
+                              "начато, чтобы не потерять изменения другого пользователя.");
     case TDbErrorKind::AlreadyEditing:
         return QStringLiteral("Эти данные уже редактируются в другом окне");
     case TDbErrorKind::TableBusy:
@@ -475,40 +575,76 @@ void TDatabase::Open(const QString &folder, bool create)
     // Without a writable folder SQLite cannot make its journal, so the first write would fail as if the
     // file were locked; a read-only connection says what is going on.
     const bool readOnly = exists && (!folderWritable || !Writable(path));
-    sqlite3 *db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        // Another copy's write lock is waited for before the first read too.
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
-        // Reading the schema tells a database from any other file.
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    try {
+        m_db = OpenConnection(path, readOnly ? SQLITE_OPEN_READONLY
+                                             : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    } catch (const EDatabaseError &e) {
+        const int code = e.SqliteCode() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_IOERR)
+            if (const int error = FolderLockError(path))
+                Raise(TDbErrorKind::LockFailed,
+                      QStringLiteral("Базу данных нельзя открыть: блокировки не работают в файловой системе папки "
+                                     "\"%1\" (код ошибки %2).\n")
+                              .arg(QDir::toNativeSeparators(absFolder))
+                              .arg(error)
+                          + MountAdvice,
+                      {}, {}, e.SqliteCode(), e.SqliteMessage());
+        throw;
     }
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
-        sqlite3_close_v2(db);
-        // A database another copy still holds after the wait is busy, not missing.
-        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-            Raise(TDbErrorKind::TableBusy, DbErrorText(TDbErrorKind::TableBusy), path, {}, rc, message);
-        Raise(TDbErrorKind::NotADatabase,
-              (rc & 0xff) == SQLITE_CANTOPEN ? QStringLiteral("Не удается открыть файл базы данных.")
-                                             : DbErrorText(TDbErrorKind::NotADatabase),
-              path, {}, rc, message);
-    }
-    m_db = db;
-    m_readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
+    m_readOnly = readOnly || sqlite3_db_readonly(m_db, "main") == 1;
     m_folder = absFolder;
     m_filePath = path;
+    if (!m_readOnly) {
+        // A copy that cannot take its locks never writes: another user's edit of the same record would be lost.
+        m_readOnlyReason = OpenLockFile();
+        if (!m_readOnlyReason.isEmpty()) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            try {
+                m_db = OpenConnection(path, SQLITE_OPEN_READONLY);
+            } catch (...) {
+                m_readOnlyReason.clear();
+                m_folder.clear();
+                m_filePath.clear();
+                throw;
+            }
+            m_readOnly = true;
+        }
+    }
     try {
         Configure();
     } catch (...) {
         Close();
         throw;
     }
-    // A folder where the lock file cannot be made (read only) just has no locks between programs.
-    m_lockFd = ::open(LockFilePath(path).toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     AttachOpenAliases();
+}
+
+QString TDatabase::OpenLockFile()
+{
+    const QString lockPath = LockFilePath(m_filePath);
+    const int fd = MakeLockFile(lockPath, m_filePath, O_RDWR);
+    if (fd < 0) {
+        const int code = errno;
+        QString reason = QStringLiteral("База данных открыта только для чтения: программа не может открыть для "
+                                        "записи файл блокировок \"%1\"")
+                             .arg(QDir::toNativeSeparators(lockPath));
+        if (code != EACCES && code != EPERM)
+            reason += QStringLiteral(" (код ошибки %1)").arg(code);
+        return reason + QStringLiteral(", ") + LockLoss
+               + QStringLiteral("\nЧтобы вносить изменения, дайте право записи в этот файл всем, кто может изменять "
+                                "файл базы данных: те же права доступа и ту же группу, что у файла базы данных.");
+    }
+    if (const int code = LockCallError(fd, F_WRLCK)) {
+        ::close(fd);
+        return QStringLiteral("База данных открыта только для чтения: блокировки записей не работают в файловой "
+                              "системе папки \"%1\" (код ошибки %2), ")
+                   .arg(QDir::toNativeSeparators(m_folder))
+                   .arg(code)
+               + LockLoss + QStringLiteral("\n") + MountAdvice;
+    }
+    m_lockFd = fd;
+    return {};
 }
 
 void TDatabase::Configure()
@@ -564,6 +700,7 @@ void TDatabase::Close()
     m_transactionLevel = 0;
     m_readTransaction = false;
     m_readOnly = false;
+    m_readOnlyReason.clear();
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases every record and table lock of this connection
     m_lockFd = -1;
@@ -919,13 +1056,32 @@ void TDatabase::UnregisterDataSet(TDataSet *dataSet)
     m_dataSets.removeAll(dataSet);
 }
 
+void TDatabase::CheckLocksUsable(const QString &tableName) const
+{
+    // An edit that cannot be saved is refused before it starts, saying why.
+    if (!m_readOnlyReason.isEmpty())
+        Raise(TDbErrorKind::ReadOnlyDatabase, m_readOnlyReason, {}, tableName);
+}
+
+void TDatabase::RaiseLockFailed(int error, const QString &tableName) const
+{
+    Raise(TDbErrorKind::LockFailed, DbErrorText(TDbErrorKind::LockFailed),
+          QStringLiteral("Папка: %1 (код ошибки %2)").arg(QDir::toNativeSeparators(m_folder)).arg(error), tableName);
+}
+
 bool TDatabase::TakeTableShare(const QString &tableName)
 {
     const QString key = tableName.toUpper();
     int &count = m_tableShares[key];
-    if (count == 0 && !m_tablesLocked.contains(key) && !SetByteLock(m_lockFd, TableByte(key), F_RDLCK)) {
-        m_tableShares.erase(key);
-        return false;
+    if (count == 0 && !m_tablesLocked.contains(key)) {
+        int error = 0;
+        const TByteLock share = SetByteLock(m_lockFd, TableByte(key), F_RDLCK, &error);
+        if (share != TByteLock::Taken) {
+            m_tableShares.erase(key);
+            if (share == TByteLock::Failed)
+                RaiseLockFailed(error, tableName);
+            return false;
+        }
     }
     ++count;
     return true;
@@ -946,6 +1102,7 @@ void TDatabase::DropTableShare(const QString &tableName)
 
 void TDatabase::LockRecord(const TDataSet *owner, const QString &tableName, const QString &key)
 {
+    CheckLocksUsable(tableName);
     const QString id = FilePath() + QLatin1Char('\n') + tableName.toUpper() + QLatin1Char('\n') + key;
     auto it = EditRegistry().find(id);
     if (it != EditRegistry().end()) {
@@ -955,8 +1112,12 @@ void TDatabase::LockRecord(const TDataSet *owner, const QString &tableName, cons
     }
     if (!TakeTableShare(tableName))
         DatabaseError(TDbErrorKind::RecordLocked, {}, tableName);
-    if (!SetByteLock(m_lockFd, RecordByte(tableName, key), F_WRLCK)) {
+    int error = 0;
+    const TByteLock record = SetByteLock(m_lockFd, RecordByte(tableName, key), F_WRLCK, &error);
+    if (record != TByteLock::Taken) {
         DropTableShare(tableName);
+        if (record == TByteLock::Failed)
+            RaiseLockFailed(error, tableName);
         DatabaseError(TDbErrorKind::RecordLocked, {}, tableName);
     }
     EditRegistry()[id] = owner;
@@ -975,10 +1136,15 @@ void TDatabase::UnlockRecord(const TDataSet *owner, const QString &tableName, co
 
 void TDatabase::LockTable(const QString &tableName)
 {
+    CheckLocksUsable(tableName);
     const QString key = tableName.toUpper();
     if (m_tablesLocked.contains(key))
         return;
-    if (!SetByteLock(m_lockFd, TableByte(key), F_WRLCK))
+    int error = 0;
+    const TByteLock table = SetByteLock(m_lockFd, TableByte(key), F_WRLCK, &error);
+    if (table == TByteLock::Failed)
+        RaiseLockFailed(error, tableName);
+    if (table == TByteLock::HeldElsewhere)
         DatabaseError(TDbErrorKind::FileLocked, {}, tableName);
     m_tablesLocked << key;
 }

@@ -30,6 +30,7 @@ enum class TDbErrorKind
     KeyViolation,   // duplicate primary key
     RecordDeleted,  // an update or delete by key touched no row
     RecordLocked,   // another program holds the record (or its table)
+    LockFailed,     // the file system refused a lock call: locks do not work there
     AlreadyEditing, // another dataset of this program edits the record
     TableBusy,      // the database stayed busy past the timeout
     FileLocked,     // another program holds the table's write lock
@@ -114,14 +115,16 @@ public:
     const QString &Folder() const noexcept { return m_folder; }
     const QString &FilePath() const noexcept { return m_filePath; }
     QString FilePathIn(const QString &folder) const;
-    // The lock file Open makes beside a database file (its base name with ".lock"); it stays after Close.
+    // The lock file Open makes beside a database file (its base name with ".lock"); it stays after Close. It is
+    // made with the database file's permissions, in the group the folder gives it.
     static QString LockFilePath(const QString &databasePath);
 
     // Opens the database file in the folder (closing the datasets and the
     // connection of another folder first). Without `create` a missing folder or
     // file, or a file that is not a database, raises NotADatabase; a file to be
     // made in a folder that cannot be written raises ReadOnlyDatabase. A file or
-    // folder that cannot be written opens read only (see ReadOnly).
+    // folder that cannot be written opens read only (see ReadOnly), and so does one whose locks between
+    // programs cannot be taken (see ReadOnlyReason).
     void Open(const QString &folder, bool create = false);
     // Closes every dataset of the database, then the connection.
     void Close();
@@ -131,6 +134,9 @@ public:
     // opened read only, attached files included, and every write to them raises
     // ReadOnlyDatabase (TEMP tables still take writes). False while not connected.
     bool ReadOnly() const noexcept { return m_readOnly; }
+    // Why a database whose file could be written opened read only: its lock file cannot be written, or the file
+    // system refuses locks. A copy that cannot take locks never writes. Empty otherwise.
+    const QString &ReadOnlyReason() const noexcept { return m_readOnlyReason; }
 
     // The schema name under which another alias's file is attached to this
     // connection whenever both are open ("Velmarod" attaches "PSystemDB" by default).
@@ -182,7 +188,9 @@ public:
     bool InReadTransaction() const noexcept { return m_readTransaction; }
 
     // The table-wide lock between program instances. Raises FileLocked when
-    // another program holds the table or edits one of its records.
+    // another program holds the table or edits one of its records, LockFailed when
+    // the file system refuses the lock call, and ReadOnlyDatabase (ReadOnlyReason)
+    // on a database opened read only because its locks cannot be taken.
     void LockTable(const QString &tableName);
     void UnlockTable(const QString &tableName);
     bool TableLocked(const QString &tableName) const;
@@ -195,7 +203,8 @@ public:
     sqlite3 *Handle() const noexcept { return m_db; }
 
     // Record locks for the layer's datasets: the in-process registry first
-    // ("already edited in another window"), then the byte in the lock file.
+    // ("already edited in another window"), then the byte in the lock file; the
+    // errors as LockTable's, with RecordLocked for another program's hold.
     void LockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
     void UnlockRecord(const TDataSet *owner, const QString &tableName, const QString &key);
 
@@ -212,6 +221,9 @@ private:
     void DetachOne(const QString &schema);
     bool TakeTableShare(const QString &tableName);
     void DropTableShare(const QString &tableName);
+    QString OpenLockFile();
+    void CheckLocksUsable(const QString &tableName) const;
+    [[noreturn]] void RaiseLockFailed(int error, const QString &tableName) const;
 
     QString m_aliasName;
     QString m_fileName;
@@ -223,6 +235,7 @@ private:
     bool m_readTransaction = false;
     quint64 m_rollbacks = 0;
     bool m_readOnly = false;
+    QString m_readOnlyReason;
     QStringList m_attachAliases;
     QStringList m_attached;
     QList<TDataSet *> m_dataSets;

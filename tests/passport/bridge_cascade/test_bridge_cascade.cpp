@@ -1,5 +1,5 @@
 // Deleting bridges with every row that hangs on them, and a road with its bridges, on a working database
-// built from the schema: all or nothing, and refused while another copy edits.
+// built from the schema: all or nothing, and refused while another copy edits, also another account's.
 
 #include "passport/bridge/bridge_cascade.h"
 #include "passport/main/app_exceptions.h"
@@ -10,10 +10,17 @@
 #include "tools/common/new_database.h"
 
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +175,49 @@ QMap<QString, int> NoRows()
     for (const auto &[table, sql] : BridgeTables)
         counts[QLatin1String(table)] = 0;
     return counts;
+}
+
+// Between the lines of the other account's answer, whose texts have line feeds of their own.
+constexpr QChar Separator(0x1e);
+
+// What the user of a copy reads of a command: "done", or the text of its error.
+QString Outcome(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const EDatabaseError &e) {
+        return AppExceptionAction(e, false).Text;
+    }
+    return QStringLiteral("done");
+}
+
+// The copy of another account: a forked process that drops to the account nobody before the database layer
+// opens the folder, then, told by a byte on `go` that the first copy edits, tries the general data of bridge 1
+// and the deletion of bridges 1 and 2. Its answer, a line each: the outcome of the open, "writes" or "read only: " and
+// why, then the outcome of the edit and of the deletion.
+int RunOtherAccount(const QString &folder, int go, int answer)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return 2;
+    QStringList lines;
+    {
+        TDatabase db(QStringLiteral("OtherAccount"), QStringLiteral("velmarod.sqlite"));
+        lines << Outcome([&] { db.Open(folder); });
+        lines << (db.ReadOnly() ? QStringLiteral("read only: ") + db.ReadOnlyReason() : QStringLiteral("writes"));
+        char byte = 0;
+        if (::read(go, &byte, 1) != 1)
+            return 3;
+        TTable common;
+        common.SetDatabaseName(db.AliasName());
+        common.SetTableName(QStringLiteral("Common"));
+        common.Open();
+        if (!common.Locate(QStringLiteral("Cm_Bridge"), 1))
+            return 4;
+        lines << Outcome([&] { common.Edit(); });
+        lines << Outcome([&] { DeleteBridges(&db, {1, 2}); });
+    }
+    const QByteArray text = lines.join(Separator).toUtf8();
+    return ::write(answer, text.constData(), size_t(text.size())) == text.size() ? 0 : 5;
 }
 
 } // namespace
@@ -435,6 +485,102 @@ private Q_SLOTS:
         other.Table.Cancel();
         DeleteWay(&w.Db, 1);
         QCOMPARE(w.BridgeCounts(1), NoRows());
+    }
+
+    void anotherAccountsCopy_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("ofTheGroup");
+        QTest::addColumn<bool>("oldLockFile");
+        QTest::newRow("folder and database open to all") << 0777 << 0666 << false << false;
+        QTest::newRow("folder and database of the other account's group") << 02770 << 0660 << true << false;
+        QTest::newRow("a lock file the other account cannot write") << 0777 << 0666 << false << true;
+    }
+
+    // Two accounts of one machine on a shared folder: while the first copy edits the general data of bridge 1,
+    // the other account's copy is refused that record and the deletion of the bridge; where it cannot write the
+    // lock file, it opens the database read only, saying why, and writes nothing.
+    void anotherAccountsCopy()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(bool, ofTheGroup);
+        QFETCH(bool, oldLockFile);
+        if (::geteuid() != 0)
+            QSKIP("two accounts need root: the test's other copy drops to the account nobody (65534)");
+        const mode_t mask = ::umask(022);
+        const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+        TCascadeDb w;
+        const QString folder = w.Dir.path();
+        const QString file = w.Db.FilePath();
+        const QString lockFile = TDatabase::LockFilePath(file);
+        // The office's folder is shared before the first copy opens it; a folder of a group gives new files its
+        // group.
+        w.Db.Close();
+        QVERIFY(QFile::remove(lockFile));
+        const gid_t group = ofTheGroup ? 65534 : 0;
+        for (const QString &path : {folder, file})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 0, group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        w.Module.OpenDataFolder(folder);
+        QVERIFY(!w.Db.ReadOnly());
+        struct stat lock = {};
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
+        QCOMPARE(int(lock.st_mode & 0777), fileMode);
+        QCOMPARE(lock.st_gid, group);
+        if (oldLockFile) // as a copy made it under its maker's umask before
+            QVERIFY(::chmod(QFile::encodeName(lockFile).constData(), 0644) == 0);
+
+        int go[2];
+        int answer[2];
+        QVERIFY(::pipe(go) == 0 && ::pipe(answer) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(answer[0]);
+            ::_exit(RunOtherAccount(folder, go[0], answer[1]));
+        }
+        ::close(go[0]);
+        ::close(answer[1]);
+        TTable common;
+        common.SetDatabaseName(w.Db.AliasName());
+        common.SetTableName(QStringLiteral("Common"));
+        common.Open();
+        QVERIFY(common.Locate(QStringLiteral("Cm_Bridge"), 1));
+        common.Edit();
+        const QStringList before = w.Dump();
+        QVERIFY(::write(go[1], "g", 1) == 1);
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t size; (size = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size);
+        ::close(go[1]);
+        ::close(answer[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        const QStringList lines = QString::fromUtf8(text).split(Separator);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("done"));
+        if (oldLockFile) {
+            const QString reason = QStringLiteral("read only: База данных открыта только для чтения: программа не "
+                                                  "может открыть для записи файл блокировок \"%1\"")
+                                       .arg(lockFile);
+            QVERIFY2(lines[1].startsWith(reason), qPrintable(lines[1]));
+            QVERIFY2(lines[1].contains(QStringLiteral("дайте право записи в этот файл")), qPrintable(lines[1]));
+            for (const QString &refused : {lines[2], lines[3]})
+                QVERIFY2(refused.startsWith(lines[1].mid(11)), qPrintable(refused));
+        } else {
+            QCOMPARE(lines[1], QStringLiteral("writes"));
+            const QString locked = QStringLiteral("Операция отменена. Подождите пока другой пользователь закончит "
+                                                  "редактирование ОБЩИХ СВЕДЕНИЙ и повторите попытку");
+            QCOMPARE(lines[2], locked);
+            QCOMPARE(lines[3], locked);
+        }
+        common.Cancel();
+        QCOMPARE(w.Dump(), before);
     }
 
     void emptyListDoesNothing()

@@ -1,5 +1,6 @@
 #include "app/object_forms_list.h"
 #include "demo_home.h"
+#include "failing_locks.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/form_any_obj.h"
 #include "framework/routines/required_seams.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
 #include <iostream>
 
 namespace {
@@ -327,6 +329,64 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.first().startsWith(busy), qPrintable(answerer.Asked.first()));
         QVERIFY2(answerer.Asked.first().endsWith(QStringLiteral("|Ошибка открытия базы данных|10")),
                  qPrintable(answerer.Asked.first()));
+    }
+
+    // A working database on a file system whose locks fail opens read only, said once at the open; a command that
+    // would write is refused for the same reason and the data stay as they were. Where SQLite's locks fail too,
+    // it cannot read the file: the start says that the locks do not work there.
+    void databaseWithoutLocksOpensReadOnly_data()
+    {
+        QTest::addColumn<bool>("everyLock");
+        QTest::newRow("the program's locks fail") << false;
+        QTest::newRow("SQLite's locks fail too") << true;
+    }
+    void databaseWithoutLocksOpensReadOnly()
+    {
+        QFETCH(bool, everyLock);
+        const TFailingLocks failing(m_demo, ENOLCK, everyLock);
+        TAnswerer answerer;
+        if (everyLock) {
+            TVelmarodRun run;
+            QVERIFY(StartRun(run));
+            QVERIFY(!run.Main()->IsDatabaseOpen());
+            QCOMPARE(answerer.Asked.size(), 1);
+            const QString refused = QStringLiteral("Базу данных нельзя открыть: блокировки не работают в файловой "
+                                                   "системе папки \"%1\" (код ошибки %2).")
+                                        .arg(m_demo)
+                                        .arg(ENOLCK);
+            QVERIFY2(answerer.Asked.first().startsWith(refused), qPrintable(answerer.Asked.first()));
+            QVERIFY2(answerer.Asked.first().endsWith(QStringLiteral("|Ошибка открытия базы данных|10")),
+                     qPrintable(answerer.Asked.first()));
+            return;
+        }
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        QVERIFY(main->IsDatabaseOpen());
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        QVERIFY(db->ReadOnly());
+        const QString reason = QStringLiteral("База данных открыта только для чтения: блокировки записей не работают в "
+                                              "файловой системе папки \"%1\" (код ошибки %2)")
+                                   .arg(m_demo)
+                                   .arg(ENOLCK);
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked.first().startsWith(reason), qPrintable(answerer.Asked.first()));
+        QCOMPARE(answerer.Asked.first(), db->ReadOnlyReason() + QStringLiteral("|Предупреждение|")
+                                             + QString::number(MB_OK | MB_ICONWARNING, 16));
+
+        const qint32 bridge = db->SelectValue(QStringLiteral("SELECT MIN(Brd_No) FROM Bridge")).toInt();
+        const QString inLists = QStringLiteral("SELECT COUNT(*) FROM BrdLItem");
+        const int before = db->SelectValue(inLists).toInt();
+        QString refusal;
+        try {
+            main->AddBridgeToList(900, bridge, 7, 2);
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Kind(), TDbErrorKind::ReadOnlyDatabase);
+            refusal = e.Message();
+        }
+        QVERIFY2(refusal.startsWith(db->ReadOnlyReason()), qPrintable(refusal));
+        QCOMPARE(db->SelectValue(inLists).toInt(), before);
+        QCOMPARE(answerer.Asked.size(), 1);
     }
 
     // A start argument that is not a bridge number says so and nothing else.

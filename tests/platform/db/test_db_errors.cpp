@@ -1,8 +1,10 @@
 // What a user reads of database errors: the kind a handler switches on, the table, and a Russian
-// text; a working database that cannot be written; a batch copy that replaces its destination.
+// text; a working database that cannot be written or whose locks fail; a batch copy that replaces its destination.
 
 #include "db_fixture.h"
+#include "failing_locks.h"
 #include "full_disk.h"
+#include "platform/db/lock_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +91,8 @@ private Q_SLOTS:
     void fileFailures();
     void engineMessagesInRussian_data();
     void engineMessagesInRussian();
+    void failingLocks_data();
+    void failingLocks();
     void batchCopyReplaces_data();
     void batchCopyReplaces();
     void batchCopyFailureKeepsTable_data();
@@ -426,6 +433,113 @@ void TestDbErrors::engineMessagesInRussian()
         QCOMPARE(e.Message(), DbErrorText(TDbErrorKind::SqlError) + u'\n' + SqliteMessageText(e.SqliteMessage()));
         QCOMPARE(e.Message().section(u'\n', 1), says.isNull() ? e.SqliteMessage() : says);
     }
+}
+
+void TestDbErrors::failingLocks_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("everyLock");
+    QTest::addColumn<bool>("atOpen");
+    QTest::addColumn<int>("editKind");
+    QTest::addColumn<int>("tableKind");
+    const int readOnly = int(TDbErrorKind::ReadOnlyDatabase);
+    const int failed = int(TDbErrorKind::LockFailed);
+    QTest::newRow("no locks on the mount (ENOLCK), at the open") << ENOLCK << false << true << readOnly << readOnly;
+    QTest::newRow("lock calls refused (EINVAL), at the open") << EINVAL << false << true << readOnly << readOnly;
+    QTest::newRow("no locks any more (ENOLCK), at an edit") << ENOLCK << false << false << failed << failed;
+    QTest::newRow("a conflict (EAGAIN) is another user")
+        << EAGAIN << false << true << int(TDbErrorKind::RecordLocked) << int(TDbErrorKind::FileLocked);
+    // SQLite's locks fail too: it answers "busy" or an I/O error before it reads anything.
+    QTest::newRow("no locks for SQLite either (ENOLCK)") << ENOLCK << true << true << failed << 0;
+    QTest::newRow("lock calls of SQLite refused too (EINVAL)") << EINVAL << true << true << failed << 0;
+}
+
+// Only a conflict is another user. A copy whose locks fail at the open opens read only, saying why, or, where
+// SQLite cannot read the file for it, is not opened, saying why; one whose locks fail later refuses the edit
+// saying that the locks do not work.
+void TestDbErrors::failingLocks()
+{
+    QFETCH(int, error);
+    QFETCH(bool, everyLock);
+    QFETCH(bool, atOpen);
+    QFETCH(int, editKind);
+    QFETCH(int, tableKind);
+    TFixture fx;
+    const QString folder = fx.Dir.path();
+    std::optional<TFailingLocks> failing;
+    TDatabase copy(S("Copy"), S("velmarod.sqlite"));
+    if (atOpen)
+        failing.emplace(folder, error, everyLock);
+    if (everyLock) {
+        QString message;
+        try {
+            copy.Open(folder);
+            QFAIL("the database opened");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Kind(), TDbErrorKind::LockFailed);
+            message = e.Message();
+        }
+        QVERIFY2(message.startsWith(S("Базу данных нельзя открыть: блокировки не работают в файловой системе папки "
+                                      "\"%1\" (код ошибки %2).")
+                                        .arg(QDir(folder).absolutePath())
+                                        .arg(error)),
+                 qPrintable(message));
+        QVERIFY(!copy.Connected());
+        failing.reset();
+        copy.Open(folder);
+        QVERIFY(!copy.ReadOnly());
+        return;
+    }
+    copy.Open(folder);
+    if (!atOpen)
+        failing.emplace(folder, error);
+    const bool readOnly = editKind == int(TDbErrorKind::ReadOnlyDatabase);
+    QCOMPARE(copy.ReadOnly(), readOnly);
+    if (readOnly) {
+        const QString reason = copy.ReadOnlyReason();
+        QVERIFY2(reason.startsWith(S("База данных открыта только для чтения: блокировки записей не работают в "
+                                     "файловой системе папки \"%1\" (код ошибки %2)")
+                                       .arg(QDir(folder).absolutePath())
+                                       .arg(error)),
+                 qPrintable(reason));
+    } else {
+        QVERIFY(copy.ReadOnlyReason().isEmpty());
+    }
+
+    TTable ways;
+    ways.SetDatabaseName(copy.AliasName());
+    ways.SetTableName(QStringLiteral("Way"));
+    ways.Open();
+    QString message;
+    try {
+        ways.Edit();
+        QFAIL("the edit started");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(int(e.Kind()), editKind);
+        message = e.Message();
+    }
+    QCOMPARE(ways.State(), dsBrowse);
+    if (readOnly)
+        QVERIFY2(message.startsWith(copy.ReadOnlyReason()), qPrintable(message));
+    if (editKind == int(TDbErrorKind::LockFailed))
+        QVERIFY2(message.startsWith(DbErrorText(TDbErrorKind::LockFailed))
+                     && message.contains(S("(код ошибки %1)").arg(error)),
+                 qPrintable(message));
+    // The table lock of a deletion, waited for only while another user holds it.
+    QCOMPARE(int(KindOf([&] { LockTableWaiting(&copy, QStringLiteral("Way"), 0); })), tableKind);
+    QVERIFY(!copy.TableLocked(QStringLiteral("Way")));
+    if (readOnly)
+        QCOMPARE(KindOf([&] { copy.ExecSQL(S("UPDATE Way SET Way_Name = 'Другая' WHERE Way_No = 2")); }),
+                 TDbErrorKind::ReadOnlyDatabase);
+
+    failing.reset();
+    if (!readOnly) {
+        ways.Edit();
+        ways.FieldByName(QStringLiteral("Way_Name"))->SetAsString(S("Новая"));
+        ways.Post();
+    }
+    QCOMPARE(fx.Db.SelectValue(S("SELECT COUNT(*) FROM Way WHERE Way_Name IN ('Москва - Рига', 'Обход')")).toInt(),
+             readOnly ? 2 : 1);
 }
 
 void TestDbErrors::batchCopyReplaces_data()
