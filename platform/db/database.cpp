@@ -1011,6 +1011,8 @@ void TDatabase::RaiseError(int code, const QString &tableName) const
         case SQLITE_READONLY:
         case SQLITE_PERM:
             kind = TDbErrorKind::ReadOnlyDatabase;
+            // A copy opened read-only because its locks do not work says that, not that the file is read-only.
+            text = m_readOnlyReason;
             break;
         case SQLITE_CANTOPEN:
             // On an open connection: the journal could not be made, the folder turned read only.

@@ -502,6 +502,14 @@ void TestDbErrors::failingLocks()
                                        .arg(QDir(folder).absolutePath())
                                        .arg(error)),
                  qPrintable(reason));
+        // A plain write is refused with the same reason, not as a read-only file.
+        try {
+            copy.ExecSQL(S("INSERT INTO Way (Way_Name) VALUES ('Другая')"));
+            QFAIL("the insert was written");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Kind(), TDbErrorKind::ReadOnlyDatabase);
+            QCOMPARE(e.Message().section(u'\n', 0, 0), reason.section(u'\n', 0, 0));
+        }
     } else {
         QVERIFY(copy.ReadOnlyReason().isEmpty());
     }
