@@ -114,7 +114,8 @@ void TFormWithEditForm::CalcRecNoAndCount(TDataSet *dataSet)
 {
     CalcRecNo(dataSet);
     if (TField *field = dataSet->FindField(QStringLiteral("RecNoAndCount")))
-        field->SetAsString(QStringLiteral("%1 (%2)").arg(dataSet->RecNo()).arg(dataSet->RecordCount()));
+        field->SetAsString(QString::number(dataSet->RecNo()) + QStringLiteral(" (")
+                           + QString::number(dataSet->RecordCount()) + u')');
 }
 
 void TFormWithEditForm::AddRecNoFields(TDataSet *dataSet)
