@@ -4,7 +4,8 @@
 // fresh connection with the program's settings. The user waits for the first open of a new process, with no
 // row memory kept from an earlier read and SQLite's page cache empty, so every timed pass, the program's and
 // the baseline's, runs in a child process of its own (this program started again with `--first-open` or
-// `--first-step`); the database file itself stays in the system's cache, as after any earlier run. The level
+// `--first-step`), the baseline's just before the program's in each iteration, so both meet the machine's load
+// alike; the database file itself stays in the system's cache, as after any earlier run. The level
 // is timed besides on databases of 1 000 and 10 000 bridges, without a baseline, for the time lines
 // `time allbridges BRIDGES SECONDS s`.
 
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,8 +234,20 @@ double StepPass(const QString &folder, int bridges, std::string &failure)
     return ChildPass({QStringLiteral("--first-step"), folder, QString::fromUtf8(g_levelSql)}, bridges, failure);
 }
 
-void TimePasses(benchmark::State &state, const QString &folder, int bridges,
-                double (*pass)(const QString &, int, std::string &))
+// The baseline's passes, each run just before the program's pass of the same iteration, so both meet the
+// machine's load alike; the ratios are of the medians.
+std::map<int, std::vector<double>> g_steps;
+std::map<int, std::vector<double>> g_opens;
+
+double Median(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+void TimePasses(benchmark::State &state, const QString &folder, int bridges)
 {
     if (folder.isEmpty() || g_levelSql.isEmpty()) {
         state.SkipWithError("no database of that size (make bench builds the 50 000 one)");
@@ -241,13 +255,17 @@ void TimePasses(benchmark::State &state, const QString &folder, int bridges,
     }
     for (auto _ : state) {
         static std::string failure;
-        const double seconds = pass(folder, bridges, failure);
+        const double step = StepPass(folder, bridges, failure);
+        const double seconds = step < 0 ? -1 : ProgramPass(folder, bridges, failure);
         if (seconds < 0) {
             state.SkipWithError(failure.c_str());
             return;
         }
+        g_steps[bridges].push_back(step);
+        g_opens[bridges].push_back(seconds);
         state.SetIterationTime(seconds);
     }
+    state.counters["step_ms"] = Median(g_steps[bridges]) * 1000;
 }
 
 QString Folder50k()
@@ -257,31 +275,15 @@ QString Folder50k()
 
 void BM_AllBridgesLevel(benchmark::State &state)
 {
-    TimePasses(state, Folder50k(), 50000, ProgramPass);
-}
-
-void BM_CApiAllBridges(benchmark::State &state)
-{
-    TimePasses(state, Folder50k(), 50000, StepPass);
+    TimePasses(state, Folder50k(), 50000);
 }
 
 void BM_AllBridgesLevel200k(benchmark::State &state)
 {
-    TimePasses(state, g_folder200k, 200000, ProgramPass);
-}
-
-void BM_CApiAllBridges200k(benchmark::State &state)
-{
-    TimePasses(state, g_folder200k, 200000, StepPass);
+    TimePasses(state, g_folder200k, 200000);
 }
 
 BENCHMARK(BM_AllBridgesLevel)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CApiAllBridges)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)
@@ -293,12 +295,12 @@ BENCHMARK(BM_AllBridgesLevel200k)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CApiAllBridges200k)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+
+double Ratio(int bridges)
+{
+    const double step = Median(g_steps[bridges]);
+    return step > 0 ? Median(g_opens[bridges]) / step : 0.0;
+}
 
 // A copy of the demonstration database with its bridges copied to `bridges` as `dbbuild scale` does to 50 000
 // (a road per 500 bridges, one road of a fifth of them); its folder, or an empty string.
@@ -386,11 +388,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("ratio allbridges50k %.2f\n", reporter.Ratio("BM_AllBridgesLevel", "BM_CApiAllBridges"));
-    std::printf("ratio allbridges200k %.2f\n", reporter.Ratio("BM_AllBridgesLevel200k", "BM_CApiAllBridges200k"));
+    std::printf("ratio allbridges50k %.2f\n", Ratio(50000));
+    std::printf("ratio allbridges200k %.2f\n", Ratio(200000));
     if (!g_levelSql.isEmpty())
-        PrintTimes(reporter.Medians["BM_AllBridgesLevel"] / 1000.0,
-                   reporter.Medians["BM_AllBridgesLevel200k"] / 1000.0);
+        PrintTimes(Median(g_opens[50000]), Median(g_opens[200000]));
     g_folders.reset();
     SetMessageBoxAnswerer({});
     return 0;
