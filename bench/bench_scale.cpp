@@ -371,7 +371,9 @@ int main(int argc, char **argv)
         const int result = qstrcmp(argv[1], "--first-open") == 0 ? FirstOpen(folder, std::atoi(argv[3]))
                                                                  : FirstStep(folder, QByteArray(argv[3]));
         std::fflush(stdout);
-        // The run's windows and connections are left to the exit: the pass is over.
+        // The run's windows and connections are left to the exit: the pass is over. Its settings home goes.
+        if (g_home)
+            g_home->remove();
         std::_Exit(result);
     }
 
