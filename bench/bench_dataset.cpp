@@ -1,11 +1,17 @@
 // The dataset layer against the SQLite C API: reading a join of 20 000 bridges
 // with their general data, posting 1 000 edits one by one, and opening,
-// holding and refreshing 200 000 rows of a 30-column table.
+// holding and refreshing 200 000 rows of a 30-column table. The open of the
+// 200 000 rows is timed as a user meets it, the first read of a new process
+// (no row memory kept from an earlier read, SQLite's page cache empty), so its
+// passes and the baseline's each run in a child process of their own: this
+// program started again with `--first-open` or `--first-step` on the database.
 
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
@@ -14,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -92,8 +99,8 @@ void MakeWideTable()
     sqlite3_finalize(stmt);
 }
 
-// The plain step loop reading every column; returns the rows' raw size (text bytes plus 8 per number).
-std::size_t StepWide()
+// The rows' raw size (text bytes plus 8 per number), for the memory figure.
+std::size_t RawWideSize()
 {
     const QByteArray sql = WideSql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
@@ -104,15 +111,10 @@ std::size_t StepWide()
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
-                raw += 8;
-                break;
             case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
                 raw += 8;
                 break;
             case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
                 raw += std::size_t(sqlite3_column_bytes(stmt, c));
                 break;
             default:
@@ -124,10 +126,75 @@ std::size_t StepWide()
     return raw;
 }
 
-void BM_StepOpen200k(benchmark::State &state)
+// The baseline: the plain step loop reading every column once by its declared kind (the table's columns are
+// known, so no cell's type is asked), on the layer's connection.
+void StepWide()
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(StepWide());
+    const QByteArray sql = WideSql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 10; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+        for (int c = 10; c < 18; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+        for (int c = 18; c < 30; ++c) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(stmt, c));
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+// A child's pass on the database in `folder`: the dataset's open or the baseline, printed as `seconds S`.
+int FirstPass(const char *kind, const QString &folder)
+{
+    g_db = std::make_unique<TDatabase>(Alias, QStringLiteral("velmarod.sqlite"));
+    g_db->Open(folder);
+    QElapsedTimer timer;
+    timer.start();
+    if (qstrcmp(kind, "--first-open") == 0) {
+        TQuery query;
+        query.SetDatabaseName(Alias);
+        query.SQL() << WideSql;
+        query.Open();
+        if (query.RecordCount() != WideRows)
+            return 1;
+    } else {
+        StepWide();
+    }
+    std::printf("seconds %.6f\n", double(timer.nsecsElapsed()) / 1e9);
+    return 0;
+}
+
+void FreshPasses(benchmark::State &state, const char *kind)
+{
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kind), g_dir->path()});
+        if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            child.kill();
+            child.waitForFinished();
+            state.SkipWithError("the child pass failed");
+            return;
+        }
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.size() != 2 || words.at(0) != "seconds") {
+            state.SkipWithError("the child pass printed no time");
+            return;
+        }
+        state.SetIterationTime(words.at(1).toDouble());
+    }
+}
+
+void BM_FirstStepOpen200k(benchmark::State &state)
+{
+    FreshPasses(state, "--first-step");
+}
+
+void BM_FirstDataSetOpen200k(benchmark::State &state)
+{
+    FreshPasses(state, "--first-open");
 }
 
 void BM_DataSetOpen200k(benchmark::State &state)
@@ -243,7 +310,7 @@ std::size_t HeapInUse()
 // The layer's memory growth while the 200 000 rows are open, over their raw size.
 double MemoryRatio()
 {
-    const std::size_t raw = StepWide();
+    const std::size_t raw = RawWideSize();
     // The memory kept from the benchmarks' closed datasets would fill this open unseen.
     TRowStore::ReleaseSpareMemory();
     malloc_trim(0);
@@ -362,7 +429,18 @@ BENCHMARK(BM_DataSetOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benc
 BENCHMARK(BM_CApiOpen)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CApiPost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStepOpen200k)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDataSetOpen200k)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetOpen200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetRefresh200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetOpenChanged200k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -373,6 +451,11 @@ BENCHMARK(BM_DataSetRefreshChanged200k)->Repetitions(5)->ReportAggregatesOnly(tr
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && (qstrcmp(argv[1], "--first-open") == 0 || qstrcmp(argv[1], "--first-step") == 0)) {
+        const int result = FirstPass(argv[1], QString::fromLocal8Bit(argv[2]));
+        std::fflush(stdout);
+        std::_Exit(result); // the pass is over; its memory goes with the process
+    }
     MakeDatabase();
     MakeWideTable();
 
@@ -383,7 +466,7 @@ int main(int argc, char **argv)
 
     std::printf("ratio open %.2f\n", reporter.Ratio("BM_DataSetOpen", "BM_CApiOpen"));
     std::printf("ratio post %.2f\n", reporter.Ratio("BM_DataSetPost", "BM_CApiPost"));
-    std::printf("ratio open200k %.2f\n", reporter.Ratio("BM_DataSetOpen200k", "BM_StepOpen200k"));
+    std::printf("ratio open200k %.2f\n", reporter.Ratio("BM_FirstDataSetOpen200k", "BM_FirstStepOpen200k"));
     std::printf("ratio mem200k %.2f\n", MemoryRatio());
     std::printf("ratio refresh200k %.2f\n", reporter.Ratio("BM_DataSetRefresh200k", "BM_DataSetOpen200k"));
     std::printf("ratio refresh200k_changed %.2f\n",

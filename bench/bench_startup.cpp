@@ -4,10 +4,26 @@
 // "Все мосты") against the fresh start on that database: each program is started
 // as a process and timed until its event loop answers on the instance socket,
 // which it does only once its window is shown (and its stored position is restored).
+// The start on a stored position leaves the list of "Все мосты" unread until the
+// user goes back to it, so `startup50k` times that start with the first return to
+// the list (Backspace) against a fresh start followed by opening "Все мосты" from
+// the lists: each a process of this program started again with `--to-list` or
+// `--open-list`, timed until it says the list's grid stands.
 
+#include "app/object_forms_list.h"
+#include "framework/controls/my_tree_view.h"
 #include "framework/settings/config.h"
+#include "passport/bridge/form_bridge.h"
+#include "passport/main/form_main.h"
+#include "passport/main/startup.h"
+#include "passport/navigator/level_codes.h"
+#include "passport/navigator/module_tree.h"
+#include "passport/navigator/obj_any.h"
 #include "platform/base/app_title.h"
+#include "platform/db/dataset.h"
 #include "platform/shell/single_instance.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +41,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -100,6 +117,71 @@ void UseHome(int home)
     qputenv("VELMAROD_HOME", QFile::encodeName(g_homes[home]->path()));
 }
 
+// The child's side: the program run in this process on the settings home, then either the way back from the
+// restored passport to its list (`--to-list`) or, from the fresh start, "Мосты" / "Списки" and the list of all
+// bridges opened (`--open-list`); "ready" is printed once the list's grid stands with every bridge.
+int ListChild(const char *kind)
+{
+    ConfigureHeap(); // as the program does before anything else
+    int argc = 1;
+    char name[] = "bench_startup";
+    char *argv[] = {name, nullptr};
+    TApplication app(argc, argv);
+    SetApplicationTitle(SApplicationTitle());
+    QStringList asked;
+    SetMessageBoxAnswerer([&asked](const QString &text, const QString &, unsigned) {
+        asked << text;
+        return IDOK;
+    });
+    RegisterVelmarodObjectForms();
+    TVelmarodRun run;
+    if (!run.Start())
+        return 1;
+    QCoreApplication::processEvents();
+    TFormMain *main = run.Main();
+    auto *form = static_cast<TFormBridge *>(main->ObjectForm(TObjectFormKind::Bridge));
+    auto level = [main] {
+        auto *current = qobject_cast<TPass_Any *>(main->GetCurrentLevel());
+        return current ? current->LevelCode() : lcNone;
+    };
+    if (qstrcmp(kind, "--to-list") == 0) {
+        if (level() != lcBridge)
+            return 2;
+        main->PrevLevel();
+    } else {
+        main->Tree->setCurrentItem(FindSubNode(main->Tree, 2, 2));
+        main->ApplyPendingChange();
+        if (level() != lcLists || !form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), 0))
+            return 2;
+        main->NextLevel();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (level() != lcList || !form->DBGridListBridges->isVisible() || form->QueryListBridges->RecordCount() < 50000
+        || !asked.isEmpty())
+        return 3;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // The run's windows and connections are left to the exit: the pass is over.
+    std::_Exit(0);
+}
+
+// A child started on the settings home and timed until it prints "ready".
+bool ListChildUntilReady(const char *kind)
+{
+    QProcess process;
+    QStringList arguments{QLatin1String(kind)};
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    while (process.state() == QProcess::Running && !process.canReadLine() && timer.elapsed() < 120000)
+        process.waitForReadyRead(100);
+    const bool ready = process.canReadLine() && process.readLine().trimmed() == "ready";
+    process.waitForFinished(10000);
+    return ready;
+}
+
 void VelmarodStart(benchmark::State &state, int home)
 {
     UseHome(home);
@@ -133,6 +215,35 @@ void BM_VelmarodStart50kPosition(benchmark::State &state)
         VelmarodStart(state, 2);
 }
 
+// The start on the stored position and the first return to the list, against the fresh start and the list
+// opened; each pass is timed from the process's start until the list's grid stands.
+void ListPasses(benchmark::State &state, int home, const char *kind)
+{
+    if (!HasScaleDatabase(state))
+        return;
+    UseHome(home);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!ListChildUntilReady(kind)) {
+            state.SkipWithError("the list of all bridges did not stand");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    UseHome(0);
+}
+
+void BM_PositionStartToList50k(benchmark::State &state)
+{
+    ListPasses(state, 2, "--to-list");
+}
+
+void BM_FreshStartOpenList50k(benchmark::State &state)
+{
+    ListPasses(state, 1, "--open-list");
+}
+
 void BM_BareWindowStart(benchmark::State &state)
 {
     for (auto _ : state)
@@ -154,6 +265,18 @@ void BM_TextWindowStart(benchmark::State &state)
 BENCHMARK(BM_VelmarodStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelmarodStart50k)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelmarodStart50kPosition)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionStartToList50k)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshStartOpenList50k)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
@@ -161,6 +284,10 @@ BENCHMARK(BM_TextWindowStart)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && (qstrcmp(argv[1], "--to-list") == 0 || qstrcmp(argv[1], "--open-list") == 0))
+        return ListChild(argv[1]);
     QTemporaryDir demoHome;
     QTemporaryDir scaleHome;
     QTemporaryDir positionHome;
@@ -168,8 +295,6 @@ int main(int argc, char **argv)
     g_homes[1] = &scaleHome;
     g_homes[2] = &positionHome;
     qputenv("TMPDIR", QFile::encodeName(demoHome.path()));
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     SetApplicationTitle(SApplicationTitle());
     if (!MakeHome(&demoHome, QDir(ProgramPath("../Demo")).absolutePath())
@@ -184,7 +309,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("ratio startup %.2f\n", reporter.Ratio("BM_VelmarodStart", "BM_TextWindowStart"));
-    std::printf("ratio startup50k %.2f\n", reporter.Ratio("BM_VelmarodStart50kPosition", "BM_VelmarodStart50k"));
+    std::printf("ratio startup50k %.2f\n", reporter.Ratio("BM_PositionStartToList50k", "BM_FreshStartOpenList50k"));
+    std::printf("the start on the stored position takes %.2f times the fresh start, both until the window answers\n",
+                reporter.Ratio("BM_VelmarodStart50kPosition", "BM_VelmarodStart50k"));
     std::printf("the fresh start on 50 000 bridges takes %.2f times the start on the demonstration\n",
                 reporter.Ratio("BM_VelmarodStart50k", "BM_VelmarodStart"));
     std::printf("the start takes %.2f times the bare window without text; a window with one menu title %.2f\n",

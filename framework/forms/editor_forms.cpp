@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace {
 
 TFieldToolDispatch &FieldToolDispatch()
@@ -113,8 +115,12 @@ void TFormWithEditForm::CalcRecNo(TDataSet *dataSet)
 void TFormWithEditForm::CalcRecNoAndCount(TDataSet *dataSet)
 {
     CalcRecNo(dataSet);
-    if (TField *field = dataSet->FindField(QStringLiteral("RecNoAndCount")))
-        field->SetAsString(QStringLiteral("%1 (%2)").arg(dataSet->RecNo()).arg(dataSet->RecordCount()));
+    if (TField *field = dataSet->FindField(QStringLiteral("RecNoAndCount"))) {
+        // Made for every row of a list as it opens: one string, not one per piece.
+        char text[32];
+        const int size = std::snprintf(text, sizeof text, "%d (%d)", dataSet->RecNo(), dataSet->RecordCount());
+        field->SetAsString(QString::fromLatin1(text, size));
+    }
 }
 
 void TFormWithEditForm::AddRecNoFields(TDataSet *dataSet)

@@ -659,11 +659,10 @@ void TDatabase::Configure()
     sqlite3_create_function(m_db, "like", 2, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
     sqlite3_create_function(m_db, "like", 3, flags, m_caseSensitiveLike.get(), SqlLike, nullptr, nullptr);
     sqlite3_create_collation(m_db, "RUSSIAN", SQLITE_UTF8, nullptr, SqlRussian);
-    // SQLite's own 2 MB cache re-reads the pages of a large database on every pass over its tables.
-    const qint64 megabytes = PageCache::Megabytes();
+    // SQLite's own 2 MB cache would spill a large write's pages to the file before its commit.
     ExecScript(QStringLiteral("PRAGMA cache_size=%1; PRAGMA mmap_size=%2;")
-                   .arg(-megabytes * 1024)
-                   .arg(megabytes * 1024 * 1024));
+                   .arg(-qint64(PageCache::Megabytes()) * 1024)
+                   .arg(PageCache::MapBytes));
 }
 
 namespace PageCache {

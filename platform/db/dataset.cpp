@@ -231,10 +231,23 @@ void TDataSet::CalcAll()
 {
     if (m_calcFields.empty())
         return;
-    std::vector<QVariant> cells;
+    // The fields read a row's own cells from the store where they are, so a calculation that reads few of them
+    // decodes no others; the buffer holds the calculated cells, and the stored cells the lookups take their keys
+    // from (the only cells the calculation reads from it directly).
+    std::vector<int> keyColumns;
+    for (const TField *f : m_calcFields) {
+        if (!f->Lookup())
+            continue;
+        for (const QString &name : SplitNames(f->KeyFields))
+            if (const TField *kf = FindField(name); kf && !kf->Lookup() && kf->m_column >= 0)
+                keyColumns.push_back(kf->m_column);
+    }
+    std::vector<QVariant> cells(static_cast<std::size_t>(m_stride));
+    m_storedCells = cells.data();
     try {
         for (int r = 0; r < RecordCount(); ++r) {
-            cells = RowBuffer(r);
+            for (const int c : keyColumns)
+                cells[std::size_t(c)] = m_store.Value(r, c);
             m_calcRow = r;
             CalcRecord(cells.data());
             for (const TField *f : m_calcFields)
@@ -242,9 +255,11 @@ void TDataSet::CalcAll()
         }
     } catch (...) {
         m_calcRow = -1;
+        m_storedCells = nullptr;
         throw;
     }
     m_calcRow = -1;
+    m_storedCells = nullptr;
     ++m_version;
 }
 
@@ -327,6 +342,8 @@ QVariant TDataSet::ActiveValue(int column) const
 {
     if (m_readRow >= 0)
         return m_store.Value(m_readRow, column);
+    if (m_calcCells && m_calcCells == m_storedCells && column < ColumnCount())
+        return m_store.Value(m_calcRow, column);
     if (m_calcCells)
         return m_calcCells[column];
     if (m_state == dsEdit || m_state == dsInsert)
@@ -341,6 +358,8 @@ bool TDataSet::ActiveIsNull(int column) const
     // ActiveValue's cases, without making the value (a text would be decoded for nothing).
     if (m_readRow >= 0)
         return m_store.IsNull(m_readRow, column);
+    if (m_calcCells && m_calcCells == m_storedCells && column < ColumnCount())
+        return m_store.IsNull(m_calcRow, column);
     if (m_calcCells)
         return m_calcCells[column].isNull();
     if (m_state == dsEdit || m_state == dsInsert)
@@ -668,8 +687,9 @@ void TDataSet::Refilter()
 }
 TField *TDataSet::FindField(const QString &fieldName) const
 {
+    // Names of other lengths differ case-insensitively too: a calculation asks for its fields on every row.
     for (TField *f : m_fieldList)
-        if (f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (f->FieldName().size() == fieldName.size() && f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return f;
     return nullptr;
 }

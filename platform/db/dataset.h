@@ -466,6 +466,7 @@ private:
     std::vector<QVariant> m_editOld; // the record as Edit read it
     int m_calcRow = -1;              // row CalcAll is calculating
     QVariant *m_calcCells = nullptr;
+    QVariant *m_storedCells = nullptr; // CalcAll's buffer, whose row's own cells are read from the store
     mutable int m_readRow = -1;
     int m_cur = -1;
     int m_savedCur = -1;

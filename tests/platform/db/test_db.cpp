@@ -1224,7 +1224,8 @@ void TestDb::pageCacheOfNewConnections()
     PageCache::SetMegabytes(64);
     TFixture fx;
     QCOMPARE(fx.Db.SelectValue(S("PRAGMA cache_size")).toLongLong(), -64 * 1024);
-    QCOMPARE(fx.Db.SelectValue(S("PRAGMA mmap_size")).toLongLong(), 64 * 1024 * 1024);
+    // Reads go through a map of the whole file whatever the cache, a 200 000-bridge database's 1.5 GB too.
+    QVERIFY(fx.Db.SelectValue(S("PRAGMA mmap_size")).toLongLong() >= 2000LL * 1000 * 1000);
     // Below SQLite's own cache is no setting.
     PageCache::SetMegabytes(0);
     QCOMPARE(PageCache::Megabytes(), 2);
