@@ -1,11 +1,11 @@
 #pragma once
 
-// The wear benchmarks' shared set-up (bridge 1's wear given to every bridge) and the plain loops' side: the rows of
-// every bridge read by one prepared statement through the SQLite C API (the norms by one more), and the model's data of
-// one bridge served from memory.
+// The wear benchmarks' plain loops: the rows of every bridge read by one prepared statement through the SQLite C API
+// (the norms by one more), and the model's data of one bridge served from memory.
 
 #include "framework/settings/config.h"
 #include "platform/db/database.h"
+#include "tools/common/scale_database.h"
 #include "wear/forms/form_damage.h"
 #include "wear/model/wear_data.h"
 #include "wear/model/wear_tree.h"
@@ -22,34 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The names come from the schema itself; no outside text reaches the statement.
-void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
-{
-    QStringList columns;
-    QStringList selected;
-    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        const QString name = row.value(1).toString();
-        columns << name;
-        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
-    }
-    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
-                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
-}
-
-// Every bridge without wear rows gets bridge 1's, in the caller's transaction; with `stateWear` its state wear is
-// set too (0), so that a change of the year recomputes it.
-void GiveEveryBridgeTheFirstBridgesWear(TDatabase &db, bool stateWear)
-{
-    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
-                              "DD_Bridge FROM DmgData)"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
-    if (stateWear)
-        db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
-    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
-}
 
 struct TPlainBridge
 {
