@@ -199,4 +199,61 @@ std::vector<TPlainBridge> ReadPlainBridges(sqlite3 *db, bool worn)
     return bridges;
 }
 
+// The floor loops' reading, with no model: "$DmgElem" and "$DmgNorm" by one prepared statement each, and every
+// DmgData row in bridge order by one more, each column read as the model reads it. Per bridge in bridge order, what
+// a batch without a model can store: the wear stored in its structure row (element 1), empty without one.
+struct TFloorWear
+{
+    qint32 Bridge = 0;
+    std::optional<double> Wear;
+};
+
+[[maybe_unused]] std::vector<TFloorWear> ReadFloorWear(sqlite3 *db)
+{
+    int elements = 0;
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, Owner, DmgClass, Name FROM PSystemDB.\"$DmgElem\"", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        TDmgTreeRow row;
+        row.Element = qint16(sqlite3_column_int(select, 0));
+        if (sqlite3_column_type(select, 1) != SQLITE_NULL)
+            row.Owner = qint16(sqlite3_column_int(select, 1));
+        row.DmgClass = sqlite3_column_int(select, 2);
+        row.Name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 3)));
+        elements += row.Name.isEmpty() ? 0 : 1;
+    }
+    sqlite3_finalize(select);
+    const QHash<qint16, QList<TDmgNormRow>> norms = ReadNorms(db);
+    if (elements == 0 || norms.isEmpty())
+        qFatal("no wear elements or norms");
+    sqlite3_prepare_v2(db,
+                       "SELECT DD_Bridge, DD_BldSup, DD_Element, DD_SubElement, DD_StartYear, DD_InputYear, "
+                       "DD_InputMethod, DD_InputDamage, DD_Factor, DD_CalcDamage, DD_Uo, DD_To, DD_Lambda, "
+                       "DD_ChangeOfDamage FROM DmgData ORDER BY DD_Bridge, DD_BldSup, DD_Element",
+                       -1, &select, nullptr);
+    std::vector<TFloorWear> wear;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        TDmgDataRow row;
+        row.Key = {sqlite3_column_int(select, 0), qint16(sqlite3_column_int(select, 1)),
+                   qint16(sqlite3_column_int(select, 2))};
+        row.SubElement = qint16(sqlite3_column_int(select, 3));
+        row.StartYear = OptInt(select, 4);
+        row.InputYear = OptInt(select, 5);
+        row.InputMethod = OptInt(select, 6);
+        row.InputDamage = OptDouble(select, 7);
+        row.Factor = OptDouble(select, 8);
+        row.CalcDamage = OptDouble(select, 9);
+        row.Uo = OptDouble(select, 10);
+        row.To = OptDouble(select, 11);
+        row.Lambda = OptDouble(select, 12);
+        row.ChangeOfDamage = OptInt(select, 13);
+        if (wear.empty() || wear.back().Bridge != row.Key.Bridge)
+            wear.push_back({row.Key.Bridge, {}});
+        if (row.Key.Element == 1 && row.Key.BldSup == -1)
+            wear.back().Wear = row.CalcDamage;
+    }
+    sqlite3_finalize(select);
+    return wear;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/module_bridge.h"
+#include "passport/main/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "wear/forms/wear_loop_rows.h"
@@ -58,6 +59,9 @@ quint8 TFormDamage::EndBridgeLoop()
 {
     m_inBridgeLoop = false;
     m_loopRows.reset();
+    // The batch read the wear rows of many bridges: the pages and the heap they took go back.
+    OpenDatabaseByAlias(MainDatabaseName())->ReleaseMemory();
+    ReleaseFreedHeap();
     m_loopNorms.clear();
     m_loopClasses.clear();
     m_bridge = m_loopBridge;
