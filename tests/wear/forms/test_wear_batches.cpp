@@ -27,7 +27,9 @@
 #include "wear/forms/form_damage.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +87,29 @@ QString DigestLine(const char *name, const QString &sql)
     const QStringList rows = RowsText(sql);
     const QByteArray digest = QCryptographicHash::hash(rows.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("%1 %2 rows %3").arg(QLatin1String(name)).arg(rows.size()).arg(QString::fromLatin1(digest));
+}
+
+// What the process holds in its mappings of the file, in kB.
+qint64 MappedKb(const QString &file)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray path = QFile::encodeName(QFileInfo(file).canonicalFilePath());
+    qint64 kb = 0;
+    bool inFile = false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // A mapping's first line holds its address range; its fields follow as "Name: value".
+        if (!line.isEmpty() && !line.contains(':'))
+            continue;
+        if (line.contains('-') && line.indexOf(' ') > 0 && !line.endsWith(" kB")) {
+            inFile = line.endsWith(' ' + path);
+            continue;
+        }
+        if (inFile && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb;
 }
 
 QStringList Expected(const QString &name)
@@ -165,29 +190,14 @@ class TestWearBatches : public QObject
         QCOMPARE(FormDamage()->GetCurrentYear(), year);
     }
 
-private Q_SLOTS:
-    void initTestCase() { RegisterVelmarodObjectForms(); }
-    void cleanup()
+    // The program started on a copy of the demonstration database with a road of `added` more bridges, each with
+    // wear rows, made as the benchmarks make theirs; the copy's folder.
+    QString StartOn(int added)
     {
-        SetModalRunner({});
-        m_run.reset();
-        ResetRegistryCache();
-        delete m_home;
-        m_home = nullptr;
-    }
-
-    void storedResults_data()
-    {
-        QTest::addColumn<int>("added");
-        QTest::newRow("demo") << 0;
-        QTest::newRow("scale1000") << 1000;
-    }
-    void storedResults()
-    {
-        QFETCH(int, added);
         m_home = new QTemporaryDir;
         const QString demo = MakeDemoHome(m_home->path());
-        QVERIFY(!demo.isEmpty());
+        if (demo.isEmpty())
+            return {};
         if (added > 0) {
             TDatabase db(QStringLiteral("BatchesScale"), QStringLiteral("velmarod.sqlite"));
             db.Open(demo);
@@ -199,10 +209,65 @@ private Q_SLOTS:
             db.Commit();
             db.Close();
         }
-        TAnswerer answerer;
         m_run = std::make_unique<TVelmarodRun>();
-        QVERIFY(m_run->Start());
-        QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        if (!m_run->Start() || !QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000))
+            return {};
+        return demo;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { RegisterVelmarodObjectForms(); }
+    void cleanup()
+    {
+        SetModalRunner({});
+        m_run.reset();
+        ResetRegistryCache();
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    // A batch reads every bridge's wear rows; when it ends it gives back the pages of the database file it mapped
+    // (what the process holds of the file's mapping), however many a look at the rows had mapped before.
+    void batchGivesBackItsPages_data()
+    {
+        QTest::addColumn<bool>("plan");
+        QTest::newRow("year change") << false;
+        QTest::newRow("plan evaluation") << true;
+    }
+    void batchGivesBackItsPages()
+    {
+        QFETCH(bool, plan);
+        TAnswerer answerer;
+        const QString demo = StartOn(1000);
+        QVERIFY(!demo.isEmpty());
+        const qint32 planNo = plan ? MakePlanOfEveryBridge() : 0;
+        // Every page of the database read once, as a look at all its rows would.
+        QVERIFY(!Db()->SelectRows(QStringLiteral("SELECT * FROM DmgData")).isEmpty());
+        for (const QVariantList &table :
+             Db()->SelectRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            Db()->SelectRows(QStringLiteral("SELECT * FROM \"%1\"").arg(table.value(0).toString()));
+        const QString file = QDir(demo).filePath(QStringLiteral("velmarod.sqlite"));
+        const qint64 before = MappedKb(file);
+        QVERIFY2(before > 100, qPrintable(QString::number(before)));
+        if (plan)
+            EvaluatePlan(planNo);
+        else
+            ChangeYear(NewYear);
+        const qint64 after = MappedKb(file);
+        QVERIFY2(after < before / 2, qPrintable(QStringLiteral("%1 kB before, %2 after").arg(before).arg(after)));
+    }
+
+    void storedResults_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("demo") << 0;
+        QTest::newRow("scale1000") << 1000;
+    }
+    void storedResults()
+    {
+        QFETCH(int, added);
+        TAnswerer answerer;
+        QVERIFY(!StartOn(added).isEmpty());
 
         const qint32 plan = MakePlanOfEveryBridge();
         EvaluatePlan(plan);
