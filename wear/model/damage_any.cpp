@@ -89,6 +89,8 @@ public:
     // The year the curve reaches the level: the search on a composite's curve.
     qint32 YearOfWear(double level, bool normative) const
     {
+        if (!m_nodes.front().Complete)
+            return 0;
         const int first = FirstYear();
         double a = first - 0.5;
         double wa = WearAt(a, normative);
