@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 int g_imageBase = 0;
@@ -203,6 +207,25 @@ private:
 
     std::vector<TNode> m_nodes;
 };
+
+#if defined(__x86_64__)
+// Code of the libraries run between two searches can leave the upper halves of the vector registers in use; on
+// some processors every plain SSE instruction of the search, and each exp of the wear functions, then pays for the
+// mixed state, several times over what the search itself costs. Clearing them changes no value the search holds.
+__attribute__((target("avx"))) void ClearUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+
+void LeaveMixedVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        ClearUpperVectorHalves();
+}
+#else
+void LeaveMixedVectorState() {}
+#endif
 
 // The one curve of the aggregations: they run on the main thread one at a time, and its arrays are kept.
 TWearCurve &AggregationCurve()
@@ -673,6 +696,7 @@ void TDamageCalculator::AggregateChildren()
         return;
     // The subtree does not change while its curve is evaluated.
     TWearCurve &curve = AggregationCurve();
+    LeaveMixedVectorState();
     curve.Read(this);
     const int yc = Data() ? Data()->CalcYear() : 0;
     const int yn = Data() ? Data()->GetCurrentYear() : 0;
