@@ -6,6 +6,8 @@
 //   its query, each bridge's wear tree built and computed by the wear page, the protocol rows written in groups)
 //   over a plain loop of EvaluatePlanBridge over inputs read by one SELECT, whose wear is the same model calls over
 //   the rows of every bridge read by one prepared statement, with one prepared UPDATE in one transaction.
+//   ratio planeval50k_floor: the same run over the rows alone (BM_Floor: read and written as the run does, with no
+//   model). The counters rss_before_mb and rss_after_mb give what the process holds before and after a run.
 
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
@@ -275,6 +277,99 @@ void BM_PlainLoop(benchmark::State &state)
     }
 }
 
+#ifdef VELMAROD_PLAN_50K
+// The floor: the same rows read and written with no model, on the program's connection: the plan's bridges with
+// their State and Common values by one prepared statement, the elements, norms and wear rows (in bridge order) by one
+// each, and the protocol rows written by one prepared UPDATE in one transaction; each bridge gets its structure row's
+// stored wear and its own inputs as plain figures.
+void BM_Floor(benchmark::State &state)
+{
+    if (!g_run || !FormDamage()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    sqlite3 *db = OpenDatabaseByAlias(MainDatabaseName())->Handle();
+    for (auto _ : state) {
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        struct TInputRow
+        {
+            qint32 Bridge = 0;
+            std::optional<double> Values[15];
+            QString Estimation;
+        };
+        std::vector<TInputRow> rows;
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT R.RPP_Bridge, S.St_InpTrafficDaily, S.St_InpTrafficHourly, S.St_InpTrafficYear, "
+                           "S.St_InpTrafficYearlyAdd, S.St_InpMaxDiffGradient, S.St_TonnageStreamCommon, S.St_PriceNo, "
+                           "C.Cm_WayCategory, C.Cm_WayType, C.Cm_TraceNum, C.Cm_Width_B, C.Cm_Width_G, C.Cm_Width_G2, "
+                           "C.Cm_BuildingYear, C.Cm_BridgeLength, S.St_Estimation FROM RPlanPrt R JOIN State S ON "
+                           "(S.St_Bridge = R.RPP_Bridge) LEFT JOIN Common C ON (C.Cm_Bridge = R.RPP_Bridge) WHERE "
+                           "R.RPP_RPNo = ? ORDER BY R.RPP_Bridge",
+                           -1, &select, nullptr);
+        sqlite3_bind_int(select, 1, g_plan);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            TInputRow &row = rows.emplace_back();
+            row.Bridge = sqlite3_column_int(select, 0);
+            for (int c = 0; c < 15; ++c)
+                row.Values[c] = OptDouble(select, c + 1);
+            row.Estimation = ColumnValue(select, 16).toString();
+        }
+        sqlite3_finalize(select);
+        const std::vector<TFloorWear> wear = ReadFloorWear(db);
+        sqlite3_stmt *update = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
+                           "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
+                           "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?",
+                           -1, &update, nullptr);
+        const auto bindOpt = [update](int i, const std::optional<double> &value) {
+            if (value)
+                sqlite3_bind_double(update, i, *value);
+            else
+                sqlite3_bind_null(update, i);
+        };
+        auto at = wear.cbegin();
+        std::size_t written = 0;
+        for (const TInputRow &row : rows) {
+            while (at != wear.cend() && at->Bridge < row.Bridge)
+                ++at;
+            std::optional<double> damage;
+            if (at != wear.cend() && at->Bridge == row.Bridge)
+                damage = at->Wear.value_or(0);
+            sqlite3_bind_int(update, 1, row.Estimation == QLatin1String("1") ? 4 : damage ? 3 : 2);
+            bindOpt(2, row.Values[0]);
+            bindOpt(3, damage);
+            sqlite3_bind_int(update, 4, damage ? 1 : -1);
+            bindOpt(5, row.Values[4]);
+            bindOpt(6, row.Values[5]);
+            bindOpt(7, row.Values[13]);
+            bindOpt(8, damage);
+            bindOpt(9, row.Values[7]);
+            bindOpt(10, row.Values[8]);
+            bindOpt(11, row.Values[14]);
+            sqlite3_bind_int(update, 12, g_plan);
+            sqlite3_bind_int(update, 13, row.Bridge);
+            if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
+                ++written;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        state.PauseTiming();
+        if (written != std::size_t(g_bridges.size()))
+            state.SkipWithError("the floor missed bridges");
+        state.ResumeTiming();
+    }
+}
+#endif
+
 // The program's run over the plan's list; false when a bridge was left out.
 bool EvaluateByProgram()
 {
@@ -291,13 +386,27 @@ void BM_ProgramRun(benchmark::State &state)
         state.SkipWithError("the program did not start");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double now = ResidentMb();
+        g_rssBefore = g_rssBefore > 0 ? g_rssBefore : now;
+        state.ResumeTiming();
         if (!EvaluateByProgram())
             state.SkipWithError("not every bridge was evaluated");
+        state.PauseTiming();
+        g_rssAfter = g_rssAfter > 0 ? g_rssAfter : ResidentMb();
+        state.ResumeTiming();
+    }
+    // What the process holds before the first run of the program and after it.
+    state.counters["rss_before_mb"] = g_rssBefore;
+    state.counters["rss_after_mb"] = g_rssAfter;
 }
 
 BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramRun)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+#ifdef VELMAROD_PLAN_50K
+BENCHMARK(BM_Floor)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+#endif
 
 // The README's growth table: the user's wait for the program's run, printed as `time planeval BRIDGES SECONDS s`
 // besides the ratio; the 10 000 variant times it once more on a copy of the demonstration database with one road of
@@ -330,6 +439,8 @@ void PrintTimeOnThousandBridges()
 
 int main(int argc, char **argv)
 {
+    // The heap as the program sets it, so that what a run gives back is what the program's would.
+    ConfigureHeap();
     // A warning of the scores' file is answered, as the user would, and the run goes on.
     return RunProgramBench(argc, argv,
                            {RatioName, "BM_ProgramRun", "BM_PlainLoop",
@@ -339,6 +450,10 @@ int main(int argc, char **argv)
                             },
                             [] { MakeDatabase(AddedBridges); },
                             [](const TMedianReporter &reporter) {
+#ifdef VELMAROD_PLAN_50K
+                                std::printf("ratio %s_floor %.2f\n", RatioName,
+                                            reporter.Ratio("BM_ProgramRun", "BM_Floor"));
+#endif
                                 std::printf("time planeval %d %.3f s\n", int(g_bridges.size()),
                                             reporter.Medians.at("BM_ProgramRun") / 1000.0);
                                 if (AddedBridges > 0)

@@ -6,6 +6,8 @@
 //   ratio yearchange / yearchange50k: the dialog's run over a plain loop of the same model calls (each bridge's tree
 //   built and computed over its rows, traffic, speed and clearance) over the rows of every bridge read by one
 //   prepared SELECT (the norms by one more), with one prepared UPDATE in one transaction through the SQLite C API.
+//   ratio yearchange50k_floor: the same run over the rows alone (BM_Floor: read and written as the run does, with no
+//   model). The counters rss_before_mb and rss_after_mb give what the process holds before and after a run.
 
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
@@ -90,21 +92,31 @@ void BM_ChangeCurrentYear(benchmark::State &state)
     }
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
     for (auto _ : state) {
+        state.PauseTiming();
+        const double now = ResidentMb();
+        g_rssBefore = g_rssBefore > 0 ? g_rssBefore : now;
+        state.ResumeTiming();
         const int year = ++g_year;
-        TFormDmgChangeCurYear dialog(form, year);
-        dialog.show();
-        dialog.BtnStartClick();
-        if (dialog.result() != QDialog::Accepted) {
-            state.SkipWithError("the change stopped");
-            return;
+        {
+            TFormDmgChangeCurYear dialog(form, year);
+            dialog.show();
+            dialog.BtnStartClick();
+            if (dialog.result() != QDialog::Accepted) {
+                state.SkipWithError("the change stopped");
+                return;
+            }
         }
         state.PauseTiming();
+        g_rssAfter = g_rssAfter > 0 ? g_rssAfter : ResidentMb();
         if (!Written(db, year)) {
             state.SkipWithError("the state records were not written");
             return;
         }
         state.ResumeTiming();
     }
+    // What the process holds before the first run of the program and after it, the dialog closed.
+    state.counters["rss_before_mb"] = g_rssBefore;
+    state.counters["rss_after_mb"] = g_rssAfter;
 }
 
 void BM_PlainLoop(benchmark::State &state)
@@ -189,8 +201,99 @@ void BM_PlainLoop(benchmark::State &state)
     }
 }
 
+#ifdef VELMAROD_YEAR_50K
+// The floor: the same rows read and written with no model on the program's connection (its cache and settings), the
+// State rows with their road data by one prepared statement, the elements, norms and wear rows (in bridge order) by one
+// each, and the State rows written by one prepared UPDATE in one transaction with the stored year; each bridge gets its
+// structure row's stored wear and the new year's traffic as plain figures.
+void BM_Floor(benchmark::State &state)
+{
+    if (!g_run || !FormDamage()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    sqlite3 *db = OpenDatabaseByAlias(MainDatabaseName())->Handle();
+    for (auto _ : state) {
+        const int year = ++g_year;
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        struct TStateRow
+        {
+            qint32 Bridge = 0;
+            std::optional<double> Values[11];
+        };
+        std::vector<TStateRow> rows;
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, "
+                           "St_InpTrafficYearlyAdd, St_InpMaxDiffGradient, Cm_WayCategory, Cm_WayType, Cm_TraceNum, "
+                           "Cm_BridgeLength, Cm_Width_G, Cm_Width_G2 FROM State LEFT JOIN Common ON Cm_Bridge = "
+                           "St_Bridge WHERE St_Damage IS NOT NULL ORDER BY St_Bridge",
+                           -1, &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            TStateRow &row = rows.emplace_back();
+            row.Bridge = sqlite3_column_int(select, 0);
+            for (int c = 0; c < 11; ++c)
+                row.Values[c] = OptDouble(select, c + 1);
+        }
+        sqlite3_finalize(select);
+        const std::vector<TFloorWear> wear = ReadFloorWear(db);
+        sqlite3_stmt *update = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                           "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE St_Bridge = ?",
+                           -1, &update, nullptr);
+        auto at = wear.cbegin();
+        int written = 0;
+        for (const TStateRow &row : rows) {
+            while (at != wear.cend() && at->Bridge < row.Bridge)
+                ++at;
+            // A bridge with wear rows keeps a wear, as the run gives it.
+            std::optional<double> damage;
+            if (at != wear.cend() && at->Bridge == row.Bridge)
+                damage = at->Wear.value_or(0);
+            const auto bindOpt = [update](int i, const std::optional<double> &value) {
+                if (value)
+                    sqlite3_bind_double(update, i, *value);
+                else
+                    sqlite3_bind_null(update, i);
+            };
+            bindOpt(1, damage);
+            sqlite3_bind_int(update, 2, damage ? 1 : -1);
+            bindOpt(3, row.Values[0] ? std::optional<double>(*row.Values[0] + year) : std::nullopt);
+            bindOpt(4, row.Values[1] ? std::optional<double>(*row.Values[1] + year) : std::nullopt);
+            bindOpt(5, row.Values[9]);
+            bindOpt(6, row.Values[10]);
+            sqlite3_bind_int(update, 7, row.Bridge);
+            if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
+                ++written;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, DE_Value) "
+                           "VALUES (-1, -1, -1, 1, ?)",
+                           -1, &update, nullptr);
+        sqlite3_bind_int(update, 1, year);
+        sqlite3_step(update);
+        sqlite3_finalize(update);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        state.PauseTiming();
+        if (written != g_states || wear.size() < std::size_t(g_states)) {
+            state.SkipWithError("the floor missed bridges");
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+#endif
+
 BENCHMARK(BM_ChangeCurrentYear)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+#ifdef VELMAROD_YEAR_50K
+BENCHMARK(BM_Floor)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+#endif
 
 #ifndef VELMAROD_YEAR_50K
 // The README's growth table: the user's wait for the dialog's run, printed as `time yearchange BRIDGES SECONDS s`
@@ -245,19 +348,24 @@ void PrintTimeOnThousandBridges()
 
 int main(int argc, char **argv)
 {
+    // The heap as the program sets it, so that what a run gives back is what the program's would.
+    ConfigureHeap();
     // Nothing is asked: an answer would stop the change.
-    return RunProgramBench(argc, argv,
-                           {RatioName, "BM_ChangeCurrentYear", "BM_PlainLoop",
-                            [](const QString &text, const QString &, unsigned) {
-                                std::fprintf(stderr, "asked: %s\n", qPrintable(text));
-                                return IDCANCEL;
-                            },
-                            MakeDatabase,
-                            [](const TMedianReporter &reporter) {
-                                std::printf("time yearchange %d %.3f s\n", Bridges,
-                                            reporter.Medians.at("BM_ChangeCurrentYear") / 1000.0);
-#ifndef VELMAROD_YEAR_50K
-                                PrintTimeOnThousandBridges();
+    return RunProgramBench(
+        argc, argv,
+        {RatioName, "BM_ChangeCurrentYear", "BM_PlainLoop",
+         [](const QString &text, const QString &, unsigned) {
+             std::fprintf(stderr, "asked: %s\n", qPrintable(text));
+             return IDCANCEL;
+         },
+         MakeDatabase,
+         [](const TMedianReporter &reporter) {
+#ifdef VELMAROD_YEAR_50K
+             std::printf("ratio %s_floor %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_Floor"));
 #endif
-                            }});
+             std::printf("time yearchange %d %.3f s\n", Bridges, reporter.Medians.at("BM_ChangeCurrentYear") / 1000.0);
+#ifndef VELMAROD_YEAR_50K
+             PrintTimeOnThousandBridges();
+#endif
+         }});
 }

@@ -47,6 +47,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Median of `measured` over the median of `baseline`; 0 when either is missing.
+    double Ratio(const char *measured, const char *baseline) const
+    {
+        const auto m = Medians.find(measured);
+        const auto b = Medians.find(baseline);
+        return m != Medians.end() && b != Medians.end() && b->second > 0 ? m->second / b->second : 0.0;
+    }
+
     // Median of `measured` over the median of `baseline`; 0 when the baseline is missing.
     double Ratio(const char *measured, const char *baseline)
     {

@@ -1,11 +1,11 @@
 #pragma once
 
-// The wear benchmarks' shared set-up (bridge 1's wear given to every bridge) and the plain loops' side: the rows of
-// every bridge read by one prepared statement through the SQLite C API (the norms by one more), and the model's data of
-// one bridge served from memory.
+// The wear benchmarks' plain loops: the rows of every bridge read by one prepared statement through the SQLite C API
+// (the norms by one more), and the model's data of one bridge served from memory.
 
 #include "framework/settings/config.h"
 #include "platform/db/database.h"
+#include "tools/common/scale_database.h"
 #include "wear/forms/form_damage.h"
 #include "wear/model/wear_data.h"
 #include "wear/model/wear_tree.h"
@@ -22,34 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The names come from the schema itself; no outside text reaches the statement.
-void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
-{
-    QStringList columns;
-    QStringList selected;
-    for (const QVariantList &row : db.SelectRows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        const QString name = row.value(1).toString();
-        columns << name;
-        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
-    }
-    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
-                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
-}
-
-// Every bridge without wear rows gets bridge 1's, in the caller's transaction; with `stateWear` its state wear is
-// set too (0), so that a change of the year recomputes it.
-void GiveEveryBridgeTheFirstBridgesWear(TDatabase &db, bool stateWear)
-{
-    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
-                              "DD_Bridge FROM DmgData)"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
-    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
-    if (stateWear)
-        db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
-    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
-}
 
 struct TPlainBridge
 {
@@ -225,6 +197,63 @@ std::vector<TPlainBridge> ReadPlainBridges(sqlite3 *db, bool worn)
     }
     sqlite3_finalize(select);
     return bridges;
+}
+
+// The floor loops' reading, with no model: "$DmgElem" and "$DmgNorm" by one prepared statement each, and every
+// DmgData row in bridge order by one more, each column read as the model reads it. Per bridge in bridge order, what
+// a batch without a model can store: the wear stored in its structure row (element 1), empty without one.
+struct TFloorWear
+{
+    qint32 Bridge = 0;
+    std::optional<double> Wear;
+};
+
+[[maybe_unused]] std::vector<TFloorWear> ReadFloorWear(sqlite3 *db)
+{
+    int elements = 0;
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, Owner, DmgClass, Name FROM PSystemDB.\"$DmgElem\"", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        TDmgTreeRow row;
+        row.Element = qint16(sqlite3_column_int(select, 0));
+        if (sqlite3_column_type(select, 1) != SQLITE_NULL)
+            row.Owner = qint16(sqlite3_column_int(select, 1));
+        row.DmgClass = sqlite3_column_int(select, 2);
+        row.Name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 3)));
+        elements += row.Name.isEmpty() ? 0 : 1;
+    }
+    sqlite3_finalize(select);
+    const QHash<qint16, QList<TDmgNormRow>> norms = ReadNorms(db);
+    if (elements == 0 || norms.isEmpty())
+        qFatal("no wear elements or norms");
+    sqlite3_prepare_v2(db,
+                       "SELECT DD_Bridge, DD_BldSup, DD_Element, DD_SubElement, DD_StartYear, DD_InputYear, "
+                       "DD_InputMethod, DD_InputDamage, DD_Factor, DD_CalcDamage, DD_Uo, DD_To, DD_Lambda, "
+                       "DD_ChangeOfDamage FROM DmgData ORDER BY DD_Bridge, DD_BldSup, DD_Element",
+                       -1, &select, nullptr);
+    std::vector<TFloorWear> wear;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        TDmgDataRow row;
+        row.Key = {sqlite3_column_int(select, 0), qint16(sqlite3_column_int(select, 1)),
+                   qint16(sqlite3_column_int(select, 2))};
+        row.SubElement = qint16(sqlite3_column_int(select, 3));
+        row.StartYear = OptInt(select, 4);
+        row.InputYear = OptInt(select, 5);
+        row.InputMethod = OptInt(select, 6);
+        row.InputDamage = OptDouble(select, 7);
+        row.Factor = OptDouble(select, 8);
+        row.CalcDamage = OptDouble(select, 9);
+        row.Uo = OptDouble(select, 10);
+        row.To = OptDouble(select, 11);
+        row.Lambda = OptDouble(select, 12);
+        row.ChangeOfDamage = OptInt(select, 13);
+        if (wear.empty() || wear.back().Bridge != row.Key.Bridge)
+            wear.push_back({row.Key.Bridge, {}});
+        if (row.Key.Element == 1 && row.Key.BldSup == -1)
+            wear.back().Wear = row.CalcDamage;
+    }
+    sqlite3_finalize(select);
+    return wear;
 }
 
 } // namespace

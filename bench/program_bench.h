@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,11 +28,27 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_home;
 std::unique_ptr<TVelmarodRun> g_run; // null when the program did not start: the benchmarks skip
 QString g_demo;                      // the program's database folder
+
+// What a batch's first run found resident and left resident, for its counters.
+[[maybe_unused]] double g_rssBefore = 0;
+[[maybe_unused]] double g_rssAfter = 0;
+
+// The memory this process holds in its pages now, in megabytes.
+inline double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
 
 inline QString DatabaseFile()
 {

@@ -250,6 +250,11 @@ void ConfigureHeap()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
+void ReleaseFreedHeap()
+{
+    malloc_trim(0);
+}
+
 int RunVelmarod(int argc, char **argv)
 {
     ConfigureHeap();

@@ -20,6 +20,8 @@ int RunVelmarod(int argc, char **argv);
 // system and faulting it in again page by page: the top of the heap is trimmed only beyond 256 MB, and
 // blocks up to 32 MB come from the heap. RunVelmarod sets it first thing.
 void ConfigureHeap();
+// What a batch freed goes back to the system when the batch ends: the threshold above keeps it otherwise.
+void ReleaseFreedHeap();
 
 // What a start builds for the run: the database module, the settings and the main window.
 // Freed in this order: the window, the settings, the module; nothing is written on the way

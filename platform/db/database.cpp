@@ -1213,6 +1213,17 @@ bool TDatabase::TableLocked(const QString &tableName) const
     return m_tablesLocked.contains(tableName.toUpper());
 }
 
+void TDatabase::ReleaseMemory()
+{
+    if (!m_db)
+        return;
+    sqlite3_db_release_memory(m_db);
+    // The window is unmapped only while no statement holds a page of it; it is mapped again at the next read.
+    const QByteArray window = QByteArray::number(qint64(PageCache::Megabytes()) * 1024 * 1024);
+    sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, ("PRAGMA mmap_size=" + window).constData(), nullptr, nullptr, nullptr);
+}
+
 TDatabase *DatabaseByAlias(const QString &aliasName)
 {
     auto it = Registry().find(AliasKey(aliasName));

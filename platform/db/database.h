@@ -198,6 +198,9 @@ public:
     // Datasets open on this database ("what still holds it open").
     QList<TDataSet *> DataSets() const { return m_dataSets; }
     void CloseDataSets();
+    // Gives back, after a batch, the cached pages no statement holds and the pages of the file's mapped window; the
+    // next reads take them again as they need them.
+    void ReleaseMemory();
 
     // The connection, for the layer's own classes.
     sqlite3 *Handle() const noexcept { return m_db; }

@@ -153,3 +153,32 @@ void AddScaleBridges(TDatabase &db, const TScaleShape &shape)
     for (const char *temp : {"ScaleMap", "ScaleRoad", "ScaleSource"})
         db.ExecSQL(QStringLiteral("DROP TABLE temp.%1").arg(QLatin1String(temp)));
 }
+
+namespace {
+
+// The names come from the schema itself; no outside text reaches the statement.
+void CopyWearOfFirstBridge(TDatabase &db, const QString &table, const QString &bridgeColumn)
+{
+    QStringList columns;
+    QStringList selected;
+    for (const QString &name : Columns(db, table)) {
+        columns << name;
+        selected << (name == bridgeColumn ? QStringLiteral("NoWear.Brd_No") : QStringLiteral("T.") + name);
+    }
+    db.ExecSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 AS T, NoWear WHERE T.%4 = 1")
+                   .arg(table, columns.join(u','), selected.join(u','), bridgeColumn));
+}
+
+} // namespace
+
+void GiveEveryBridgeTheFirstBridgesWear(TDatabase &db, bool stateWear)
+{
+    db.ExecSQL(QStringLiteral("CREATE TEMP TABLE NoWear AS SELECT Brd_No FROM Bridge WHERE Brd_No NOT IN (SELECT "
+                              "DD_Bridge FROM DmgData)"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgData"), QStringLiteral("DD_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgParam"), QStringLiteral("DP_Bridge"));
+    CopyWearOfFirstBridge(db, QStringLiteral("DmgExtra"), QStringLiteral("DE_Bridge"));
+    if (stateWear)
+        db.ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 0 WHERE St_Bridge IN (SELECT Brd_No FROM NoWear)"));
+    db.ExecSQL(QStringLiteral("DROP TABLE NoWear"));
+}

@@ -19,3 +19,7 @@ struct TScaleShape
 // caller's transaction. Throws EDatabaseError when a statement fails, Exception when the database holds no
 // bridge to copy or already more than the shape asks for.
 void AddScaleBridges(TDatabase &database, const TScaleShape &shape);
+
+// Every bridge without wear rows gets those of bridge 1 (DmgData, DmgParam, DmgExtra), in the caller's
+// transaction; with `stateWear` its state wear is set too (0), so that a change of the year recomputes it.
+void GiveEveryBridgeTheFirstBridgesWear(TDatabase &database, bool stateWear);

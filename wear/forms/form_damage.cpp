@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "wear/forms/wear_loop_rows.h"
 #include "wear/forms/wear_services.h"
 #include "wear/model/wear_function.h"
 
@@ -750,11 +751,10 @@ int TFormDamage::DmgDiagramLength() const
 std::optional<TDmgDataRow> TFormDamage::LocateDmgData(const TDmgKey &key)
 {
     // A bridge loop reads each bridge's rows once, without moving the page's table.
-    if (m_inBridgeLoop && key.Bridge == m_bridge && m_loopRead) {
-        const auto at = m_loopData.constFind(LoopRowKey(key.BldSup, key.Element));
-        if (at == m_loopData.cend())
-            return std::nullopt;
-        return *at;
+    if (m_inBridgeLoop && key.Bridge == m_bridge && m_loopRows) {
+        if (const TDmgDataRow *row = m_loopRows->Find(key.BldSup, key.Element))
+            return *row;
+        return std::nullopt;
     }
     if (!TblDmgData->Active())
         return std::nullopt;

@@ -42,6 +42,7 @@ class QToolButton;
 class QTreeWidgetItem;
 class TDBGridEh;
 struct TSqlCursor;
+class TWearLoopRows;
 class TDBInpListBox;
 class TDataSource;
 class TField;
@@ -130,9 +131,9 @@ public:
     void PrepareBridge(qint32 bridge, const QVariant &roadCategory);
     void BeginBridgeLoop();
     bool InBridgeLoop() const noexcept { return m_inBridgeLoop; }
-    // In a bridge loop, the tree rows of the prepared bridge (elements of "$DmgElem" only), ordered by owner,
-    // part and element.
-    const QList<TDmgTreeRow> &LoopTreeRows() const noexcept { return m_loopTreeRows; }
+    // In a bridge loop, the tree rows of the prepared bridge (elements of "$DmgElem" only), in key order (part,
+    // element).
+    const QList<TDmgTreeRow> &LoopTreeRows() const noexcept;
     // The browser's view kind; the bridge is forgotten (-1) unless the view is a bridge (4).
     quint8 EndBridgeLoop();
     void LocateGridRow(qint32 key);
@@ -428,20 +429,14 @@ private:
     int m_loopRoadCategoryClass = -1;
     TBookmark m_loopBookmark;
     // What a bridge loop reads for every node again: the norms and classes of the system tables, kept for the
-    // loop, and each bridge's wear rows, read once per bridge through one statement prepared for the loop
-    // (the page's own tables stay on the bridge shown). Nothing is written meanwhile.
+    // loop, and the bridges' wear rows, read in bridge order a block of bridges at a time (the page's own tables
+    // stay on the bridge shown). Nothing is written meanwhile.
     TDmgNormLookup ReadDmgNorm(qint16 elem, int roadCategoryClass);
     void ReadLoopRows(qint32 bridge);
-    static quint32 LoopRowKey(qint16 bldSup, qint16 element)
-    {
-        return (quint32(quint16(bldSup)) << 16) | quint32(quint16(element));
-    }
     bool m_inBridgeLoop = false;
     QHash<quint32, TDmgNormLookup> m_loopNorms;
     QHash<qint16, int> m_loopClasses;
-    std::unique_ptr<TSqlCursor> m_loopRead;
-    QHash<quint32, TDmgDataRow> m_loopData;
-    QList<TDmgTreeRow> m_loopTreeRows;
+    std::unique_ptr<TWearLoopRows> m_loopRows;
     int m_treeRowCount = 0;
     int m_calcYear = -1;
     int m_roadCategoryClass = -1;

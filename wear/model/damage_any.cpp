@@ -4,13 +4,17 @@
 #include "platform/ui/wait_cursor.h"
 #include "wear/model/wear_function.h"
 
-#include <QHash>
-#include <QScopeGuard>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -36,18 +40,198 @@ quint8 InputKindOf(const std::optional<int> &inputMethod)
     return 2;
 }
 
-// An aggregation only reads the subtree below it, over and over for every year it tries: the child lists and
-// first years are read once while it runs (the program's model lives on one thread).
-struct TAggregationMemo
-{
-    QHash<const TDamage_Any *, QList<TDamageCalculator *>> Children;
-    QHash<const TDamageCalculator *, int> FirstYears;
-};
-TAggregationMemo *g_aggregation = nullptr;
-
 bool TakesMaximum(qint16 element)
 {
     return element == 130 || element == 150 || element == 185 || element == 4001;
+}
+
+// The wear curve of a composite's subtree read once into plain arrays: an aggregation evaluates it for many years
+// (each step of a year search walks the whole subtree), so each walk reads numbers, never nodes, and allocates
+// nothing. The arithmetic is GetWearAt's over the nodes, step by step.
+class TWearCurve
+{
+public:
+    // The subtree of top; the arrays keep their capacity from one read to the next.
+    void Read(const TDamageCalculator *top)
+    {
+        m_nodes.clear();
+        m_nodes.push_back(NodeOf(top));
+        // Breadth first, so that the children of a node stand side by side.
+        for (std::size_t at = 0; at < m_nodes.size(); ++at) {
+            if (m_nodes[at].Method != 2)
+                continue;
+            const TDamageCalculator *calculator = m_nodes[at].Calculator;
+            const TObjectNode *node = calculator->Node();
+            const int count = node ? node->childCount() : 0;
+            const auto first = static_cast<std::uint32_t>(m_nodes.size());
+            for (int i = 0; i < count; ++i)
+                if (auto *child = qobject_cast<const TDamageCalculator *>(NodeObject(node->child(i))))
+                    m_nodes.push_back(NodeOf(child));
+            m_nodes[at].FirstChild = first;
+            m_nodes[at].ChildCount = static_cast<std::uint32_t>(m_nodes.size()) - first;
+        }
+        // The first years from the leaves up: a child always stands after its parent.
+        for (std::size_t at = m_nodes.size(); at-- > 0;) {
+            TNode &n = m_nodes[at];
+            if (n.Method == 0)
+                n.FirstYear = n.StartYear;
+            else if (n.Method == 1)
+                n.FirstYear = 0;
+            else {
+                int firstYear = 0;
+                for (std::uint32_t c = 0; c < n.ChildCount; ++c)
+                    firstYear = c == 0 ? m_nodes[n.FirstChild].FirstYear
+                                       : std::max(firstYear, m_nodes[n.FirstChild + c].FirstYear);
+                n.FirstYear = firstYear;
+            }
+        }
+    }
+
+    int FirstYear() const { return m_nodes.front().FirstYear; }
+    double WearAt(double year, bool normative) const { return Value(0, year, normative); }
+
+    // The year the curve reaches the level: the search on a composite's curve.
+    qint32 YearOfWear(double level, bool normative) const
+    {
+        if (!m_nodes.front().Complete)
+            return 0;
+        const int first = FirstYear();
+        double a = first - 0.5;
+        double wa = WearAt(a, normative);
+        // The aggregated curve is 0 before the first year, so a level already passed shows only at the first year.
+        if (wa > level || WearAt(first, normative) > level)
+            return 0;
+        if (wa == level)
+            return RoundYear(a);
+        double b = a + YearSearchStep;
+        double wb = WearAt(b, normative);
+        while (wb < level) {
+            a = b;
+            wa = wb;
+            if (a >= YearSearchEnd)
+                return wa > 0 ? NeverReachedYear : 0;
+            b = a + YearSearchStep;
+            wb = WearAt(b, normative);
+        }
+        // wa < level <= wb here, so the secant is defined.
+        for (int step = 0; step < MaxRegulaFalsiSteps; ++step) {
+            if (wb == level || RoundYear(a) == RoundYear(b))
+                break;
+            const double m = a + (b - a) * (level - wa) / (wb - wa);
+            const double wm = WearAt(m, normative);
+            if (wm >= level) {
+                b = m;
+                wb = wm;
+            } else {
+                a = m;
+                wa = wm;
+            }
+        }
+        return RoundYear(b);
+    }
+
+private:
+    struct TNode
+    {
+        const TDamageCalculator *Calculator = nullptr;
+        int Method = 0;
+        bool Complete = false;
+        bool Maximum = false;
+        quint8 NormLevel = 0;
+        qint16 StartYear = -1;
+        qint16 InputYear = -1;
+        int FirstYear = 0;
+        double InputDamage = -1.0;
+        double Factor = 0;
+        double Uo = 0;
+        double Onset = 0; // StartYear + To
+        double Lambda = 0;
+        double NormOnset = 0; // StartYear + NormTo
+        double NormL = 0;
+        std::uint32_t FirstChild = 0;
+        std::uint32_t ChildCount = 0;
+    };
+
+    static TNode NodeOf(const TDamageCalculator *calculator)
+    {
+        TNode n;
+        n.Calculator = calculator;
+        n.Method = calculator->GetCalcMethod();
+        n.Complete = calculator->Complete;
+        n.Maximum = TakesMaximum(calculator->Element());
+        n.NormLevel = calculator->NormLevel;
+        n.StartYear = calculator->StartYear;
+        n.InputYear = calculator->InputYear;
+        n.InputDamage = calculator->InputDamage;
+        n.Factor = calculator->Factor;
+        n.Uo = calculator->Uo;
+        n.Onset = calculator->StartYear + calculator->To;
+        n.Lambda = calculator->Lambda;
+        n.NormOnset = calculator->StartYear + calculator->NormTo;
+        n.NormL = calculator->NormL;
+        return n;
+    }
+
+    double Value(std::uint32_t at, double year, bool normative) const
+    {
+        const TNode &n = m_nodes[at];
+        if (!n.Complete)
+            return 0;
+        switch (n.Method) {
+        case 0:
+            if (n.StartYear > year)
+                return 0;
+            if (!normative)
+                return n.Lambda > 0 ? WearFunctionValue(year, n.Uo, n.Onset, n.Lambda) : n.InputDamage;
+            return n.NormLevel == 3 ? WearFunctionValue(year, 0, n.NormOnset, n.NormL) : 0;
+        case 1:
+            return !normative && year >= n.InputYear ? n.InputDamage : 0;
+        default:
+            break;
+        }
+        if (n.FirstYear > year)
+            return 0;
+        double result = 0;
+        for (std::uint32_t c = n.FirstChild; c < n.FirstChild + n.ChildCount; ++c) {
+            const TNode &child = m_nodes[c];
+            const double value = child.Complete || normative ? Value(c, year, normative) : child.InputDamage;
+            if (!(value > 0))
+                continue;
+            if (n.Maximum)
+                result = std::max(result, value);
+            else
+                result += value * child.Factor;
+        }
+        return std::isfinite(result) ? RoundToDecimals(2, result) : 0;
+    }
+
+    std::vector<TNode> m_nodes;
+};
+
+#if defined(__x86_64__)
+// Code of the libraries run between two searches can leave the upper halves of the vector registers in use; on
+// some processors every plain SSE instruction of the search, and each exp of the wear functions, then pays for the
+// mixed state, several times over what the search itself costs. Clearing them changes no value the search holds.
+__attribute__((target("avx"))) void ClearUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+
+void LeaveMixedVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        ClearUpperVectorHalves();
+}
+#else
+void LeaveMixedVectorState() {}
+#endif
+
+// The one curve of the aggregations: they run on the main thread one at a time, and its arrays are kept.
+TWearCurve &AggregationCurve()
+{
+    static TWearCurve curve;
+    return curve;
 }
 
 bool IsKnownClass(int dmgClass)
@@ -145,15 +329,10 @@ QList<TDamage_Any *> TDamage_Any::Children() const
 
 QList<TDamageCalculator *> TDamage_Any::ChildCalculators() const
 {
-    if (g_aggregation)
-        if (const auto known = g_aggregation->Children.constFind(this); known != g_aggregation->Children.cend())
-            return *known;
     QList<TDamageCalculator *> calculators;
     for (TDamage_Any *child : Children())
         if (auto *calculator = qobject_cast<TDamageCalculator *>(child))
             calculators.append(calculator);
-    if (g_aggregation)
-        g_aggregation->Children.insert(this, calculators);
     return calculators;
 }
 
@@ -469,20 +648,9 @@ double TDamageCalculator::GetWearAt(double year, bool normative) const
     default:
         break;
     }
-    if (GetFirstYear() > year)
-        return 0;
-    const bool maximum = TakesMaximum(Element());
-    double result = 0;
-    for (const TDamageCalculator *child : ChildCalculators()) {
-        const double value = child->Complete || normative ? child->GetWearAt(year, normative) : child->InputDamage;
-        if (!(value > 0))
-            continue;
-        if (maximum)
-            result = std::max(result, value);
-        else
-            result += value * child->Factor;
-    }
-    return std::isfinite(result) ? RoundToDecimals(2, result) : 0;
+    TWearCurve curve;
+    curve.Read(this);
+    return curve.WearAt(year, normative);
 }
 
 int TDamageCalculator::GetFirstYear() const
@@ -495,19 +663,9 @@ int TDamageCalculator::GetFirstYear() const
     default:
         break;
     }
-    if (g_aggregation)
-        if (const auto known = g_aggregation->FirstYears.constFind(this); known != g_aggregation->FirstYears.cend())
-            return *known;
-    const QList<TDamageCalculator *> children = ChildCalculators();
-    int first = 0;
-    if (!children.isEmpty()) {
-        first = children.first()->GetFirstYear();
-        for (const TDamageCalculator *child : children)
-            first = std::max(first, child->GetFirstYear());
-    }
-    if (g_aggregation)
-        g_aggregation->FirstYears.insert(this, first);
-    return first;
+    TWearCurve curve;
+    curve.Read(this);
+    return curve.FirstYear();
 }
 
 qint32 TDamageCalculator::GetYearOfWear(double level, bool normative) const
@@ -527,67 +685,34 @@ qint32 TDamageCalculator::GetYearOfWear(double level, bool normative) const
     default:
         break;
     }
-    const int first = GetFirstYear();
-    double a = first - 0.5;
-    double wa = GetWearAt(a, normative);
-    // The aggregated curve is 0 before the first year, so a level already passed shows only at the first year.
-    if (wa > level || GetWearAt(first, normative) > level)
-        return 0;
-    if (wa == level)
-        return RoundYear(a);
-    double b = a + YearSearchStep;
-    double wb = GetWearAt(b, normative);
-    while (wb < level) {
-        a = b;
-        wa = wb;
-        if (a >= YearSearchEnd)
-            return wa > 0 ? NeverReachedYear : 0;
-        b = a + YearSearchStep;
-        wb = GetWearAt(b, normative);
-    }
-    // wa < level <= wb here, so the secant is defined.
-    for (int step = 0; step < MaxRegulaFalsiSteps; ++step) {
-        if (wb == level || RoundYear(a) == RoundYear(b))
-            break;
-        const double m = a + (b - a) * (level - wa) / (wb - wa);
-        const double wm = GetWearAt(m, normative);
-        if (wm >= level) {
-            b = m;
-            wb = wm;
-        } else {
-            a = m;
-            wa = wm;
-        }
-    }
-    return RoundYear(b);
+    TWearCurve curve;
+    curve.Read(this);
+    return curve.YearOfWear(level, normative);
 }
 
 void TDamageCalculator::AggregateChildren()
 {
     if (GetCalcMethod() != 2)
         return;
-    std::optional<TAggregationMemo> memo;
-    if (!g_aggregation)
-        g_aggregation = &memo.emplace();
-    const auto forget = qScopeGuard([&memo] {
-        if (memo)
-            g_aggregation = nullptr;
-    });
+    // The subtree does not change while its curve is evaluated.
+    TWearCurve &curve = AggregationCurve();
+    LeaveMixedVectorState();
+    curve.Read(this);
     const int yc = Data() ? Data()->CalcYear() : 0;
     const int yn = Data() ? Data()->GetCurrentYear() : 0;
-    CalcYearWear = GetWearAt(yc, false);
-    CurrentYearWear = GetWearAt(yn, false);
+    CalcYearWear = curve.WearAt(yc, false);
+    CurrentYearWear = curve.WearAt(yn, false);
     if (NormLevel > 1) {
-        YearU1 = GetYearOfWear(U1, false);
-        YearU2 = GetYearOfWear(U2, false);
-        YearU3 = GetYearOfWear(U3, false);
+        YearU1 = curve.YearOfWear(U1, false);
+        YearU2 = curve.YearOfWear(U2, false);
+        YearU3 = curve.YearOfWear(U3, false);
     }
-    NormCalcYearWear = GetWearAt(yc, true);
-    NormCurrentYearWear = GetWearAt(yn, true);
+    NormCalcYearWear = curve.WearAt(yc, true);
+    NormCurrentYearWear = curve.WearAt(yn, true);
     if (NormLevel > 1) {
-        NormYearU1 = GetYearOfWear(U1, true);
-        NormYearU2 = GetYearOfWear(U2, true);
-        NormYearU3 = GetYearOfWear(U3, true);
+        NormYearU1 = curve.YearOfWear(U1, true);
+        NormYearU2 = curve.YearOfWear(U2, true);
+        NormYearU3 = curve.YearOfWear(U3, true);
     }
 }
 
@@ -635,8 +760,11 @@ void TDamageCalculator::RecalcAndStoreSubtree(bool store)
             StoreResults();
         return;
     }
-    for (TDamageCalculator *child : ChildCalculators())
-        child->RecalcAndStoreSubtree(store);
+    // Straight over the node's children: a batch computes every composite of every bridge.
+    if (const TObjectNode *node = Node())
+        for (int i = 0; i < node->childCount(); ++i)
+            if (auto *child = qobject_cast<TDamageCalculator *>(NodeObject(node->child(i))))
+                child->RecalcAndStoreSubtree(store);
     // The children moved the data's cursor away from this row.
     if (!LocateDmgData()) {
         Complete = false;
