@@ -2,8 +2,10 @@
 -- record and of the parameter value dialog, and the demonstration reports.
 -- Help context of a description line: 20000 + table number * 100 + line order.
 
--- Codes below 100 are the engine's data types; 100 a kilometre; 101-199 integer and 200-299 string keys of
--- lookup lists; 301 and above small-integer keys of dictionaries.
+-- Each code needs its kind in the program (documents/reports/report_param_kinds.cpp), which keeps, edits and
+-- shows its values: the engine's data types 1, 2, 3, 6, 9, 11 and 16; 100 a kilometre; 101-104 integer keys of the
+-- working database's lists; 201 the one-character key of the bridge states; 301-312 small-integer keys of
+-- dictionaries. A code without a kind can be given no value ("*** BAD PARAM TYPE ***").
 INSERT INTO "$ParType" (TypeNo, TypeName) VALUES
     (1, 'Строка'),
     (2, 'Малое целое'),

@@ -3,6 +3,7 @@
 #include "documents/reports/form_report_edit.h"
 #include "documents/reports/form_report_param_edit.h"
 #include "documents/reports/report_lookups.h"
+#include "documents/reports/report_param_kinds.h"
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/forms/menu_utils.h"
@@ -873,24 +874,33 @@ void TFormReport::ReportValuesCalcFields(TDataSet *dataSet)
     const int type = dataSet->FieldByName(QStringLiteral("PV_ValueType"))->AsInteger();
     const QString valueField = ReportValueField(type);
     TField *text = dataSet->FieldByName(QStringLiteral("ParamValue"));
-    if (valueField.isEmpty()) {
+    const TReportParamKind *kind = FindReportParamKind(type);
+    if (!kind || valueField.isEmpty()) {
         text->SetAsString(QStringLiteral("*** BAD PARAM TYPE ***"));
         return;
     }
     const TField *value = dataSet->FieldByName(valueField);
-    if (IsReportLookupType(type)) {
+    switch (kind->Display) {
+    case TReportValueDisplay::List:
         try {
             text->SetAsString(LookupText(type, ValueOf(value)));
         } catch (const std::exception &) {
             text->SetAsString(QString());
         }
-    } else if (type == 100) {
+        return;
+    case TReportValueDisplay::Kilometre:
         text->SetAsString(value->IsNull() ? QString() : FormatKilometre(value->AsFloat()));
-    } else if (type == 9 && !value->IsNull()) {
-        text->SetAsString(DateToStr(value->AsDateTime()));
-    } else {
-        text->SetAsString(value->DisplayText());
+        return;
+    case TReportValueDisplay::Date:
+        if (!value->IsNull()) {
+            text->SetAsString(DateToStr(value->AsDateTime()));
+            return;
+        }
+        break;
+    case TReportValueDisplay::Text:
+        break;
     }
+    text->SetAsString(value->DisplayText());
 }
 
 QString TFormReport::ValueText() const

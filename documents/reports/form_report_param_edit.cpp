@@ -1,7 +1,7 @@
 #include "documents/reports/form_report_param_edit.h"
 
 #include "documents/reports/form_report.h"
-#include "documents/reports/report_lookups.h"
+#include "documents/reports/report_param_kinds.h"
 #include "documents/reports/report_params.h"
 #include "documents/reports/report_result.h"
 #include "platform/db/dataset.h"
@@ -52,22 +52,25 @@ int TFormReportParamEdit::Execute()
     const QString name = values->FieldByName(QStringLiteral("PV_ParamName"))->AsString();
     const QString storedName = ReportValueField(type);
     TField *stored = storedName.isEmpty() ? nullptr : values->FieldByName(storedName);
-    TTable *lookup = IsReportLookupType(type) ? m_owner->LookupTable(type) : nullptr;
-    const TReportLookupInfo info = ReportLookupInfo(type, QString(), QString());
+    // A code without a kind has no value column, so nothing below looks at it.
+    const TReportParamKind *kind = FindReportParamKind(type);
+    TTable *lookup = kind && kind->HasList() ? m_owner->LookupTable(type) : nullptr;
 
     if (stored) {
         if (lookup) {
             auto *field =
                 MemoryParamValue->AddField(std::make_unique<TStringField>(QStringLiteral("PV_Value"), 100, fkLookup));
-            field->KeyFields = type == 201 ? QStringLiteral("PV_LookChar") : QStringLiteral("PV_LookInt");
+            field->KeyFields =
+                kind->Key == TReportKeyKind::Char ? QStringLiteral("PV_LookChar") : QStringLiteral("PV_LookInt");
             field->LookupDataSet = lookup;
-            field->LookupKeyFields = info.KeyField;
-            field->LookupResultField = info.ResultField;
+            field->LookupKeyFields = QString::fromLatin1(kind->List.KeyField);
+            field->LookupResultField = QString::fromLatin1(kind->List.ResultField);
             ValueField = field;
         } else {
-            const int dataType = IsReportLookupType(type) ? 1 : ReportParamDataType(type);
-            std::unique_ptr<TField> field = ReportFieldClass(dataType, type == 100, QStringLiteral("PV_Value"),
-                                                             m_owner->ReportName(m_owner->ShownReport()));
+            const int dataType = kind->DataType;
+            std::unique_ptr<TField> field =
+                ReportFieldClass(dataType, kind->Tool == TReportEditTool::Kilometre, QStringLiteral("PV_Value"),
+                                 m_owner->ReportName(m_owner->ShownReport()));
             if (dataType == 1 || dataType == 16)
                 field->SetSize(100);
             ValueField = MemoryParamValue->AddField(std::move(field));
@@ -103,13 +106,14 @@ int TFormReportParamEdit::Execute()
         if (line >= 0) {
             const QString caption = DBTitlesEditForm.GetTitle(line);
             // The field tool of the line (F4): the list's choice, or the date dialog.
+            const bool date = kind->Tool == TReportEditTool::Date;
             if (lookup)
                 DBTitlesEditForm.SetLookID(line, -1);
-            else if (type == 9 || type == 11)
+            else if (date)
                 DBTitlesEditForm.SetLookID(line, -2);
             if (lookup)
                 DBInpListBox->SetFieldCaption(ValueField, caption + QStringLiteral(" [...]"));
-            else if (type == 9 || type == 11)
+            else if (date)
                 DBInpListBox->SetFieldCaption(ValueField, caption + QStringLiteral(" ..."));
         }
         DBInpListBox->GoToField(ValueField);

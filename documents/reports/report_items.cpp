@@ -1,5 +1,6 @@
 #include "documents/reports/report_items.h"
 
+#include "documents/reports/report_param_kinds.h"
 #include "platform/base/exceptions.h"
 #include "platform/text/cp1251.h"
 
@@ -33,8 +34,9 @@ int StoredType(quint8 byte, const TParamTypeKnown &known)
 
 int ReportParamDataType(int code)
 {
-    if (code == 100)
-        return 6;
+    if (const TReportParamKind *kind = FindReportParamKind(code))
+        return kind->DataType;
+    // A code without a kind, as a report file may bring, is prepared by its range.
     if (code < 100)
         return code;
     if (code < 200)

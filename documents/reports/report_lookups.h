@@ -1,7 +1,7 @@
 #pragma once
 
-// The lists a report parameter's value is chosen from, by the parameter's type code. The tables are named, so the
-// report form opens them itself, whatever other forms exist.
+// The lists a report parameter's value is chosen from, by the parameter's type code, as its kind names them
+// (report_param_kinds.h). The tables are named, so the report form opens them itself, whatever other forms exist.
 
 #include <QString>
 
@@ -16,8 +16,3 @@ struct TReportLookupInfo
 
 // An empty info for a code without a list.
 TReportLookupInfo ReportLookupInfo(int code, const QString &workingAlias, const QString &systemAlias);
-// Whether the code's value is a key of a list (101 and above).
-inline bool IsReportLookupType(int code)
-{
-    return code > 100;
-}

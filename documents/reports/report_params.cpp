@@ -2,6 +2,7 @@
 
 #include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
+#include "documents/reports/report_param_kinds.h"
 #include "platform/base/exceptions.h"
 
 #include <QDateTime>
@@ -27,14 +28,19 @@ void BindText(sqlite3_stmt *stmt, int index, const QString &text, const QString 
 
 QString ReportValueField(int type)
 {
-    if (type == 1 || type == 16 || type == 201)
+    const TReportParamKind *kind = FindReportParamKind(type);
+    switch (kind ? kind->Value : TReportValueColumn::None) {
+    case TReportValueColumn::Char:
         return QStringLiteral("PV_CharValue");
-    if (type == 2 || type == 3 || (type >= 101 && type <= 104) || (type >= 301 && type <= 312))
+    case TReportValueColumn::Integer:
         return QStringLiteral("PV_IntegerValue");
-    if (type == 6 || type == 100)
+    case TReportValueColumn::Float:
         return QStringLiteral("PV_FloatValue");
-    if (type == 9 || type == 11)
+    case TReportValueColumn::DateTime:
         return QStringLiteral("PV_DateTimeValue");
+    case TReportValueColumn::None:
+        break;
+    }
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include "documents/reports/report_result.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
+#include "framework/fields/my_fields.h"
 #include "framework/settings/config.h"
 #include "passport/main/form_main.h"
 #include "passport/main/object_forms.h"
@@ -598,6 +599,105 @@ private Q_SLOTS:
         QCOMPARE(rows[1].value(0).toString(), QStringLiteral("Road"));
         QCOMPARE(rows[1].value(3).toInt(), 1);
         QCOMPARE(Form()->QueryParValue->RecordCount(), 2);
+    }
+
+    // A stored value of each kind of parameter shows in the value grid as its kind says, and the value dialog edits
+    // it with its kind's tool: the line's caption marks the date dialog and the list, a list keeps its key, a
+    // kilometre is edited as one. A type the program does not know shows as bad and gets no value line.
+    void valueOfEachKind_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("string") << 1 << QStringLiteral("PV_CharValue") << QVariant(QStringLiteral("Мост"))
+                                << QStringLiteral("Мост") << QString() << QString();
+        QTest::newRow("integer") << 3 << QStringLiteral("PV_IntegerValue") << QVariant(42) << QStringLiteral("42")
+                                 << QString() << QString();
+        QTest::newRow("date") << 9 << QStringLiteral("PV_DateTimeValue")
+                              << QVariant(QStringLiteral("2020-05-17 10:30:00")) << QStringLiteral("17.05.2020")
+                              << QStringLiteral(" ...") << QString();
+        QTest::newRow("date and time") << 11 << QStringLiteral("PV_DateTimeValue")
+                                       << QVariant(QStringLiteral("2020-05-17 10:30:00"))
+                                       << QStringLiteral("17.05.2020 10:30:00") << QStringLiteral(" ...") << QString();
+        QTest::newRow("kilometre") << 100 << QStringLiteral("PV_FloatValue") << QVariant(12.5)
+                                   << QStringLiteral("12+500") << QString() << QString();
+        QTest::newRow("road") << 101 << QStringLiteral("PV_IntegerValue") << QVariant(4)
+                              << QStringLiteral("78К-012 «Северогорск - Каменный Брод»") << QStringLiteral(" [...]")
+                              << QStringLiteral("PV_LookInt");
+        QTest::newRow("bridge state") << 201 << QStringLiteral("PV_CharValue") << QVariant(QStringLiteral("6"))
+                                      << QStringLiteral("Аварийное") << QStringLiteral(" [...]")
+                                      << QStringLiteral("PV_LookChar");
+        QTest::newRow("yes or no") << 301 << QStringLiteral("PV_IntegerValue") << QVariant(2) << QStringLiteral("Нет")
+                                   << QStringLiteral(" [...]") << QStringLiteral("PV_LookInt");
+        QTest::newRow("wear input") << 312 << QStringLiteral("PV_IntegerValue") << QVariant(2)
+                                    << QStringLiteral("Ручной ввод") << QStringLiteral(" [...]")
+                                    << QStringLiteral("PV_LookInt");
+        QTest::newRow("unknown string key") << 202 << QStringLiteral("PV_CharValue") << QVariant(QStringLiteral("6"))
+                                            << QStringLiteral("*** BAD PARAM TYPE ***") << QString() << QString();
+    }
+
+    void valueOfEachKind()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(QString, mark);
+        QFETCH(QString, key);
+        {
+            TDatabase system(QStringLiteral("Seed"), QStringLiteral("system.sqlite"));
+            system.Open(m_home->filePath(QStringLiteral("SystemDB")));
+            system.ExecSQL(
+                QStringLiteral("INSERT INTO Report (Rpt_No, Rpt_Name, Rpt_IncludeRecNo, Rpt_IncludeFooter, "
+                               "Rpt_ChangeOrder, Rpt_AutoFitColWidths, Rpt_SQL, Rpt_Columns, Rpt_Fields) "
+                               "VALUES (51, 'Вид параметра', 0, 0, 0, 1, 'SELECT Brd_No FROM Bridge', ?, ?)"),
+                {ColumnListBlob({{QStringLiteral("Brd_No"), QStringLiteral("Номер"), 8, 0, 3}}),
+                 FieldListBlob({{QStringLiteral("Brd_No"), 3}})});
+            system.ExecSQL(QStringLiteral("INSERT INTO RptParam (RP_Report, RP_ParamName, RP_ParamCaption, "
+                                          "RP_ParamType) VALUES (51, 'P', 'Значение вида', ?)"),
+                           {type});
+            TDatabase working(QStringLiteral("SeedWorking"), QStringLiteral("velmarod.sqlite"));
+            working.Open(m_demo);
+            working.ExecSQL(QStringLiteral("INSERT INTO ParValue (PV_Report, PV_ParamName, PV_ValueType, %1) "
+                                           "VALUES (51, 'P', ?, ?)")
+                                .arg(column),
+                            {type, value});
+        }
+        TAnswerer answerer;
+        Start();
+        QVERIFY(RunFromTree(51));
+        QVERIFY(Form()->QueryParValue->Locate(QStringLiteral("PV_ParamName"), QStringLiteral("P")));
+        QCOMPARE(Form()->ValueText(), text);
+
+        bool shown = false;
+        TField *valueField = nullptr;
+        QString caption;
+        QString keyField;
+        bool kilometre = false;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *edit = qobject_cast<TFormReportParamEdit *>(dialog);
+            if (!edit)
+                return int(mrCancel);
+            shown = true;
+            valueField = edit->ValueField;
+            caption = edit->DBInpListBox->CurrentLineCaption();
+            keyField = valueField ? valueField->KeyFields : QString();
+            kilometre = dynamic_cast<TKmField *>(valueField) != nullptr;
+            edit->done(mrCancel);
+            return edit->result();
+        });
+        const auto restore = qScopeGuard([] { SetModalRunner({}); });
+        Form()->EditParamValue();
+        QVERIFY(shown);
+        QCOMPARE(valueField != nullptr, type != 202);
+        if (valueField)
+            QCOMPARE(caption, QStringLiteral("Значение") + mark);
+        QCOMPARE(keyField, key);
+        QCOMPARE(kilometre, type == 100);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
     // Escape (the stop check) ends a long statement with its message; the result stays closed.

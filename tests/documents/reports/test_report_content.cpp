@@ -4,6 +4,7 @@
 #include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
 #include "documents/reports/report_lookups.h"
+#include "documents/reports/report_param_kinds.h"
 #include "documents/reports/report_params.h"
 #include "documents/reports/report_result.h"
 #include "platform/base/exceptions.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,21 @@ bool Open(TDb &db, const char *path)
     return sqlite3_open_v2(path, &db.Handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
 }
 
+// The parameter types "$ParType" offers, by code; empty when the system database does not open.
+QMap<int, QString> OfferedTypes()
+{
+    QMap<int, QString> types;
+    TDb system;
+    TStmt stmt;
+    if (!Open(system, VELMAROD_SYSTEM_DB)
+        || sqlite3_prepare_v2(system.Handle, "SELECT TypeNo, TypeName FROM \"$ParType\"", -1, &stmt.Handle, nullptr)
+               != SQLITE_OK)
+        return {};
+    while (sqlite3_step(stmt.Handle) == SQLITE_ROW)
+        types.insert(sqlite3_column_int(stmt.Handle, 0), Text(stmt.Handle, 1));
+    return types;
+}
+
 } // namespace
 
 class TestReportContent : public QObject
@@ -78,6 +95,26 @@ private Q_SLOTS:
             if (code >= 256)
                 QVERIFY2(!types.contains(code - 256), qPrintable(QString::number(code)));
         }
+    }
+
+    // Every type "$ParType" offers has its kind, and with it a column for its value, so none shows as a bad type.
+    void everyOfferedTypeHasAKind_data()
+    {
+        QTest::addColumn<int>("code");
+        const QMap<int, QString> types = OfferedTypes();
+        for (auto type = types.cbegin(); type != types.cend(); ++type)
+            QTest::newRow(qPrintable(QString::number(type.key()) + u' ' + type.value())) << type.key();
+        if (types.isEmpty())
+            QTest::newRow("nothing offered") << 0;
+    }
+
+    void everyOfferedTypeHasAKind()
+    {
+        QFETCH(int, code);
+        const TReportParamKind *kind = FindReportParamKind(code);
+        QVERIFY(kind);
+        QCOMPARE(kind->Code, code);
+        QVERIFY(!ReportValueField(code).isEmpty());
     }
 
     // Every lookup type offered by "$ParType" has its list in the system or the demonstration database; the states
