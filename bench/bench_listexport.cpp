@@ -2,9 +2,10 @@
 // the demonstration database with one more road of 5 000 bridges, each a whole copy of a demonstration bridge
 // with all its rows), `listexport50k` the list of all 50 000 bridges of the database of `make bench`; each
 // list stamped beforehand. Baseline: the export's own statements (recorded once, untimed) run through the
-// SQLite C API on connections of the layer's settings into an empty target without its indexes. Each pass
-// starts from a fresh copy of the empty target, made untimed. Lists of 1 000 and 10 000 bridges (made as the 5 000
-// one) are exported too, without a baseline, for the time lines `time listexport BRIDGES SECONDS s`.
+// SQLite C API on connections of the layer's settings into the same empty target, indexes and all: its joins
+// find the bridges by their creator stamps through the target's index, and a working database keeps its indexes.
+// Each pass starts from a fresh copy of the empty target, made untimed. Lists of 1 000 and 10 000 bridges (made as the
+// 5 000 one) are exported too, without a baseline, for the time lines `time listexport BRIDGES SECONDS s`.
 
 #include "passport/database/list_export.h"
 #include "passport/database/list_export_log.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "median_reporter.h"
@@ -46,9 +48,8 @@ struct TFixture
 {
     QString Name;
     std::unique_ptr<TDatabase> Source;
-    QString Empty;     // the empty target of the export
-    QString EmptyBare; // the same without its indexes, the baseline's
-    QString Target;    // the target's folder
+    QString Empty;  // the empty target of the export
+    QString Target; // the target's folder
     QList<TStatement> Statements;
     int Bridges = 0;
 };
@@ -76,24 +77,6 @@ int TargetBridges(const TFixture &fx)
     return db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toInt();
 }
 
-// The schema's own indexes dropped; the keys of the tables stay, as the export's statements rely on them.
-void DropIndexes(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    QList<QByteArray> names;
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &stmt,
-                       nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        names << reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-    for (const QByteArray &name : std::as_const(names))
-        if (sqlite3_exec(db, ("DROP INDEX \"" + name + "\"").constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-    sqlite3_close(db);
-}
-
 // The source made (untimed) by `fill`, which returns the number of bridges in list ListNo.
 template<class F>
 std::unique_ptr<TFixture> Prepare(const QString &name, const QString &database, F &&fill)
@@ -110,9 +93,6 @@ std::unique_ptr<TFixture> Prepare(const QString &name, const QString &database, 
     fx->Empty = folder + QStringLiteral("/empty.sqlite");
     CreateDatabaseFile(fx->Empty, ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
                        TExistingTarget::Refuse);
-    fx->EmptyBare = folder + QStringLiteral("/bare.sqlite");
-    QFile::copy(fx->Empty, fx->EmptyBare);
-    DropIndexes(fx->EmptyBare);
 
     fx->Source = std::make_unique<TDatabase>(QStringLiteral("BenchSource") + name, QStringLiteral("velmarod.sqlite"));
     fx->Source->Open(source);
@@ -226,10 +206,12 @@ void BM_CApiStatements(benchmark::State &state, int which)
         return;
     }
     ResetSqliteMemoryPeak();
+    // The source stays open between the passes, as the program's working database does.
+    sqlite3 *source = OpenPlain(fx->Source->FilePath());
+    const auto closeSource = qScopeGuard([source] { sqlite3_close(source); });
     for (auto _ : state) {
         state.PauseTiming();
-        FreshTarget(*fx, fx->EmptyBare);
-        sqlite3 *source = OpenPlain(fx->Source->FilePath());
+        FreshTarget(*fx, fx->Empty);
         sqlite3 *target = OpenPlain(TargetFile(*fx));
         state.ResumeTiming();
         sqlite3_exec(source, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -251,7 +233,6 @@ void BM_CApiStatements(benchmark::State &state, int which)
         }
         state.PauseTiming();
         sqlite3_close(target);
-        sqlite3_close(source);
         if (TargetBridges(*fx) != fx->Bridges) {
             state.SkipWithError("the statements did not carry the list");
             return;

@@ -2,9 +2,12 @@
 // this process on a copy of the demonstration database with copied bridges (each a whole copy of a
 // demonstration bridge whose span structures all have their additional data), stands on the calculation's page
 // of bridges on the first one and runs the batch in its progress dialog. Against the same calculation in a plain
-// loop: CalcBridgePassage over the same bridges with the same vehicle, each result written by one prepared
-// UPDATE through the SQLite C API on the layer's connection, in one transaction. Each pass starts with every
-// protocol row "not calculated", reset untimed.
+// loop: CalcBridgePassage over the same bridges with the same vehicle, its reads prepared once for the loop as a
+// batch keeps them, each result written by one prepared UPDATE through the SQLite C API on the layer's
+// connection, in one transaction (`passload`). Against the floor (`passload_floor`): the grillage calculation
+// alone, CalcSpanPassage over every span of the same bridges, each span's records and the bridge's state factors
+// read into memory before the pass, untimed. Each pass starts with every protocol row "not calculated", reset
+// untimed.
 
 #include "framework/controls/my_page_control.h"
 #include "framework/controls/my_tree_view.h"
@@ -14,6 +17,8 @@
 #include "loadcalc/passage/passage_data.h"
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
+#include "loadcalc/span/calc_log.h"
+#include "loadcalc/span/span_passage.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/module_tree.h"
@@ -35,6 +40,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,12 +158,9 @@ void BM_UserCalculatesAll(benchmark::State &state)
     SetModalRunner({});
 }
 
-void BM_PlainLoop(benchmark::State &state)
+// The calculation's vehicle, as MakeDatabase stores it.
+TLoadRecord BenchVehicle()
 {
-    if (!g_run) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
     TLoadRecord record;
     record.Load_NumberAxes = 4;
     record.Load_LoadOfAxes = QStringLiteral("12+14+14+14");
@@ -166,12 +169,23 @@ void BM_PlainLoop(benchmark::State &state)
     record.Load_Width = 2.5;
     record.Load_SafetyFactor = 1.1;
     record.Load_DynamicFactor = 1.3;
+    return record;
+}
+
+void BM_PlainLoop(benchmark::State &state)
+{
+    if (!g_run) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const TLoadRecord record = BenchVehicle();
     sqlite3 *db = Db()->Handle();
     for (auto _ : state) {
         state.PauseTiming();
         ResetProtocol();
         state.ResumeTiming();
         const std::unique_ptr<TMovingLoad> vehicle = CreateMovingLoad(record);
+        TBridgePassageReads reads;
         sqlite3_stmt *update = nullptr;
         sqlite3_prepare_v2(db,
                            "UPDATE Protocol SET Prt_State = ?, Prt_RiskyPosFactor = ?, Prt_AxisPosFactor = ? "
@@ -181,7 +195,8 @@ void BM_PlainLoop(benchmark::State &state)
         for (int bridge : std::as_const(g_bridges)) {
             TBridgePassageForm form;
             form.Vehicle = vehicle.get();
-            form.StateFactors = ReadStateFactors(bridge);
+            form.Reads = &reads;
+            form.StateFactors = reads.ReadStateFactors(bridge);
             TPassageResult result{psNotCalculated, 0, 0};
             try {
                 result = CalcBridgePassage(bridge, form);
@@ -212,12 +227,83 @@ void BM_PlainLoop(benchmark::State &state)
     }
 }
 
+// One bridge's inputs in memory: each span's Building and BuildAdd records by field name, and its state factors.
+struct TBridgeInputs
+{
+    std::vector<std::pair<TRecordValues, TRecordValues>> Spans;
+    TStateFactors Factors;
+};
+
+TRecordValues RecordValues(const TDataSet &dataSet)
+{
+    TRecordValues values;
+    for (const TField *field : dataSet.Fields())
+        values.insert(field->FieldName(), field->Value());
+    return values;
+}
+
+void BM_GrillageFloor(benchmark::State &state)
+{
+    if (!g_run) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    std::vector<TBridgeInputs> inputs;
+    {
+        TBridgePassageReads reads;
+        for (int bridge : std::as_const(g_bridges)) {
+            TBridgeInputs bridgeInputs;
+            bridgeInputs.Factors = reads.ReadStateFactors(bridge);
+            reads.ReadSpans(bridge);
+            for (reads.Building().First(); !reads.Building().Eof(); reads.Building().Next()) {
+                if (!reads.BuildAdd().Locate(QStringLiteral("Add_BldNo"),
+                                             reads.Building().FieldByName(QStringLiteral("Bld_No"))->Value()))
+                    qFatal("a span without its data");
+                bridgeInputs.Spans.emplace_back(RecordValues(reads.Building()), RecordValues(reads.BuildAdd()));
+            }
+            inputs.push_back(std::move(bridgeInputs));
+        }
+    }
+    const TLoadRecord record = BenchVehicle();
+    for (auto _ : state) {
+        const std::unique_ptr<TMovingLoad> vehicle = CreateMovingLoad(record);
+        int calculated = 0;
+        for (const TBridgeInputs &bridge : inputs) {
+            TPassageResult result;
+            TCalcLog log;
+            for (const auto &[building, buildAdd] : bridge.Spans) {
+                TPassageResult span;
+                try {
+                    span = CalcSpanPassage(*vehicle, building, buildAdd, bridge.Factors, log);
+                } catch (...) {
+                    span.State = PassageNotPerformed;
+                }
+                if (span.State == PassageNotPerformed) {
+                    result = TPassageResult{PassageNotPerformed, 0.0, 0.0};
+                    break;
+                }
+                result.RiskyFactor = std::max(result.RiskyFactor, span.RiskyFactor);
+                result.AxisFactor = std::max(result.AxisFactor, span.AxisFactor);
+                if (span.State == PassageTooNarrow || span.State == PassageNoData)
+                    result.State = span.State;
+            }
+            benchmark::DoNotOptimize(result);
+            calculated += bridge.Spans.empty() ? 0 : 1;
+        }
+        if (calculated != Bridges) {
+            state.SkipWithError("not every bridge was calculated");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_UserCalculatesAll)
     ->Repetitions(5)
     ->Iterations(1)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrillageFloor)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -225,5 +311,14 @@ int main(int argc, char **argv)
 {
     return RunProgramBench(argc, argv,
                            {"passload", "BM_UserCalculatesAll", "BM_PlainLoop",
-                            [](const QString &, const QString &, unsigned) { return IDYES; }, MakeDatabase});
+                            [](const QString &, const QString &, unsigned) { return IDYES; }, MakeDatabase,
+                            [](const TMedianReporter &reporter) {
+                                const auto floor = reporter.Medians.find("BM_GrillageFloor");
+                                const auto batch = reporter.Medians.find("BM_UserCalculatesAll");
+                                std::printf("ratio passload_floor %.2f\n", floor != reporter.Medians.end()
+                                                                                   && batch != reporter.Medians.end()
+                                                                                   && floor->second > 0
+                                                                               ? batch->second / floor->second
+                                                                               : 0.0);
+                            }});
 }

@@ -2,11 +2,14 @@
 // general data page (a name pattern with an alternative, a kilometre range, a building year) parsed, checked
 // and written into the query run's own SELECT DISTINCT of 12 columns with its joins (roads, regions, state,
 // the system dictionaries), the query opened through the dataset layer with all its rows read, then
-// "Сохранить": the found bridges' numbers gathered and saved into the query's list. Baseline: the same
-// statement prepared and stepped through the SQLite C API on the same connection with its 12 columns read,
-// then the numbers stored by one prepared INSERT OR IGNORE stepped per bridge in one transaction. The query and its
-// save are timed besides on 1 000 and 10 000 bridges, without a baseline, for `time qbf BRIDGES SECONDS s`.
+// "Сохранить": the found bridges' numbers gathered and saved into the query's list, and that list read again
+// with the statement the bridge form shows a query's result with, as the window does before the user sees it.
+// Baseline: the same statements prepared and stepped through the SQLite C API on the same connection with their
+// columns read, the numbers stored by one prepared INSERT OR IGNORE stepped per bridge in one transaction between
+// them. The query and its save are timed besides on 1 000 and 10 000 bridges, without a baseline, for
+// `time qbf BRIDGES SECONDS s`.
 
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/query/compares.h"
 #include "passport/query/query_inp_list_box.h"
 #include "passport/query/query_run_sql.h"
@@ -35,6 +38,7 @@ namespace {
 
 constexpr int Bridges = 50000;
 constexpr qint32 ListNo = 5;
+constexpr qint32 QueryNo = 3; // the saved query that owns the list
 const QString Alias = QStringLiteral("Velmarod");
 
 struct TLine
@@ -78,9 +82,10 @@ void MakeDatabase(int bridges)
     CreateDatabaseFile(g_db->FilePathIn(folder), ReadSqlFolder(QStringLiteral(VELMAROD_SCHEMA_DIR "/working")),
                        TExistingTarget::Refuse);
     g_db->Open(folder);
-    g_db->ExecScript(
-        QStringLiteral("INSERT INTO Region (Reg_No, Reg_Name) VALUES (1, 'Северный'), (2, 'Южный');"
-                       "INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Name) VALUES (5, -1, 'Найденные');"));
+    g_db->ExecScript(QStringLiteral("INSERT INTO Region (Reg_No, Reg_Name) VALUES (1, 'Северный'), (2, 'Южный');"
+                                    "INSERT INTO BrdQry (Qry_No, Name) VALUES (3, 'Мосты через реки');"
+                                    "INSERT INTO BrdList (Lst_No, Lst_ObjectType, Lst_Object, Lst_Name) "
+                                    "VALUES (5, 1, 3, 'Найденные');"));
     const QString names[] = {
         QStringLiteral("Мост через реку Москва %1"),
         QStringLiteral("Путепровод над дорогой %1"),
@@ -130,16 +135,19 @@ QString QueryByFormSql()
     return BuildQueryRunText(ListNo, TQueryScope{}, pieces, false, QString());
 }
 
-// The statement stepped with its columns read; the numbers of the bridges found, in their order.
-QList<qint32> StepRows(const QByteArray &sql)
+// The statement stepped with its columns read, its parameters (if any) the query's number; the numbers of the
+// bridges found, in their order (the first column, or `numberColumn`).
+QList<qint32> StepRows(const QByteArray &sql, int numberColumn = 1)
 {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(g_db->Handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         qFatal("%s", sqlite3_errmsg(g_db->Handle()));
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i)
+        sqlite3_bind_int(stmt, i, QueryNo);
     const int columns = sqlite3_column_count(stmt);
     QList<qint32> found;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        found << sqlite3_column_int(stmt, 1);
+        found << sqlite3_column_int(stmt, numberColumn);
         for (int c = 0; c < columns; ++c) {
             if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
                 benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
@@ -190,12 +198,25 @@ const char *QueryAndSave(benchmark::State *state)
     }
     query.Close();
     SaveFoundBridges(g_db.get(), ListNo, bridges, true);
+    // The window shows the query's list as it now stands.
+    TQuery result;
+    result.SetDatabaseName(Alias);
+    result.SetSQL(QueryResultSql());
+    result.ParamByName(QStringLiteral("Query"))->SetAsInteger(QueryNo);
+    result.Open();
+    const int shown = result.RecordCount();
     if (state)
         state->PauseTiming();
-    const bool saved = ListItems() == g_expected;
+    const bool saved = ListItems() == g_expected && shown == g_expected;
     if (state)
         state->ResumeTiming();
     return saved ? nullptr : "the save stored other bridges";
+}
+
+// The query's list as the window reads it again, through the C API.
+QByteArray QueryResultText()
+{
+    return QueryResultSql().join(u'\n').replace(QStringLiteral(":Query"), QStringLiteral("?")).toUtf8();
 }
 
 void BM_QueryByForm(benchmark::State &state)
@@ -213,6 +234,7 @@ void BM_QueryByForm(benchmark::State &state)
 void BM_CApiQuery(benchmark::State &state)
 {
     const QByteArray sql = QueryByFormSql().toUtf8();
+    const QByteArray result = QueryResultText();
     sqlite3 *db = g_db->Handle();
     for (auto _ : state) {
         const QList<qint32> found = StepRows(sql);
@@ -236,8 +258,9 @@ void BM_CApiQuery(benchmark::State &state)
         }
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const QList<qint32> shown = StepRows(result, 0);
         state.PauseTiming();
-        const bool saved = ListItems() == g_expected;
+        const bool saved = ListItems() == g_expected && shown.size() == g_expected;
         state.ResumeTiming();
         if (!saved) {
             state.SkipWithError("the statements stored other bridges");

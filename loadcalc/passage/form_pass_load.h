@@ -23,6 +23,7 @@ class TDataSource;
 class TImageList;
 class TMovingLoad;
 class TMyPageControl;
+class TBridgePassageReads;
 class TPassProtocol;
 class TTable;
 struct TBridgePassageForm;
@@ -190,6 +191,8 @@ private:
     std::unique_ptr<TMovingLoad> m_vehicle;
     // The shown calculation's protocol while a batch runs.
     std::unique_ptr<TPassProtocol> m_protocol;
+    // The bridges' reads of a batch, prepared once for its run.
+    std::unique_ptr<TBridgePassageReads> m_reads;
     QVariant m_keptBuilding;
     TTable *m_spanTable = nullptr;
     QString m_listedName;

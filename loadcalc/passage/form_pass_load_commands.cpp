@@ -466,7 +466,8 @@ TPassageResult TFormPassLoad::CalcCurrentBridge()
     // calculation reads its own.
     form.Building = nullptr;
     form.Vehicle = m_vehicle.get();
-    form.StateFactors = ReadStateFactors(bridge);
+    form.Reads = m_reads.get();
+    form.StateFactors = m_reads ? m_reads->ReadStateFactors(bridge) : ReadStateFactors(bridge);
     form.CalcWithLog = m_withLog;
     if (m_withLog)
         form.BridgeHeading = BridgeHeading();
@@ -580,7 +581,11 @@ void TFormPassLoad::CalcAllBridges()
     // and the last of them when the run ends; the bridges' reads share short read transactions.
     m_protocol = std::make_unique<TPassProtocol>(db, m_shown);
     m_protocol->SetGrouped(true);
-    const auto dropProtocol = qScopeGuard([this] { m_protocol.reset(); });
+    m_reads = std::make_unique<TBridgePassageReads>();
+    const auto dropProtocol = qScopeGuard([this] {
+        m_reads.reset();
+        m_protocol.reset();
+    });
     dialog.CalcCurrent = [this] {
         m_protocol->HoldReads();
         return CalcAndStoreCurrent();

@@ -22,6 +22,57 @@ TRecordValues CurrentValues(const TDataSet &dataSet)
 
 } // namespace
 
+TBridgePassageReads::TBridgePassageReads()
+    : m_building(std::make_unique<TQuery>())
+    , m_buildAdd(std::make_unique<TQuery>())
+    , m_state(std::make_unique<TQuery>())
+{
+    // Only the bridge's rows are read: a whole table per bridge would make a batch over a large database slow.
+    m_building->SetDatabaseName(WorkingDatabase);
+    m_building->SetSQL({QStringLiteral("SELECT * FROM Building WHERE Bld_Bridge = :Bridge ORDER BY Bld_No")});
+    m_buildAdd->SetDatabaseName(WorkingDatabase);
+    m_buildAdd->SetSQL({QStringLiteral("SELECT * FROM BuildAdd WHERE Add_BldNo IN "
+                                       "(SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge)")});
+    m_state->SetDatabaseName(WorkingDatabase);
+    m_state->SetSQL({QStringLiteral("SELECT St_Kg, St_Ks, St_Kp FROM State WHERE St_Bridge = :Bridge")});
+}
+
+TBridgePassageReads::~TBridgePassageReads() = default;
+
+namespace {
+
+// The query read again for the bridge on its prepared statement.
+void ReadFor(TQuery &query, int bridge)
+{
+    query.Close();
+    query.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
+    query.Open();
+}
+
+} // namespace
+
+void TBridgePassageReads::ReadSpans(int bridge)
+{
+    ReadFor(*m_buildAdd, bridge);
+    ReadFor(*m_building, bridge);
+}
+
+TStateFactors TBridgePassageReads::ReadStateFactors(int bridge)
+{
+    TStateFactors factors;
+    ReadFor(*m_state, bridge);
+    if (m_state->IsEmpty())
+        return factors;
+    const auto read = [this](const char *name) {
+        const TField *field = m_state->FieldByName(QString::fromLatin1(name));
+        return field->IsNull() ? 1.0 : field->AsFloat();
+    };
+    factors.Kg = read("St_Kg");
+    factors.Ks = read("St_Ks");
+    factors.Kp = read("St_Kp");
+    return factors;
+}
+
 TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
 {
     TPassageResult result;
@@ -31,30 +82,16 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
         log.Title = form.BridgeHeading;
     }
 
-    // Only the bridge's rows are read: a whole table per bridge would make a batch over a large database slow.
-    TQuery buildAdd;
-    buildAdd.SetDatabaseName(WorkingDatabase);
-    buildAdd.SetSQL({QStringLiteral("SELECT * FROM BuildAdd WHERE Add_BldNo IN "
-                                    "(SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge)")});
-    buildAdd.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    buildAdd.Open();
-    TQuery spans;
-    spans.SetDatabaseName(WorkingDatabase);
-    spans.SetSQL({QStringLiteral("SELECT Bld_No FROM Building WHERE Bld_Bridge = :Bridge ORDER BY Bld_No")});
-    spans.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    spans.Open();
-
-    std::unique_ptr<TTable> ownBuilding;
-    TDataSet *building = form.Building;
-    if (!building) {
-        ownBuilding = std::make_unique<TTable>();
-        ownBuilding->SetDatabaseName(WorkingDatabase);
-        ownBuilding->SetTableName(QStringLiteral("Building"));
-        ownBuilding->SetIndexFieldNames(QStringLiteral("Bld_Bridge;Bld_No"));
-        ownBuilding->SetRange({bridge}, {bridge});
-        ownBuilding->Open();
-        building = ownBuilding.get();
+    std::unique_ptr<TBridgePassageReads> ownReads;
+    TBridgePassageReads *reads = form.Reads;
+    if (!reads) {
+        ownReads = std::make_unique<TBridgePassageReads>();
+        reads = ownReads.get();
     }
+    reads->ReadSpans(bridge);
+    TQuery &spans = reads->Building();
+    TQuery &buildAdd = reads->BuildAdd();
+    TDataSet *building = form.Building ? form.Building : &spans;
 
     if (spans.IsEmpty()) {
         // Nothing was calculated: not a bridge that may be passed.
@@ -63,7 +100,7 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
     }
     for (spans.First(); !spans.Eof(); spans.Next()) {
         const QVariant number = spans.FieldByName(QStringLiteral("Bld_No"))->Value();
-        if (!building->Locate(QStringLiteral("Bld_No"), number)
+        if ((building != &spans && !building->Locate(QStringLiteral("Bld_No"), number))
             || !buildAdd.Locate(QStringLiteral("Add_BldNo"), number)) {
             result.State = PassageNoData;
             return result;
@@ -96,20 +133,5 @@ TPassageResult CalcBridgePassage(int bridge, TBridgePassageForm &form)
 
 TStateFactors ReadStateFactors(int bridge)
 {
-    TStateFactors factors;
-    TQuery state;
-    state.SetDatabaseName(WorkingDatabase);
-    state.SetSQL({QStringLiteral("SELECT St_Kg, St_Ks, St_Kp FROM State WHERE St_Bridge = :Bridge")});
-    state.ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
-    state.Open();
-    if (state.IsEmpty())
-        return factors;
-    const auto read = [&state](const char *name) {
-        const TField *field = state.FieldByName(QString::fromLatin1(name));
-        return field->IsNull() ? 1.0 : field->AsFloat();
-    };
-    factors.Kg = read("St_Kg");
-    factors.Ks = read("St_Ks");
-    factors.Kp = read("St_Kp");
-    return factors;
+    return TBridgePassageReads().ReadStateFactors(bridge);
 }

@@ -7,8 +7,36 @@
 
 #include <QString>
 
+#include <memory>
+
 class TDataSet;
 class TMovingLoad;
+class TQuery;
+
+// The reads of a bridge's calculation data on the working database ("Velmarod"), their statements prepared once:
+// a batch keeps one for its run and binds it to each bridge in turn, instead of making and preparing its
+// datasets again for every bridge.
+class TBridgePassageReads
+{
+public:
+    TBridgePassageReads();
+    ~TBridgePassageReads();
+    TBridgePassageReads(const TBridgePassageReads &) = delete;
+    TBridgePassageReads &operator=(const TBridgePassageReads &) = delete;
+
+    // The bridge's span structures in the order of their numbers and their additional data.
+    void ReadSpans(int bridge);
+    // The State record's factors of the bridge, each 1.0 when empty or missing.
+    TStateFactors ReadStateFactors(int bridge);
+
+    TQuery &Building() const noexcept { return *m_building; }
+    TQuery &BuildAdd() const noexcept { return *m_buildAdd; }
+
+private:
+    std::unique_ptr<TQuery> m_building;
+    std::unique_ptr<TQuery> m_buildAdd;
+    std::unique_ptr<TQuery> m_state;
+};
 
 // What the load-passage form supplies for a bridge.
 struct TBridgePassageForm
@@ -16,6 +44,8 @@ struct TBridgePassageForm
     // The passport's Building table of the bridge form, on the working database ("Velmarod"); none: the
     // calculation opens one of its own.
     TDataSet *Building = nullptr;
+    // The reads of a running batch; none: the calculation makes its own.
+    TBridgePassageReads *Reads = nullptr;
     // The prepared vehicle; it is moved along and across the spans.
     TMovingLoad *Vehicle = nullptr;
     TStateFactors StateFactors;

@@ -187,15 +187,7 @@ void TFormBridge::CreateQueries()
     AddBridgeFields(QueryListBridges, QStringLiteral("Brd_No"), true);
     SourceListBridges = MakeSource(this, "SourceListBridges", QueryListBridges);
 
-    QueryQryBridgesList = MakeQuery(this, "QueryQryBridgesList", {
-        QStringLiteral("SELECT DISTINCT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
-        QStringLiteral("FROM BrdList L JOIN BrdLItem I ON (L.Lst_No = I.List) JOIN Bridge B ON (I.Bridge = B.Brd_No) "
-                       "JOIN Way W ON (B.Brd_WayNo = W.Way_No) JOIN Common C ON (I.Bridge = C.Cm_Bridge) ") + BridgeListJoins(),
-        QStringLiteral("WHERE"),
-        QStringLiteral("L.Lst_ObjectType = 1 AND"),
-        QStringLiteral("L.Lst_Object = :Query"),
-        QStringLiteral("ORDER BY"),
-        QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")});
+    QueryQryBridgesList = MakeQuery(this, "QueryQryBridgesList", QueryResultSql());
     AddBridgeFields(QueryQryBridgesList, QStringLiteral("Bridge"), true);
     SourceQryBridgesList = MakeSource(this, "SourceQryBridgesList", QueryQryBridgesList);
 

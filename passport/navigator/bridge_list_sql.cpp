@@ -96,6 +96,20 @@ QString BridgeListJoins()
                           "LEFT JOIN PSystemDB.Actions A ON (S.St_ActionNo = A.Ac_No)");
 }
 
+QStringList QueryResultSql()
+{
+    return {
+        QStringLiteral("SELECT DISTINCT I.Bridge, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
+        QStringLiteral("FROM BrdList L JOIN BrdLItem I ON (L.Lst_No = I.List) JOIN Bridge B ON (I.Bridge = B.Brd_No) "
+                       "JOIN Way W ON (B.Brd_WayNo = W.Way_No) JOIN Common C ON (I.Bridge = C.Cm_Bridge) ")
+            + BridgeListJoins(),
+        QStringLiteral("WHERE"),
+        QStringLiteral("L.Lst_ObjectType = 1 AND"),
+        QStringLiteral("L.Lst_Object = :Query"),
+        QStringLiteral("ORDER BY"),
+        QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")};
+}
+
 QString BridgeColumnField(TBridgeColumn column)
 {
     return QLatin1String(Def(column).Field);

@@ -8,6 +8,7 @@
 // alike everywhere.
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -24,6 +25,9 @@ QString BridgeListColumns();
 // Behind "Common C": Region R, State S, the system database's Powers P and
 // Actions A, each joined on the left.
 QString BridgeListJoins();
+// The lines of the statement of a saved query's result as the bridge form shows it: the bridges of the query's
+// list (parameter Query, the query's number) with BridgeListColumns().
+QStringList QueryResultSql();
 
 // The bridge columns of the lists over a bridge list's items (the calculations'
 // and the plans'), each declared once: its expression, its field's class and

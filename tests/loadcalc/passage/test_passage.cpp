@@ -686,6 +686,83 @@ private Q_SLOTS:
                                             "13:7:0.936:0.936 28:6:0.93:0.979"));
     }
 
+    // Every bridge of the demonstration database in one batch with each demonstration vehicle: the stored
+    // protocol and the unrounded factors the calculation gave are those recorded here.
+    void everyDemonstrationBridge_data()
+    {
+        QTest::addColumn<qint32>("vehicle");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("factors");
+        QTest::newRow("the heavy tractor")
+            << 1
+            << QStringLiteral("1:7:0.92:0.92 5:6:0.932:0.953 6:2:0.996:1.118 12:7:0.827:0.871 13:7:0.936:0.936 "
+                              "28:6:0.93:0.979")
+            << QStringLiteral("1:0:0.91983393806207414:0.91983393806207414 "
+                              "5:0:0.93180478170231273:0.95321552059001735 6:0:0.99562236412839655:1.1177445269124267 "
+                              "12:0:0.82740489729135813:0.87053064910880806 "
+                              "13:0:0.93598389255307357:0.93598389255307357 "
+                              "28:0:0.92967484198920258:0.97932041367782241");
+        QTest::newRow("the lorry")
+            << 2
+            << QStringLiteral("1:7:0.785:0.785 5:7:0.867:0.878 6:7:0.876:0.942 12:7:0.735:0.765 13:7:0.844:0.844 "
+                              "28:7:0.794:0.828")
+            << QStringLiteral("1:0:0.78478164581145726:0.78478164581145726 "
+                              "5:0:0.86740844112853388:0.87795368092016013 "
+                              "6:0:0.87613856543965463:0.94159213644704765 12:0:0.7353711184659939:0.76513952035749866 "
+                              "13:0:0.84363090600732293:0.84363090600732293 "
+                              "28:0:0.79360461101005797:0.82824961199895142");
+    }
+    void everyDemonstrationBridge()
+    {
+        QFETCH(qint32, vehicle);
+        QFETCH(QString, stored);
+        QFETCH(QString, factors);
+        Start();
+        const qint32 pldNo = MakeCalculation(Count(Db(), QStringLiteral("Bridge")));
+        Db()->ExecSQL(QStringLiteral("UPDATE Load SET (Load_NumberAxes, Load_DistanceOfAxes, Load_LoadOfAxes, "
+                                     "Load_WheelsTrack, Load_Length, Load_Width, Load_SafetyFactor, "
+                                     "Load_DynamicFactor) = (SELECT Load_NumberAxes, Load_DistanceOfAxes, "
+                                     "Load_LoadOfAxes, Load_WheelsTrack, Load_Length, Load_Width, Load_SafetyFactor, "
+                                     "Load_DynamicFactor FROM Load WHERE Load_No = ?) WHERE Load_No = ?"),
+                      {vehicle, pldNo});
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        // The bridges without data ("нет исходных данных") are left out of the factors.
+        QMap<int, QString> calculated;
+        int bridges = 0;
+        TFormPassLoad::SetBridgeCalculation([&](int bridge, TBridgePassageForm &form) {
+            const TPassageResult result = CalcBridgePassage(bridge, form);
+            ++bridges;
+            if (result.State != PassageNoData)
+                calculated.insert(bridge, QStringLiteral("%1:%2:%3:%4")
+                                              .arg(bridge)
+                                              .arg(result.State)
+                                              .arg(result.AxisFactor, 0, 'g', 17)
+                                              .arg(result.RiskyFactor, 0, 'g', 17));
+            return result;
+        });
+        Form()->QueryBridges->First();
+        RunBatchesToTheEnd();
+        Form()->CalcAllBridges();
+        QCOMPARE(bridges, Count(Db(), QStringLiteral("Bridge")));
+        QCOMPARE(QStringList(calculated.values()).join(u' '), factors);
+        QCOMPARE(Stored(Db(),
+                        QStringLiteral("SELECT group_concat(Prt_Bridge || ':' || Prt_State || ':' || "
+                                       "Prt_AxisPosFactor || ':' || Prt_RiskyPosFactor, ' ') FROM (SELECT * "
+                                       "FROM Protocol WHERE Prt_PldNo = ? AND Prt_State <> 5 ORDER BY Prt_Bridge)"),
+                        {pldNo})
+                     .toString(),
+                 stored);
+        QCOMPARE(StateCount(pldNo, 5), bridges - int(calculated.size()));
+        QCOMPARE(Stored(Db(),
+                        QStringLiteral("SELECT COUNT(*) FROM Protocol WHERE Prt_PldNo = ? AND Prt_State = 5 "
+                                       "AND Prt_AxisPosFactor IS NULL AND Prt_RiskyPosFactor IS NULL"),
+                        {pldNo})
+                     .toInt(),
+                 bridges - int(calculated.size()));
+    }
+
     // Bridges added to the shown calculation's list appear on its page with a protocol row "not calculated".
     void addedBridgesShown()
     {
