@@ -31,7 +31,6 @@ public:
     QPlainTextEdit *EditDocumentCaption = nullptr;
 
     void BtnStartClick();
-    void BtnOptionsClick();
     // The file of the last chart made; empty before.
     QString DocumentFile() const { return m_documentFile; }
 
@@ -44,8 +43,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void SetControlsEnabled(bool enabled);
-
     TLongevityDataSource m_source;
     QString m_documentFile;
 };

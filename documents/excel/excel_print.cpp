@@ -3,14 +3,12 @@
 #include "documents/excel/grid_excel.h"
 #include "documents/excel/grid_snapshot.h"
 #include "documents/print/passport_print_data.h"
-#include "documents/print/print_images.h"
 #include "framework/dialogs/form_options.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/excel_property.h"
 #include "platform/office/excel_report.h"
 #include "platform/office/private_output.h"
-#include "platform/shell/shell_open.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
@@ -23,7 +21,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -65,24 +62,12 @@ TFormExcelPrint::TFormExcelPrint(QWidget *parent)
     setObjectName(QStringLiteral("FormExcelPrint"));
     setWindowTitle(Caption);
     setProperty("HelpContext", 10480);
-    Label1 = new QLabel(QStringLiteral("Заголовок создаваемого документа:"), WorkArea());
-    Label1->setObjectName(QStringLiteral("Label1"));
     EditDocumentCaption = new QLineEdit(WorkArea());
-    EditDocumentCaption->setObjectName(QStringLiteral("EditDocumentCaption"));
     EditDocumentCaption->setProperty("HelpContext", 10445);
-    Label1->setBuddy(EditDocumentCaption);
-    WorkArea()->layout()->addWidget(Label1);
-    WorkArea()->layout()->addWidget(EditDocumentCaption);
-    static_cast<QVBoxLayout *>(WorkArea()->layout())->addStretch(1);
-    SetActionText(QStringLiteral("Нажмите кнопку [Запуск] для формирования документа."));
     // Room for the document's figures and its file.
-    LabelAction->setMinimumHeight(5 * LabelAction->fontMetrics().height());
-    LabelAction->setMinimumWidth(360);
+    Label1 = AddCaptionArea(QStringLiteral("Заголовок создаваемого документа:"), EditDocumentCaption, 5, opExcel);
     ProgressPrint->setMaximum(GetStepCount());
-    ProgressPrint->hide();
-    BtnStart->setToolTip(QStringLiteral("Начать процесс формирования документа"));
     ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TFormExcelPrint::BtnStartClick);
-    ConnectGuarded(BtnOptions, &QPushButton::clicked, this, &TFormExcelPrint::BtnOptionsClick);
 }
 
 void TFormExcelPrint::SetDocumentCaption(const QString &caption)
@@ -92,14 +77,8 @@ void TFormExcelPrint::SetDocumentCaption(const QString &caption)
 
 void TFormExcelPrint::showEvent(QShowEvent *event)
 {
-    SetDocumentKind(2);
-    BtnStart->setIcon(PrintResourcePicture(QStringLiteral("RUN")));
+    ShowSpreadsheetKind();
     TFormAnyPrint::showEvent(event);
-}
-
-void TFormExcelPrint::BtnOptionsClick()
-{
-    ShowOptionsPage(this, opExcel);
 }
 
 void TFormExcelPrint::BadTemplate(const QString &why)
@@ -107,13 +86,6 @@ void TFormExcelPrint::BadTemplate(const QString &why)
     ShowMessageBox(QStringLiteral("Введите в окне \"Параметры\" правильный шаблон создаваемого документа.\n\n") + why,
                    QStringLiteral("Ошибка в задании шаблона"), MB_OK | MB_ICONINFORMATION);
     ShowOptionsPage(this, opExcel, "Template");
-}
-
-void TFormExcelPrint::SetControlsEnabled(bool enabled)
-{
-    EditDocumentCaption->setEnabled(enabled);
-    BtnStart->setEnabled(enabled);
-    BtnOptions->setEnabled(enabled);
 }
 
 void TFormExcelPrint::BtnStartClick()
@@ -135,40 +107,22 @@ void TFormExcelPrint::BtnStartClick()
                                                      settings.GroupByRegion() && m_listKind != 10);
     const QString title = EditDocumentCaption->text();
 
-    ProgressPrint->setValue(0);
-    ProgressPrint->show();
-    SetControlsEnabled(false);
-    SetRunning(true);
-    SetModalResult(mrNone);
+    SetCaptionControlsEnabled(false);
     QElapsedTimer timer;
     timer.start();
     TGridExcelResult result;
     QString path;
-    try {
+    const auto make = [&] {
         StepProgress(QStringLiteral("Подключение к Excel..."));
         result = ExportGridToExcel(
             snapshot, report, settings, title, [this](const QString &text) { StepProgress(text); }, groups);
         path = ExcelDocumentPath(config ? config->FolderDoc() : QString(), title);
         EnsureDocumentFolder(QFileInfo(path).absolutePath());
         report.SaveAs(path);
-        SetRunning(false);
-    } catch (const EAbort &) {
-        // Stopped by the user: nothing was saved.
-        SetRunning(false);
-        if (parentWidget())
-            parentWidget()->activateWindow();
-        done(mrCancel);
+    };
+    if (!RunDocument(make, QStringLiteral("Не удалось создать документ Excel.")))
         return;
-    } catch (...) {
-        SetRunning(false);
-        ProgressPrint->hide();
-        SetActionText(QStringLiteral("Не удалось создать документ Excel."));
-        SetControlsEnabled(true);
-        throw;
-    }
     m_documentFile = path;
-    ProgressPrint->setValue(0);
-    ProgressPrint->hide();
     QString text = QStringLiteral("Документ Excel успешно сформирован.\n"
                                   "Столбцов: %1, строк: %2, символов: %3; время создания: %4 сек.\n"
                                   "Файл: %5")
@@ -184,9 +138,5 @@ void TFormExcelPrint::BtnStartClick()
                     .arg(result.CutColumns)
                     .arg(Thousands(XlsxMaxColumns));
     SetActionText(text);
-    if (!ShellOpenFile(path))
-        ShowMessageBox(QStringLiteral("Документ сохранен в файле \"%1\".\n\nПрограмма для просмотра файлов .xlsx на "
-                                      "компьютере не найдена.")
-                           .arg(QDir::toNativeSeparators(path)),
-                       Caption, MB_OK | MB_ICONINFORMATION);
+    ShowDocumentFile(path);
 }

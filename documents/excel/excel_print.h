@@ -33,7 +33,6 @@ public:
     QLineEdit *EditDocumentCaption = nullptr;
 
     void BtnStartClick();
-    void BtnOptionsClick();
     // The file of the last document made; empty before.
     QString DocumentFile() const { return m_documentFile; }
 
@@ -46,7 +45,6 @@ protected:
 
 private:
     void BadTemplate(const QString &why);
-    void SetControlsEnabled(bool enabled);
 
     TDBGridEh *m_grid = nullptr;
     int m_listKind = 0;

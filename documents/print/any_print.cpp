@@ -1,11 +1,15 @@
 #include "documents/print/any_print.h"
 
 #include "documents/print/print_images.h"
+#include "framework/dialogs/form_options.h"
+#include "platform/shell/shell_open.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/slot_guard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,4 +158,75 @@ void TFormAnyPrint::closeEvent(QCloseEvent *event)
     }
     FormClose();
     TFormAnyAction::closeEvent(event);
+}
+
+QLabel *TFormAnyPrint::AddCaptionArea(const QString &label, QWidget *editor, int lines, int optionsPage)
+{
+    auto *caption = new QLabel(label, m_work);
+    caption->setObjectName(QStringLiteral("Label1"));
+    m_captionEditor = editor;
+    editor->setObjectName(QStringLiteral("EditDocumentCaption"));
+    caption->setBuddy(editor);
+    m_work->layout()->addWidget(caption);
+    m_work->layout()->addWidget(editor);
+    static_cast<QVBoxLayout *>(m_work->layout())->addStretch(1);
+    SetActionText(QStringLiteral("Нажмите кнопку [Запуск] для формирования документа."));
+    LabelAction->setMinimumHeight(lines * LabelAction->fontMetrics().height());
+    LabelAction->setMinimumWidth(360);
+    ProgressPrint->hide();
+    BtnStart->setToolTip(QStringLiteral("Начать процесс формирования документа"));
+    ConnectGuarded(BtnOptions, &QPushButton::clicked, this,
+                   [this, optionsPage] { ShowOptionsPage(this, optionsPage); });
+    return caption;
+}
+
+void TFormAnyPrint::SetCaptionControlsEnabled(bool enabled)
+{
+    if (m_captionEditor)
+        m_captionEditor->setEnabled(enabled);
+    BtnStart->setEnabled(enabled);
+    BtnOptions->setEnabled(enabled);
+}
+
+void TFormAnyPrint::ShowSpreadsheetKind()
+{
+    SetDocumentKind(2);
+    BtnStart->setIcon(PrintResourcePicture(QStringLiteral("RUN")));
+}
+
+bool TFormAnyPrint::RunDocument(const std::function<void()> &make, const QString &failure)
+{
+    ProgressPrint->setValue(0);
+    ProgressPrint->show();
+    SetRunning(true);
+    SetModalResult(mrNone);
+    try {
+        make();
+        SetRunning(false);
+    } catch (const EAbort &) {
+        // Stopped by the user.
+        SetRunning(false);
+        if (parentWidget())
+            parentWidget()->activateWindow();
+        done(mrCancel);
+        return false;
+    } catch (...) {
+        SetRunning(false);
+        ProgressPrint->hide();
+        SetActionText(failure);
+        SetCaptionControlsEnabled(true);
+        throw;
+    }
+    ProgressPrint->setValue(0);
+    ProgressPrint->hide();
+    return true;
+}
+
+void TFormAnyPrint::ShowDocumentFile(const QString &path)
+{
+    if (!ShellOpenFile(path))
+        ShowMessageBox(QStringLiteral("Документ сохранен в файле \"%1\".\n\nПрограмма для просмотра файлов .xlsx на "
+                                      "компьютере не найдена.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       windowTitle(), MB_OK | MB_ICONINFORMATION);
 }

@@ -8,6 +8,8 @@
 #include "framework/forms/form_frames.h"
 #include "platform/base/exceptions.h"
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -65,8 +67,25 @@ protected:
     // The area between the picture and the buttons where the descendant puts its panels.
     QWidget *WorkArea() const noexcept { return m_work; }
 
+    // ---- A dialog that makes one spreadsheet document from a title ----
+    // "Label1" with `label` over the title's editor (named "EditDocumentCaption") in the work area, the start hint
+    // on an action line of `lines` lines, the progress bar hidden until a run, Start's tool tip, and Options
+    // showing that page of the options dialog. Returns the label.
+    QLabel *AddCaptionArea(const QString &label, QWidget *editor, int lines, int optionsPage);
+    // The title's editor, Start and Options.
+    void SetCaptionControlsEnabled(bool enabled);
+    // The spreadsheet's picture and Start's.
+    void ShowSpreadsheetKind();
+    // Runs `make` with the progress bar from 0, Close marking the stop question for its next step. False when the
+    // user stopped it (the dialog is then closed with Cancel); a failure puts `failure` in the action line, enables
+    // the controls again and propagates.
+    bool RunDocument(const std::function<void()> &make, const QString &failure);
+    // The document in the desktop's program; without one, a message where it is saved.
+    void ShowDocumentFile(const QString &path);
+
 private:
     QWidget *m_work = nullptr;
+    QWidget *m_captionEditor = nullptr;
     int m_modalResult = 0;
     bool m_running = false;
     bool m_closing = false;

@@ -246,11 +246,9 @@ void TFormPrintBrd::MakeDocuments()
 
 void TFormPrintBrd::BuildDocuments()
 {
-    TPrintWord *word = Word();
     try {
         SetActionText(QStringLiteral("Подготовка к созданию документов..."));
         AdvanceProgress();
-        word->HideWord();
         CloseDocuments();
         const TVelmarodConfig *config = GetConfig();
         // The default folder is the user's own; a link in the place of any folder is refused.
@@ -268,11 +266,9 @@ void TFormPrintBrd::BuildDocuments()
         ProgressPrint->hide();
         ProgressPrint->setValue(0);
     } catch (...) {
-        word->ShowWord();
         activateWindow();
         throw;
     }
-    word->ShowWord();
     activateWindow();
 }
 
@@ -298,7 +294,6 @@ void TFormPrintBrd::MakeFormDocument(int form)
         FillEditorBookmarks(form);
         break;
     }
-    word->SetViewType(3);
     word->OpenPageHeader();
     FillBookmark(QStringLiteral("Код"), PrintValueText(code));
     word->ClosePageHeader();
@@ -314,8 +309,6 @@ void TFormPrintBrd::NumberPages(int numberingLimit)
     for (int form : ListedForms()) {
         if (!word->FindDocument(DocumentName(form)))
             continue;
-        word->SetViewType(1);
-        word->SetViewType(3);
         const int count = word->GetPageCount();
         if (form <= numberingLimit) {
             word->OpenPageHeader();

@@ -8,22 +8,6 @@ TMSWordPrint::TMSWordPrint()
 
 TMSWordPrint::~TMSWordPrint() = default;
 
-void TMSWordPrint::HideWord()
-{
-    m_word->HideWord();
-}
-void TMSWordPrint::ShowWord()
-{
-    m_word->ShowWord();
-}
-void TMSWordPrint::ShowMaximized()
-{
-    m_word->ShowMaximized();
-}
-void TMSWordPrint::SetViewType(int type)
-{
-    m_word->SetViewType(type);
-}
 bool TMSWordPrint::FindDocument(const QString &name)
 {
     return m_word->FindDocument(name);

@@ -15,12 +15,6 @@ class TPrintWord
 public:
     virtual ~TPrintWord() = default;
 
-    virtual void HideWord() = 0;
-    virtual void ShowWord() = 0;
-    virtual void ShowMaximized() = 0;
-    // 1 normal, 3 print layout.
-    virtual void SetViewType(int type) = 0;
-
     virtual bool FindDocument(const QString &name) = 0;
     virtual void CloseDocument(const QString &name) = 0;
     virtual void NewDocument(const QString &templatePath, const QString &fileName) = 0;
@@ -59,10 +53,6 @@ public:
     TMSWordPrint();
     ~TMSWordPrint() override;
 
-    void HideWord() override;
-    void ShowWord() override;
-    void ShowMaximized() override;
-    void SetViewType(int type) override;
     bool FindDocument(const QString &name) override;
     void CloseDocument(const QString &name) override;
     void NewDocument(const QString &templatePath, const QString &fileName) override;

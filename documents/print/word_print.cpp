@@ -346,7 +346,6 @@ void TFormWordPrint::ShowSelectedDocument()
         }
         if (view) {
             word->PreviewDocument();
-            word->ShowMaximized();
         } else {
             word->PrintDocument();
             SetActionText(QStringLiteral("Документ \"%1\" передан на печать").arg(QFileInfo(file).fileName()));

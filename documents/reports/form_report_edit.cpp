@@ -130,6 +130,19 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     resize(640, 480);
     DBTitlesEditForm.SetTableName(QStringLiteral("Report"));
 
+    MakePages();
+    MakeSqlPage();
+    MakeParamsTable();
+    MakeFieldsTable();
+    KeepListsToSql();
+    MakeGrids();
+    MakeFileButtons();
+    EditDataSet = m_owner->TblReport;
+}
+
+// The four pages; the general data of the input dialog go on the first.
+void TFormReportEdit::MakePages()
+{
     PageReportEdit = new QTabWidget(this);
     PageReportEdit->setObjectName(QStringLiteral("PageReportEdit"));
     const auto tab = [this](const char *name, const QString &caption, int help) {
@@ -149,7 +162,11 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     main->removeWidget(PnlInput);
     TabCommon->layout()->addWidget(PnlInput);
     main->insertWidget(0, PageReportEdit, 1);
+}
 
+// The SQL text in a fixed font; a change marks the record changed.
+void TFormReportEdit::MakeSqlPage()
+{
     DBMemoSQL = new QPlainTextEdit(TabSQL);
     DBMemoSQL->setObjectName(QStringLiteral("DBMemoSQL"));
     DBMemoSQL->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -161,9 +178,12 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
         if (!m_busy && !m_readOnly)
             MarkRecordChanged();
     });
+}
 
+// The parameters list, its type named through the parameter types.
+void TFormReportEdit::MakeParamsTable()
+{
     TTable *types = m_owner->TblParamType;
-    TTable *footers = m_owner->TblFooter;
     MemTblParams = new TMemTable(this);
     MemTblParams->setObjectName(QStringLiteral("MemTblParams"));
     MemTblParams->AddField(std::make_unique<TStringField>(QStringLiteral("Prm_Name"), 25))
@@ -183,7 +203,12 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     MemTblParams->OnCalcFields.Set(this, [](TDataSet *dataSet) {
         dataSet->FieldByName(QStringLiteral("Prm_No"))->SetAsInteger(dataSet->RecNo());
     });
+}
 
+// The result fields list, its total named through the footer kinds.
+void TFormReportEdit::MakeFieldsTable()
+{
+    TTable *footers = m_owner->TblFooter;
     MemTblFields = new TMemTable(this);
     MemTblFields->setObjectName(QStringLiteral("MemTblFields"));
     MemTblFields->AddField(std::make_unique<TStringField>(QStringLiteral("Fld_FieldName"), 25))
@@ -205,9 +230,13 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     MemTblFields->OnCalcFields.Set(this, [](TDataSet *dataSet) {
         dataSet->FieldByName(QStringLiteral("Fld_No"))->SetAsInteger(dataSet->RecNo());
     });
+}
 
+// Neither list takes a row of the user's, and an edit of one is posted once its cell is written.
+void TFormReportEdit::KeepListsToSql()
+{
+    // The lists follow the SQL: the user changes captions, types, widths and totals only.
     for (TMemTable *table : {MemTblParams, MemTblFields}) {
-        // The lists follow the SQL: the user changes captions, types, widths and totals only.
         table->BeforeInsert.Set(this, [this](TDataSet *) {
             if (!m_busy)
                 Abort();
@@ -228,7 +257,11 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
             QTimer::singleShot(0, this, [this, owner] { Guard(this, [&] { ListRowChanged(owner); }); });
         });
     }
+}
 
+// The grids of both lists.
+void TFormReportEdit::MakeGrids()
+{
     const auto grid = [this](const char *name, QWidget *page, TMemTable *table) {
         auto *source = new TDataSource(this);
         source->SetDataSet(table);
@@ -242,6 +275,8 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
         page->layout()->addWidget(result);
         return result;
     };
+    TTable *types = m_owner->TblParamType;
+    TTable *footers = m_owner->TblFooter;
     DBGridParams = grid("DBGridParams", TabParams, MemTblParams);
     TColumnEh *number = DBGridParams->AddColumn(QStringLiteral("Prm_No"), QStringLiteral("№ п/п"), 45);
     number->Footer.ValueType = fvtCount;
@@ -256,7 +291,11 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     DBGridFields->AddColumn(QStringLiteral("Fld_Width"), QStringLiteral("Ширина"), 60)->Alignment = taRightJustify;
     DBGridFields->AddColumn(QStringLiteral("Fld_FooterName"), QStringLiteral("Итог"), 100)->PickList =
         PickNames(footers, QStringLiteral("FooterName"));
+}
 
+// "Сохранить" and the file menu before the dialog's own buttons.
+void TFormReportEdit::MakeFileButtons()
+{
     BtnTest = MakeButton(PnlBottom, QStringLiteral("BtnTest"), QStringLiteral("Сохр&анить"), 10008);
     ToolBtnFile = new QToolButton(PnlBottom);
     ToolBtnFile->setObjectName(QStringLiteral("ToolBtnFile"));
@@ -280,8 +319,6 @@ TFormReportEdit::TFormReportEdit(TFormReport *owner)
     ConnectGuarded(ItemFileOpen, &QAction::triggered, this, &TFormReportEdit::ItemFileOpenClick);
     ConnectGuarded(ItemFileSave, &QAction::triggered, this, &TFormReportEdit::ItemFileSaveClick);
     ConnectGuarded(ItemFileOptions, &QAction::triggered, this, &TFormReportEdit::ItemFileOptionsClick);
-
-    EditDataSet = m_owner->TblReport;
 }
 
 TFormReportEdit::~TFormReportEdit() = default;

@@ -88,6 +88,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The steps of the constructor, in order.
+    void MakePages();
+    void MakeSqlPage();
+    void MakeParamsTable();
+    void MakeFieldsTable();
+    void KeepListsToSql();
+    void MakeGrids();
+    void MakeFileButtons();
     void FormShow();
     void LoadLists();
     // The result columns as rows of the fields list (appended, not replacing).

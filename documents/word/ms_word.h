@@ -2,7 +2,7 @@
 
 // The word-processor wrapper of the document runs: the operations the printing forms call, kept over our own
 // .docx engine. The "open documents" are the files this run has made or opened; the "selection" is that of the
-// active one. Hiding, showing, maximising and view types have no meaning for files and do nothing. Page counts
+// active one. Page counts
 // and printing go through the renderer (LibreOffice, when installed); showing a document opens its file in the
 // desktop's program. One instance per run, main thread only.
 
@@ -23,12 +23,8 @@ public:
     TMSWord(const TMSWord &) = delete;
     TMSWord &operator=(const TMSWord &) = delete;
 
-    // Counting and visibility.
+    // Counting.
     int GetWindowCount() const;
-    void HideWord() {}
-    void ShowWord() {}
-    void ShowMaximized() {}
-    void SetViewType(int type) {}
 
     // Documents. A name matches a document's file name with or without its extension (exact case), or its path.
     bool FindDocument(const QString &name);

@@ -5,8 +5,11 @@
 #include "platform/db/database.h"
 #include "platform/db/sql_cursor.h"
 #include "platform/text/format.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/wait_cursor.h"
+
+#include <QPainter>
 
 #include <algorithm>
 
@@ -337,4 +340,20 @@ double GetFooterSum(const TDBGridEh *grid, const QString &fieldName)
             value = 0;
     }
     return RoundToDecimals(2, value);
+}
+
+bool DrawStateCell(const TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, const TColumnEh *column,
+                   TGridDrawState state, const TImageList *images, const std::function<int(int value)> &imageOf)
+{
+    if (!column || !images || column->ImageList != images)
+        return false;
+    QColor background = grid->palette().color(QPalette::Base);
+    if (state & (gdSelected | gdMarked))
+        background = grid->palette().color(QPalette::Highlight);
+    painter->fillRect(rect, background);
+    bool ok = false;
+    const int value = column->DisplayText(row).toInt(&ok);
+    if (ok)
+        images->Draw(painter, rect.left() + 1, rect.top() + (rect.height() - images->Height()) / 2, imageOf(value));
+    return true;
 }

@@ -17,6 +17,12 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <functional>
+
+class QPainter;
+class QRect;
+class TImageList;
+
 // ---- Sorting ----
 
 // True when there are at least 2 lines and the second-last, in upper case, is "ORDER BY".
@@ -84,3 +90,11 @@ double MaxFieldValue(const TDBGridEh *grid, const QString &fieldName);
 // the grid's computed value, else the footer text read as a number (0 when it
 // is not one); 0 when no column has that field.
 double GetFooterSum(const TDBGridEh *grid, const QString &fieldName);
+
+// ---- Picture cells ----
+
+// Draws a cell of a column showing `images` (false, nothing drawn, for any other column): the row's brush, the
+// highlight when selected or marked, then the picture imageOf(the cell's number) 1 pixel from the left and centred
+// in height; a cell that is not a number, or an index outside the list, shows the brush alone.
+bool DrawStateCell(const TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, const TColumnEh *column,
+                   TGridDrawState state, const TImageList *images, const std::function<int(int value)> &imageOf);

@@ -338,9 +338,10 @@ void TFormPassLoad::CreateGrids()
     BindGrid(DBGridBridges, gbSorting);
 
     for (TDBGridEh *grid : {DBGridPassLoad, DBGridBridges}) {
-        grid->OnDrawColumnCell.Set(
-            this, [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int, TColumnEh *column,
-                         TGridDrawState state) { return DrawStateCell(g, painter, rect, row, column, state); });
+        grid->OnDrawColumnCell.Set(this, [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int,
+                                                TColumnEh *column, TGridDrawState state) {
+            return DrawStateCell(g, painter, rect, row, column, state, m_stateImages, PassStateImage);
+        });
         grid->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
             handled = KeyDownNextPrevLevel(event->key());
         });
@@ -401,23 +402,6 @@ void TFormPassLoad::CreatePages()
         NewToolPanel(QStringLiteral("PanelBridges"), {ActObjectPrevLevel, ItemGotoList, ItemBridgesAdd,
                                                       ItemBridgesDelete, ItemCalcOne, ItemCalcAll, ItemBridgesRefresh});
     ConnectGuarded(PagesPassLoad, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
-}
-
-bool TFormPassLoad::DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column,
-                                  TGridDrawState state)
-{
-    if (!column || column->ImageList != m_stateImages)
-        return false;
-    QColor background = grid->palette().color(QPalette::Base);
-    if (state & (gdSelected | gdMarked))
-        background = grid->palette().color(QPalette::Highlight);
-    painter->fillRect(rect, background);
-    bool ok = false;
-    const int value = column->DisplayText(row).toInt(&ok);
-    const int image = ok ? PassStateImage(value) : -1;
-    if (image >= 0)
-        m_stateImages->Draw(painter, rect.left() + 1, rect.top() + (rect.height() - 18) / 2, image);
-    return true;
 }
 
 // ---- The protocol ----

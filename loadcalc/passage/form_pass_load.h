@@ -161,8 +161,6 @@ private:
     void PageChanged();
     void UpdateCounter();
     void UpdateBridgeItems();
-    bool DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column,
-                       TGridDrawState state);
     void LoadBeforePost(TDataSet *dataSet);
     void LoadAfterPost(TDataSet *dataSet);
     // The record dialog over a copy of the row; true on OK with the values.

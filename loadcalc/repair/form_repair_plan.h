@@ -13,8 +13,6 @@
 
 class QLabel;
 class QMenu;
-class QPainter;
-class QRect;
 class QTabWidget;
 class QToolButton;
 class TColumnEh;
@@ -157,7 +155,6 @@ private:
     void CreateWidgets();
     void CreatePlanGrid();
     void CreateBridgeGrid();
-    bool DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column, int state);
     // The Edit menu of level 19: the editor's commands on the page "План", the bridge commands on the other.
     void FillEditMenu(bool bridges);
     void CreateActions();

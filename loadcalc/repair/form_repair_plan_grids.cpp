@@ -4,6 +4,7 @@
 #include "loadcalc/repair/form_repair_plan.h"
 
 #include "framework/forms/form_any_obj.h"
+#include "framework/grids/grid_utils.h"
 #include "loadcalc/repair/plan_columns.h"
 #include "loadcalc/repair/plan_store.h"
 #include "platform/db/dataset.h"
@@ -146,26 +147,10 @@ void TFormRepairPlan::CreateBridgeGrid()
             [this](const QPoint &pos) { PopupTabBridges->popup(DBGridListForRepPlan->viewport()->mapToGlobal(pos)); });
 
     for (TDBGridEh *grid : {DBGridRepairPlan, DBGridListForRepPlan})
-        grid->OnDrawColumnCell.Set(
-            this, [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int, TColumnEh *column,
-                         TGridDrawState cellState) { return DrawStateCell(g, painter, rect, row, column, cellState); });
-}
-
-bool TFormRepairPlan::DrawStateCell(TDBGridEh *grid, QPainter *painter, const QRect &rect, int row, TColumnEh *column,
-                                    int state)
-{
-    if (!column || column->ImageList != ImageRepPlanState)
-        return false;
-    // The cell in the row's brush, the picture over it 1 pixel from the left and centred; an empty state draws
-    // nothing more.
-    QColor background = grid->palette().color(QPalette::Base);
-    if (state & (gdSelected | gdMarked))
-        background = grid->palette().color(QPalette::Highlight);
-    painter->fillRect(rect, background);
-    bool ok = false;
-    const int value = column->DisplayText(row).toInt(&ok);
-    if (ok && value >= 1 && value <= ImageRepPlanState->Count())
-        ImageRepPlanState->Draw(painter, rect.left() + 1, rect.top() + (rect.height() - PlanStateImageSize) / 2,
-                                value - 1);
-    return true;
+        grid->OnDrawColumnCell.Set(this, [this](TDBGridEh *g, QPainter *painter, const QRect &rect, int row, int,
+                                                TColumnEh *column, TGridDrawState cellState) {
+            // The states 1 to 5 are the pictures 0 to 4.
+            return DrawStateCell(g, painter, rect, row, column, cellState, ImageRepPlanState,
+                                 [](int value) { return value - 1; });
+        });
 }

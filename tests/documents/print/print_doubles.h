@@ -35,10 +35,6 @@ public:
         ++m_shared->Instances;
     }
 
-    void HideWord() override { Record(QStringLiteral("HideWord")); }
-    void ShowWord() override { Record(QStringLiteral("ShowWord")); }
-    void ShowMaximized() override { Record(QStringLiteral("ShowMaximized")); }
-    void SetViewType(int type) override { Record(QStringLiteral("SetViewType(%1)").arg(type)); }
     bool FindDocument(const QString &name) override
     {
         for (const QString &file : m_open)

@@ -665,7 +665,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("print") << 0 << QStringList{QStringLiteral("PrintDocument")};
-        QTest::newRow("view") << 1 << QStringList{QStringLiteral("PreviewDocument"), QStringLiteral("ShowMaximized")};
+        QTest::newRow("view") << 1 << QStringList{QStringLiteral("PreviewDocument")};
     }
     void secondStart()
     {

@@ -9,6 +9,8 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -732,6 +734,57 @@ private Q_SLOTS:
         const QString document = Document();
         QVERIFY(!document.contains(QStringLiteral("<th>Id</th>")));
         QCOMPARE(document.count(QStringLiteral("<td valign=top>")), 1);
+    }
+
+    // A state cell: the row's brush, the highlight when selected or marked, and the state's picture 1 pixel from
+    // the left and centred in height, unless the cell is not a number or its picture is not in the list.
+    void drawStateCell_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("highlight");
+        QTest::newRow("picture") << QStringLiteral("2") << 0 << true << false;
+        QTest::newRow("selected") << QStringLiteral("2") << int(gdSelected) << true << true;
+        QTest::newRow("marked") << QStringLiteral("2") << int(gdMarked) << true << true;
+        QTest::newRow("no picture for the number") << QStringLiteral("9") << 0 << false << false;
+        QTest::newRow("not a number") << QStringLiteral("б") << int(gdSelected) << false << true;
+    }
+    void drawStateCell()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, state);
+        QFETCH(bool, picture);
+        QFETCH(bool, highlight);
+        Seed({{1, name, {}, {}, 1}});
+        OpenGrid({QStringLiteral("Id"), QStringLiteral("Name")});
+        TImageList images(16, 16);
+        for (const QColor &color : {QColor(Qt::red), QColor(Qt::green)}) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(color);
+            images.Add(pixmap);
+        }
+        TColumnEh *column = Column(QStringLiteral("Name"));
+        column->ImageList = &images;
+        QImage cell(24, 30, QImage::Format_RGB32);
+        cell.fill(Qt::black);
+        QPainter painter(&cell);
+        const auto image = [](int value) {
+            return value - 1;
+        };
+        QVERIFY(!DrawStateCell(m_grid.get(), &painter, cell.rect(), 0, Column(QStringLiteral("Id")), state, &images,
+                               image));
+        QCOMPARE(cell.pixelColor(0, 0), QColor(Qt::black));
+        QVERIFY(DrawStateCell(m_grid.get(), &painter, cell.rect(), 0, column, state, &images, image));
+        painter.end();
+        const QColor brush = m_grid->palette().color(highlight ? QPalette::Highlight : QPalette::Base);
+        QCOMPARE(cell.pixelColor(0, 0), brush);
+        QCOMPARE(cell.pixelColor(0, 15), brush);
+        QCOMPARE(cell.pixelColor(10, 6), brush);
+        QCOMPARE(cell.pixelColor(1, 7), picture ? QColor(Qt::green) : brush);
+        QCOMPARE(cell.pixelColor(16, 22), picture ? QColor(Qt::green) : brush);
+        QCOMPARE(cell.pixelColor(17, 15), brush);
+        QCOMPARE(cell.pixelColor(10, 23), brush);
     }
 
     void footer_data()
