@@ -67,9 +67,10 @@ void BringSchemaUp(TDatabase &database, const TSchemaVersions &versions)
                              .arg(version)
                              .arg(versions.Current));
     }
+    // A database another copy keeps busy past the wait is reported as busy, as for any other write.
+    TTransaction transaction(&database);
     int from = version;
     try {
-        TTransaction transaction(&database);
         // Another copy of the program may have brought it up while this one waited for the write lock.
         from = SchemaVersion(database);
         for (const TSchemaStep &step : CheckVersion(database, versions, from))
