@@ -202,8 +202,8 @@ void TFormMain::FormShow(const QStringList &arguments)
     PanelRightResize();
     InitNavigation();
     // The last working database; a failure leaves the browser without one, silently, except that a database
-    // another copy keeps busy past the wait is said to be busy, and one of tables this program cannot work
-    // with says why.
+    // another copy keeps busy past the wait is said to be busy, and one whose version of the tables this program
+    // cannot work with is refused with both versions named.
     try {
         const QString folder = GetConfig() ? GetConfig()->FolderDatabase() : QString();
         CloseDatabase(false);

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -121,6 +123,13 @@ private Q_SLOTS:
     void madeDatabasesCarryTheStamp()
     {
         QVERIFY(WorkingSchemaVersion() > 0);
+        // Every older version, the unstamped 0 included, has its step up.
+        const TSchemaVersions versions = WorkingSchemaVersions();
+        QCOMPARE(versions.Current, WorkingSchemaVersion());
+        for (int version = 0; version < versions.Current; ++version)
+            QVERIFY2(std::any_of(versions.Steps.cbegin(), versions.Steps.cend(),
+                                 [version](const TSchemaStep &step) { return step.From == version; }),
+                     qPrintable(QString::number(version)));
         QCOMPARE(Stamp(QStringLiteral(VELMAROD_DEMO_DIR)), WorkingSchemaVersion());
 
         const QString created = m_home->filePath(QStringLiteral("Created"));
