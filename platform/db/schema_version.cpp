@@ -1,6 +1,11 @@
 #include "platform/db/schema_version.h"
 
 #include "platform/db/database.h"
+#include "platform/db/lock_wait.h"
+
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -45,6 +50,30 @@ QList<TSchemaStep> CheckVersion(const TDatabase &database, const TSchemaVersions
     return steps;
 }
 
+// Only the stamp is missing, the tables being right: it is written when the write lock is had at once. A database
+// another copy is using stays unstamped until a later opening rather than wait or be refused. False when another
+// copy changed the version meanwhile.
+bool StampWhenFree(TDatabase &database, int version, int current)
+{
+    sqlite3 *handle = database.Handle();
+    sqlite3_busy_timeout(handle, 0);
+    const auto restore = qScopeGuard([handle] { sqlite3_busy_timeout(handle, BusyTimeoutMs); });
+    try {
+        TTransaction transaction(&database);
+        if (SchemaVersion(database) != version)
+            return false;
+        database.ExecSQL(QStringLiteral("PRAGMA main.user_version = %1").arg(current));
+        transaction.Commit();
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != TDbErrorKind::TableBusy && e.Kind() != TDbErrorKind::FileLocked)
+            Refuse(database, QStringLiteral("Не удалось записать версию %1 в базу данных версии %2: %3")
+                                 .arg(current)
+                                 .arg(version)
+                                 .arg(e.Message()));
+    }
+    return true;
+}
+
 } // namespace
 
 int SchemaVersion(TDatabase &database)
@@ -66,6 +95,11 @@ void BringSchemaUp(TDatabase &database, const TSchemaVersions &versions)
                                         "но ее файл или папка недоступны для записи.")
                              .arg(version)
                              .arg(versions.Current));
+    }
+    if (OnlyStamps(steps)) {
+        if (!StampWhenFree(database, version, versions.Current))
+            BringSchemaUp(database, versions);
+        return;
     }
     // A database another copy keeps busy past the wait is reported as busy, as for any other write.
     TTransaction transaction(&database);

@@ -39,6 +39,7 @@ int SchemaVersion(TDatabase &database);
 
 // Brings the open database to versions.Current: the steps from its version on, and the new stamp, run in one
 // transaction, so that a failure leaves it as it was. A database that cannot be written, and needs more than the
-// stamp, is refused; one that needs only the stamp is left unstamped. Throws ESchemaVersion (with the cause of a
-// failed step) for every refusal, and EDatabaseError when the write lock is not had; the caller closes the database.
+// stamp, is refused; one that needs only the stamp is left unstamped, as is one another connection is writing. Throws
+// ESchemaVersion (with the cause of a failed step) for every refusal, and EDatabaseError when the write lock is not
+// had; the caller closes the database.
 void BringSchemaUp(TDatabase &database, const TSchemaVersions &versions);

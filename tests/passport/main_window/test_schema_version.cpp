@@ -190,19 +190,37 @@ private Q_SLOTS:
     }
 
     // A database made before the stamp has today's tables: it opens without a word, is stamped and keeps its rows.
+    // While another connection writes it, it opens unstamped, and the next opening stamps it.
+    void unstampedDatabaseIsStamped_data()
+    {
+        QTest::addColumn<bool>("otherWriting");
+        QTest::newRow("free") << false;
+        QTest::newRow("another connection writing") << true;
+    }
     void unstampedDatabaseIsStamped()
     {
+        QFETCH(bool, otherWriting);
         SetStamp(m_demo, 0);
         const QStringList bridges = Bridges(m_demo);
         QVERIFY(!bridges.isEmpty());
+        TDatabase other(QStringLiteral("Other"), DatabaseFile);
+        other.Open(m_demo);
+        if (otherWriting)
+            other.StartTransaction();
         {
             TAnswerer answerer;
             TVelmarodRun run;
             QVERIFY(StartRun(run));
             QVERIFY(run.Main()->IsDatabaseOpen());
             QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
-            QCOMPARE(SchemaVersion(*ModuleDatabase()->DbVelmarod()), WorkingSchemaVersion());
+            QCOMPARE(SchemaVersion(*ModuleDatabase()->DbVelmarod()), otherWriting ? 0 : WorkingSchemaVersion());
+            if (otherWriting) {
+                other.Rollback();
+                run.Main()->CloseDatabase(true);
+                QVERIFY(run.Main()->OpenDatabase(false, m_demo));
+            }
         }
+        other.Close();
         QCOMPARE(Stamp(m_demo), WorkingSchemaVersion());
         QCOMPARE(Bridges(m_demo), bridges);
     }
