@@ -2,6 +2,8 @@
 
 #include "passport/database/list_export_log.h"
 #include "passport/main/bridge_cascade_steps.h"
+#include "passport/main/module_database.h"
+#include "passport/main/working_schema.h"
 #include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/database_id.h"
 #include "platform/base/exceptions.h"
@@ -336,6 +338,9 @@ void OpenTarget(TDatabase &target, const QString &folder)
         throw EDatabaseError(TDbErrorKind::ReadOnlyDatabase, target.ReadOnlyReason(), target.FilePath());
     if (target.ReadOnly())
         DatabaseError(TDbErrorKind::ReadOnlyDatabase, {}, target.FilePath());
+    // The rows go in as the program's tables have them, so the target is brought to their version first.
+    const TModuleDatabase *module = ModuleDatabase();
+    BringSchemaUp(target, module ? module->SchemaVersions() : WorkingSchemaVersions());
 }
 
 int WriteTarget(TDatabase &target, TDatabase *source, qint32 listNo, const TListExportProgress &progress);

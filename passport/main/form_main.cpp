@@ -18,6 +18,7 @@
 #include "platform/base/app_title.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
+#include "platform/db/schema_version.h"
 #include "platform/ui/child.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
@@ -204,7 +205,8 @@ void TFormMain::FormShow(const QStringList &arguments)
     PanelRightResize();
     InitNavigation();
     // The last working database; a failure leaves the browser without one, silently, except that a database
-    // another copy keeps busy past the wait is said to be busy, and one whose folder refuses locks says so.
+    // another copy keeps busy past the wait is said to be busy, one whose folder refuses locks says so, and one whose
+    // version of the tables this program cannot work with is refused with both versions named.
     try {
         const QString folder = GetConfig() ? GetConfig()->FolderDatabase() : QString();
         CloseDatabase(false);
@@ -216,6 +218,9 @@ void TFormMain::FormShow(const QStringList &arguments)
         Guard(this, &TFormMain::CloseDatabase, true);
         if (e.Kind() == TDbErrorKind::TableBusy || e.Kind() == TDbErrorKind::LockFailed)
             ShowMessageBox(e.Message(), QStringLiteral("Ошибка открытия базы данных"), MB_OK | MB_ICONERROR);
+    } catch (const ESchemaVersion &e) {
+        Guard(this, &TFormMain::CloseDatabase, true);
+        ShowMessageBox(e.Message(), QStringLiteral("Ошибка открытия базы данных"), MB_OK | MB_ICONERROR);
     } catch (...) {
         Guard(this, &TFormMain::CloseDatabase, true);
     }

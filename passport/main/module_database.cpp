@@ -2,6 +2,7 @@
 
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/main/working_schema.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
@@ -32,6 +33,7 @@ TModuleDatabase::TModuleDatabase(QObject *parent)
     , m_dbFormEdit(std::make_unique<TDatabase>(QStringLiteral("PFormDB"), QStringLiteral("formdb.sqlite")))
     , m_dbSystemTables(std::make_unique<TDatabase>(QStringLiteral("PSystemDB"), QStringLiteral("system.sqlite")))
     , m_dbVelmarod(std::make_unique<TDatabase>(MainDatabaseName(), QStringLiteral("velmarod.sqlite")))
+    , m_schemaVersions(WorkingSchemaVersions())
 {
     g_moduleDatabase = this;
     try {
@@ -70,6 +72,19 @@ void TModuleDatabase::ModuleDatabaseCreate()
 void TModuleDatabase::OpenDataFolder(const QString &folder)
 {
     ConnectDatabase(m_dbVelmarod.get(), folder);
+    if (folder.isEmpty() || !m_dbVelmarod->Connected())
+        return;
+    try {
+        BringSchemaUp(*m_dbVelmarod, m_schemaVersions);
+    } catch (...) {
+        m_dbVelmarod->Close();
+        throw;
+    }
+}
+
+void TModuleDatabase::SetSchemaVersions(TSchemaVersions versions)
+{
+    m_schemaVersions = std::move(versions);
 }
 
 bool TModuleDatabase::DataReadOnly() const

@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "platform/db/database.h"
+#include "platform/db/schema_version.h"
 
 #include <QObject>
 #include <QString>
@@ -68,7 +69,12 @@ public:
     // FolderFormDB; the working database is not connected here. Errors propagate.
     void ModuleDatabaseCreate();
 
+    // Connects the working database of the folder and brings its tables to the program's version
+    // (SchemaVersions()); a database it refuses is closed again and ESchemaVersion passes on.
     void OpenDataFolder(const QString &folder);
+    // The versions the working database is brought to: the working schema's, unless a test set others.
+    const TSchemaVersions &SchemaVersions() const { return m_schemaVersions; }
+    void SetSchemaVersions(TSchemaVersions versions);
     // The folder given to the last connection of the working database, also
     // after it was disconnected; empty when none was given.
     QString GetDataPath() const { return m_dataPath; }
@@ -115,6 +121,7 @@ private:
     QString m_dataPath;
     IDatabaseBrowser *m_browser = nullptr;
     TPackTableChooser m_packTableChooser;
+    TSchemaVersions m_schemaVersions;
     std::exception_ptr m_connectFailure;
 };
 

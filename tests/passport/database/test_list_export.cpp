@@ -7,9 +7,11 @@
 #include "passport/database/form_create_database.h"
 #include "passport/database/form_list_export.h"
 #include "passport/database/list_export.h"
+#include "passport/main/working_schema.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schema_version.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
 #include "test_support.h"
@@ -506,6 +508,38 @@ private Q_SLOTS:
         QCOMPARE(FailureText([&] { ExportBridgeList(f.Source.get(), DemoNumber, 1, target); }), InUse);
         other.kill();
         other.waitForFinished();
+        QCOMPARE(FileHash(TExportFixture::File(target)), before);
+    }
+
+    // The target is brought to the program's version first: one made before the stamp is stamped and takes the
+    // list, a newer one is refused with both versions named and left untouched.
+    void targetVersionIsChecked_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("unstamped") << 0;
+        QTest::newRow("newer") << WorkingSchemaVersion() + 1;
+    }
+    void targetVersionIsChecked()
+    {
+        QFETCH(int, version);
+        TExportFixture f;
+        const QString target = f.MakeTarget(QStringLiteral("B"));
+        OpenDb(QStringLiteral("Stamp"), target)->ExecSQL(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        if (version == 0) {
+            QVERIFY(ExportBridgeList(f.Source.get(), DemoNumber, 1, target) > 0);
+            QCOMPARE(SchemaVersion(*OpenDb(QStringLiteral("Look"), target)), WorkingSchemaVersion());
+            return;
+        }
+        const QByteArray before = FileHash(TExportFixture::File(target));
+        try {
+            ExportBridgeList(f.Source.get(), DemoNumber, 1, target);
+            QFAIL("the list was exported");
+        } catch (const ESchemaVersion &e) {
+            QVERIFY2(
+                e.Message().contains(
+                    QStringLiteral("Версия базы данных %1 новее версии %2").arg(version).arg(WorkingSchemaVersion())),
+                qPrintable(e.Message()));
+        }
         QCOMPARE(FileHash(TExportFixture::File(target)), before);
     }
 
