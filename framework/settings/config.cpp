@@ -193,13 +193,6 @@ TDatabase *WearSettingsDatabase()
     return nullptr;
 }
 
-// The stored current year, 0 when there is none.
-int StoredCurrentYear(TDatabase *database)
-{
-    const QVariant stored = database->SelectValue(YearRowSql);
-    return stored.isNull() ? 0 : static_cast<short>(RoundYear(stored.toDouble()));
-}
-
 // Another copy's year became this run's: the forms follow, and the user hears of it once the event under way is
 // over (one notice for the changes seen until then), while the form that follows the year lives.
 void YearTaken(int year)
@@ -250,6 +243,12 @@ void SaveCurrentYearLimits(const TCurrentYearLimits &limits, bool writeYear)
     g_currentYearLimits = saved;
     if (taken)
         YearTaken(saved.CurrentYear);
+}
+
+int StoredCurrentYear(TDatabase *database)
+{
+    const QVariant stored = database->SelectValue(YearRowSql);
+    return stored.isNull() ? 0 : static_cast<short>(RoundYear(stored.toDouble()));
 }
 
 QString CurrentYearLockName()

@@ -26,6 +26,8 @@
 #include <array>
 #include <functional>
 
+class TDatabase;
+
 // Texts shared by several parts of the program.
 QString SApplicationTitle();
 // Appended to a start-up error message; starts with a carriage return.
@@ -84,6 +86,8 @@ void SaveCurrentYearLimits(const TCurrentYearLimits &limits, bool writeYear = tr
 // The lock between program copies that a change of the current year holds from its first read to its commit (a
 // lock name of its own; no table has it).
 QString CurrentYearLockName();
+// The current year the database stores (one row), 0 when there is none.
+int StoredCurrentYear(TDatabase *database);
 // The current year stored in the working database (one row) into the limits of the run, where another copy changed
 // it: the user is told so once, after the event under way (a write may be open), and the handler below is called.
 // True when the year changed.

@@ -168,15 +168,6 @@ private:
     bool m_taken = false;
 };
 
-// The stored current year, 0 when there is none.
-int StoredYear(TDatabase *db)
-{
-    const QVariant stored =
-        db->SelectValue(QStringLiteral("SELECT DE_Value FROM DmgExtra WHERE DE_Bridge = -1 AND DE_BldSup = -1 AND "
-                                       "DE_Element = -1 AND DE_ValueNo = 1"));
-    return stored.isNull() ? 0 : qRound(stored.toDouble());
-}
-
 } // namespace
 
 double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory)
@@ -205,7 +196,7 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     TakeStoredCurrentYear();
     TCurrentYearLimits &limits = CurrentYearLimits();
     const short oldYear = limits.CurrentYear;
-    const int storedYear = StoredYear(db);
+    const int storedYear = StoredCurrentYear(db);
     bool done = false;
     // The new year holds only once it is written.
     const auto restoreYear = qScopeGuard([&] {
@@ -264,7 +255,7 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     {
         TTransaction transaction(db);
         // A copy that does not take the year's lock may still have written a year: its values are not overwritten.
-        if (const int now = StoredYear(db); now != storedYear)
+        if (const int now = StoredCurrentYear(db); now != storedYear)
             throw Exception(Format(QStringLiteral("Текущий год базы данных изменен другим пользователем: %d.\r\n"
                                                   "Текущий год не изменен."),
                                    {now}));
