@@ -132,11 +132,16 @@ void PrepareAll()
                               {ListNo, way});
         };
     };
+    // VELMAROD_BENCH_SCALE_DIR (scripts/bench-growth): the list of every bridge of that database instead, alone.
+    const QString other = qEnvironmentVariable("VELMAROD_BENCH_SCALE_DIR");
     const QString demo = QStringLiteral(VELMAROD_DEMO_DIR "/velmarod.sqlite");
-    g_fixtures[0] = Prepare(QStringLiteral("listexport"), demo, oneMoreRoad(Bridges));
-    g_fixtures[2] = Prepare(QStringLiteral("listexport1k"), demo, oneMoreRoad(1000));
-    g_fixtures[3] = Prepare(QStringLiteral("listexport10k"), demo, oneMoreRoad(10000));
-    const QString scale = QStringLiteral(VELMAROD_SCALE_DIR "/velmarod.sqlite");
+    if (other.isEmpty()) {
+        g_fixtures[0] = Prepare(QStringLiteral("listexport"), demo, oneMoreRoad(Bridges));
+        g_fixtures[2] = Prepare(QStringLiteral("listexport1k"), demo, oneMoreRoad(1000));
+        g_fixtures[3] = Prepare(QStringLiteral("listexport10k"), demo, oneMoreRoad(10000));
+    }
+    const QString scale = other.isEmpty() ? QStringLiteral(VELMAROD_SCALE_DIR "/velmarod.sqlite")
+                                          : QDir(other).filePath(QStringLiteral("velmarod.sqlite"));
     if (!QFile::exists(scale))
         return;
     g_fixtures[1] = Prepare(QStringLiteral("listexport50k"), scale, [](TDatabase &db) {

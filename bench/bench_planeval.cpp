@@ -57,7 +57,7 @@ QList<qint32> g_bridges;
 
 void MakeDatabase(int addedBridges)
 {
-    MakeBenchHome();
+    MakeBenchHome(AddedBridges == 0 ? OtherScaleFolder() : QString());
     TDatabase db(QStringLiteral("PlanTemplate"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
     db.StartTransaction();

@@ -37,6 +37,7 @@
 namespace {
 
 constexpr int Bridges = 50000;
+int g_bridges = Bridges; // of the ratio's database: VELMAROD_BENCH_BRIDGES (scripts/bench-growth) when set
 constexpr qint32 ListNo = 5;
 constexpr qint32 QueryNo = 3; // the saved query that owns the list
 const QString Alias = QStringLiteral("Velmarod");
@@ -95,7 +96,7 @@ void MakeDatabase(int bridges)
         QStringLiteral("Труба под насыпью %1"),
         QStringLiteral("МОСКВОРЕЦКИЙ МОСТ %1"),
     };
-    const double kilometre = 0.0137 * double(Bridges / bridges);
+    const double kilometre = 0.0137 * (double(Bridges) / double(bridges));
     g_db->StartTransaction();
     for (int way = 1; way <= 100; ++way)
         g_db->ExecSQL(QStringLiteral("INSERT INTO Way (Way_No, Way_Code, Way_Name) VALUES (?, ?, ?)"),
@@ -291,7 +292,7 @@ void PrintTimes(double seconds50k)
         std::sort(seconds.begin(), seconds.end());
         std::printf("time qbf %d %.3f s\n", bridges, seconds[2]);
     }
-    std::printf("time qbf %d %.3f s\n", Bridges, seconds50k);
+    std::printf("time qbf %d %.3f s\n", g_bridges, seconds50k);
 }
 
 } // namespace
@@ -299,9 +300,11 @@ void PrintTimes(double seconds50k)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const int other = qEnvironmentVariableIntValue("VELMAROD_BENCH_BRIDGES"); other > 0)
+        g_bridges = other;
     MakeSystemDatabase();
-    MakeDatabase(Bridges);
-    CountExpected(Bridges);
+    MakeDatabase(g_bridges);
+    CountExpected(g_bridges);
 
     benchmark::Initialize(&argc, argv);
     TMedianReporter reporter;

@@ -57,7 +57,7 @@ int g_states = 0;
 
 void MakeDatabase()
 {
-    MakeBenchHome();
+    MakeBenchHome(AddedBridges == 0 ? OtherScaleFolder() : QString());
     TDatabase db(QStringLiteral("YearTemplate"), QStringLiteral("velmarod.sqlite"));
     db.Open(g_demo);
     db.StartTransaction();

@@ -55,11 +55,19 @@ inline QString DatabaseFile()
     return QDir(g_demo).filePath(QStringLiteral("velmarod.sqlite"));
 }
 
-// A fresh copy of the demonstration home, its database folder in g_demo.
-inline void MakeBenchHome()
+// The database folder named by VELMAROD_BENCH_SCALE_DIR, where a benchmark of the 50 000-bridge database times
+// the same path on another one (scripts/bench-growth); empty when unset.
+inline QString OtherScaleFolder()
+{
+    return qEnvironmentVariable("VELMAROD_BENCH_SCALE_DIR");
+}
+
+// A fresh copy of the demonstration home (its working database that of `folder` when given), its database folder
+// in g_demo.
+inline void MakeBenchHome(const QString &folder = {})
 {
     g_home = std::make_unique<QTemporaryDir>();
-    g_demo = MakeDemoHome(g_home->path());
+    g_demo = folder.isEmpty() ? MakeDemoHome(g_home->path()) : MakeDemoHome(g_home->path(), folder);
     if (g_demo.isEmpty())
         qFatal("no demonstration home");
 }

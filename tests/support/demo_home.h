@@ -39,9 +39,9 @@ inline void StoreBuiltNormChecksums(TDamageConfig *damage)
     }
 }
 
-// Points VELMAROD_HOME at `homePath`, copies the databases there and stores
+// Points VELMAROD_HOME at `homePath`, copies the databases there (the working one from `demoFolder`) and stores
 // the settings that open them; the copy's folder, empty when a copy failed.
-inline QString MakeDemoHome(const QString &homePath)
+inline QString MakeDemoHome(const QString &homePath, const QString &demoFolder = QStringLiteral(VELMAROD_DEMO_DIR))
 {
     QDir home(homePath);
     qputenv("VELMAROD_HOME", QFile::encodeName(homePath));
@@ -52,11 +52,11 @@ inline QString MakeDemoHome(const QString &homePath)
     if (!QFile::copy(QStringLiteral(VELMAROD_SYSTEM_DB), home.filePath(QStringLiteral("SystemDB/system.sqlite"))))
         return QString();
     const QString demo = home.filePath(QStringLiteral("Demo"));
-    for (const QString &name : QDir(QStringLiteral(VELMAROD_DEMO_DIR)).entryList(QDir::Files))
-        if (!QFile::copy(QStringLiteral(VELMAROD_DEMO_DIR "/") + name, demo + u'/' + name))
+    for (const QString &name : QDir(demoFolder).entryList(QDir::Files))
+        if (!QFile::copy(demoFolder + u'/' + name, demo + u'/' + name))
             return QString();
     // The pictures too: the rows name them relative to the database's folder.
-    const QDir pictures(QStringLiteral(VELMAROD_DEMO_DIR "/Pictures"));
+    const QDir pictures(demoFolder + QStringLiteral("/Pictures"));
     if (pictures.exists()) {
         if (!home.mkpath(QStringLiteral("Demo/Pictures")))
             return QString();

@@ -1,5 +1,6 @@
 // The database builder's demonstration database in a folder of the test's own: its pictures land beside
-// the database and the rows name them relative to its folder, however long the folder's own path.
+// the database and the rows name them relative to its folder, however long the folder's own path. Its scale
+// database of a bridge count given on the command line has the shape of the benchmarks' 50 000 one.
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,21 @@ QStringList PictureSources(const QString &path)
     return sources;
 }
 
+// The first column of the first row of `sql`, or -1.
+qint64 Value(const QString &path, const char *sql)
+{
+    qint64 value = -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 } // namespace
 
 class TestDbbuildDemo : public QObject
@@ -63,6 +79,10 @@ class TestDbbuildDemo : public QObject
 private Q_SLOTS:
     void picturesBesideTheDatabase_data();
     void picturesBesideTheDatabase();
+    void scaleOfAnyBridgeCount_data();
+    void scaleOfAnyBridgeCount();
+    void wrongBridgeCountRefused_data();
+    void wrongBridgeCountRefused();
 };
 
 void TestDbbuildDemo::picturesBesideTheDatabase_data()
@@ -100,6 +120,63 @@ void TestDbbuildDemo::picturesBesideTheDatabase()
     expectedFiles.sort();
     // Every file drawn is named by a row, and no name by two.
     QCOMPARE(FolderEntries(pictures), expectedFiles);
+}
+
+void TestDbbuildDemo::scaleOfAnyBridgeCount_data()
+{
+    QTest::addColumn<int>("bridges");
+    QTest::addColumn<int>("roads");
+    // The demonstration's 6 roads and one more, or a road per 500 bridges when that is more.
+    QTest::newRow("1 000") << 1000 << 7;
+    QTest::newRow("4 000") << 4000 << 8;
+}
+
+void TestDbbuildDemo::scaleOfAnyBridgeCount()
+{
+    QFETCH(int, bridges);
+    QFETCH(int, roads);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString database = out.filePath(QStringLiteral("Scale/velmarod.sqlite"));
+    const TRun run = RunBuilder({QStringLiteral("--data"), QStringLiteral(VELMAROD_DATA_DIR), QStringLiteral("scale"),
+                                 QStringLiteral("--bridges"), QString::number(bridges), database});
+
+    QVERIFY2(run.ExitCode == 0, qPrintable(run.Errors));
+    QCOMPARE(Value(database, "SELECT COUNT(*) FROM Bridge"), qint64(bridges));
+    QCOMPARE(Value(database, "SELECT COUNT(*) FROM Way"), qint64(roads));
+    // A fifth of them on the one large road.
+    QCOMPARE(Value(database, "SELECT COUNT(*) FROM Bridge JOIN Way ON Way_No = Brd_WayNo WHERE Way_Code = 'М-50'"),
+             qint64(bridges / 5));
+    // Every bridge whole: its general data and state, and the copies of bridges with wear rows have them too.
+    QCOMPARE(Value(database, "SELECT COUNT(*) FROM Bridge WHERE Brd_No NOT IN (SELECT Cm_Bridge FROM Common) OR "
+                             "Brd_No NOT IN (SELECT St_Bridge FROM State)"),
+             qint64(0));
+    QVERIFY(Value(database, "SELECT COUNT(DISTINCT DD_Bridge) FROM DmgData") > bridges / 66);
+}
+
+void TestDbbuildDemo::wrongBridgeCountRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("count missing") << QStringList{QStringLiteral("scale"), QStringLiteral("--bridges")};
+    QTest::newRow("zero") << QStringList{QStringLiteral("scale"), QStringLiteral("--bridges"), QStringLiteral("0")};
+    QTest::newRow("not a number") << QStringList{QStringLiteral("scale"), QStringLiteral("--bridges"),
+                                                 QStringLiteral("много")};
+    QTest::newRow("demonstration") << QStringList{QStringLiteral("demo"), QStringLiteral("--bridges"),
+                                                  QStringLiteral("1000")};
+}
+
+void TestDbbuildDemo::wrongBridgeCountRefused()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString database = out.filePath(QStringLiteral("velmarod.sqlite"));
+    const TRun run = RunBuilder(QStringList{QStringLiteral("--data"), QStringLiteral(VELMAROD_DATA_DIR)} + arguments
+                                + QStringList{database});
+
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY(run.Errors.contains(QStringLiteral("--bridges N")));
+    QVERIFY(!QFileInfo::exists(database));
 }
 
 QTEST_GUILESS_MAIN(TestDbbuildDemo)

@@ -1,8 +1,10 @@
 // dbbuild: makes the system database or the demonstration working database from the text under data/.
 //   dbbuild [--data <folder>] system <out.sqlite>   schema/system/*.sql, then system/*.sql
 //   dbbuild [--data <folder>] demo <out.sqlite>     schema/working/*.sql, then demo/*.sql
-//   dbbuild [--data <folder>] scale <out.sqlite>    the demonstration database with its bridges copied
-//                                                   to 50 000 on 100 roads (one of 10 000), for the benchmarks
+//   dbbuild [--data <folder>] scale [--bridges N] <out.sqlite>
+//                                                   the demonstration database with its bridges copied
+//                                                   to 50 000 on 100 roads (one of 10 000), for the benchmarks;
+//                                                   with --bridges, to N on a road per 500 bridges (one of N / 5)
 // The output is replaced in one rename when everything succeeded and left as it was otherwise. The
 // demonstration database also gets the number file "DATABASE.ID" beside it, unless it has one already, and
 // its picture files in "Pictures" beside it, drawn anew before the rename.
@@ -30,7 +32,7 @@ void Say(const QString &text)
 
 int Usage()
 {
-    Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo|scale <файл базы данных>"));
+    Say(QStringLiteral("вызов: dbbuild [--data <папка>] system|demo|scale [--bridges N] <файл базы данных>"));
     return 2;
 }
 
@@ -47,12 +49,20 @@ int main(int argc, char **argv)
 {
     QString dataFolder = QStringLiteral(VELMAROD_DATA_DIR);
     QStringList positional;
+    int bridges = 0; // 0: the shape of the benchmarks' 50 000-bridge database
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("--data")) {
             if (++i == argc)
                 return Usage();
             dataFolder = QString::fromLocal8Bit(argv[i]);
+        } else if (argument == QLatin1String("--bridges")) {
+            if (++i == argc)
+                return Usage();
+            bool ok = false;
+            bridges = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+            if (!ok || bridges < 1)
+                return Usage();
         } else {
             positional.append(argument);
         }
@@ -72,6 +82,8 @@ int main(int argc, char **argv)
     }
     const QString output = positional[1];
     const bool scale = positional[0] == QLatin1String("scale");
+    if (bridges > 0 && !scale)
+        return Usage();
     const bool demo = scale || positional[0] == QLatin1String("demo");
     // The demo's pictures have captions, and fonts need a GUI application; no screen is wanted for that.
     std::unique_ptr<QGuiApplication> application;
@@ -91,8 +103,13 @@ int main(int argc, char **argv)
         if (demo)
             finish = [&](TDatabase &database) {
                 AddDemoObjects(database, outputFolder);
-                if (scale)
+                if (scale && bridges == 0) {
                     AddScaleBridges(database, TScaleShape());
+                } else if (scale) {
+                    // The same rule at any size: 50 000 gives the default shape.
+                    const int roads = database.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt();
+                    AddScaleBridges(database, {bridges, qMax(roads + 1, bridges / 500), bridges / 5});
+                }
             };
         CreateDatabaseFile(output, scripts, TExistingTarget::Replace, finish);
         if (demo)
