@@ -188,7 +188,7 @@ std::unique_ptr<TField> MakeBridgeField(const TBridgeColumnDef &def, const QStri
 
 std::unique_ptr<TField> MakeItemField(const TBridgeColumnDef &def, const QString &name)
 {
-    return MakeBridgeField(def, name, Title(def, blItems), def.Shown & blItems);
+    return MakeBridgeField(def, name, Title(def, blItems), def.Shown != 0);
 }
 
 } // namespace
@@ -226,7 +226,7 @@ void AddBridgeListFields(TDataSet *dataSet, TBridgeList list, const QString &key
 {
     dataSet->AddField(std::make_unique<TIntegerField>(keyName))->SetVisible(false);
     for (const TBridgeColumnDef *def : ListDefs(list, Traits(list).Fields))
-        dataSet->AddField(MakeBridgeField(*def, QLatin1String(def->Field), Title(*def, list), def->Shown & list));
+        dataSet->AddField(MakeBridgeField(*def, QLatin1String(def->Field), Title(*def, list), def->Shown != 0));
 }
 
 QList<TBridgeGridColumn> BridgeListGridColumns(TBridgeList list)

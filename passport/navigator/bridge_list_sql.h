@@ -41,7 +41,7 @@ QString BridgeListColumns(TBridgeList list);
 // The result names of BridgeListColumns(list), in its order.
 QStringList BridgeListColumnNames(TBridgeList list);
 // The list's persistent fields: the key `keyName` (a hidden integer) and then the list's columns, with their
-// classes, sizes and titles; the columns its grid does not show are hidden.
+// classes, sizes and titles; a column no grid shows is hidden.
 void AddBridgeListFields(TDataSet *dataSet, TBridgeList list, const QString &keyName);
 
 // A column of a list's grid.
