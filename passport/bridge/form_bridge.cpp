@@ -3,8 +3,6 @@
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
-#include "framework/fields/fixed2_field.h"
-#include "framework/fields/my_fields.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/grids/grid_utils.h"
@@ -60,49 +58,18 @@ TDataSource *MakeSource(QObject *owner, const char *name, TDataSet *dataSet)
     return source;
 }
 
-// The fields of the bridge grids; the lists and the query result also show the road.
-void AddBridgeFields(TQuery *query, const QString &keyName, bool withWay)
+// The fields of the bridge grids, then the running numbers.
+void AddBridgeFields(TQuery *query, const QString &keyName, TBridgeList list)
 {
-    query->AddField(std::make_unique<TIntegerField>(keyName))->SetVisible(false);
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("Reg_Name"), 50))
-        ->SetDisplayLabel(QStringLiteral("Район"));
-    if (withWay) {
-        query->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
-        query->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
-            ->SetDisplayLabel(QStringLiteral("Дорога"));
-    }
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
-        ->SetDisplayLabel(QStringLiteral("Сооружение"));
-    query->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
-        ->SetDisplayLabel(QStringLiteral("Километр"));
-    query->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")))
-        ->SetDisplayLabel(QStringLiteral("Длина, м"));
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
-        ->SetDisplayLabel(QStringLiteral("Состояние"));
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
-        ->SetDisplayLabel(QStringLiteral("Нагрузки"));
-    query->AddField(std::make_unique<TFixed2Field>(QStringLiteral("St_Damage")))
-        ->SetDisplayLabel(QStringLiteral("Износ, %"));
-    query->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
-        ->SetDisplayLabel(QStringLiteral("Требуемая операция"));
+    AddBridgeListFields(query, list, keyName);
     TFormWithEditForm::AddRecNoFields(query);
 }
 
 // The columns take the widths of their titles and data (a width the user gives one stays).
-void AddBridgeColumns(TDBGridEh *grid, bool withWay)
+void AddBridgeColumns(TDBGridEh *grid, TBridgeList list)
 {
     grid->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
-    grid->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
-    if (withWay)
-        grid->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"));
-    grid->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
-    grid->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
-    TColumnEh *length = grid->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"));
-    length->Alignment = taRightJustify;
-    grid->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"))->Alignment = taCenter;
-    grid->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"));
-    grid->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"))->Alignment = taRightJustify;
-    grid->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"));
+    AddBridgeListColumns(grid, list);
     grid->SetMultiSelect(true);
     grid->SetFooterRowCount(1);
 }
@@ -166,29 +133,29 @@ TFormBridge::~TFormBridge()
 void TFormBridge::CreateQueries()
 {
     QueryBridge = MakeQuery(this, "QueryBridge", {
-        QStringLiteral("SELECT B.Brd_No, ") + BridgeListColumns(),
+        QStringLiteral("SELECT B.Brd_No, ") + BridgeListColumns(blRoad),
         QStringLiteral("FROM Bridge B JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + BridgeListJoins(),
         QStringLiteral("WHERE B.Brd_WayNo = :Way_No"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Reg_Name, Cm_Kilometer, Brd_No")});
-    AddBridgeFields(QueryBridge, QStringLiteral("Brd_No"), false);
+    AddBridgeFields(QueryBridge, QStringLiteral("Brd_No"), blRoad);
     SourceBridge = MakeSource(this, "SourceBridge", QueryBridge);
 
     QueryListBridges = MakeQuery(this, "QueryListBridges", {
         // List 0 is every bridge: its rows are the plain join, the members are looked up only for another
         // list (a bridge is in a list once, so no row comes twice).
-        QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
+        QStringLiteral("SELECT B.Brd_No, ") + BridgeListColumns(blLists),
         QStringLiteral("FROM Bridge B JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
                        "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ") + BridgeListJoins(),
         QStringLiteral("WHERE"),
         QStringLiteral("(:List = 0 OR B.Brd_No IN (SELECT L.Bridge FROM BrdLItem L WHERE L.List = :List))"),
         QStringLiteral("ORDER BY"),
         QStringLiteral("Reg_Name, Way_Name, Cm_Kilometer")});
-    AddBridgeFields(QueryListBridges, QStringLiteral("Brd_No"), true);
+    AddBridgeFields(QueryListBridges, QStringLiteral("Brd_No"), blLists);
     SourceListBridges = MakeSource(this, "SourceListBridges", QueryListBridges);
 
     QueryQryBridgesList = MakeQuery(this, "QueryQryBridgesList", QueryResultSql());
-    AddBridgeFields(QueryQryBridgesList, QStringLiteral("Bridge"), true);
+    AddBridgeFields(QueryQryBridgesList, QStringLiteral("Bridge"), blLists);
     SourceQryBridgesList = MakeSource(this, "SourceQryBridgesList", QueryQryBridgesList);
 
     QueryBrdQry = MakeQuery(this, "QueryBrdQry", {
@@ -301,7 +268,7 @@ QWidget *TFormBridge::MakeToolPanel(const char *name, TDataSource *navigation)
 void TFormBridge::CreateGrids()
 {
     DBGridBridge = MakeGrid("DBGridBridge", SourceBridge, 5007);
-    AddBridgeColumns(DBGridBridge, false);
+    AddBridgeColumns(DBGridBridge, blRoad);
     BindGrid(DBGridBridge);
     PanelDBGridBridge = MakeToolPanel("PanelDBGridBridge", SourceBridge);
 
@@ -322,7 +289,7 @@ void TFormBridge::CreateGrids()
     PanelDBGridQueryList = MakeToolPanel("PanelDBGridQueryList", SourceQryBrdQry);
 
     DBGridRunQuery = MakeGrid("DBGridRunQuery", SourceQryBridgesList, 0);
-    AddBridgeColumns(DBGridRunQuery, true);
+    AddBridgeColumns(DBGridRunQuery, blLists);
     BindGrid(DBGridRunQuery);
     DBGridRunQuery->setMinimumHeight(GetQueryGridMinHeight());
     SplitterH->addWidget(DBGridRunQuery);
@@ -343,7 +310,7 @@ void TFormBridge::CreateGrids()
     PanelDBGridListList = MakeToolPanel("PanelDBGridListList", SourceQryBrdLst);
 
     DBGridListBridges = MakeGrid("DBGridListBridges", SourceListBridges, 0);
-    AddBridgeColumns(DBGridListBridges, true);
+    AddBridgeColumns(DBGridListBridges, blLists);
     BindGrid(DBGridListBridges);
     PanelDBGridListBridges = MakeToolPanel("PanelDBGridListBridges", SourceListBridges);
 

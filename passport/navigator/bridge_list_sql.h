@@ -7,6 +7,9 @@
 // has a state, a design load, a required action or a region, and is named
 // alike everywhere.
 
+#include "platform/grid/db_grid.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,19 +22,50 @@ class TDataSet;
 QString BridgeNameColumn(const QString &common = QStringLiteral("C"));
 // The same rule for the parts read apart.
 QString BridgeNameText(const QString &name, const QString &obstacle);
-// R.Reg_Name, Cm_Name, C.Cm_Kilometer, C.Cm_BridgeLength, S.St_Estimation,
-// P.Pwr_Name, S.St_Damage, A.Ac_Name over "Common C" and BridgeListJoins().
-QString BridgeListColumns();
+
+// The bridge lists that show the columns of the table in bridge_list_sql.cpp, each column declared there once:
+// its expression, its field's class and size, its title, its alignment and the lists that hold and show it.
+enum TBridgeList : unsigned
+{
+    blRoad = 0x01,     // a road's bridges (the bridge form)
+    blLists = 0x02,    // a list's bridges and a saved query's result (the bridge form)
+    blRegion = 0x04,   // a region's bridges
+    blOwner = 0x08,    // an operating organisation's bridges
+    blQueryRun = 0x10, // the found bridges of the query-run window
+    blItems = 0x20,    // the bridges of a calculation or a plan (columns chosen by TBridgeColumn)
+};
+
+// The list's columns as a select list, its key not among them: over "Common C" and BridgeListJoins(), and for
+// the query run over its tables (Bridge, Way, Common, State and the aliases R, P, A), each column named.
+QString BridgeListColumns(TBridgeList list);
+// The result names of BridgeListColumns(list), in its order.
+QStringList BridgeListColumnNames(TBridgeList list);
+// The list's persistent fields: the key `keyName` (a hidden integer) and then the list's columns, with their
+// classes, sizes and titles; a column no grid shows is hidden.
+void AddBridgeListFields(TDataSet *dataSet, TBridgeList list, const QString &keyName);
+
+// A column of a list's grid.
+struct TBridgeGridColumn
+{
+    QString Field;
+    QString Title;
+    TAlignment Alignment;
+};
+// The columns the list's grid shows, in their order.
+QList<TBridgeGridColumn> BridgeListGridColumns(TBridgeList list);
+// Adds BridgeListGridColumns(list) to the grid behind the columns it has; each takes the width of its title and
+// data.
+void AddBridgeListColumns(TDBGridEh *grid, TBridgeList list);
+
 // Behind "Common C": Region R, State S, the system database's Powers P and
 // Actions A, each joined on the left.
 QString BridgeListJoins();
 // The lines of the statement of a saved query's result as the bridge form shows it: the bridges of the query's
-// list (parameter Query, the query's number) with BridgeListColumns().
+// list (parameter Query, the query's number) with the columns of blLists.
 QStringList QueryResultSql();
 
-// The bridge columns of the lists over a bridge list's items (the calculations'
-// and the plans'), each declared once: its expression, its field's class and
-// size, and its label.
+// The columns of the lists over a bridge list's items (the calculations' and the
+// plans'), picked from the same table in the order each list gives.
 enum TBridgeColumn : int
 {
     brcWayNo,       // W.Way_No, hidden

@@ -1,11 +1,10 @@
 #include "passport/query/form_query_run.h"
 
 #include "framework/dialogs/form_options.h"
-#include "framework/fields/fixed2_field.h"
-#include "framework/fields/my_fields.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
@@ -120,26 +119,7 @@ void TFormQueryRun::CreateQueries()
     QueryAnswer->setObjectName(QStringLiteral("QueryAnswer"));
     QueryAnswer->SetDatabaseName(MainDatabaseName());
     // Brd_No first: a re-sort finds the row again by it.
-    QueryAnswer->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_No")))->SetVisible(false);
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("Reg_Name"), 50))
-        ->SetDisplayLabel(QStringLiteral("Район"));
-    QueryAnswer->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
-        ->SetDisplayLabel(QStringLiteral("Код дороги"));
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
-        ->SetDisplayLabel(QStringLiteral("Сооружение"));
-    QueryAnswer->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
-        ->SetDisplayLabel(QStringLiteral("Километр"));
-    QueryAnswer->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")))
-        ->SetDisplayLabel(QStringLiteral("Длина, м"));
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
-        ->SetDisplayLabel(QStringLiteral("Состояние"));
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
-        ->SetDisplayLabel(QStringLiteral("Нагрузки"));
-    QueryAnswer->AddField(std::make_unique<TFixed2Field>(QStringLiteral("St_Damage")))
-        ->SetDisplayLabel(QStringLiteral("Износ, %"));
-    QueryAnswer->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
-        ->SetDisplayLabel(QStringLiteral("Требуемая операция"));
+    AddBridgeListFields(QueryAnswer, blQueryRun, QStringLiteral("Brd_No"));
     // RecNo and RecNoAndCount ("%d (%d)").
     TFormWithEditForm::AddRecNoFields(QueryAnswer);
     SourceAnswer = new TDataSource(this);
@@ -184,15 +164,7 @@ void TFormQueryRun::CreateControls()
     DBGridAnswer->SetRowSelect(true);
     TColumnEh *number = DBGridAnswer->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
     number->Footer.ValueType = fvtCount;
-    DBGridAnswer->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
-    DBGridAnswer->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Код дороги"));
-    DBGridAnswer->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
-    DBGridAnswer->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
-    DBGridAnswer->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"))->Alignment = taRightJustify;
-    DBGridAnswer->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"))->Alignment = taCenter;
-    DBGridAnswer->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"));
-    DBGridAnswer->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"))->Alignment = taRightJustify;
-    DBGridAnswer->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"));
+    AddBridgeListColumns(DBGridAnswer, blQueryRun);
     DBGridAnswer->SetFooterRowCount(1);
     BindGrid(DBGridAnswer);
     // The common sort handlers, then in state 0 the bridge form's grid follows.

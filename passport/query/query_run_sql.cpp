@@ -10,6 +10,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -59,26 +61,22 @@ void AddPageConditions(TQueryRunPieces &pieces, const TPageSql &page, const QStr
 
 const QStringList &QueryRunColumns()
 {
-    static const QStringList columns{
-        QStringLiteral("SourceList"), QStringLiteral("Brd_No"),          QStringLiteral("Reg_Name"),
-        QStringLiteral("Way_No"),     QStringLiteral("Way_Name"),        QStringLiteral("Cm_Kilometer"),
-        QStringLiteral("Cm_Name"),    QStringLiteral("Cm_BridgeLength"), QStringLiteral("St_Estimation"),
-        QStringLiteral("Pwr_Name"),   QStringLiteral("St_Damage"),       QStringLiteral("Ac_Name"),
-    };
+    static const QStringList columns =
+        QStringList{QStringLiteral("SourceList"), QStringLiteral("Brd_No")} + BridgeListColumnNames(blQueryRun);
     return columns;
 }
 
 QString QueryRunOrderBy(const QList<std::pair<QString, bool>> &sortedFields)
 {
+    const QStringList &columns = QueryRunColumns();
     QStringList items;
     for (const auto &[field, descending] : sortedFields) {
-        qsizetype position = -1;
-        for (qsizetype i = 0; i < QueryRunColumns().size(); ++i)
-            if (QueryRunColumns().at(i).compare(field, Qt::CaseInsensitive) == 0)
-                position = i;
-        if (position < 0)
-            continue;
-        items << QString::number(position + 1) + (descending ? QStringLiteral(" DESC") : QString());
+        // Only the result's own names go in; anything else is left out of the sort.
+        const auto column = std::find_if(columns.cbegin(), columns.cend(), [&field](const QString &name) {
+            return name.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (column != columns.cend())
+            items << *column + (descending ? QStringLiteral(" DESC") : QString());
     }
     return items.join(QStringLiteral(", "));
 }
@@ -90,13 +88,10 @@ QString BuildQueryRunText(qint32 listNo, const TQueryScope &scope, const TQueryR
         return {};
     // Only numbers and the pages' texts go in: every condition value reached the pages' texts validated as a
     // number or date, or quoted.
-    QString sql = QStringLiteral("SELECT DISTINCT %1 SourceList, Bridge.Brd_No AS Brd_No, R.Reg_Name AS Reg_Name, "
-                                 "Way.Way_No AS Way_No, Way.Way_Name AS Way_Name, "
-                                 "Common.Cm_Kilometer AS Cm_Kilometer, %2, "
-                                 "Common.Cm_BridgeLength AS Cm_BridgeLength, State.St_Estimation AS St_Estimation, "
-                                 "P.Pwr_Name AS Pwr_Name, State.St_Damage AS St_Damage, A.Ac_Name AS Ac_Name\nFROM ")
+    // The columns of QueryRunColumns.
+    QString sql = QStringLiteral("SELECT DISTINCT %1 SourceList, Bridge.Brd_No AS Brd_No, %2\nFROM ")
                       .arg(listNo)
-                      .arg(BridgeNameColumn(QStringLiteral("Common")));
+                      .arg(BridgeListColumns(blQueryRun));
     if (scope.List != -1)
         sql += QStringLiteral("BrdLItem I, ");
     // The state and the dictionaries are joined on the left, so a bridge without them (or with a key that

@@ -55,10 +55,10 @@ void AddPageConditions(TQueryRunPieces &pieces, const TPageSql &page, const QStr
 QString BuildQueryRunText(qint32 listNo, const TQueryScope &scope, const TQueryRunPieces &pieces, bool withComments,
                           const QString &orderBy);
 
-// The result columns of the search in their order (the sort list names them by position).
+// The result columns of the search in their order: SourceList, Brd_No and the columns of blQueryRun.
 const QStringList &QueryRunColumns();
-// The sort list of the columns with a sort marker: (field name, descending) in column order; positions of
-// QueryRunColumns, fields outside it skipped.
+// The sort list of the columns with a sort marker: (field name, descending) in column order, by the names of
+// QueryRunColumns; fields outside it skipped.
 QString QueryRunOrderBy(const QList<std::pair<QString, bool>> &sortedFields);
 
 // The shown form of a search text: without the constant column "<n> SourceList, " behind "SELECT DISTINCT ".

@@ -2,7 +2,6 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/fields/fixed2_field.h"
-#include "framework/fields/my_fields.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/grids/grid_utils.h"
 #include "framework/routines/data_utils.h"
@@ -43,6 +42,11 @@ qint32 KeyOf(const TDataSet *dataSet, const QString &field)
         return -1;
     const TField *key = dataSet->FieldByName(field);
     return key->IsNull() ? -1 : key->AsInteger();
+}
+
+TBridgeList BridgeListOf(const TReferenceTraits &t)
+{
+    return t.IsRegion ? blRegion : blOwner;
 }
 
 void Warn(const QString &text, const QString &caption)
@@ -119,7 +123,7 @@ QStringList ReferenceListSql(const TReferenceTraits &t, bool nonEmpty)
 
 QStringList ReferenceBridgesSql(const TReferenceTraits &t)
 {
-    return {QStringLiteral("SELECT B.Brd_No, W.Way_No, W.Way_Name, ") + BridgeListColumns(),
+    return {QStringLiteral("SELECT B.Brd_No, ") + BridgeListColumns(BridgeListOf(t)),
             QStringLiteral("FROM Bridge B JOIN Way W ON (B.Brd_WayNo = W.Way_No) "
                            "JOIN Common C ON (B.Brd_No = C.Cm_Bridge) ")
                 + BridgeListJoins(),
@@ -185,26 +189,7 @@ void TFormReference::CreateQueries()
     QueryBridges->SetDatabaseName(MainDatabaseName());
     QueryBridges->SetSQL(ReferenceBridgesSql(t));
     QueryBridges->setProperty("DesignOrder", std::as_const(*QueryBridges).SQL().constLast());
-    QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("Brd_No")))->SetVisible(false);
-    QueryBridges->AddField(std::make_unique<TIntegerField>(QStringLiteral("Way_No")))->SetVisible(false);
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Way_Name"), 100))
-        ->SetDisplayLabel(QStringLiteral("Дорога"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Reg_Name"), 50))
-        ->SetDisplayLabel(QStringLiteral("Район"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Cm_Name"), 105))
-        ->SetDisplayLabel(QStringLiteral("Сооружение"));
-    QueryBridges->AddField(std::make_unique<TKmField>(QStringLiteral("Cm_Kilometer")))
-        ->SetDisplayLabel(QStringLiteral("Километр"));
-    QueryBridges->AddField(std::make_unique<TFixed2Field>(QStringLiteral("Cm_BridgeLength")))
-        ->SetDisplayLabel(QStringLiteral("Длина, м"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("St_Estimation"), 1))
-        ->SetDisplayLabel(QStringLiteral("Состояние"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Pwr_Name"), 24))
-        ->SetDisplayLabel(QStringLiteral("Нагрузки"));
-    QueryBridges->AddField(std::make_unique<TFixed2Field>(QStringLiteral("St_Damage")))
-        ->SetDisplayLabel(QStringLiteral("Износ, %"));
-    QueryBridges->AddField(std::make_unique<TStringField>(QStringLiteral("Ac_Name"), 16))
-        ->SetDisplayLabel(QStringLiteral("Требуемая операция"));
+    AddBridgeListFields(QueryBridges, BridgeListOf(t), QStringLiteral("Brd_No"));
     AddRecNoFields(QueryBridges);
     SourceBridges = new TDataSource(this);
     SourceBridges->SetDataSet(QueryBridges);
@@ -247,16 +232,7 @@ void TFormReference::CreateGrids()
     DBGridBridges->SetRowSelect(true);
     DBGridBridges->SetDataSource(SourceBridges);
     DBGridBridges->AddColumn(QStringLiteral("RecNo"), QStringLiteral("№ п/п"));
-    if (!t.IsRegion)
-        DBGridBridges->AddColumn(QStringLiteral("Reg_Name"), QStringLiteral("Район"));
-    DBGridBridges->AddColumn(QStringLiteral("Way_Name"), QStringLiteral("Дорога"));
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Kilometer"), QStringLiteral("Километр"));
-    DBGridBridges->AddColumn(QStringLiteral("Cm_Name"), QStringLiteral("Сооружение"));
-    DBGridBridges->AddColumn(QStringLiteral("Cm_BridgeLength"), QStringLiteral("Длина, м"))->Alignment = taRightJustify;
-    DBGridBridges->AddColumn(QStringLiteral("St_Estimation"), QStringLiteral("Состояние"))->Alignment = taCenter;
-    DBGridBridges->AddColumn(QStringLiteral("Pwr_Name"), QStringLiteral("Нагрузки"));
-    DBGridBridges->AddColumn(QStringLiteral("St_Damage"), QStringLiteral("Износ, %"))->Alignment = taRightJustify;
-    DBGridBridges->AddColumn(QStringLiteral("Ac_Name"), QStringLiteral("Требуемая операция"));
+    AddBridgeListColumns(DBGridBridges, BridgeListOf(t));
     DBGridBridges->SetMultiSelect(true);
     DBGridBridges->SetFooterRowCount(1);
     BindGrid(DBGridBridges, gbSorting);

@@ -53,8 +53,9 @@
 inline const QString WayName = QStringLiteral("Испытательная");
 inline const QString QueryName = QStringLiteral("Запрос проверки");
 inline const QString ListName = QStringLiteral("Список проверки");
-// A region of the demonstration database with bridges.
+// A region and an operating organisation of the demonstration database with bridges.
 inline constexpr qint32 DemoRegion = 1;
+inline constexpr qint32 DemoOwner = 1;
 
 // What the test puts into the demonstration database before the program starts.
 struct TFixture
@@ -227,6 +228,15 @@ protected:
                 level->ExpandNode();
                 Select(main, level->FindChild(DemoRegion));
             }
+            break;
+        }
+        case lcOwner: {
+            QTreeWidgetItem *owners = FindSubNode(main->Tree, 2, 4);
+            Select(main, owners);
+            auto *level = qobject_cast<TPass_Any *>(LevelOfNode(owners));
+            QVERIFY(level);
+            level->ExpandNode();
+            Select(main, level->FindChild(DemoOwner));
             break;
         }
         default:

@@ -2,6 +2,9 @@
 // navigation between views, the position kept over a restart and what another copy changed meanwhile.
 
 #include "bridge_browser_fixture.h"
+#include "passport/navigator/bridge_list_sql.h"
+
+#include <cmath>
 
 class TestBridgeBrowser : public TBridgeBrowserFixture
 {
@@ -665,6 +668,81 @@ private Q_SLOTS:
         QVERIFY(!oldBridges->FindChild(m_fx.Bridges[0]));
         QVERIFY(oldBridges->FindChild(m_fx.Bridges[1]));
         QCOMPARE(form->PassportBridge(), m_fx.Bridges[0]);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // Each bridge list's grid shows the columns of the bridge column table for it, in its order, with their titles
+    // and alignments; its dataset holds the columns the table selects for it under the same titles, and shows
+    // lengths and wear with two decimals.
+    void bridgeListsFollowTheColumnTable_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("list");
+        QTest::newRow("bridges of a road") << int(lcWayBridges) << int(blRoad);
+        QTest::newRow("query result") << int(lcQuery) << int(blLists);
+        QTest::newRow("bridges of a list") << int(lcList) << int(blLists);
+        QTest::newRow("bridges of a region") << int(lcRegion) << int(blRegion);
+        QTest::newRow("bridges of an organisation") << int(lcOwner) << int(blOwner);
+    }
+    void bridgeListsFollowTheColumnTable()
+    {
+        QFETCH(int, view);
+        QFETCH(int, list);
+        TAnswerer answerer;
+        TDatabase *db = ModuleDatabase()->DbVelmarod();
+        for (qint32 bridge : m_fx.Bridges) {
+            db->ExecSQL(QStringLiteral("UPDATE Common SET Cm_BridgeLength = 12.5 WHERE Cm_Bridge = ?"), {bridge});
+            db->ExecSQL(QStringLiteral("UPDATE State SET St_Damage = 7.1 WHERE St_Bridge = ?"), {bridge});
+        }
+        TFormMain *main = m_run->Main();
+        GoToView(main, view);
+        TFormAnyObj *form = view == lcRegion  ? main->ObjectForm(TObjectFormKind::Regions)
+                            : view == lcOwner ? main->ObjectForm(TObjectFormKind::Owners)
+                                              : main->ObjectForm(TObjectFormKind::Bridge);
+        TDBGridEh *grid = form->GetBridgeGrid();
+        QVERIFY(grid && grid->DataSet() && grid->DataSet()->Active());
+        TDataSet *rows = grid->DataSet();
+        QVERIFY(rows->RecordCount() > 0);
+
+        const QList<TBridgeGridColumn> expected = BridgeListGridColumns(TBridgeList(list));
+        QCOMPARE(grid->ColumnCount(), int(expected.size()) + 1);
+        QCOMPARE(grid->Column(0)->FieldName(), QStringLiteral("RecNo"));
+        for (int i = 0; i < int(expected.size()); ++i) {
+            const TColumnEh *column = grid->Column(i + 1);
+            QCOMPARE(column->FieldName(), expected.at(i).Field);
+            QCOMPARE(column->Title.Caption, expected.at(i).Title);
+            QCOMPARE(int(column->Alignment), int(expected.at(i).Alignment));
+            QCOMPARE(rows->FieldByName(column->FieldName())->DisplayLabel(), expected.at(i).Title);
+        }
+        QStringList fields;
+        for (const TField *field : rows->Fields())
+            if (field->FieldKind() == fkData)
+                fields << field->FieldName();
+        QStringList selected = BridgeListColumnNames(TBridgeList(list));
+        selected.prepend(rows->Fields().at(0)->FieldName());
+        fields.sort();
+        selected.sort();
+        QCOMPARE(fields, selected);
+
+        for (const QString name : {QStringLiteral("Cm_BridgeLength"), QStringLiteral("St_Damage")}) {
+            const TField *field = rows->FieldByName(name);
+            const TColumnEh *column = grid->FindColumn(name);
+            QVERIFY(column);
+            QCOMPARE(field->DisplayFormat(), QStringLiteral("0.00"));
+            // Values with one decimal, which show two.
+            int oneDecimal = 0;
+            for (int row = 0; row < rows->DisplayRowCount(); ++row) {
+                const QVariant value = rows->RowValue(row, field);
+                if (value.isNull())
+                    continue;
+                QCOMPARE(column->DisplayText(row), FloatToStrFixed(value.toDouble(), 2));
+                const double tenths = value.toDouble() * 10;
+                if (std::abs(tenths - std::round(tenths)) < 1e-6
+                    && std::abs(tenths - std::round(tenths / 10) * 10) > 0.5)
+                    ++oneDecimal;
+            }
+            QVERIFY2(oneDecimal > 0, qPrintable(name));
+        }
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 

@@ -4,12 +4,14 @@
 
 #include "framework/dialogs/form_options.h"
 #include "framework/settings/config.h"
+#include "passport/navigator/bridge_list_sql.h"
 #include "passport/query/form_query_run.h"
 #include "passport/query/query_run_host.h"
 #include "passport/query/query_run_sql.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/sql_cursor.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/slot_guard.h"
@@ -485,7 +487,7 @@ private Q_SLOTS:
         QCOMPARE(QueryRunOrderBy({{QStringLiteral("Cm_Kilometer"), true},
                                   {QStringLiteral("RecNo"), false},
                                   {QStringLiteral("Reg_Name"), false}}),
-                 QStringLiteral("6 DESC, 3"));
+                 QStringLiteral("Cm_Kilometer DESC, Reg_Name"));
         TFakeHost host;
         host.Lines[1] = {{QStringLiteral("Common.Cm_Kilometer"), 6, QStringLiteral("%1 > 0")}};
         auto form = MakeForm(host);
@@ -493,9 +495,63 @@ private Q_SLOTS:
         form->DBGridAnswer->SetColumnSortMarker(4, smUpEh);
         form->BtnStartClick();
         QCOMPARE(form->RunState(), 2);
-        QVERIFY(form->SearchSql().endsWith(QStringLiteral("\nORDER BY\n6 DESC")));
+        QVERIFY(form->SearchSql().endsWith(QStringLiteral("\nORDER BY\nCm_Kilometer DESC")));
         QCOMPARE(form->QueryAnswer->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), 3);
         QCOMPARE(form->QueryAnswer->FieldByName(QStringLiteral("RecNoAndCount"))->AsString(), QStringLiteral("1 (3)"));
+    }
+
+    // The window's grid shows the columns of the bridge column table for the query run, its dataset holds those
+    // the search selects, and the search gives QueryRunColumns in their order; a sort by any shown column's name
+    // orders the found bridges by it.
+    void answerFollowsTheColumnTable()
+    {
+        TFakeHost host;
+        host.Lines[1] = {{QStringLiteral("Common.Cm_Kilometer"), 6, QStringLiteral("%1 > 0")}};
+        auto form = MakeForm(host);
+        form->FormShow();
+        form->BtnStartClick();
+        QCOMPARE(form->RunState(), 2);
+        QCOMPARE(StatementColumnNames(&m_db->Db, form->SearchSql()), QueryRunColumns());
+
+        const QList<TBridgeGridColumn> expected = BridgeListGridColumns(blQueryRun);
+        TDBGridEh *grid = form->DBGridAnswer;
+        QCOMPARE(grid->ColumnCount(), int(expected.size()) + 1);
+        QCOMPARE(grid->Column(0)->FieldName(), QStringLiteral("RecNo"));
+        QStringList shown;
+        for (int i = 0; i < int(expected.size()); ++i) {
+            const TColumnEh *column = grid->Column(i + 1);
+            QCOMPARE(column->FieldName(), expected.at(i).Field);
+            QCOMPARE(column->Title.Caption, expected.at(i).Title);
+            QCOMPARE(int(column->Alignment), int(expected.at(i).Alignment));
+            QCOMPARE(form->QueryAnswer->FieldByName(column->FieldName())->DisplayLabel(), expected.at(i).Title);
+            shown << column->FieldName();
+        }
+        QStringList fields;
+        for (const TField *field : form->QueryAnswer->Fields())
+            if (field->FieldKind() == fkData)
+                fields << field->FieldName();
+        QStringList selected = QueryRunColumns().mid(1);
+        fields.sort();
+        selected.sort();
+        QCOMPARE(fields, selected);
+
+        const TQueryRunPieces pieces =
+            Collect({{1, Page(QStringLiteral("Common"), QStringLiteral("(Common.Cm_Kilometer > 0)"))}});
+        const QString unsorted = BuildQueryRunText(QueryList, {}, pieces, false, {});
+        for (const QString &field : shown) {
+            const QString sql = BuildQueryRunText(QueryList, {}, pieces, false, QueryRunOrderBy({{field, true}}));
+            QVERIFY2(sql.endsWith(QStringLiteral("\nORDER BY\n") + field + QStringLiteral(" DESC")), qPrintable(sql));
+            const qsizetype at = QueryRunColumns().indexOf(field);
+            QVariantList values;
+            for (const QVariantList &row : m_db->Db.SelectRows(sql))
+                values << row.at(at);
+            QVariantList expectedValues;
+            for (const QVariantList &row :
+                 m_db->Db.SelectRows(QStringLiteral("SELECT \"%1\" FROM (%2) ORDER BY 1 DESC").arg(field, unsorted)))
+                expectedValues << row.at(0);
+            QCOMPARE(values.size(), 3);
+            QCOMPARE(values, expectedValues);
+        }
     }
 
     // ---- The window's states and the storing ----
