@@ -6,6 +6,7 @@
 #include "platform/ui/message_box.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,3 +34,13 @@ struct TAnswerer
     }
     ~TAnswerer() { SetMessageBoxAnswerer({}); }
 };
+
+// The owner's child of that object name; a missing one ends the test program, so that no check passes on nothing.
+template<class T>
+T *NamedChild(const QObject *owner, const char *name)
+{
+    T *child = owner ? owner->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!child)
+        qFatal("No child named %s", name);
+    return child;
+}

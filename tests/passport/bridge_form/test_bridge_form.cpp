@@ -271,7 +271,8 @@ private Q_SLOTS:
         QVERIFY(remove);
         QCOMPARE(remove->isEnabled(), enabled);
         QCOMPARE(Form()->QueryNavBuilding->RecordCount(), spans);
-        QCOMPARE(Form()->DBTextRecNoBuilding->text(), QStringLiteral("Тип пролетного строения № 1"));
+        QCOMPARE(NamedChild<QLabel>(Form(), "DBTextRecNoBuilding")->text(),
+                 QStringLiteral("Тип пролетного строения № 1"));
     }
 
     // Every page's editor stands at its divider of 300, the title page shown first too.
@@ -309,10 +310,10 @@ private Q_SLOTS:
         for (int page : {bpBuilding, bpSupport, bpDocument, bpObject}) {
             QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(page)));
             QTest::qWait(20);
-            QLabel *label = page == bpBuilding   ? Form()->DBTextRecNoBuilding
-                            : page == bpSupport  ? Form()->DBTextRecNoSupport
-                            : page == bpDocument ? Form()->DBTextRecNoDocument
-                                                 : Form()->DBTextRecNoBrdObj;
+            QLabel *label = page == bpBuilding   ? NamedChild<QLabel>(Form(), "DBTextRecNoBuilding")
+                            : page == bpSupport  ? NamedChild<QLabel>(Form(), "DBTextRecNoSupport")
+                            : page == bpDocument ? NamedChild<QLabel>(Form(), "DBTextRecNoDocument")
+                                                 : NamedChild<QLabel>(Form(), "DBTextRecNoBrdObj");
             QVERIFY(label);
             if (page == bpBuilding || page == bpSupport)
                 QVERIFY(label->isVisible()); // a bridge keeps one of each
@@ -597,7 +598,7 @@ private Q_SLOTS:
         common->Edit();
         common->FieldByName(QStringLiteral("Cm_Obstacle"))->SetAsString(QStringLiteral("овраг"));
         ProgramDisk().SetFull(true);
-        Form()->PopupBridgePost->trigger();
+        NamedChild<QAction>(Form(), "PopupBridgePost")->trigger();
         ProgramDisk().SetFull(false);
         QCOMPARE(answerer.Asked.size(), 1);
         QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
@@ -606,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(Value(obstacle, {bridge}), before);
         QVERIFY(common->Editing());
         QCOMPARE(common->FieldByName(QStringLiteral("Cm_Obstacle"))->AsString(), QStringLiteral("овраг"));
-        Form()->PopupBridgePost->trigger();
+        NamedChild<QAction>(Form(), "PopupBridgePost")->trigger();
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(Value(obstacle, {bridge}).toString(), QStringLiteral("овраг"));
     }
@@ -816,8 +817,8 @@ private Q_SLOTS:
                 QVERIFY2(nothingEdited(), where + ' ' + QByteArray::number(line));
             }
         }
-        QVERIFY(!Form()->PopupBridgePost->isEnabled());
-        QVERIFY(!Form()->PopupBridgeCancel->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "PopupBridgePost")->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "PopupBridgeCancel")->isEnabled());
     }
 
     // A support row deleted by another user while its page was being edited: posting the edit tells that the
@@ -1000,7 +1001,7 @@ private Q_SLOTS:
             return true;
         });
         const auto restore = qScopeGuard([] { SetShellOpener({}); });
-        QVERIFY(Form()->PopItemImageGotoEditor->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "PopItemImageGotoEditor")->isEnabled());
         Form()->PopItemImageGotoEditorClick();
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(picture)});
         answerer.Answers = {IDNO};
@@ -1321,13 +1322,13 @@ private Q_SLOTS:
             Form()->ItemEditOlePasteClick();
             QCOMPARE(Form()->OleContainer->DocumentName(), QStringLiteral("second.txt"));
         }
-        QVERIFY(Form()->ItemEditOleUndo->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled());
         Form()->ItemEditOleUndoClick();
         QCOMPARE(Form()->TblBrdOLE->Editing(), editing);
         QCOMPARE(Form()->OleLink(), change == QLatin1String("link") ? QString() : first);
         QCOMPARE(Form()->OleContainer->DocumentName(),
                  change == QLatin1String("link") ? QString() : QStringLiteral("first.txt"));
-        QCOMPARE(Form()->ItemEditOleUndo->isEnabled(), editing);
+        QCOMPARE(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled(), editing);
         if (editing) {
             // No step left: the next undo cancels the edit.
             Form()->ItemEditOleUndoClick();
@@ -1362,7 +1363,9 @@ private Q_SLOTS:
         QVERIFY(EnterObject(bridge, object));
         QVERIFY(!PasteButtonOn());
         // The Edit menu lends the document's commands in its view.
-        for (QAction *action : {Form()->ItemEditOleUndo, Form()->ItemEditOlePaste, Form()->ItemEditOleSpecialPaste})
+        for (QAction *action :
+             {NamedChild<QAction>(Form(), "ItemEditOleUndo"), NamedChild<QAction>(Form(), "ItemEditOlePaste"),
+              NamedChild<QAction>(Form(), "ItemEditOleSpecialPaste")})
             QVERIFY(Main()->MenuEdit()->actions().contains(action));
         QVERIFY(Form()->LinkOleTo(note));
         Form()->PopItemImageOLEPostClick();
@@ -1381,11 +1384,11 @@ private Q_SLOTS:
             Form()->ItemEditOlePasteClick();
         }
         QVERIFY(PasteButtonOn());
-        QVERIFY(Form()->ItemEditOleSpecialPaste->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleSpecialPaste")->isEnabled());
         ClipboardFile(QString());
         Main()->AppActivated();
         QVERIFY(!PasteButtonOn());
-        QVERIFY(!Form()->ItemEditOlePaste->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "ItemEditOlePaste")->isEnabled());
     }
 
     // An object renamed on its page and left by a click on its own node: the post names that node after the
