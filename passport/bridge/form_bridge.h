@@ -286,10 +286,6 @@ public:
     bool SavingOle() const noexcept { return m_savingOle; }
 
     // ---- Bridges made, moved and deleted; the repeatable records of pages 2 to 4 ----
-    // View 3's "Соз&дать..." and "Уда&лить..." are the form's insert and delete actions; the constructor
-    // puts them into the grid's popup and tool panel.
-    QAction *PopItemBridgeInsert = nullptr;
-    QAction *PopItemBridgeDelete = nullptr;
     void AddBridgeRoadItems();
     // A new bridge on the road shown, then its passport. Made in one transaction: a failure leaves nothing.
     void PopItemBridgeInsertClick();
@@ -401,9 +397,6 @@ public:
     TMemTable *MemTable1 = nullptr;
     TTable *TblBrdList = nullptr;
     TTable *TblBrdOLE = nullptr;
-
-    TScrollImage *ScrollImage = nullptr;
-    TDBOleContainer *OleContainer = nullptr;
 
     TQuery *QueryBrdQry = nullptr;
 
@@ -670,6 +663,12 @@ private:
 
 private:
     // ---- Components only the form itself reaches (tests find them by object name) ----
+    // View 3's "Соз&дать..." and "Уда&лить..." are the form's insert and delete actions; the constructor
+    // puts them into the grid's popup and tool panel.
+    QAction *PopItemBridgeInsert = nullptr;
+    QAction *PopItemBridgeDelete = nullptr;
+    TDBOleContainer *OleContainer = nullptr;
+    TScrollImage *ScrollImage = nullptr;
     QMenu *MenuExport = nullptr;
     QAction *PopItemQueryInsert = nullptr;
     QAction *PopItemListBridgesGotoQuery = nullptr;

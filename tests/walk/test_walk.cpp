@@ -393,7 +393,7 @@ private Q_SLOTS:
         Main()->NextLevel();
         Main()->NextLevel();
         QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
-        Bridges()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Bridges(), "ActObjectInsert")->trigger();
         NothingAsked();
         m_bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
         QVERIFY(m_bridge > 0);
@@ -626,7 +626,7 @@ private Q_SLOTS:
         QVERIFY(Main()->GotoWay(m_way));
         Main()->NextLevel();
         Main()->NextLevel();
-        Bridges()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Bridges(), "ActObjectInsert")->trigger();
         m_otherBridge = Bridges()->PassportBridge();
         QVERIFY(m_otherBridge > m_bridge);
         std::swap(m_bridge, m_otherBridge);

@@ -697,9 +697,9 @@ private Q_SLOTS:
         GoToView(main, lcBridgeObject);
         QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
         TFormBridge *form = Bridges(*m_run);
-        QCOMPARE(form->ScrollImage->FileName(), relative);
-        QCOMPARE(form->ScrollImage->SoftFileName(), QDir(m_demo).filePath(relative));
-        QCOMPARE(form->ScrollImage->Picture().size(), QSize(6, 3));
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->FileName(), relative);
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->SoftFileName(), QDir(m_demo).filePath(relative));
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->Picture().size(), QSize(6, 3));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         QCOMPARE(
             db->SelectValue(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {m_fx.Object}).toString(),

@@ -918,7 +918,7 @@ private Q_SLOTS:
         const qint32 second = AddObject(bridge, "O", QStringLiteral("Б-документ"), QString());
         QVERIFY(EnterObject(bridge, first));
         QCOMPARE(Form()->GetObjectKind(), 1);
-        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(), picture);
         TLevels *navigator = Main()->Navigator();
         QCOMPARE(navigator->Current()->Id(), first);
         Form()->MoveObject(true);
@@ -981,7 +981,8 @@ private Q_SLOTS:
             QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Заменить существующую ссылку на графический "
                                                                      "файл?|Вставка связи с графическим файлом|")));
         Form()->PopItemImageOLEPostClick();
-        QCOMPARE(Form()->ScrollImage->FileName(), changed ? chosen : (linked ? old : QString()));
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(),
+                 changed ? chosen : (linked ? old : QString()));
         QCOMPARE(ObjectText("Obj_Source", object), changed ? chosen : (linked ? old : QString()));
     }
 
@@ -1006,10 +1007,10 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(picture)});
         answerer.Answers = {IDNO};
         Form()->PopItemImageDeleteClick();
-        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(), picture);
         answerer.Answers = {IDYES};
         Form()->PopItemImageDeleteClick();
-        QVERIFY(Form()->ScrollImage->FileName().isEmpty());
+        QVERIFY(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName().isEmpty());
         Form()->PopItemImageOLEPostClick();
         QVERIFY(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).isNull()
                 || ObjectText("Obj_Source", object).isEmpty());
@@ -1094,7 +1095,7 @@ private Q_SLOTS:
             QVERIFY(answerer.Asked.first().startsWith(
                 QStringLiteral("Вернуть старое содержимое OLE-объекта?|Отмена изменений|")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), !cancelled);
-        QCOMPARE(Form()->OleContainer->HasObject(), !cancelled);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), !cancelled);
         QCOMPARE(Form()->OleLink().isEmpty(), cancelled);
     }
 
@@ -1163,7 +1164,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(answerer.Asked.first(), QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|%1")
                                              .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16));
-        QCOMPARE(Form()->OleContainer->HasObject(), answer != IDYES);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), answer != IDYES);
         answerer.Asked.clear();
         answerer.Answers = {IDNO};
         int choices = 0;
@@ -1276,7 +1277,7 @@ private Q_SLOTS:
         if (longPath)
             QVERIFY(answerer.Asked.first().contains(QStringLiteral("длиннее 128 знаков")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), pasted);
-        QCOMPARE(Form()->OleContainer->HasObject(), pasted);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), pasted);
         Form()->PopItemImageOLEPostClick();
         QCOMPARE(ObjectText("Obj_Source", object), linked ? copied : QString());
         QCOMPARE(Value(QStringLiteral("SELECT LENGTH(Ole_Data) > 0 FROM BrdOle WHERE Ole_No = ?"), {object}).toBool(),
@@ -1320,20 +1321,20 @@ private Q_SLOTS:
             ClipboardFile(second);
             answerer.Answers = {IDYES};
             Form()->ItemEditOlePasteClick();
-            QCOMPARE(Form()->OleContainer->DocumentName(), QStringLiteral("second.txt"));
+            QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(), QStringLiteral("second.txt"));
         }
         QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled());
         Form()->ItemEditOleUndoClick();
         QCOMPARE(Form()->TblBrdOLE->Editing(), editing);
         QCOMPARE(Form()->OleLink(), change == QLatin1String("link") ? QString() : first);
-        QCOMPARE(Form()->OleContainer->DocumentName(),
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(),
                  change == QLatin1String("link") ? QString() : QStringLiteral("first.txt"));
         QCOMPARE(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled(), editing);
         if (editing) {
             // No step left: the next undo cancels the edit.
             Form()->ItemEditOleUndoClick();
             QVERIFY(!Form()->TblBrdOLE->Editing());
-            QVERIFY(!Form()->OleContainer->HasObject());
+            QVERIFY(!NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject());
             QVERIFY(Form()->OleLink().isEmpty());
         }
         QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray(), stored);
