@@ -238,6 +238,8 @@ public:
     TFormWay *GetFormWay() const override;
 
     // ---- Components ----
+    // The datasets, grids and page controls left public are read by the bridge levels, the tests and the
+    // benchmarks; the other components are private.
     TQuery *QueryBridge = nullptr;
     TDBGridEh *DBGridBridge = nullptr;
 
@@ -629,6 +631,7 @@ public:
     QString OleTypeName() const;
     // The file of the document's link (Obj_Source), empty for an embedded one.
     const QString &OleLink() const noexcept { return m_oleLink; }
+    // The paste button the browser's tool bar shows; a test checks that it is the one the form keeps.
     QToolButton *ToolBtnPasteOLE = nullptr;
 
 private:
