@@ -14,7 +14,7 @@
 #include "loadcalc/passage/form_pass_load.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/form_buffer_defect.h"
 #include "passport/bridge/levels_bridge.h"
 #include "passport/database/form_database_contents.h"
@@ -46,9 +46,8 @@ void RegisterVelmarodObjectForms()
     RegisterObjectForm(
         {TObjectFormKind::Way, [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormWay(browser); }, {}});
     RegisterWayLevels();
-    RegisterObjectForm({TObjectFormKind::Bridge,
-                        [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormBridge(browser); },
-                        {}});
+    RegisterObjectForm(
+        {TObjectFormKind::Bridge, [](IObjectBrowser *browser) { return CreateBridgeForm(browser); }, {}});
     RegisterBridgeLevels();
     // The form buffer of the passport pages: the defects with their parameters, the road kind of the general data.
     RegisterBridgeBufferKinds();
@@ -61,16 +60,16 @@ void RegisterVelmarodObjectForms()
     RegisterReferenceLevels();
     // The tasks folder and the reports stay out of the tree until their forms are registered.
     RegisterTaskLevels();
-    TFormBridge::SetPrintPassportDialog(ShowPrintPassport);
+    IBridgeServices::SetPrintPassportDialog(ShowPrintPassport);
     // The load-passage calculations (levels 16 and 17) in the tasks folder.
     RegisterObjectForm({TObjectFormKind::PassLoad,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormPassLoad(browser); },
                         {}});
-    TFormBridge::SetListOwnerGoto(TFormBridge::ListOfLoadPassage,
-                                  [](TFormBridge *bridges, qint32 owner, qint32 bridge) {
-                                      if (auto *form = dynamic_cast<TFormPassLoad *>(FormOfLevel(bridges, lcPassLoad)))
-                                          form->GotoCalculation(owner, bridge);
-                                  });
+    IBridgeServices::SetListOwnerGoto(
+        IBridgeServices::ListOfLoadPassage, [](IBridgeServices *bridges, qint32 owner, qint32 bridge) {
+            if (auto *form = dynamic_cast<TFormPassLoad *>(FormOfLevel(bridges->AsObjectForm(), lcPassLoad)))
+                form->GotoCalculation(owner, bridge);
+        });
     RegisterObjectForm({TObjectFormKind::Damage,
                         [](IObjectBrowser *browser) -> TFormAnyObj * { return new TFormDamage(browser); },
                         {}});
@@ -96,11 +95,11 @@ void RegisterVelmarodObjectForms()
     RegisterRepairPlanLevels();
     // The browser's bridge-list commands go through the bridge form, which knows the lists.
     TFormAnyOpen::SetAddBridgesDialog([](TFormAnyOpen *browser, int kind, qint32 id) -> qint32 {
-        TFormBridge *form = FormBridge();
+        IBridgeServices *form = BridgeServices();
         return form ? form->AddBridgesToList(browser, kind, id) : -1;
     });
     TFormAnyOpen::SetListViewsRefresh([](TFormAnyOpen *browser, qint32 listNo, bool reopen) {
-        if (TFormBridge *form = FormBridge())
+        if (IBridgeServices *form = BridgeServices())
             form->BridgeListChanged(listNo, reopen, browser->GetViewKind());
         if (auto *passLoad = dynamic_cast<TFormPassLoad *>(browser->ObjectForm(TObjectFormKind::PassLoad)))
             passLoad->BridgeListChanged(listNo);
@@ -134,6 +133,6 @@ void RegisterVelmarodObjectForms()
                             return new TFormReport(browser);
                         },
                         {}});
-    TFormBridge::SetAddBuildDialog(
+    IBridgeServices::SetAddBuildDialog(
         [](QWidget *parent, qint32 buildingNo) { return ExecAddBuildDialog(parent, buildingNo); });
 }

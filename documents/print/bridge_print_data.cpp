@@ -6,7 +6,9 @@
 #include <QRadioButton>
 
 #include "framework/field_editor/db_inp_list_box.h"
-#include "passport/bridge/form_bridge.h"
+#include "framework/forms/form_any_obj.h"
+#include "passport/bridge/bridge_services.h"
+#include "passport/bridge/module_bridge.h"
 #include "platform/db/dataset.h"
 
 #include <QScopeGuard>
@@ -55,7 +57,7 @@ void WalkNavigation(TDataSet *navigation, TDataSet *table, const QString &key, i
 
 } // namespace
 
-TBridgePrintData::TBridgePrintData(TFormBridge *form)
+TBridgePrintData::TBridgePrintData(IBridgeServices *form)
     : m_form(form)
 {}
 
@@ -67,15 +69,15 @@ bool TBridgePrintData::FormHasData(int form)
     case 6:
         return true;
     case 2:
-        return HasCurrentRow(m_form->QueryNavBuilding);
+        return HasCurrentRow(m_form->PageNavigation(2));
     case 3:
-        return HasCurrentRow(m_form->QueryNavSupport);
+        return HasCurrentRow(m_form->PageNavigation(3));
     case 4:
-        return HasCurrentRow(m_form->QueryNavDocument);
+        return HasCurrentRow(m_form->PageNavigation(4));
     case 5:
-        return HasCurrentRow(m_form->QueryNavDefect);
+        return HasCurrentRow(m_form->PageNavigation(5));
     case 7:
-        return HasCurrentRow(m_form->QueryNavBrdObj);
+        return HasCurrentRow(m_form->PageNavigation(7));
     default:
         return false;
     }
@@ -83,7 +85,7 @@ bool TBridgePrintData::FormHasData(int form)
 
 QString TBridgePrintData::BridgeCode()
 {
-    TTable *bridge = m_form->Module ? m_form->Module->TblBridge : nullptr;
+    TTable *bridge = m_form->PassportModule() ? m_form->PassportModule()->TblBridge : nullptr;
     return bridge && bridge->Active() ? Text(bridge, "Brd_Code") : QString();
 }
 
@@ -103,23 +105,23 @@ QList<TPrintLine> TBridgePrintData::EditorLines(int form)
 
 int TBridgePrintData::DocumentCount()
 {
-    return HasCurrentRow(m_form->QueryNavDocument) ? m_form->QueryNavDocument->RecordCount() : 0;
+    return HasCurrentRow(m_form->PageNavigation(4)) ? m_form->PageNavigation(4)->RecordCount() : 0;
 }
 
 int TBridgePrintData::DefectCount()
 {
-    return HasCurrentRow(m_form->QueryNavDefect) ? m_form->QueryNavDefect->RecordCount() : 0;
+    return HasCurrentRow(m_form->PageNavigation(5)) ? m_form->PageNavigation(5)->RecordCount() : 0;
 }
 
 int TBridgePrintData::ObjectCount()
 {
-    return HasCurrentRow(m_form->QueryNavBrdObj) ? m_form->QueryNavBrdObj->RecordCount() : 0;
+    return HasCurrentRow(m_form->PageNavigation(7)) ? m_form->PageNavigation(7)->RecordCount() : 0;
 }
 
 void TBridgePrintData::VisitDocuments(const std::function<void(const TPrintDocumentRow &)> &visit)
 {
-    TTable *table = m_form->Module->TblDocument;
-    WalkNavigation(m_form->QueryNavDocument, table, QStringLiteral("Doc_No"), INT_MAX, [&](bool found) {
+    TTable *table = m_form->PassportModule()->TblDocument;
+    WalkNavigation(m_form->PageNavigation(4), table, QStringLiteral("Doc_No"), INT_MAX, [&](bool found) {
         TPrintDocumentRow row;
         row.Found = found;
         if (found) {
@@ -133,10 +135,10 @@ void TBridgePrintData::VisitDocuments(const std::function<void(const TPrintDocum
 
 void TBridgePrintData::VisitDefects(int limit, const std::function<void(const TPrintDefectRow &)> &visit)
 {
-    TTable *table = m_form->Module->TblDefect;
-    m_form->PrintingDefects = true;
-    const auto printed = qScopeGuard([this] { m_form->PrintingDefects = false; });
-    WalkNavigation(m_form->QueryNavDefect, table, QStringLiteral("Def_No"), limit, [&](bool found) {
+    TTable *table = m_form->PassportModule()->TblDefect;
+    m_form->SetPrintingDefects(true);
+    const auto printed = qScopeGuard([this] { m_form->SetPrintingDefects(false); });
+    WalkNavigation(m_form->PageNavigation(5), table, QStringLiteral("Def_No"), limit, [&](bool found) {
         TPrintDefectRow row;
         row.Found = found;
         if (found) {
@@ -154,8 +156,8 @@ void TBridgePrintData::VisitDefects(int limit, const std::function<void(const TP
 
 void TBridgePrintData::VisitObjects(const std::function<void(const TPrintObjectRow &)> &visit)
 {
-    TTable *table = m_form->Module->TblBrdObj;
-    WalkNavigation(m_form->QueryNavBrdObj, table, QStringLiteral("Obj_No"), INT_MAX, [&](bool found) {
+    TTable *table = m_form->PassportModule()->TblBrdObj;
+    WalkNavigation(m_form->PageNavigation(7), table, QStringLiteral("Obj_No"), INT_MAX, [&](bool found) {
         TPrintObjectRow row;
         row.Found = found;
         if (found) {
@@ -181,10 +183,10 @@ QList<TPrintSection> TBridgePrintData::Sections()
     return sections;
 }
 
-void ShowPrintPassport(TFormBridge *form, int page, bool allForms)
+void ShowPrintPassport(IBridgeServices *form, int page, bool allForms)
 {
     TBridgePrintData data(form);
-    TFormPrintBrd dialog(form->window(), &data);
+    TFormPrintBrd dialog(form->AsObjectForm()->window(), &data);
     dialog.SetCurrentForm(page);
     (allForms ? dialog.RadioAllForms : dialog.RadioCurrentForm)->setChecked(true);
     dialog.RadioAllFormsClick();

@@ -6,12 +6,12 @@
 
 #include "documents/print/passport_print_data.h"
 
-class TFormBridge;
+class IBridgeServices;
 
 class TBridgePrintData : public IPassportPrintData
 {
 public:
-    explicit TBridgePrintData(TFormBridge *form);
+    explicit TBridgePrintData(IBridgeServices *form);
 
     bool FormHasData(int form) override;
     QString BridgeCode() override;
@@ -25,9 +25,9 @@ public:
     QList<TPrintSection> Sections() override;
 
 private:
-    TFormBridge *m_form;
+    IBridgeServices *m_form;
 };
 
 // The bridge form's print commands: the dialog over the form's window, on the page the form shows, with
 // every form or only that page's offered; shown modally.
-void ShowPrintPassport(TFormBridge *form, int page, bool allForms);
+void ShowPrintPassport(IBridgeServices *form, int page, bool allForms);

@@ -16,7 +16,7 @@
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
 #include "loadcalc/span/calc_log.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/form_any_open.h"
 #include "passport/navigator/bridge_list_sql.h"
@@ -240,13 +240,13 @@ void TFormPassLoad::CreatePopups()
         qint32 id = m_shown;
         QString name;
         qint32 listNo = -1;
-        if (TFormBridge *bridges = FormBridge()) {
+        if (IBridgeServices *bridges = BridgeServices()) {
             bridges->LocateBridgeList(kind, id, name, listNo);
             bridges->GotoListBridge(listNo, CurrentBridge());
         }
     });
     ItemGotoWay = action(QStringLiteral("Перейти к &Дороге"), "ItemGotoWay", {}, [this] {
-        if (TFormBridge *bridges = FormBridge())
+        if (IBridgeServices *bridges = BridgeServices())
             bridges->GotoWayBridge(KeyOf(QueryBridges, QStringLiteral("Way_No")), CurrentBridge());
     });
     ItemBridgesAdd = action(QStringLiteral("Доб&авить..."), "ItemBridgesAdd", QKeySequence(Qt::Key_F7), [this] {
@@ -644,7 +644,7 @@ void TFormPassLoad::GetBridgeSource(qint32 &a, qint32 &b)
 
 void TFormPassLoad::PasteBridges()
 {
-    TFormBridge *bridges = FormBridge();
+    IBridgeServices *bridges = BridgeServices();
     if (!bridges || m_shown < 0)
         return;
     int kind = ListKind;

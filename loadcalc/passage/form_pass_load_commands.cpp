@@ -19,7 +19,7 @@
 #include "loadcalc/passage/passage_rules.h"
 #include "loadcalc/span/bridge_passage.h"
 #include "loadcalc/span/calc_log.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/navigator/obj_any.h"
@@ -150,10 +150,8 @@ void TFormPassLoad::TellTakenName(const QString &table, const QString &name)
 
 void TFormPassLoad::AfterListsChanged()
 {
-    if (TFormBridge *bridges = FormBridge()) {
-        bridges->MarkStale(lcLists);
-        bridges->RefreshListNode(-1);
-    }
+    if (IBridgeServices *bridges = BridgeServices())
+        bridges->ListsChanged();
 }
 
 void TFormPassLoad::CreateCalculation()
@@ -278,7 +276,7 @@ void TFormPassLoad::DeleteMarkedBridges()
 {
     if (ReadOnly() || m_shown < 0 || !IsBridgeListView())
         return;
-    TFormBridge *bridges = FormBridge();
+    IBridgeServices *bridges = BridgeServices();
     if (!bridges || !Browser())
         Abort();
     const qint32 stay = CurrentBridge();
@@ -328,10 +326,10 @@ void TFormPassLoad::ApplyDateFilter()
     QueryPassLoad->Close();
     QueryPassLoad->SetSQL(sql);
     PopItemFilter->setChecked(FilterOn());
-    if (TFormBridge *bridges = FormBridge()) {
-        const auto kind = m_filterWhere.isEmpty()              ? TFormBridge::TOwnedListFilter::None
-                          : m_filterWhere.contains(u"IS NULL") ? TFormBridge::TOwnedListFilter::NoDate
-                                                               : TFormBridge::TOwnedListFilter::Range;
+    if (IBridgeServices *bridges = BridgeServices()) {
+        const auto kind = m_filterWhere.isEmpty()              ? IBridgeServices::TOwnedListFilter::None
+                          : m_filterWhere.contains(u"IS NULL") ? IBridgeServices::TOwnedListFilter::NoDate
+                                                               : IBridgeServices::TOwnedListFilter::Range;
         // The lists view is told only of a change: it reads its lists when first needed, not with the database.
         const QString applied = m_filterWhere + m_filterFrom.toString(Qt::ISODate) + m_filterTo.toString(Qt::ISODate);
         if (applied != m_ownedListFilter) {
@@ -419,8 +417,8 @@ bool TFormPassLoad::PrepareCalculation()
         PostWithoutPrompt(TblLoad);
     if (!QueryBridges->Active() || QueryBridges->IsEmpty())
         return false;
-    TFormBridge *bridges = FormBridge();
-    m_spanTable = bridges && bridges->Module && bridges->Module->TablesOpen() ? bridges->Module->TblBuilding : nullptr;
+    TModuleBridge *module = BridgeModule();
+    m_spanTable = module && module->TablesOpen() ? module->TblBuilding : nullptr;
     if (m_spanTable) {
         m_keptBuilding = m_spanTable->Active() && !m_spanTable->IsEmpty()
                              ? m_spanTable->FieldByName(QStringLiteral("Bld_No"))->Value()

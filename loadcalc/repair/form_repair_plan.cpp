@@ -11,7 +11,7 @@
 #include "loadcalc/passage/form_pass_load_filter.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_any_obj.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/form_any_open.h"
@@ -393,9 +393,9 @@ void TFormRepairPlan::AttachToBrowser()
         });
     }
     // A bridge's changed traffic resets its protocol rows: the plan's list reads them anew.
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module) {
+    if (TModuleBridge *module = BridgeModule()) {
         QPointer<TFormRepairPlan> self(this);
-        bridgeForm->Module->Hooks.MarkRepairPlanViewsStale = [self](qint32) {
+        module->Hooks.MarkRepairPlanViewsStale = [self](qint32) {
             if (self) {
                 self->MarkBridgeListChanged();
                 self->MarkPlanListChanged();
@@ -406,8 +406,8 @@ void TFormRepairPlan::AttachToBrowser()
 
 void TFormRepairPlan::DetachFromBrowser()
 {
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module)
-        bridgeForm->Module->Hooks.MarkRepairPlanViewsStale = {};
+    if (TModuleBridge *module = BridgeModule())
+        module->Hooks.MarkRepairPlanViewsStale = {};
     TFormAnyObj::DetachFromBrowser();
 }
 
@@ -588,7 +588,7 @@ void TFormRepairPlan::GetBridgeSource(qint32 &a, qint32 &b)
     qint32 id = CurrentPlanNo();
     QString name;
     qint32 listNo = -1;
-    if (TFormBridge *bridgeForm = FormBridge())
+    if (IBridgeServices *bridgeForm = BridgeServices())
         bridgeForm->LocateBridgeList(kind, id, name, listNo);
     a = listNo;
     b = -1;
@@ -598,7 +598,7 @@ void TFormRepairPlan::PasteBridges()
 {
     if (!IsBridgeListView())
         return;
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     if (!bridgeForm)
         Abort();
     int kind = PlanListKind;
@@ -897,7 +897,7 @@ void TFormRepairPlan::PlanBeforePost()
 void TFormRepairPlan::PlanWritten(qint32 planNo, bool inserted)
 {
     const QString name = TblRepPlan->FieldByName(QStringLiteral("RP_Name"))->AsString();
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     if (inserted) {
         // A plan is never left without its list: a failed list takes the plan back.
         if (!bridgeForm || !bridgeForm->CreateOwnedList(planNo, PlanListKind, PlanListName(name)))
@@ -1047,11 +1047,11 @@ void TFormRepairPlan::ApplyFilter(bool)
             ->SetValue(DateTimeToQDateTime(config->RepairPlanDateTo()).date().toString(Qt::ISODate));
     }
     // The plans' lists follow a filter that is or was set; without one they are left as they are.
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     if (bridgeForm && (kind != 0 || hadFilter)) {
-        const auto filter = kind == 1   ? TFormBridge::TOwnedListFilter::NoDate
-                            : kind == 2 ? TFormBridge::TOwnedListFilter::Range
-                                        : TFormBridge::TOwnedListFilter::None;
+        const auto filter = kind == 1   ? IBridgeServices::TOwnedListFilter::NoDate
+                            : kind == 2 ? IBridgeServices::TOwnedListFilter::Range
+                                        : IBridgeServices::TOwnedListFilter::None;
         bridgeForm->SetOwnedListFilter(PlanListKind, filter,
                                        config ? DateTimeToQDateTime(config->RepairPlanDateFrom()).date() : QDate(),
                                        config ? DateTimeToQDateTime(config->RepairPlanDateTo()).date() : QDate());
@@ -1084,7 +1084,7 @@ void TFormRepairPlan::DeletePlansClick()
     TMyTreeView *tree = GetTreeView();
     for (qint32 plan : plans)
         DeleteRepairPlanNode(tree, plan);
-    if (TFormBridge *bridgeForm = FormBridge())
+    if (IBridgeServices *bridgeForm = BridgeServices())
         bridgeForm->BridgeListChanged(-1, false, GetViewKind());
     ReopenQueryAtNeighbour(nullptr, QueryRepairPlan);
     DBGridRepairPlan->ClearMarks();
@@ -1107,7 +1107,7 @@ void TFormRepairPlan::DeleteBridgesClick()
 {
     if (!OnPlanLevel())
         return;
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     if (!bridgeForm || !Browser())
         Abort();
     if (!bridgeForm->DeleteMarkedBridges(DBGridListForRepPlan, PlanListKind, CurrentPlanNo()))
@@ -1118,7 +1118,7 @@ void TFormRepairPlan::DeleteBridgesClick()
 
 void TFormRepairPlan::GotoListClick()
 {
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     if (!bridgeForm)
         return;
     int kind = PlanListKind;
@@ -1131,7 +1131,7 @@ void TFormRepairPlan::GotoListClick()
 
 void TFormRepairPlan::GotoWayClick()
 {
-    if (TFormBridge *bridgeForm = FormBridge())
+    if (IBridgeServices *bridgeForm = BridgeServices())
         bridgeForm->GotoWayBridge(KeyOf(QueryList, QStringLiteral("Way_No")), CurrentBridge());
 }
 
@@ -1233,12 +1233,9 @@ void TFormRepairPlan::EndEvaluation(qint32 currentBridge)
 
 TPlanRunCounters TFormRepairPlan::EvaluateBridges(const QList<qint32> &bridges, const TPlanStep &step)
 {
-    TFormBridge *bridgeForm = FormBridge();
+    TModuleBridge *module = BridgeModule();
     const std::unique_ptr<IPlanWear> wear = CreatePlanWear();
     return EvaluatePlanList(
         WorkDb(), CurrentPlanNo(), bridges, EvalYear(), *wear,
-        [bridgeForm](const QVariant &priceNo) {
-            return bridgeForm && bridgeForm->Module ? bridgeForm->Module->GetBuildPrice(priceNo.toInt()) : 0.0;
-        },
-        step);
+        [module](const QVariant &priceNo) { return module ? module->GetBuildPrice(priceNo.toInt()) : 0.0; }, step);
 }

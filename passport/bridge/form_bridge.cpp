@@ -88,6 +88,21 @@ TFormBridge *FormBridge()
     return g_formBridge;
 }
 
+IBridgeServices *BridgeServices()
+{
+    return g_formBridge.data();
+}
+
+TModuleBridge *BridgeModule()
+{
+    return g_formBridge ? g_formBridge->Module : nullptr;
+}
+
+TFormAnyObj *CreateBridgeForm(IObjectBrowser *browser)
+{
+    return new TFormBridge(browser);
+}
+
 TFormBridge::TFormBridge(IObjectBrowser *browser)
     : TFormAnyObj(browser)
 {
@@ -501,6 +516,33 @@ TDBInpListBox *TFormBridge::PageEditor(int page)
     if (m_pagesBuilt)
         BuildPageEditor(page);
     return m_pageEditors[size_t(page)];
+}
+
+TQuery *TFormBridge::PageNavigation(int page) const
+{
+    switch (page) {
+    case 2:
+        return QueryNavBuilding;
+    case 3:
+        return QueryNavSupport;
+    case 4:
+        return QueryNavDocument;
+    case 5:
+        return QueryNavDefect;
+    case ObjectsPageTag:
+        return QueryNavBrdObj;
+    default:
+        return nullptr;
+    }
+}
+
+bool TFormBridge::ShowPassportSheet(QWidget *sheet)
+{
+    const int index = PagesBridge ? PagesBridge->indexOf(sheet) : -1;
+    if (index < 0)
+        return false;
+    PagesBridge->SetActivePageIndex(index);
+    return true;
 }
 
 int TFormBridge::GetPageTag() const

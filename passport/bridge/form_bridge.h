@@ -11,6 +11,7 @@
 
 #include "framework/controls/my_page_control.h"
 #include "framework/forms/form_any_obj.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/dialogs/defect_classifier.h"
 #include "passport/main/paste_ole_form.h"
@@ -50,23 +51,6 @@ struct TPassportCaption
     QString Obstacle;
     QVariant Kilometer;
     QString WayName;
-};
-
-// The wear page another form lends the passport: its sheet stands at tab position 7 with the Tag 10, and the
-// passport's save, cancel and shown bridge reach it. The lender outlives the bridge form's pages.
-class IBridgeWearPage
-{
-public:
-    virtual ~IBridgeWearPage() = default;
-    virtual QWidget *WearSheet() = 0;
-    virtual QWidget *WearToolPanel() = 0;
-    virtual TDBInpListBox *WearEditor() = 0;
-    // The passport shows the bridge; with `active` the wear tab is (or became) the current page.
-    virtual void WearBridgeShown(qint32 bridge) = 0;
-    virtual void WearPageActivated(bool active) = 0;
-    virtual bool WearEditing() = 0;
-    virtual void PostWear() = 0;
-    virtual void CancelWear() = 0;
 };
 
 // What each view of the bridge form is made of, one row per view 3 to 10. A row's rows are the level's
@@ -112,7 +96,8 @@ class TFormBridge : public TFormAnyObj,
                     public IWayBridgesForm,
                     public IBridgeModuleHost,
                     public IQueryRunHost,
-                    public IPasteOleForm
+                    public IPasteOleForm,
+                    public IBridgeServices
 {
     Q_OBJECT
 public:
@@ -146,6 +131,7 @@ public:
     // The editor of passport page 0..7, built on first need once the pages are; none before the pages are built
     // or out of range.
     TDBInpListBox *PageEditor(int page) override;
+    TQuery *PageNavigation(int page) const override;
     quint8 ModuleViewKind() override { return GetViewKind(); }
     void RefreshLevelTitles() override;
     void ReloadPicture(const QString &source) override;
@@ -153,30 +139,24 @@ public:
     // its node goes to that road (the passport stays current on the node there).
     void BridgePosted(qint32 bridgeNo, qint32 road) override;
 
+    // ---- IBridgeServices ----
+    TFormAnyObj *AsObjectForm() override { return this; }
+    TModuleBridge *PassportModule() override { return Module; }
+    bool ShowPassportSheet(QWidget *sheet) override;
+    void SetPrintingDefects(bool printing) override { PrintingDefects = printing; }
+    bool PagesEditing(std::initializer_list<int> pages) const override;
+    void PostPendingEdits(std::initializer_list<int> pages) override;
+    void RereadPageTable(int page) override;
+    void ListsChanged() override;
+
     // ---- Queries and lists (views 7 to 10) ----
-    // The list owner kinds of Lst_ObjectType.
-    static constexpr int ListOfUser = -1;
-    static constexpr int ListOfQuery = 1;
-    static constexpr int ListOfLoadPassage = 2;
-    static constexpr int ListOfRepairPlan = 3;
     // "К запросу " + the query's name with line breaks as blanks.
     static QString OwnedListName(const QString &queryName);
     // A user list's name may not begin like an owned list's.
     static bool HasOwnedListPrefix(const QString &name);
-    // A list owned by (kind, objectId) named `name`, its node under "Списки", the lists stale; a taken name
-    // tells so and gives false, as does any other failure after its message.
-    bool CreateOwnedList(qint32 objectId, int kind, const QString &name);
-    // The owned list and its node renamed; false when there is none or the name is taken (told).
-    bool RenameOwnedList(qint32 objectId, int kind, const QString &name);
-    // The date filter of the lists owned by load-passage calculations (2) or repair plans (3): none, the
-    // owners without a date, or a date range (bound values); the lists reopen.
-    enum class TOwnedListFilter
-    {
-        None,
-        NoDate,
-        Range
-    };
-    void SetOwnedListFilter(int kind, TOwnedListFilter filter, const QDate &from = {}, const QDate &to = {});
+    bool CreateOwnedList(qint32 objectId, int kind, const QString &name) override;
+    bool RenameOwnedList(qint32 objectId, int kind, const QString &name) override;
+    void SetOwnedListFilter(int kind, TOwnedListFilter filter, const QDate &from = {}, const QDate &to = {}) override;
     // The list's items and row go in one transaction, then its node; list 0 stays.
     void DeleteList(qint32 listNo);
     // The list's node shows its bridges anew (-1: the "Списки" folder).
@@ -191,50 +171,20 @@ public:
     // "Перейти к" the owner of the current list, captioned after it.
     void UpdateGotoOwnerItem();
     void PopItemGotoOwnerClick();
-    // "Перейти к" the owner of a load-passage (2) or repair-plan (3) list: its form shows the owner with the
-    // bridge (-1: none) current. A kind without one gives the unfinished notice.
-    using TListOwnerGoto = std::function<void(TFormBridge *form, qint32 owner, qint32 bridge)>;
-    static void SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner);
-    // The marked bridges of the grid out of the list shown, or for a load-passage (2) or repair-plan (3) list out
-    // of the owner's list with its protocol rows (with Shift and Ctrl held: out of the database). True when bridges
-    // went; the owner's form then reads its grid again.
-    bool DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id);
-    // The road's "Мосты" node selected and the bridge located in it.
-    void GotoWayBridge(qint32 wayNo, qint32 brdNo);
-    // The list's node selected and the bridge located in it.
-    void GotoListBridge(qint32 listNo, qint32 brdNo);
-    // The clipboard's bridges into the list that `query` shows.
-    void PasteBridgesToList(qint32 listNo, TQuery *query);
+    bool DeleteMarkedBridges(TDBGridEh *grid, int kind, qint32 id) override;
+    void GotoWayBridge(qint32 wayNo, qint32 brdNo) override;
+    void GotoListBridge(qint32 listNo, qint32 brdNo) override;
+    void PasteBridgesToList(qint32 listNo, TQuery *query) override;
     // The recent databases from the second on, as export targets.
     void BuildExportMenu(QMenu *menu);
     // The list the view shows (8: the query's own list, 10: the list); -1 elsewhere.
     qint32 ShownList();
     // The run of the current query over its pages.
     void RunQuery();
-    TTable *TblBrdQry = nullptr;
-    TDataSource *SourceBrdQry = nullptr;
-    QMenu *MenuExport = nullptr;
-    QAction *PopItemQueryInsert = nullptr;
-    QAction *PopItemQueryEdit = nullptr;
-    QAction *PopItemQueryDelete = nullptr;
-    QAction *PopItemQueryRun = nullptr;
-    QAction *PopItemListInsert = nullptr;
-    QAction *PopItemListEdit = nullptr;
-    QAction *PopItemListDelete = nullptr;
-    QAction *PopItemListBridgesGotoQuery = nullptr;
-    QAction *PopItemListBridgesAdd = nullptr;
-    QAction *PopItemListBridgesDelete = nullptr;
-    QAction *PopItemGotoWay = nullptr;
-    QAction *PopItemGotoList = nullptr;
 
-    // The list owned by (kind, id), or with kind -1 the list numbered id (kind and id then become its owner):
-    // its number and name. Id -1 or no such list aborts silently.
-    void LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 &listNo);
-    // A list's bridges changed: the views that show it are marked stale; in view 8 or 10 the one shown is
-    // reread (`reopen`), else the list's node is rebuilt.
-    void BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind);
-    // The add-bridges dialog over the target (kind, id): the list's number when bridges were added, else -1.
-    qint32 AddBridgesToList(IObjectBrowser *browser, int kind, qint32 id);
+    void LocateBridgeList(int &kind, qint32 &id, QString &name, qint32 &listNo) override;
+    void BridgeListChanged(qint32 listNo, bool reopen, quint8 viewKind) override;
+    qint32 AddBridgesToList(IObjectBrowser *browser, int kind, qint32 id) override;
 
     // ---- IFolderListForm (MemTable1) ----
     void ClearFolderRows() override;
@@ -269,9 +219,7 @@ public:
     // does not hold it.
     bool LocateListBridge(qint32 bridgeNo, qint32 &wayNo);
 
-    // The passport data and the navigation queries on one bridge; false as
-    // soon as a record of it is missing.
-    bool SelectBridge(qint32 bridgeNo);
+    bool SelectBridge(qint32 bridgeNo) override;
     // The passport tables (on `bridgeNo`, or on no bridge) and the bridge lists open on first need rather than
     // with the database; every path that uses them calls these first. Neither does anything while no working
     // database is open for the form, nor the first once the tables are open; it tells whether it opened them.
@@ -287,21 +235,18 @@ public:
     // The object going down opened: its picture, or its stored document row
     // (made when missing, not in read-only mode).
     void OpenBridgeObject(qint32 objNo, int kind);
-    // The form's roads form, none without one.
-    TFormWay *GetFormWay() const;
+    TFormWay *GetFormWay() const override;
 
     // ---- Components ----
+    // The datasets, grids and page controls left public are read by the bridge levels, the tests and the
+    // benchmarks; the other components are private.
     TQuery *QueryBridge = nullptr;
-    TDataSource *SourceBridge = nullptr;
     TDBGridEh *DBGridBridge = nullptr;
-    QWidget *PanelDBGridBridge = nullptr;
 
     // ---- The passport pages (view 4) ----
     // The Tag of the active page (0..7, 10 the wear page); -1 without a page.
     int GetPageTag() const;
-    // The page with the tag becomes the active one (the pages built first) and the page-change handling
-    // runs, also when it was active already; false when there is no such page.
-    bool ActivatePage(int tag);
+    bool ActivatePage(int tag) override;
     // The objects page's tag.
     static constexpr int ObjectsPageTag = 7;
     // The key of the current row of page `tag` among the pages with rows (2 to 5, 7); 0 for any other page
@@ -309,14 +254,7 @@ public:
     qint32 PageRowKey(int tag) const;
     // Page `tag`'s rows stand on the key; false when the page has no rows or the key is not among them.
     bool LocatePageRow(int tag, qint32 key);
-    // The wear page joins the pages built after it is set; none leaves the passport without it.
-    static void SetWearPage(IBridgeWearPage *page);
-    static IBridgeWearPage *WearPage();
-    static constexpr int WearPageTag = 10;
-    static constexpr int WearPagePosition = 7;
-
     TMyPageControl *PagesBridge = nullptr;
-    QWidget *PanelTabBrd0 = nullptr;
 
     // The settings of the page editors' labels and panels (ApplySettings calls it).
     void ApplyPageSettings();
@@ -336,8 +274,7 @@ public:
     qint32 GetCurrentBridge() const;
     // Re-reads page 0..7 (8: the wear page); a page whose row vanishes meanwhile is not read again.
     void RefreshPage(int page);
-    // Save and cancel of all pages follow the pages' own.
-    void UpdatePostCancelItems();
+    void UpdatePostCancelItems() override;
     // The span structures, supports and documents of the bridge read again, on the key (-1: the current row).
     void ReopenBuildings(qint32 key = -1);
     void ReopenSupports(qint32 key = -1);
@@ -351,10 +288,6 @@ public:
     bool SavingOle() const noexcept { return m_savingOle; }
 
     // ---- Bridges made, moved and deleted; the repeatable records of pages 2 to 4 ----
-    // View 3's "Соз&дать..." and "Уда&лить..." are the form's insert and delete actions; the constructor
-    // puts them into the grid's popup and tool panel.
-    QAction *PopItemBridgeInsert = nullptr;
-    QAction *PopItemBridgeDelete = nullptr;
     void AddBridgeRoadItems();
     // A new bridge on the road shown, then its passport. Made in one transaction: a failure leaves nothing.
     void PopItemBridgeInsertClick();
@@ -408,17 +341,6 @@ public:
     void RestoreEditMenu() override;
     void PageStateChanged(int page, bool editing) override;
 
-    QMenu *PopupPagesBridge = nullptr;
-    QAction *PopupBridgePost = nullptr;
-    QAction *PopupBridgeCancel = nullptr;
-    QAction *PopupBridgePrint = nullptr;
-    QAction *PopFormCheck = nullptr;
-    QAction *PopFormEdit = nullptr;
-    QLabel *DBTextRecNoBuilding = nullptr;
-    QLabel *DBTextRecNoSupport = nullptr;
-    QLabel *DBTextRecNoDocument = nullptr;
-    QLabel *DBTextRecNoBrdObj = nullptr;
-
     // ---- The field tools and the span-data checks ----
     // The field tools of every editor of the form, by the line's lookup id.
     void BridgeFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
@@ -426,15 +348,8 @@ public:
     // refused while the span structure is being edited. A failed check of the general or span data
     // activates its page, puts its editor on the line to fill and raises the check's message.
     void OpenAdditionalData();
-    // The additional-data dialog over the span structure number, shown while Building is in edit:
-    // true when the data row it leaves belongs to that span structure. While none is set, the
-    // checks passed end with the unfinished notice and nothing changes.
-    using TAddBuildDialog = std::function<bool(QWidget *parent, qint32 buildingNo)>;
-    static void SetAddBuildDialog(TAddBuildDialog dialog);
 
-    // The query view's pages over its result grid; each keeps GetQueryGridMinHeight pixels, and a
-    // smaller panel takes its height from the pages once the grid is down to it.
-    QSplitter *SplitterH = nullptr;
+    // The least height of the query view's result grid.
     static constexpr int GetQueryGridMinHeight() { return 150; }
 
     // The road kinds the road category of the editor's record allows (the passport's general data or their
@@ -446,8 +361,7 @@ private:
 
 public:
     // ---- The answers to the browser ----
-    // "Перейти на &карту" of the bridge grid, the passport and the list's bridges.
-    QAction *ActGotoMap = nullptr;
+    // "Перейти на &карту" of the bridge grid, the passport and the list's bridges (ActGotoMap).
     void GotoMap();
     // View 3: the clipboard's bridges moved or duplicated into the road shown.
     void PasteBridgesToRoad();
@@ -459,17 +373,8 @@ public:
     // The bridge grid's print items, the map command and the bridge deletion follow whether the road has a
     // bridge (the deletion also the read-only state); run whenever the grid's row changes.
     void UpdateBridgeGridItems();
-    QAction *PopItemBridgePrintHtml = nullptr;
-    QAction *PopItemBridgePrintExcel = nullptr;
     // The passport's Word documents: every form, or the current page's only.
     void PrintPassport(bool allForms);
-    // The passport's print dialog over the form, its current page (GetPageTag) and whether every form is
-    // offered. While none is set, the print commands show the unfinished notice.
-    using TPrintPassportDialog = std::function<void(TFormBridge *form, int page, bool allForms)>;
-    static void SetPrintPassportDialog(TPrintPassportDialog dialog);
-    // Set while the passport printing walks the defects: the defect row's calculated fields need none of their
-    // on-screen work then.
-    bool PrintingDefects = false;
     // A record that vanished under another user: the message says what went and the browser moves to a
     // level that still exists (views 3, 4, 5 and 8).
     void HandleException(const std::exception &error) override;
@@ -490,57 +395,27 @@ public:
 
     // The passport's datasets and their rules.
     TModuleBridge *Module = nullptr;
-    TTable *TblBrdList = nullptr;
-    TTable *TblBrdLItem = nullptr;
-    TTable *TblBrdOLE = nullptr;
-    TDataSource *SourceTblOLE = nullptr;
-
-    QWidget *PanelImage = nullptr;
-    TScrollImage *ScrollImage = nullptr;
-    QComboBox *ComboImageScale = nullptr;
-    QWidget *PanelOleContainer = nullptr;
-    TDBOleContainer *OleContainer = nullptr;
-    QComboBox *ComboOleSizeMode = nullptr;
-
+    // The bridges folder's rows; the folder levels read them.
     TMemTable *MemTable1 = nullptr;
-    TDataSource *SourceBridges = nullptr;
-    TDBGridEh *DBGridBridges = nullptr;
-    QWidget *PanelDBGridBridges = nullptr;
+    TTable *TblBrdList = nullptr;
+    TTable *TblBrdOLE = nullptr;
 
     TQuery *QueryBrdQry = nullptr;
-    TDataSource *SourceQryBrdQry = nullptr;
-    TDBGridEh *DBGridQueryList = nullptr;
-    QWidget *PanelDBGridQueryList = nullptr;
 
-    QWidget *PanelBrdQuery = nullptr;
     QTabWidget *PagesBrdQuery = nullptr;
     TQuery *QueryQryBridgesList = nullptr;
-    TDataSource *SourceQryBridgesList = nullptr;
     TDBGridEh *DBGridRunQuery = nullptr;
-    QWidget *PanelPagesBrdQuery = nullptr;
 
     TQuery *QueryBrdLst = nullptr;
-    TDataSource *SourceQryBrdLst = nullptr;
-    TDBGridEh *DBGridListList = nullptr;
-    QWidget *PanelDBGridListList = nullptr;
 
     TQuery *QueryListBridges = nullptr;
-    TDataSource *SourceListBridges = nullptr;
     TDBGridEh *DBGridListBridges = nullptr;
-    QWidget *PanelDBGridListBridges = nullptr;
 
     TQuery *QueryNavBuilding = nullptr;
     TQuery *QueryNavSupport = nullptr;
     TQuery *QueryNavDocument = nullptr;
     TQuery *QueryNavDefect = nullptr;
     TQuery *QueryNavBrdObj = nullptr;
-
-    QMenu *PopupDBGridBridge = nullptr;
-    QMenu *PopupDBGridBridges = nullptr;
-    QMenu *PopupDBGridQuery = nullptr;
-    QMenu *PopupDBGridList = nullptr;
-    QMenu *PopupDBGridListBridges = nullptr;
-    QMenu *PopupLevels = nullptr;
 
 private:
     void CreateQueries();
@@ -664,17 +539,12 @@ public:
     void CancelQueryPagesChanges();
     // The save and cancel commands follow the row's state.
     void UpdateQueryPageItems();
-    // The popup's "Изменить поле..." (F4), the save and cancel commands of the query pages.
-    QAction *PopItemBrdQueryCaseTable = nullptr;
-    QAction *PopItemBrdQueryPost = nullptr;
-    QAction *PopItemBrdQueryCancel = nullptr;
     void InsertQueryOperator(const QString &op);
     void MakeQueryCondition();
     // The type word of a condition dialog's title for the line's kind and caption.
     static QString QueryLineTypeName(int kind, const QString &caption);
     // The field tools of a query page's line: a date line's date dialog; the others as in the passport.
     void QueryFieldTools(TInpListBox *listBox, TInpEdit *editor, int lookId);
-    QMenu *PopupBrdQuery = nullptr;
     // ---- IQueryRunHost ----
     QString QueryPageCaption(int page) override;
     bool BuildQueryPageSql(int page, const TLineKindCallback &map, const QString &lineOperator,
@@ -707,23 +577,12 @@ public:
     void ApplyDefectFilter(bool reopen);
     // The page's tables read again on the defect (-1: the current one).
     void RefreshDefects(qint32 defectNo = -1);
-    QWidget *PnlDefSection = nullptr;
-    QLabel *DBTextSection = nullptr;
-    QLabel *StaticDefNo = nullptr;
-    QMenu *PopupSection = nullptr;
-    QWidget *PnlDefectGrid = nullptr;
-    TDBGridEh *DBGridDefects = nullptr;
-    QSplitter *SplitterDefects = nullptr;
-    QAction *PopForm5Clone = nullptr;
-    QAction *PopForm5DefectsList = nullptr;
-    QAction *PopForm5Filter = nullptr;
     // The query page's defect line: the catalogue from the code line's text (or the selection), the chosen
     // description and code into their lines, the page's conditions stored; with returnToLine the line that
     // was current stays current.
     void QueryDefectCatalogue(bool returnToLine);
     // The code a condition text names: without "=", quotes and blanks around it.
     static QString QueryConditionCode(const QString &text);
-    QLabel *LabelQryDefSection = nullptr;
 
     // ---- The objects page (page 7) ----
     // The tree caption of the navigation's current object.
@@ -735,10 +594,6 @@ public:
     // "Удалить...": the object and its stored document in one transaction, its node, the list on a neighbour.
     void BtnDeleteBrdObjClick();
     void PopForm7ObjectListClick();
-    QWidget *PnlObjectGrid = nullptr;
-    TDBGridEh *DBGridObjects = nullptr;
-    QSplitter *SplitterObjects = nullptr;
-    QAction *PopForm7ObjectList = nullptr;
 
     // ---- The object view (view 5) ----
     // The navigation's current object shown (its picture or its stored document) and its node made current.
@@ -776,16 +631,8 @@ public:
     QString OleTypeName() const;
     // The file of the document's link (Obj_Source), empty for an embedded one.
     const QString &OleLink() const noexcept { return m_oleLink; }
-    QMenu *PopupImage = nullptr;
-    QMenu *PopupOLE = nullptr;
-    QAction *PopItemImageGotoEditor = nullptr;
-    QAction *PopItemImageDelete = nullptr;
-    QAction *PopItemOLEProperty = nullptr;
-    QAction *ItemEditOleUndo = nullptr;
-    QAction *ItemEditOlePaste = nullptr;
-    QAction *ItemEditOleSpecialPaste = nullptr;
+    // The paste button the browser's tool bar shows; a test checks that it is the one the form keeps.
     QToolButton *ToolBtnPasteOLE = nullptr;
-    QMenu *PopupEditOle = nullptr;
 
 private:
     void BuildObjectView();
@@ -816,6 +663,107 @@ private:
 private:
     class TQueryPages;
     TQueryPages *m_queryPages = nullptr;
+
+private:
+    // ---- Components only the form itself reaches (tests find them by object name) ----
+    // View 3's "Соз&дать..." and "Уда&лить..." are the form's insert and delete actions; the constructor
+    // puts them into the grid's popup and tool panel.
+    QAction *PopItemBridgeInsert = nullptr;
+    QAction *PopItemBridgeDelete = nullptr;
+    TDBOleContainer *OleContainer = nullptr;
+    TScrollImage *ScrollImage = nullptr;
+    QMenu *MenuExport = nullptr;
+    QAction *PopItemQueryInsert = nullptr;
+    QAction *PopItemListBridgesGotoQuery = nullptr;
+    QAction *PopItemListBridgesDelete = nullptr;
+    QAction *PopItemGotoWay = nullptr;
+    QAction *PopItemGotoList = nullptr;
+    QAction *PopupBridgePost = nullptr;
+    QAction *PopupBridgeCancel = nullptr;
+    QLabel *DBTextRecNoBuilding = nullptr;
+    QLabel *DBTextRecNoSupport = nullptr;
+    QLabel *DBTextRecNoDocument = nullptr;
+    QLabel *DBTextRecNoBrdObj = nullptr;
+    // The query view's pages over its result grid; each keeps GetQueryGridMinHeight pixels, and a
+    // smaller panel takes its height from the pages once the grid is down to it.
+    QSplitter *SplitterH = nullptr;
+    QAction *ActGotoMap = nullptr;
+    QAction *PopItemBridgePrintHtml = nullptr;
+    QAction *PopItemBridgePrintExcel = nullptr;
+    TDBGridEh *DBGridQueryList = nullptr;
+    QWidget *PanelBrdQuery = nullptr;
+    TDBGridEh *DBGridListList = nullptr;
+    QMenu *PopupDBGridBridge = nullptr;
+    QMenu *PopupDBGridListBridges = nullptr;
+    // The popup's "Изменить поле..." (F4), the save and cancel commands of the query pages.
+    QAction *PopItemBrdQueryCaseTable = nullptr;
+    QAction *PopItemBrdQueryPost = nullptr;
+    QAction *PopItemBrdQueryCancel = nullptr;
+    QMenu *PopupBrdQuery = nullptr;
+    QAction *PopItemImageGotoEditor = nullptr;
+    QAction *ItemEditOleUndo = nullptr;
+    QAction *ItemEditOlePaste = nullptr;
+    QAction *ItemEditOleSpecialPaste = nullptr;
+    TTable *TblBrdQry = nullptr;
+    TDataSource *SourceBrdQry = nullptr;
+    QAction *PopItemQueryEdit = nullptr;
+    QAction *PopItemQueryDelete = nullptr;
+    QAction *PopItemQueryRun = nullptr;
+    QAction *PopItemListInsert = nullptr;
+    QAction *PopItemListEdit = nullptr;
+    QAction *PopItemListDelete = nullptr;
+    QAction *PopItemListBridgesAdd = nullptr;
+    TDataSource *SourceBridge = nullptr;
+    QWidget *PanelDBGridBridge = nullptr;
+    QWidget *PanelTabBrd0 = nullptr;
+    QMenu *PopupPagesBridge = nullptr;
+    QAction *PopupBridgePrint = nullptr;
+    QAction *PopFormCheck = nullptr;
+    QAction *PopFormEdit = nullptr;
+    // Set while the passport printing walks the defects: the defect row's calculated fields need none of their
+    // on-screen work then.
+    bool PrintingDefects = false;
+    TTable *TblBrdLItem = nullptr;
+    TDataSource *SourceTblOLE = nullptr;
+    QWidget *PanelImage = nullptr;
+    QComboBox *ComboImageScale = nullptr;
+    QWidget *PanelOleContainer = nullptr;
+    QComboBox *ComboOleSizeMode = nullptr;
+    TDataSource *SourceBridges = nullptr;
+    TDBGridEh *DBGridBridges = nullptr;
+    QWidget *PanelDBGridBridges = nullptr;
+    TDataSource *SourceQryBrdQry = nullptr;
+    QWidget *PanelDBGridQueryList = nullptr;
+    TDataSource *SourceQryBridgesList = nullptr;
+    QWidget *PanelPagesBrdQuery = nullptr;
+    TDataSource *SourceQryBrdLst = nullptr;
+    QWidget *PanelDBGridListList = nullptr;
+    TDataSource *SourceListBridges = nullptr;
+    QWidget *PanelDBGridListBridges = nullptr;
+    QMenu *PopupDBGridBridges = nullptr;
+    QMenu *PopupDBGridQuery = nullptr;
+    QMenu *PopupDBGridList = nullptr;
+    QMenu *PopupLevels = nullptr;
+    QWidget *PnlDefSection = nullptr;
+    QLabel *DBTextSection = nullptr;
+    QLabel *StaticDefNo = nullptr;
+    QMenu *PopupSection = nullptr;
+    QWidget *PnlDefectGrid = nullptr;
+    TDBGridEh *DBGridDefects = nullptr;
+    QSplitter *SplitterDefects = nullptr;
+    QAction *PopForm5Clone = nullptr;
+    QAction *PopForm5DefectsList = nullptr;
+    QAction *PopForm5Filter = nullptr;
+    QLabel *LabelQryDefSection = nullptr;
+    QWidget *PnlObjectGrid = nullptr;
+    TDBGridEh *DBGridObjects = nullptr;
+    QSplitter *SplitterObjects = nullptr;
+    QAction *PopForm7ObjectList = nullptr;
+    QMenu *PopupImage = nullptr;
+    QMenu *PopupOLE = nullptr;
+    QAction *PopItemImageDelete = nullptr;
+    QAction *PopItemOLEProperty = nullptr;
+    QMenu *PopupEditOle = nullptr;
 };
 
 // The program's bridge form; none before it is made.

@@ -220,7 +220,7 @@ const TRequiredSeam PrintPassportSeam("TFormBridge::SetPrintPassportDialog",
 
 } // namespace
 
-void TFormBridge::SetPrintPassportDialog(TPrintPassportDialog dialog)
+void IBridgeServices::SetPrintPassportDialog(TPrintPassportDialog dialog)
 {
     PrintPassportDialog() = std::move(dialog);
 }

@@ -417,6 +417,31 @@ TTable *TFormBridge::GetFormTable(int n) const
     }
 }
 
+bool TFormBridge::PagesEditing(std::initializer_list<int> pages) const
+{
+    for (int page : pages)
+        if (TTable *table = GetFormTable(page); table && table->Editing())
+            return true;
+    return false;
+}
+
+void TFormBridge::PostPendingEdits(std::initializer_list<int> pages)
+{
+    for (int page : pages)
+        if (TTable *table = GetFormTable(page); table && table->Editing())
+            Module->PostWithoutPrompt(table);
+}
+
+void TFormBridge::RereadPageTable(int page)
+{
+    TTable *table = GetFormTable(page);
+    if (!table || !table->Active())
+        return;
+    if (table->Editing())
+        table->Cancel();
+    table->Refresh();
+}
+
 QWidget *TFormBridge::PageToolPanel(int page) const
 {
     return m_pagesBuilt && page >= 0 && page < PageCount ? m_pages[size_t(page)].ToolPanel : nullptr;
@@ -427,12 +452,12 @@ QMenu *TFormBridge::PagePopup(int page) const
     return m_pagesBuilt && page >= 0 && page < PageCount ? m_pages[size_t(page)].Popup : nullptr;
 }
 
-void TFormBridge::SetWearPage(IBridgeWearPage *page)
+void IBridgeServices::SetWearPage(IBridgeWearPage *page)
 {
     WearPageLender = page;
 }
 
-IBridgeWearPage *TFormBridge::WearPage()
+IBridgeWearPage *IBridgeServices::WearPage()
 {
     return WearPageLender;
 }

@@ -421,6 +421,12 @@ void TFormBridge::DeleteList(qint32 listNo)
     DeleteListNode(GetTreeView(), listNo);
 }
 
+void TFormBridge::ListsChanged()
+{
+    MarkStale(lcLists);
+    RefreshListNode(-1);
+}
+
 void TFormBridge::RefreshListNode(qint32 listNo)
 {
     QTreeWidgetItem *node =
@@ -666,7 +672,7 @@ const TRequiredSeam LoadPassageOwnerSeam("TFormBridge::SetListOwnerGoto(ListOfLo
 
 } // namespace
 
-void TFormBridge::SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner)
+void IBridgeServices::SetListOwnerGoto(int kind, TListOwnerGoto gotoOwner)
 {
     ListOwnerGotos()[kind] = std::move(gotoOwner);
 }

@@ -56,7 +56,7 @@ TRowValue RowOf(const TDataSet *dataSet)
 
 } // namespace
 
-void TFormBridge::SetAddBuildDialog(TAddBuildDialog dialog)
+void IBridgeServices::SetAddBuildDialog(TAddBuildDialog dialog)
 {
     AddBuildDialog() = std::move(dialog);
 }

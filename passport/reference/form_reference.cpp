@@ -7,7 +7,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/main/form_any_open.h"
 #include "passport/navigator/bridge_list_sql.h"
 #include "passport/navigator/levels_database.h"
@@ -649,7 +649,7 @@ void TFormReference::PopItemBridgesGotoWayClick()
     const qint32 bridge = CurrentBridge();
     if (bridge < 0)
         return;
-    if (auto *form = qobject_cast<TFormBridge *>(FormOfLevel(this, lcWayBridges)))
+    if (auto *form = dynamic_cast<IBridgeServices *>(FormOfLevel(this, lcWayBridges)))
         form->GotoWayBridge(CurrentBridgeWay(), bridge);
 }
 

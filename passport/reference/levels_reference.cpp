@@ -1,12 +1,13 @@
 #include "passport/reference/levels_reference.h"
 
 #include "framework/routines/utils.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
 #include "passport/reference/form_reference.h"
+#include "passport/roads/form_way.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/text/format.h"
@@ -178,7 +179,7 @@ void TPass_ReferenceRecord::GetNextLevel(TLevelCode &childCode, qint32 &childId,
     const bool locate = childCode != lcNone;
     childCode = lcNone;
     TFormReference *form = ReferenceForm();
-    auto *bridges = qobject_cast<TFormBridge *>(BridgeNodeForm());
+    auto *bridges = dynamic_cast<IBridgeServices *>(BridgeNodeForm());
     if (!form || !bridges)
         return;
     form->ShowBridgesOf(Id());

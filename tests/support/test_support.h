@@ -5,9 +5,12 @@
 
 #include "platform/ui/message_box.h"
 
+#include <QApplication>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // "$TABLES" and "$FIELDS" as the system database holds them.
 inline QString DescriptionTablesDdl()
@@ -33,3 +36,18 @@ struct TAnswerer
     }
     ~TAnswerer() { SetMessageBoxAnswerer({}); }
 };
+
+// The owner's child of that object name, or else the one in a window of the program: a form lends its view and
+// tool panels to its browser once shown. A missing one ends the test program, so that no check passes on nothing.
+template<class T>
+T *NamedChild(const QObject *owner, const char *name)
+{
+    const QString objectName = QLatin1String(name);
+    T *child = owner ? owner->findChild<T *>(objectName) : nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto window = windows.begin(); !child && window != windows.end(); ++window)
+        child = (*window)->findChild<T *>(objectName);
+    if (!child)
+        qFatal("No child named %s", name);
+    return child;
+}

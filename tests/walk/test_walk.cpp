@@ -393,7 +393,7 @@ private Q_SLOTS:
         Main()->NextLevel();
         Main()->NextLevel();
         QCOMPARE(int(Main()->GetViewKind()), int(lcWayBridges));
-        Bridges()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Bridges(), "ActObjectInsert")->trigger();
         NothingAsked();
         m_bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
         QVERIFY(m_bridge > 0);
@@ -626,7 +626,7 @@ private Q_SLOTS:
         QVERIFY(Main()->GotoWay(m_way));
         Main()->NextLevel();
         Main()->NextLevel();
-        Bridges()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Bridges(), "ActObjectInsert")->trigger();
         m_otherBridge = Bridges()->PassportBridge();
         QVERIFY(m_otherBridge > m_bridge);
         std::swap(m_bridge, m_otherBridge);
@@ -642,7 +642,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Мосты 10-20 км");
         {
             TModalScript script(FillRecord({{QStringLiteral("Name"), name}}));
-            Bridges()->PopItemQueryInsert->trigger();
+            NamedChild<QAction>(Bridges(), "PopItemQueryInsert")->trigger();
         }
         NothingAsked();
         m_query = Value(QStringLiteral("SELECT Qry_No FROM BrdQry WHERE Name = ?"), {name}).toInt();
@@ -1121,9 +1121,9 @@ private Q_SLOTS:
 
         Select(FindListNode(Main()->Tree, m_list, true));
         QCOMPARE(int(Main()->GetViewKind()), int(lcList));
-        Q_EMIT Bridges()->MenuExport->aboutToShow();
+        Q_EMIT NamedChild<QMenu>(Bridges(), "MenuExport")->aboutToShow();
         QAction *target = nullptr;
-        for (QAction *action : Bridges()->MenuExport->actions())
+        for (QAction *action : NamedChild<QMenu>(Bridges(), "MenuExport")->actions())
             if (action->text().contains(m_secondFolder))
                 target = action;
         QVERIFY(target);

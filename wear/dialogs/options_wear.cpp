@@ -1,7 +1,7 @@
 #include "wear/dialogs/options_wear.h"
 
 #include "framework/settings/config.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/dataset.h"
 #include "wear/forms/form_damage.h"
@@ -31,9 +31,8 @@ bool TOptionsWearPage::CurrentYearLocked()
     const auto editing = [](const TDataSet *table) {
         return table && table->Editing();
     };
-    if (TFormBridge *bridge = FormBridge(); bridge && bridge->Module)
-        if (editing(bridge->Module->TblCommon) || editing(bridge->Module->TblState))
-            return true;
+    if (IBridgeServices *bridge = BridgeServices(); bridge && bridge->PagesEditing({bpCommon, bpState}))
+        return true;
     TFormDamage *form = FormDamage();
     return form && editing(form->TblDmgData);
 }

@@ -3,6 +3,7 @@
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -189,9 +190,8 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
     const TYearLock yearLock(db);
     // A State row posted by this copy first, so that its edit is no lock of its own.
-    if (TFormBridge *bridgeForm = FormBridge();
-        bridgeForm && bridgeForm->Module && bridgeForm->Module->TblState && bridgeForm->Module->TblState->Editing())
-        bridgeForm->Module->PostWithoutPrompt(bridgeForm->Module->TblState);
+    if (IBridgeServices *bridgeForm = BridgeServices())
+        bridgeForm->PostPendingEdits({bpState});
     // The change starts from the year the database has, which another copy may have changed since this one read it.
     TakeStoredCurrentYear();
     TCurrentYearLimits &limits = CurrentYearLimits();
@@ -279,7 +279,7 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
     done = true;
     RefreshOpenTables(db, {QStringLiteral("State"), QStringLiteral("DmgExtra")});
     // Every list of bridges shows the new values when it is next shown.
-    if (TFormBridge *bridgeForm = FormBridge())
+    if (IBridgeServices *bridgeForm = BridgeServices())
         bridgeForm->MarkBridgeViewsStale();
     return true;
 }

@@ -204,7 +204,7 @@ TFormDamage::TFormDamage(IObjectBrowser *browser)
     setObjectName(QStringLiteral("FormDamage"));
     TheForm = this;
     CreateShells();
-    TFormBridge::SetWearPage(this);
+    IBridgeServices::SetWearPage(this);
 }
 
 void TFormDamage::CreateShells()
@@ -239,8 +239,8 @@ void TFormDamage::EnsureBuilt()
 
 TFormDamage::~TFormDamage()
 {
-    if (TFormBridge::WearPage() == this)
-        TFormBridge::SetWearPage(nullptr);
+    if (IBridgeServices::WearPage() == this)
+        IBridgeServices::SetWearPage(nullptr);
     if (TheForm == this)
         TheForm = nullptr;
     // The nodes' objects read the tables as they go; the tree goes first.
@@ -495,8 +495,8 @@ void TFormDamage::AttachToBrowser()
     PanelBrdDmg->hide();
     // The general data of a bridge were posted: its wear follows the road category and the carriageway. A
     // page not built yet has shown no bridge.
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module) {
-        TBridgeModuleHooks &hooks = bridgeForm->Module->Hooks;
+    if (TModuleBridge *module = BridgeModule()) {
+        TBridgeModuleHooks &hooks = module->Hooks;
         hooks.ApplyBridgeDataChange = [](TModuleBridge *) {
             if (TheForm && TheForm->m_built)
                 TheForm->ApplyBridgeDataChange();
@@ -531,8 +531,8 @@ void TFormDamage::PlaceTreeInBrowser()
 
 void TFormDamage::DetachFromBrowser()
 {
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module) {
-        TBridgeModuleHooks &hooks = bridgeForm->Module->Hooks;
+    if (TModuleBridge *module = BridgeModule()) {
+        TBridgeModuleHooks &hooks = module->Hooks;
         hooks.ApplyBridgeDataChange = {};
         hooks.AllowedSpeed = {};
         hooks.RequiredGabarit = {};
@@ -880,8 +880,8 @@ void TFormDamage::SetStateDamage(double wear)
 {
     if (m_bridge <= 0 || ReadOnly() || OpenDatabaseByAlias(MainDatabaseName())->ReadOnly())
         return;
-    TFormBridge *bridgeForm = FormBridge();
-    TTable *state = bridgeForm && bridgeForm->Module ? bridgeForm->Module->TblState : nullptr;
+    TModuleBridge *module = BridgeModule();
+    TTable *state = module ? module->TblState : nullptr;
     const QVariant damage = wear == -1 ? QVariant() : QVariant(wear);
     const QVariant action = wear == -1 ? QVariant(-1) : QVariant(GetDamageActionNo(wear));
     if (state && state->Active() && !state->IsEmpty()
@@ -1017,8 +1017,7 @@ void TFormDamage::ApplyBridgeDataChange()
 {
     if (m_bridge <= 0 || !m_databaseOpen)
         return;
-    TFormBridge *bridgeForm = FormBridge();
-    TModuleBridge *module = bridgeForm ? bridgeForm->Module : nullptr;
+    TModuleBridge *module = BridgeModule();
     if (TTable *state = module ? module->TblState : nullptr; state && state->Active() && !state->IsEmpty()) {
         const QVariant speed = BridgeAllowedSpeed(module, true);
         const QVariant gabarit = BridgeRequiredGabarit(module, true);
@@ -1314,7 +1313,7 @@ void TFormDamage::UpdateSaveCancel()
         ActSave->setEnabled(editing);
         ActCancel->setEnabled(editing);
     }
-    if (TFormBridge *bridgeForm = FormBridge())
+    if (IBridgeServices *bridgeForm = BridgeServices())
         bridgeForm->UpdatePostCancelItems();
 }
 
@@ -1368,12 +1367,8 @@ void TFormDamage::RecalcAndStore(TDamageCalculator *calculator)
         // The rows read back as the rollback left them, and so do the nodes.
         TblDmgData->Refresh();
         TblDmgExtra->Refresh();
-        if (TFormBridge *bridgeForm = FormBridge())
-            if (bridgeForm->Module && bridgeForm->Module->TblState->Active()) {
-                if (bridgeForm->Module->TblState->Editing())
-                    bridgeForm->Module->TblState->Cancel();
-                bridgeForm->Module->TblState->Refresh();
-            }
+        if (IBridgeServices *bridgeForm = BridgeServices())
+            bridgeForm->RereadPageTable(bpState);
         throw;
     }
 }
@@ -1457,7 +1452,7 @@ void TFormDamage::ShowCurrentYear(int year)
                                                 CaptionWithYear(DBInpElementDamage->InpTitles()->GetTitle(line), year));
     }
     // The state page's heading of the current-year data, wherever its descriptions put it.
-    TFormBridge *bridgeForm = FormBridge();
+    IBridgeServices *bridgeForm = BridgeServices();
     TDBInpListBox *state = bridgeForm ? bridgeForm->PageEditor(bpState) : nullptr;
     for (int line = 0; state && state->InpTitles() && line < state->LineCount(); ++line)
         if (state->InpTitles()->GetTitle(line).startsWith(QStringLiteral("Данные на текущий год"))) {

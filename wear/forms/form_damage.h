@@ -13,7 +13,7 @@
 
 #include "framework/fields/inp_titles.h"
 #include "framework/forms/form_any_obj.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "platform/db/database.h"
 #include "wear/forms/wear_rows.h"
 #include "wear/forms/wear_services.h"

@@ -133,7 +133,7 @@ bool TFormDamage::CheckBridgeDataForWear()
     const auto refuse = [](const QString &text, const char *fieldName) {
         ShowMessageBox(text, QStringLiteral("Нельзя создать данные об износе"), MB_OK | MB_ICONERROR);
         // The general data show the field to mend.
-        TFormBridge *bridgeForm = FormBridge();
+        IBridgeServices *bridgeForm = BridgeServices();
         if (!bridgeForm || !bridgeForm->ActivatePage(bpCommon))
             return false;
         if (TDBInpListBox *editor = bridgeForm->PageEditor(bpCommon)) {
@@ -186,10 +186,9 @@ bool TFormDamage::CheckBridgeDataForWear()
     if (RoadCategoryClassOf(stored) == -1) {
         // The category being typed in the general data may be right and not yet saved.
         QVariant typed = stored;
-        if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module
-                                                    && bridgeForm->Module->TblCommon->Active()
-                                                    && !bridgeForm->Module->TblCommon->IsEmpty())
-            typed = bridgeForm->Module->TblCommon->FieldByName(QStringLiteral("Cm_WayCategory"))->Value();
+        if (TModuleBridge *module = BridgeModule();
+            module && module->TblCommon->Active() && !module->TblCommon->IsEmpty())
+            typed = module->TblCommon->FieldByName(QStringLiteral("Cm_WayCategory"))->Value();
         return refuse(RoadCategoryClassOf(typed) == -1
                           ? QStringLiteral("Необходимо в форме \"Общие сведения\" ввести правильную категорию дороги.")
                           : QStringLiteral("Перед созданием данных об износе сохраните данные о категории дороги в "

@@ -618,11 +618,8 @@ void TFormDamage::TblDmgDataBeforePost(TDataSet *)
 [[noreturn]] void TFormDamage::RefuseInput(const QString &fieldName, const QString &text)
 {
     DBInpElementDamage->GoToField(TblDmgData->FieldByName(fieldName));
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->PagesBridge) {
-        const int index = bridgeForm->PagesBridge->indexOf(TabDamage);
-        if (index >= 0)
-            bridgeForm->PagesBridge->SetActivePageIndex(index);
-    }
+    if (IBridgeServices *bridgeForm = BridgeServices())
+        bridgeForm->ShowPassportSheet(TabDamage);
     DBInpElementDamage->setFocus();
     ShowMessageBox(text, RefusedCaption, MB_OK | MB_ICONERROR);
     Abort();
@@ -725,12 +722,8 @@ void TFormDamage::RollBackPostFrom(std::size_t level)
     TblDmgExtra->Refresh();
     if (TblDmgParam->Active())
         TblDmgParam->Refresh();
-    if (TFormBridge *bridgeForm = FormBridge())
-        if (bridgeForm->Module && bridgeForm->Module->TblState->Active()) {
-            if (bridgeForm->Module->TblState->Editing())
-                bridgeForm->Module->TblState->Cancel();
-            bridgeForm->Module->TblState->Refresh();
-        }
+    if (IBridgeServices *bridgeForm = BridgeServices())
+        bridgeForm->RereadPageTable(bpState);
     if (TDamageCalculator *node = NodeOfCurrentRow()) {
         const QScopedValueRollback internal(m_internalPost, true);
         node->LoadData();

@@ -7,7 +7,7 @@
 #include "framework/forms/tree_nodes.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "passport/bridge/form_bridge.h"
+#include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
@@ -244,13 +244,14 @@ QVariant TFormDamage::BridgeRequiredGabarit(TModuleBridge *module, bool showMess
     input.Category = module->CapturedWayCategory().value_or(0);
     std::function<void()> showTrafficField;
     // Only the passport shown takes the user to the traffic; after the post under way, never inside it.
-    if (TFormBridge *bridgeForm = FormBridge(); bridgeForm && bridgeForm->Module == module) {
+    if (IBridgeServices *bridgeForm = BridgeServices(); bridgeForm && bridgeForm->PassportModule() == module) {
         showTrafficField = [bridgeForm] {
-            QTimer::singleShot(0, bridgeForm, [bridgeForm] {
-                Guard(bridgeForm, [bridgeForm] {
+            QObject *form = bridgeForm->AsObjectForm();
+            QTimer::singleShot(0, form, [bridgeForm, form] {
+                Guard(form, [bridgeForm] {
                     if (!bridgeForm->ActivatePage(bpState))
                         return;
-                    TModuleBridge *shown = bridgeForm->Module;
+                    TModuleBridge *shown = bridgeForm->PassportModule();
                     TDBInpListBox *editor = bridgeForm->PageEditor(bpState);
                     if (editor && shown && shown->TblState->Active())
                         editor->GoToField(shown->TblState->FieldByName(QStringLiteral("St_CurTrafficDaily")));

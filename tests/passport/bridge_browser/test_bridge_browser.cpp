@@ -161,8 +161,10 @@ private Q_SLOTS:
             form->ReopenBridges();
             QVERIFY(form->QueryBridge->IsEmpty());
         }
-        for (QAction *item : {form->PopItemBridgePrintHtml, form->PopItemBridgePrintExcel, form->ActGotoMap}) {
-            QVERIFY(form->PopupDBGridBridge->actions().contains(item));
+        for (QAction *item :
+             {NamedChild<QAction>(form, "PopItemBridgePrintHtml"), NamedChild<QAction>(form, "PopItemBridgePrintExcel"),
+              NamedChild<QAction>(form, "ActGotoMap")}) {
+            QVERIFY(NamedChild<QMenu>(form, "PopupDBGridBridge")->actions().contains(item));
             QVERIFY2(item->isEnabled() == bridges, qPrintable(item->text()));
         }
         QCOMPARE(form->ActObjectDelete->isEnabled(), bridges && !readOnly);
@@ -243,9 +245,12 @@ private Q_SLOTS:
         }
         GetConfig()->SetTrivolyEXE(program ? script : QString());
         main->ApplySettings();
-        QVERIFY(form->PopupDBGridBridge->actions().contains(form->ActGotoMap));
-        QVERIFY(form->PopupDBGridListBridges->actions().contains(form->ActGotoMap));
-        QCOMPARE(form->ActGotoMap->isVisible(), program);
+        QVERIFY(
+            NamedChild<QMenu>(form, "PopupDBGridBridge")->actions().contains(NamedChild<QAction>(form, "ActGotoMap")));
+        QVERIFY(NamedChild<QMenu>(form, "PopupDBGridListBridges")
+                    ->actions()
+                    .contains(NamedChild<QAction>(form, "ActGotoMap")));
+        QCOMPARE(NamedChild<QAction>(form, "ActGotoMap")->isVisible(), program);
         if (!program)
             return;
         GoToView(main, view);
@@ -254,9 +259,9 @@ private Q_SLOTS:
             QVERIFY(rows->Locate(QStringLiteral("Brd_No"), m_fx.Bridges[bridge]));
         }
         form->UpdateGotoMap();
-        QVERIFY(form->ActGotoMap->isEnabled());
+        QVERIFY(NamedChild<QAction>(form, "ActGotoMap")->isEnabled());
         answerer.Answers = {IDYES};
-        form->ActGotoMap->trigger();
+        NamedChild<QAction>(form, "ActGotoMap")->trigger();
         QCOMPARE(answerer.Asked.size(), 1);
         QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Показать текущий мост на электронной карте?|")));
         const QString args = home.filePath(QStringLiteral("args.txt"));
@@ -472,8 +477,8 @@ private Q_SLOTS:
             editor->SetCurrentLine(line);
         } else {
             grid = view == lcWayBridges ? form->DBGridBridge
-                   : view == lcQueries  ? form->DBGridQueryList
-                   : view == lcLists    ? form->DBGridListList
+                   : view == lcQueries  ? NamedChild<TDBGridEh>(form, "DBGridQueryList")
+                   : view == lcLists    ? NamedChild<TDBGridEh>(form, "DBGridListList")
                                         : form->DBGridListBridges;
             TDataSet *rows = grid->DataSet();
             const QString key = rows->Fields().at(0)->FieldName();
@@ -507,8 +512,8 @@ private Q_SLOTS:
             QCOMPARE(form->GetActiveEditor()->CurrentLine(), line);
         } else {
             grid = view == lcWayBridges ? form->DBGridBridge
-                   : view == lcQueries  ? form->DBGridQueryList
-                   : view == lcLists    ? form->DBGridListList
+                   : view == lcQueries  ? NamedChild<TDBGridEh>(form, "DBGridQueryList")
+                   : view == lcLists    ? NamedChild<TDBGridEh>(form, "DBGridListList")
                                         : form->DBGridListBridges;
             TDataSet *rows = grid->DataSet();
             QCOMPARE(rows->Fields().at(0)->AsInteger(), row);
@@ -770,9 +775,9 @@ private Q_SLOTS:
         GoToView(main, lcBridgeObject);
         QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
         TFormBridge *form = Bridges(*m_run);
-        QCOMPARE(form->ScrollImage->FileName(), relative);
-        QCOMPARE(form->ScrollImage->SoftFileName(), QDir(m_demo).filePath(relative));
-        QCOMPARE(form->ScrollImage->Picture().size(), QSize(6, 3));
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->FileName(), relative);
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->SoftFileName(), QDir(m_demo).filePath(relative));
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->Picture().size(), QSize(6, 3));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         QCOMPARE(
             db->SelectValue(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {m_fx.Object}).toString(),

@@ -592,11 +592,11 @@ private Q_SLOTS:
         TFormBridge *form = Bridges(*m_run);
         QVERIFY(form->QueryBrdLst->Locate(QStringLiteral("Lst_No"), listNo));
         form->UpdateGotoOwnerItem();
-        QCOMPARE(form->PopItemListBridgesGotoQuery->text(), caption);
-        QCOMPARE(form->PopItemListBridgesGotoQuery->isEnabled(), kind != -1);
+        QCOMPARE(NamedChild<QAction>(form, "PopItemListBridgesGotoQuery")->text(), caption);
+        QCOMPARE(NamedChild<QAction>(form, "PopItemListBridgesGotoQuery")->isEnabled(), kind != -1);
         if (kind != 1)
             return;
-        form->PopItemListBridgesGotoQuery->trigger();
+        NamedChild<QAction>(form, "PopItemListBridgesGotoQuery")->trigger();
         QCOMPARE(int(main->GetViewKind()), int(lcQuery));
         QCOMPARE(CurrentLevel(main)->Id(), m_fx.Query);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
@@ -610,7 +610,7 @@ private Q_SLOTS:
         GoToView(main, lcList);
         TFormBridge *form = Bridges(*m_run);
         QVERIFY(form->QueryListBridges->Locate(QStringLiteral("Brd_No"), m_fx.Bridges[1]));
-        form->PopItemGotoWay->trigger();
+        NamedChild<QAction>(form, "PopItemGotoWay")->trigger();
         QCOMPARE(int(main->GetViewKind()), int(lcWayBridges));
         QCOMPARE(form->QueryBridge->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
@@ -624,7 +624,7 @@ private Q_SLOTS:
         GoToView(main, lcQuery);
         TFormBridge *form = Bridges(*m_run);
         QVERIFY(form->QueryQryBridgesList->Locate(QStringLiteral("Bridge"), m_fx.Bridges[1]));
-        form->PopItemGotoList->trigger();
+        NamedChild<QAction>(form, "PopItemGotoList")->trigger();
         QCOMPARE(int(main->GetViewKind()), int(lcList));
         QCOMPARE(CurrentLevel(main)->Id(), m_fx.ResultList);
         QCOMPARE(form->QueryListBridges->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), m_fx.Bridges[1]);
@@ -731,7 +731,7 @@ private Q_SLOTS:
                 QTest::keyRelease(form->DBGridListBridges, Qt::Key_Control);
         });
         QCOMPARE(bool(QGuiApplication::keyboardModifiers() & Qt::ControlModifier), shiftCtrl);
-        form->PopItemListBridgesDelete->trigger();
+        NamedChild<QAction>(form, "PopItemListBridgesDelete")->trigger();
         QCOMPARE(answerer.Asked, asked);
         TDatabase *db = ModuleDatabase()->DbVelmarod();
         QCOMPARE(db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdLItem WHERE List = ? AND Bridge = ?"),
@@ -796,7 +796,7 @@ private Q_SLOTS:
             break;
         case lcList:
             MarkBridges(form->DBGridListBridges, {m_fx.Bridges[1]});
-            form->PopItemListBridgesDelete->trigger();
+            NamedChild<QAction>(form, "PopItemListBridgesDelete")->trigger();
             break;
         default:
             if (page == 5)
@@ -821,8 +821,8 @@ private Q_SLOTS:
         GetConfig()->SetFolderDatabase(target);
         GetConfig()->SetFolderDatabase(open);
         TFormBridge *form = Bridges(*m_run);
-        form->BuildExportMenu(form->MenuExport);
-        const QList<QAction *> items = form->MenuExport->actions();
+        form->BuildExportMenu(NamedChild<QMenu>(form, "MenuExport"));
+        const QList<QAction *> items = NamedChild<QMenu>(form, "MenuExport")->actions();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first()->text(), QStringLiteral("&1 ") + target);
         QStringList shown;

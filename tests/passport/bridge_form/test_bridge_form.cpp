@@ -271,7 +271,8 @@ private Q_SLOTS:
         QVERIFY(remove);
         QCOMPARE(remove->isEnabled(), enabled);
         QCOMPARE(Form()->QueryNavBuilding->RecordCount(), spans);
-        QCOMPARE(Form()->DBTextRecNoBuilding->text(), QStringLiteral("Тип пролетного строения № 1"));
+        QCOMPARE(NamedChild<QLabel>(Form(), "DBTextRecNoBuilding")->text(),
+                 QStringLiteral("Тип пролетного строения № 1"));
     }
 
     // Every page's editor stands at its divider of 300, the title page shown first too.
@@ -309,10 +310,10 @@ private Q_SLOTS:
         for (int page : {bpBuilding, bpSupport, bpDocument, bpObject}) {
             QVERIFY(Form()->PagesBridge->SetActivePageIndex(TabOf(page)));
             QTest::qWait(20);
-            QLabel *label = page == bpBuilding   ? Form()->DBTextRecNoBuilding
-                            : page == bpSupport  ? Form()->DBTextRecNoSupport
-                            : page == bpDocument ? Form()->DBTextRecNoDocument
-                                                 : Form()->DBTextRecNoBrdObj;
+            QLabel *label = page == bpBuilding   ? NamedChild<QLabel>(Form(), "DBTextRecNoBuilding")
+                            : page == bpSupport  ? NamedChild<QLabel>(Form(), "DBTextRecNoSupport")
+                            : page == bpDocument ? NamedChild<QLabel>(Form(), "DBTextRecNoDocument")
+                                                 : NamedChild<QLabel>(Form(), "DBTextRecNoBrdObj");
             QVERIFY(label);
             if (page == bpBuilding || page == bpSupport)
                 QVERIFY(label->isVisible()); // a bridge keeps one of each
@@ -597,7 +598,7 @@ private Q_SLOTS:
         common->Edit();
         common->FieldByName(QStringLiteral("Cm_Obstacle"))->SetAsString(QStringLiteral("овраг"));
         ProgramDisk().SetFull(true);
-        Form()->PopupBridgePost->trigger();
+        NamedChild<QAction>(Form(), "PopupBridgePost")->trigger();
         ProgramDisk().SetFull(false);
         QCOMPARE(answerer.Asked.size(), 1);
         QVERIFY2(answerer.Asked[0].startsWith(DbErrorText(TDbErrorKind::DiskFull)), qPrintable(answerer.Asked[0]));
@@ -606,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(Value(obstacle, {bridge}), before);
         QVERIFY(common->Editing());
         QCOMPARE(common->FieldByName(QStringLiteral("Cm_Obstacle"))->AsString(), QStringLiteral("овраг"));
-        Form()->PopupBridgePost->trigger();
+        NamedChild<QAction>(Form(), "PopupBridgePost")->trigger();
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(Value(obstacle, {bridge}).toString(), QStringLiteral("овраг"));
     }
@@ -816,8 +817,8 @@ private Q_SLOTS:
                 QVERIFY2(nothingEdited(), where + ' ' + QByteArray::number(line));
             }
         }
-        QVERIFY(!Form()->PopupBridgePost->isEnabled());
-        QVERIFY(!Form()->PopupBridgeCancel->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "PopupBridgePost")->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "PopupBridgeCancel")->isEnabled());
     }
 
     // A support row deleted by another user while its page was being edited: posting the edit tells that the
@@ -917,7 +918,7 @@ private Q_SLOTS:
         const qint32 second = AddObject(bridge, "O", QStringLiteral("Б-документ"), QString());
         QVERIFY(EnterObject(bridge, first));
         QCOMPARE(Form()->GetObjectKind(), 1);
-        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(), picture);
         TLevels *navigator = Main()->Navigator();
         QCOMPARE(navigator->Current()->Id(), first);
         Form()->MoveObject(true);
@@ -980,7 +981,8 @@ private Q_SLOTS:
             QVERIFY(answerer.Asked.first().startsWith(QStringLiteral("Заменить существующую ссылку на графический "
                                                                      "файл?|Вставка связи с графическим файлом|")));
         Form()->PopItemImageOLEPostClick();
-        QCOMPARE(Form()->ScrollImage->FileName(), changed ? chosen : (linked ? old : QString()));
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(),
+                 changed ? chosen : (linked ? old : QString()));
         QCOMPARE(ObjectText("Obj_Source", object), changed ? chosen : (linked ? old : QString()));
     }
 
@@ -1000,15 +1002,15 @@ private Q_SLOTS:
             return true;
         });
         const auto restore = qScopeGuard([] { SetShellOpener({}); });
-        QVERIFY(Form()->PopItemImageGotoEditor->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "PopItemImageGotoEditor")->isEnabled());
         Form()->PopItemImageGotoEditorClick();
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(picture)});
         answerer.Answers = {IDNO};
         Form()->PopItemImageDeleteClick();
-        QCOMPARE(Form()->ScrollImage->FileName(), picture);
+        QCOMPARE(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName(), picture);
         answerer.Answers = {IDYES};
         Form()->PopItemImageDeleteClick();
-        QVERIFY(Form()->ScrollImage->FileName().isEmpty());
+        QVERIFY(NamedChild<TScrollImage>(Form(), "ScrollImage")->FileName().isEmpty());
         Form()->PopItemImageOLEPostClick();
         QVERIFY(Value(QStringLiteral("SELECT Obj_Source FROM BrdObj WHERE Obj_No = ?"), {object}).isNull()
                 || ObjectText("Obj_Source", object).isEmpty());
@@ -1093,7 +1095,7 @@ private Q_SLOTS:
             QVERIFY(answerer.Asked.first().startsWith(
                 QStringLiteral("Вернуть старое содержимое OLE-объекта?|Отмена изменений|")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), !cancelled);
-        QCOMPARE(Form()->OleContainer->HasObject(), !cancelled);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), !cancelled);
         QCOMPARE(Form()->OleLink().isEmpty(), cancelled);
     }
 
@@ -1162,7 +1164,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(answerer.Asked.first(), QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|%1")
                                              .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16));
-        QCOMPARE(Form()->OleContainer->HasObject(), answer != IDYES);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), answer != IDYES);
         answerer.Asked.clear();
         answerer.Answers = {IDNO};
         int choices = 0;
@@ -1275,7 +1277,7 @@ private Q_SLOTS:
         if (longPath)
             QVERIFY(answerer.Asked.first().contains(QStringLiteral("длиннее 128 знаков")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), pasted);
-        QCOMPARE(Form()->OleContainer->HasObject(), pasted);
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), pasted);
         Form()->PopItemImageOLEPostClick();
         QCOMPARE(ObjectText("Obj_Source", object), linked ? copied : QString());
         QCOMPARE(Value(QStringLiteral("SELECT LENGTH(Ole_Data) > 0 FROM BrdOle WHERE Ole_No = ?"), {object}).toBool(),
@@ -1319,20 +1321,20 @@ private Q_SLOTS:
             ClipboardFile(second);
             answerer.Answers = {IDYES};
             Form()->ItemEditOlePasteClick();
-            QCOMPARE(Form()->OleContainer->DocumentName(), QStringLiteral("second.txt"));
+            QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(), QStringLiteral("second.txt"));
         }
-        QVERIFY(Form()->ItemEditOleUndo->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled());
         Form()->ItemEditOleUndoClick();
         QCOMPARE(Form()->TblBrdOLE->Editing(), editing);
         QCOMPARE(Form()->OleLink(), change == QLatin1String("link") ? QString() : first);
-        QCOMPARE(Form()->OleContainer->DocumentName(),
+        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(),
                  change == QLatin1String("link") ? QString() : QStringLiteral("first.txt"));
-        QCOMPARE(Form()->ItemEditOleUndo->isEnabled(), editing);
+        QCOMPARE(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled(), editing);
         if (editing) {
             // No step left: the next undo cancels the edit.
             Form()->ItemEditOleUndoClick();
             QVERIFY(!Form()->TblBrdOLE->Editing());
-            QVERIFY(!Form()->OleContainer->HasObject());
+            QVERIFY(!NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject());
             QVERIFY(Form()->OleLink().isEmpty());
         }
         QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray(), stored);
@@ -1362,7 +1364,9 @@ private Q_SLOTS:
         QVERIFY(EnterObject(bridge, object));
         QVERIFY(!PasteButtonOn());
         // The Edit menu lends the document's commands in its view.
-        for (QAction *action : {Form()->ItemEditOleUndo, Form()->ItemEditOlePaste, Form()->ItemEditOleSpecialPaste})
+        for (QAction *action :
+             {NamedChild<QAction>(Form(), "ItemEditOleUndo"), NamedChild<QAction>(Form(), "ItemEditOlePaste"),
+              NamedChild<QAction>(Form(), "ItemEditOleSpecialPaste")})
             QVERIFY(Main()->MenuEdit()->actions().contains(action));
         QVERIFY(Form()->LinkOleTo(note));
         Form()->PopItemImageOLEPostClick();
@@ -1381,11 +1385,11 @@ private Q_SLOTS:
             Form()->ItemEditOlePasteClick();
         }
         QVERIFY(PasteButtonOn());
-        QVERIFY(Form()->ItemEditOleSpecialPaste->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleSpecialPaste")->isEnabled());
         ClipboardFile(QString());
         Main()->AppActivated();
         QVERIFY(!PasteButtonOn());
-        QVERIFY(!Form()->ItemEditOlePaste->isEnabled());
+        QVERIFY(!NamedChild<QAction>(Form(), "ItemEditOlePaste")->isEnabled());
     }
 
     // An object renamed on its page and left by a click on its own node: the post names that node after the

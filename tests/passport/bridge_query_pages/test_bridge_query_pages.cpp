@@ -313,7 +313,7 @@ private Q_SLOTS:
                 return picker->result();
             });
             QVERIFY(common->HasFieldTools());
-            form->PopItemBrdQueryCaseTable->trigger();
+            NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->trigger();
             QCOMPARE(caption, QStringLiteral("Автомобильная дорога"));
             QVERIFY2(roads.contains(QStringLiteral("Р-417 «Северный тракт»")), qPrintable(roads.join(u'|')));
         } else {
@@ -379,7 +379,7 @@ private Q_SLOTS:
         for (QAction *item : main->PopupAnyInpEdit()->actions())
             QVERIFY(main->MenuEdit()->actions().contains(item));
         QVERIFY(main->MenuEdit()->menuAction()->isEnabled());
-        for (QAction *item : form->PopupBrdQuery->actions())
+        for (QAction *item : NamedChild<QMenu>(form, "PopupBrdQuery")->actions())
             QVERIFY(main->MenuForm()->actions().contains(item));
         QVERIFY(main->MenuForm()->menuAction()->isEnabled());
 
@@ -388,20 +388,21 @@ private Q_SLOTS:
         QCOMPARE(form->GetActiveEditor(), title);
         title->SetCurrentLine(LineOf(title, QStringLiteral("Brd_MakeDate")));
         form->PrepareEditMenu();
-        QVERIFY(form->PopItemBrdQueryCaseTable->isEnabled());
-        QCOMPARE(form->PopItemBrdQueryCaseTable->text(), FieldToolItemCaption(title->CurrentLineCaption()));
-        QCOMPARE(main->MenuForm()->defaultAction(), form->PopItemBrdQueryCaseTable);
+        QVERIFY(NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->isEnabled());
+        QCOMPARE(NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->text(),
+                 FieldToolItemCaption(title->CurrentLineCaption()));
+        QCOMPARE(main->MenuForm()->defaultAction(), NamedChild<QAction>(form, "PopItemBrdQueryCaseTable"));
         title->SetCurrentLine(LineOf(title, QStringLiteral("Brd_Title")));
         form->PrepareEditMenu();
-        QVERIFY(!form->PopItemBrdQueryCaseTable->isEnabled());
-        QCOMPARE(form->PopItemBrdQueryCaseTable->text(), QStringLiteral("Изменить поле..."));
+        QVERIFY(!NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->isEnabled());
+        QCOMPARE(NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->text(), QStringLiteral("Изменить поле..."));
         form->RestoreEditMenu();
-        QVERIFY(form->PopItemBrdQueryCaseTable->isEnabled());
+        QVERIFY(NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")->isEnabled());
         // Another view takes its own menus again.
         QTreeWidgetItem *node = FindQueryNode(main->Tree, m_fx.Query, true);
         main->Tree->setCurrentItem(node->parent());
         main->ApplyPendingChange();
-        QVERIFY(!main->MenuForm()->actions().contains(form->PopItemBrdQueryCaseTable));
+        QVERIFY(!main->MenuForm()->actions().contains(NamedChild<QAction>(form, "PopItemBrdQueryCaseTable")));
         QCOMPARE(form->GetActiveEditor(), nullptr);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
@@ -428,12 +429,12 @@ private Q_SLOTS:
         TFormBridge *form = Form();
         GoToQuery();
         QVERIFY(!form->HasPendingChanges());
-        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        QVERIFY(!NamedChild<QAction>(form, "PopItemBrdQueryPost")->isEnabled());
         TDBQueryInpListBox *spans = form->QueryPageEditor(2);
         SetLine(spans, QStringLiteral("Bld_Lmax"), QStringLiteral("> 50"));
         QVERIFY(form->HasPendingChanges());
-        QVERIFY(form->PopItemBrdQueryPost->isEnabled());
-        QVERIFY(form->PopItemBrdQueryCancel->isEnabled());
+        QVERIFY(NamedChild<QAction>(form, "PopItemBrdQueryPost")->isEnabled());
+        QVERIFY(NamedChild<QAction>(form, "PopItemBrdQueryCancel")->isEnabled());
         if (!autoPost)
             answerer.Answers = {answer};
         int aborted = 0;
@@ -458,7 +459,7 @@ private Q_SLOTS:
             QVERIFY(spans->LinesSource()->GetLineText(line).isEmpty());
             QCOMPARE(answerer.Asked.size(), 1);
         }
-        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        QVERIFY(!NamedChild<QAction>(form, "PopItemBrdQueryPost")->isEnabled());
     }
 
     // Leaving the query for another node, or closing the program, saves what was typed.
@@ -818,7 +819,7 @@ private Q_SLOTS:
         QCOMPARE(form->QueryPageEditor(2)->LinesSource()->GetLineText(
                      LineOf(form->QueryPageEditor(2), QStringLiteral("Bld_Lmax"))),
                  QStringLiteral("> 50"));
-        QVERIFY(!form->PopItemBrdQueryPost->isEnabled());
+        QVERIFY(!NamedChild<QAction>(form, "PopItemBrdQueryPost")->isEnabled());
         GoToQuery(m_fx.OtherQuery);
         QCOMPARE(StoredConditions("Qry_Building"), stored);
     }

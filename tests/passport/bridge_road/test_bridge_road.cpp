@@ -171,7 +171,7 @@ private Q_SLOTS:
         GetConfig()->SetAutoPost(false);
         QVERIFY(ShowRoad(1));
         const qint32 last = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
-        Form()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Form(), "ActObjectInsert")->trigger();
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         const qint32 bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
         QVERIFY(bridge > last);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(Main()->OpenDatabase(true, folder));
         QVERIFY(ShowRoad(1));
         const qint32 last = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
-        Form()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Form(), "ActObjectInsert")->trigger();
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
         const qint32 bridge = Value(QStringLiteral("SELECT MAX(Brd_No) FROM Bridge")).toInt();
         QVERIFY(bridge > last);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         Db()->ExecScript(QStringLiteral("CREATE TRIGGER FailState BEFORE INSERT ON State "
                                         "BEGIN SELECT RAISE(ABORT, 'state refused'); END"));
         const QMap<QString, qint64> before = TableCounts();
-        Form()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Form(), "ActObjectInsert")->trigger();
         QCOMPARE(TableCounts(), before);
         QCOMPARE(answerer.Asked.size(), 1);
         QVERIFY2(answerer.Asked.first().contains(QStringLiteral("state refused")), qPrintable(answerer.Asked.first()));
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(Form()->QueryBridge->RecordCount(), 1);
 
         Db()->ExecScript(QStringLiteral("DROP TRIGGER FailState"));
-        Form()->PopItemBridgeInsert->trigger();
+        NamedChild<QAction>(Form(), "ActObjectInsert")->trigger();
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM Bridge")).toLongLong(),
                  before[QStringLiteral("Bridge")] + 1);
@@ -427,13 +427,13 @@ private Q_SLOTS:
         for (int i : marked)
             Form()->DBGridBridge->MarkRow(GridRow(bridges.at(i)), true);
         QCOMPARE(Form()->DBGridBridge->MarkedCount(), marked.size());
-        QVERIFY(Form()->PopItemBridgeDelete->isEnabled());
+        QVERIFY(NamedChild<QAction>(Form(), "ActObjectDelete")->isEnabled());
         answerer.Answers = {IDNO};
-        Form()->PopItemBridgeDelete->trigger();
+        NamedChild<QAction>(Form(), "ActObjectDelete")->trigger();
         QCOMPARE(answerer.Asked.value(0), question);
         QCOMPARE(Count(QStringLiteral("Bridge"), QStringLiteral("Brd_No"), bridges.at(marked.first())), 1);
         answerer.Answers = {IDYES};
-        Form()->PopItemBridgeDelete->trigger();
+        NamedChild<QAction>(Form(), "ActObjectDelete")->trigger();
         if (Count(QStringLiteral("Bridge"), QStringLiteral("Brd_No"), bridges.at(marked.first())) > 0)
             QSKIP("the cascade deletion of bridges is not in this build yet");
         QCOMPARE(answerer.Asked.size(), 2);

@@ -378,22 +378,22 @@ private Q_SLOTS:
         };
         open(picture[0].toInt());
         QCOMPARE(main->GetViewKind(), quint8(lcBridgeObject));
-        QCOMPARE(form->ScrollImage->FileName(), picture[1].toString());
-        QCOMPARE(form->ScrollImage->SoftFileName(),
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->FileName(), picture[1].toString());
+        QCOMPARE(NamedChild<TScrollImage>(form, "ScrollImage")->SoftFileName(),
                  QDir(ModuleDatabase()->GetDataPath()).filePath(picture[1].toString()));
-        QVERIFY(form->ScrollImage->isVisible());
+        QVERIFY(NamedChild<TScrollImage>(form, "ScrollImage")->isVisible());
 
         main->PrevLevel();
         open(documentNo);
-        QVERIFY(form->OleContainer->isVisible());
-        QVERIFY(form->OleContainer->HasObject());
+        QVERIFY(NamedChild<TDBOleContainer>(form, "OleContainer")->isVisible());
+        QVERIFY(NamedChild<TDBOleContainer>(form, "OleContainer")->HasObject());
         main->PrevLevel();
         QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {documentNo})
                      .toByteArray(),
                  stored);
 
         open(bare);
-        QVERIFY(!form->OleContainer->HasObject());
+        QVERIFY(!NamedChild<TDBOleContainer>(form, "OleContainer")->HasObject());
         QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdOle WHERE Ole_No = ?"), {bare}).toInt(),
                  readOnly ? 0 : 1);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
