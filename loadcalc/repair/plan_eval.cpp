@@ -92,9 +92,13 @@ TBridgeYearInput YearInputOf(const TPlanBridgeInput &input)
 class TPlanYearCalc : public IBridgeYearCalc
 {
 public:
-    explicit TPlanYearCalc(IPlanWear &wear)
+    TPlanYearCalc(IPlanWear &wear, bool first)
         : m_wear(wear)
+        , m_first(first)
     {}
+    // The checked scores, asked just before the clearance: the file's warning of the run comes before the
+    // clearance's warning of its first bridge.
+    IPlanScores *Scores() const noexcept { return m_scores; }
     double Wear(const TBridgeYearInput &input) override
     {
         const double wear = m_wear.BridgeWear(input.Bridge, input.WayCategory);
@@ -110,12 +114,15 @@ public:
     }
     QVariant RequiredGabarit(const TBridgeYearInput &input, std::optional<qint32> dailyTraffic) override
     {
+        m_scores = m_wear.Scores(m_first);
         return m_wear.RequiredGabarit(VariantOf(dailyTraffic), input.WayType, input.TraceNum, input.WayCategory.toInt(),
                                       true);
     }
 
 private:
     IPlanWear &m_wear;
+    bool m_first;
+    IPlanScores *m_scores = nullptr;
 };
 
 } // namespace
@@ -190,7 +197,7 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
     const int category = input.WayCategory.toInt();
 
     TPlanYearScope yearScope(year, wear);
-    TPlanYearCalc calc(wear);
+    TPlanYearCalc calc(wear, first);
     const TBridgeYearValues values = CalcBridgeYearValues(YearInputOf(input), year, calc);
     result.VolumeOfTraffic = values.DailyTraffic;
     const double w = values.Wear;
@@ -216,7 +223,7 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
     const double tonnage = OptDouble(input.TonnageStreamCommon).value_or(-1.0);
     const double design = GetRoadDesignSpeed(category, input.WayType.toInt(), input.TraceNum.toInt());
     // A file that fails its check leaves the scores and the total empty; the cost is still written.
-    if (IPlanScores *scores = wear.Scores(first)) {
+    if (IPlanScores *scores = calc.Scores()) {
         result.Scores = CalcPlanScores(*scores, age, w, tonnage, result.Speed.value_or(-1.0), design);
         result.TotalScore = TotalScore(result.Scores);
     }

@@ -154,10 +154,9 @@ private:
 
 } // namespace
 
-TBridgeYearProgram::TBridgeYearProgram(TFormDamage *form, TObjectNode *root, bool showGabaritMessage)
+TBridgeYearProgram::TBridgeYearProgram(TFormDamage *form, TObjectNode *root)
     : m_form(form)
     , m_root(root)
-    , m_showGabaritMessage(showGabaritMessage)
 {}
 
 double TBridgeYearProgram::Wear(const TBridgeYearInput &input)
@@ -186,7 +185,7 @@ QVariant TBridgeYearProgram::RequiredGabarit(const TBridgeYearInput &input, std:
     gabarit.RoadKind = input.WayType;
     gabarit.Lanes = input.TraceNum;
     gabarit.Category = input.WayCategory.toInt();
-    return CalcRequiredGabarit(gabarit, m_showGabaritMessage);
+    return CalcRequiredGabarit(gabarit, false);
 }
 
 double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory)
@@ -239,7 +238,7 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         form->BeginBridgeLoop();
         const auto endLoop = qScopeGuard([form] { form->EndBridgeLoop(); });
         auto root = std::make_unique<TObjectNode>(QString());
-        TBridgeYearProgram calc(form, root.get(), false);
+        TBridgeYearProgram calc(form, root.get());
         for (qsizetype i = 0; i < bridges.size(); ++i) {
             if (step && !step(int(i), int(bridges.size())))
                 return false;

@@ -35,12 +35,11 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
 double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory);
 
 // The wear module's calculator of a bridge's year values (CalcBridgeYearValues): the wear by CalcBridgeDamage over
-// the caller's root, the deck's wear for the speed from that tree when the bridge has a wear, the clearance with or
-// without its warning.
+// the caller's root, the deck's wear for the speed from that tree when the bridge has a wear; no warnings.
 class TBridgeYearProgram : public IBridgeYearCalc
 {
 public:
-    TBridgeYearProgram(TFormDamage *form, TObjectNode *root, bool showGabaritMessage);
+    TBridgeYearProgram(TFormDamage *form, TObjectNode *root);
     double Wear(const TBridgeYearInput &input) override;
     int ActionNo(double wear) override;
     QVariant AllowedSpeed(const TBridgeYearInput &input, std::optional<qint32> hourlyTraffic, double wear) override;
@@ -49,7 +48,6 @@ public:
 private:
     TFormDamage *m_form;
     TObjectNode *m_root;
-    bool m_showGabaritMessage;
 };
 
 class TFormDmgChangeCurYear : public TFormAnyDialog
