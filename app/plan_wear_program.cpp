@@ -67,14 +67,10 @@ public:
     int DamageActionNo(double wear) override { return GetDamageActionNo(wear); }
     QVariant SafeSpeed(const TPlanSpeedInput &input) override
     {
-        TSafeSpeedInput speed = SafeSpeedInputOf(input.Category, input.RoadKind, input.Lanes, input.MaxGradientDiff,
-                                                 input.Width, input.Width2, input.HourlyTraffic, input.BridgeLength);
         // The root is the structure's node of the last wear; without one no deck element limits the speed.
-        const TObjectNode *structure = m_root.get();
-        speed.DeckWear = [structure](qint16 element) {
-            return DeckElementWear(structure, element);
-        };
-        return CalcSafeSpeed(speed, false);
+        return CalcSafeSpeed(SafeSpeedInputOf(input.Category, input.RoadKind, input.Lanes, input.MaxGradientDiff,
+                                              input.Width, input.Width2, input.HourlyTraffic, input.BridgeLength),
+                             m_root.get(), false);
     }
     QVariant RequiredGabarit(const QVariant &dailyTraffic, const QVariant &roadKind, const QVariant &lanes,
                              int category, bool showMessage) override

@@ -1,7 +1,8 @@
 #include "loadcalc/repair/plan_eval.h"
 
 #include "framework/settings/config.h"
-#include "passport/bridge/module_bridge.h"
+#include "platform/db/optional_value.h"
+#include "wear/numeric/bridge_year.h"
 #include "wear/numeric/safe_speed.h"
 
 #include <cmath>
@@ -10,29 +11,6 @@ namespace {
 
 // Above this wear the repair takes the clearance shortfall into its width.
 constexpr double ShortfallWear = 25.0;
-
-std::optional<double> OptDouble(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-std::optional<qint32> OptInt(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const qint32 i = value.toInt(&ok);
-    return ok ? std::optional<qint32>(i) : std::nullopt;
-}
-
-QVariant VariantOf(std::optional<qint32> value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
 
 std::optional<qint64> RoundedScore(double value)
 {
@@ -89,6 +67,62 @@ public:
 private:
     short m_saved;
     IPlanWear &m_wear;
+};
+
+TBridgeYearInput YearInputOf(const TPlanBridgeInput &input)
+{
+    TBridgeYearInput year;
+    year.Bridge = input.Bridge;
+    year.InpTrafficDaily = OptInt(input.InpTrafficDaily);
+    year.InpTrafficHourly = OptInt(input.InpTrafficHourly);
+    year.InpTrafficYear = OptInt(input.InpTrafficYear);
+    year.InpTrafficYearlyAdd = OptDouble(input.InpTrafficYearlyAdd);
+    year.InpMaxDiffGradient = input.InpMaxDiffGradient;
+    year.WayCategory = input.WayCategory;
+    year.WayType = input.WayType;
+    year.TraceNum = input.TraceNum;
+    year.WidthG = input.WidthG;
+    year.WidthG2 = input.WidthG2;
+    year.BridgeLength = input.BridgeLength;
+    return year;
+}
+
+// The year values through the plan's view of the wear module; the clearance's warning belongs to each bridge, its
+// traffic being its own.
+class TPlanYearCalc : public IBridgeYearCalc
+{
+public:
+    TPlanYearCalc(IPlanWear &wear, bool first)
+        : m_wear(wear)
+        , m_first(first)
+    {}
+    // The checked scores, asked just before the clearance: the file's warning of the run comes before the
+    // clearance's warning of its first bridge.
+    IPlanScores *Scores() const noexcept { return m_scores; }
+    double Wear(const TBridgeYearInput &input) override
+    {
+        const double wear = m_wear.BridgeWear(input.Bridge, input.WayCategory);
+        // A wear that is no percentage counts as no wear data: no action, no wear score, no cost.
+        return wear != -1.0 && !Usable(wear) ? -1.0 : wear;
+    }
+    int ActionNo(double wear) override { return m_wear.DamageActionNo(wear); }
+    QVariant AllowedSpeed(const TBridgeYearInput &input, std::optional<qint32> hourlyTraffic, double) override
+    {
+        const double hourly = hourlyTraffic.value_or(0);
+        return m_wear.SafeSpeed({input.WayCategory, input.WayType, input.TraceNum, input.InpMaxDiffGradient,
+                                 input.WidthG, input.WidthG2, QVariant(hourly), input.BridgeLength});
+    }
+    QVariant RequiredGabarit(const TBridgeYearInput &input, std::optional<qint32> dailyTraffic) override
+    {
+        m_scores = m_wear.Scores(m_first);
+        return m_wear.RequiredGabarit(VariantOf(dailyTraffic), input.WayType, input.TraceNum, input.WayCategory.toInt(),
+                                      true);
+    }
+
+private:
+    IPlanWear &m_wear;
+    bool m_first;
+    IPlanScores *m_scores = nullptr;
 };
 
 } // namespace
@@ -160,33 +194,27 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
             wear.Scores(true);
         return result;
     }
-    const TOptDouble growth = OptDouble(input.InpTrafficYearlyAdd);
-    const TOptInt inputYear = OptInt(input.InpTrafficYear);
-    result.VolumeOfTraffic = CurrentTraffic(year, OptInt(input.InpTrafficDaily), growth, inputYear);
-    const double hourly = CurrentTraffic(year, OptInt(input.InpTrafficHourly), growth, inputYear).value_or(0);
     const int category = input.WayCategory.toInt();
 
     TPlanYearScope yearScope(year, wear);
-    double w = wear.BridgeWear(input.Bridge, input.WayCategory);
-    // A wear that is no percentage counts as no wear data: no action, no wear score, no cost.
-    if (w != -1.0 && !Usable(w))
-        w = -1.0;
+    TPlanYearCalc calc(wear, first);
+    const TBridgeYearValues values = CalcBridgeYearValues(YearInputOf(input), year, calc);
+    result.VolumeOfTraffic = values.DailyTraffic;
+    const double w = values.Wear;
     if (w == -1.0) {
         result.ProtocolState = PlanStateNoWear;
         result.ActionNo = -1;
     } else {
         result.ProtocolState = PlanStateCalculated;
         result.Damage = w;
-        result.ActionNo = wear.DamageActionNo(w);
+        result.ActionNo = values.ActionNo;
     }
     if (input.Estimation == QLatin1String("1"))
         result.ProtocolState = PlanStateRepair;
     else if (input.Estimation == QLatin1String("4"))
         result.ProtocolState = PlanStateNoRepair;
 
-    const QVariant speed = wear.SafeSpeed({input.WayCategory, input.WayType, input.TraceNum, input.InpMaxDiffGradient,
-                                           input.WidthG, input.WidthG2, QVariant(hourly), input.BridgeLength});
-    result.Speed = OptDouble(speed);
+    result.Speed = OptDouble(values.AllowedSpeed);
     if (result.Speed && !Usable(*result.Speed))
         result.Speed.reset();
 
@@ -195,16 +223,13 @@ TPlanBridgeResult EvaluatePlanBridge(const TPlanBridgeInput &input, int year, bo
     const double tonnage = OptDouble(input.TonnageStreamCommon).value_or(-1.0);
     const double design = GetRoadDesignSpeed(category, input.WayType.toInt(), input.TraceNum.toInt());
     // A file that fails its check leaves the scores and the total empty; the cost is still written.
-    if (IPlanScores *scores = wear.Scores(first)) {
+    if (IPlanScores *scores = calc.Scores()) {
         result.Scores = CalcPlanScores(*scores, age, w, tonnage, result.Speed.value_or(-1.0), design);
         result.TotalScore = TotalScore(result.Scores);
     }
 
-    // The clearance's warning belongs to each bridge: its traffic is its own.
-    const QVariant required =
-        wear.RequiredGabarit(VariantOf(result.VolumeOfTraffic), input.WayType, input.TraceNum, category, true);
     double shortfall = 0.0;
-    if (const std::optional<double> r = OptDouble(required); r && std::isfinite(*r)) {
+    if (const std::optional<double> r = OptDouble(values.RequiredGabarit); r && std::isfinite(*r)) {
         shortfall = *r - (OptDouble(input.WidthG).value_or(0.0) + OptDouble(input.WidthG2).value_or(0.0));
         if (shortfall < 0.0)
             shortfall = 0.0;

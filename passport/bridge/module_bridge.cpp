@@ -198,23 +198,6 @@ QString ObstacleText(TOptDouble mirrorWidth, TOptDouble streamHeight, TOptDouble
     return parts.join(QStringLiteral("; "));
 }
 
-TOptInt CurrentTraffic(int currentYear, TOptInt inputTraffic, TOptDouble growth, TOptInt inputYear)
-{
-    int years = inputYear.value_or(0) > 0 ? currentYear - *inputYear : -1;
-    if (years < 0 || !inputTraffic)
-        return std::nullopt;
-    const double rate = growth.value_or(0);
-    if (!(rate > 0 && years > 0 && years < 100))
-        return inputTraffic;
-    double value = *inputTraffic;
-    while (value < 1000000 && years > 0) {
-        value *= 1 + rate / 100;
-        --years;
-    }
-    // Halves go to the even neighbour, as the default rounding mode does.
-    return qint32(std::nearbyint(value));
-}
-
 void DeriveTraffic(TOptInt &daily, TOptInt &hourly)
 {
     if (daily && hourly && *daily < *hourly)
@@ -316,24 +299,12 @@ const QString SystemAlias = QStringLiteral("PSystemDB");
 
 TOptDouble OptDouble(const TDataSet *dataSet, const char *name)
 {
-    const TField *field = dataSet->FieldByName(QLatin1String(name));
-    return field->IsNull() ? TOptDouble() : TOptDouble(field->AsFloat());
+    return OptDouble(dataSet->FieldByName(QLatin1String(name)));
 }
 
 TOptInt OptInt(const TDataSet *dataSet, const char *name)
 {
-    const TField *field = dataSet->FieldByName(QLatin1String(name));
-    return field->IsNull() ? TOptInt() : TOptInt(field->AsInteger());
-}
-
-QVariant VariantOf(const TOptInt &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant VariantOf(const TOptDouble &value)
-{
-    return value ? QVariant(*value) : QVariant();
+    return OptInt(dataSet->FieldByName(QLatin1String(name)));
 }
 
 QString Text(const TDataSet *dataSet, const char *name)
@@ -345,8 +316,7 @@ QString Text(const TDataSet *dataSet, const char *name)
 TWidths WidthsOf(const TDataSet *dataSet, const QString &prefix)
 {
     auto w = [&](const char *part) {
-        const TField *field = dataSet->FieldByName(prefix + QLatin1String("Width_") + QLatin1String(part));
-        return field->IsNull() ? TOptDouble() : TOptDouble(field->AsFloat());
+        return OptDouble(dataSet->FieldByName(prefix + QLatin1String("Width_") + QLatin1String(part)));
     };
     return {w("T1"), w("C1"), w("G"), w("C"), w("G2"), w("C2"), w("T2")};
 }

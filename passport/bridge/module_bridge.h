@@ -10,6 +10,8 @@
 
 #include "framework/settings/without_prompt.h"
 #include "passport/bridge/module_any_obj.h"
+#include "platform/db/optional_value.h"
+#include "wear/numeric/traffic.h"
 
 #include <QString>
 #include <QVariant>
@@ -83,9 +85,6 @@ struct TBridgeModuleHooks
 // While true, the copy of identical data copies every eligible field without asking.
 extern bool MoveAllWithoutAsking;
 
-using TOptDouble = std::optional<double>;
-using TOptInt = std::optional<qint32>;
-
 // ---- The rules of the passport values, free of datasets ----
 
 // The largest span of a bridge scheme ("12x3+15" gives 15): the counts after a multiplication sign do not count.
@@ -108,8 +107,6 @@ QString FormatWidthText(TOptDouble b, const TWidths &w);
 // "B=25,3м; H=4,3м; V=0,3м/с; <other>" of the parts present.
 QString ObstacleText(TOptDouble mirrorWidth, TOptDouble streamHeight, TOptDouble streamSpeed, const QString &other);
 
-// The current traffic of an input traffic counted in inputYear, grown by growth percent a year.
-TOptInt CurrentTraffic(int currentYear, TOptInt inputTraffic, TOptDouble growth, TOptInt inputYear);
 // The daily and hourly inputs as a post leaves them: swapped when the daily is smaller, the
 // missing one derived from the other.
 void DeriveTraffic(TOptInt &daily, TOptInt &hourly);

@@ -9,11 +9,13 @@
 #include "platform/db/dataset.h"
 #include "platform/db/lock_wait.h"
 #include "platform/db/open_tables.h"
+#include "platform/db/optional_value.h"
 #include "platform/db/sql_cursor.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "wear/forms/form_damage.h"
+#include "wear/forms/wear_loop_rows.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
 #include "wear/norms/req_gabarit_calc.h"
@@ -60,40 +62,22 @@ enum EBridgeColumn
     bcWidth2
 };
 
-QVariant FromOpt(const TOptInt &value)
+TBridgeYearInput YearInputOf(const QVariantList &b)
 {
-    return value ? QVariant(*value) : QVariant();
-}
-
-TOptInt OptInt(const QVariant &value)
-{
-    return value.isNull() ? TOptInt() : TOptInt(value.toInt());
-}
-
-TOptDouble OptDouble(const QVariant &value)
-{
-    return value.isNull() ? TOptDouble() : TOptDouble(value.toDouble());
-}
-
-QList<TDmgTreeRow> TreeRows(TDatabase *db, qint32 bridge)
-{
-    QList<TDmgTreeRow> rows;
-    for (const QVariantList &r :
-         db->SelectRows(QStringLiteral("SELECT ID, Owner, DD_BldSup, DD_SubElement, DmgClass, Name FROM DmgData, "
-                                       "PSystemDB.\"$DmgElem\" WHERE DD_Bridge = ? AND ID = DD_Element ORDER BY Owner, "
-                                       "DD_BldSup, ID"),
-                        {bridge})) {
-        TDmgTreeRow row;
-        row.Element = qint16(r[0].toInt());
-        if (!r[1].isNull())
-            row.Owner = qint16(r[1].toInt());
-        row.BldSup = qint16(r[2].toInt());
-        row.SubElement = qint16(r[3].toInt());
-        row.DmgClass = r[4].toInt();
-        row.Name = r[5].toString();
-        rows << row;
-    }
-    return rows;
+    TBridgeYearInput input;
+    input.Bridge = b[bcBridge].toInt();
+    input.InpTrafficDaily = OptInt(b[bcInpDaily]);
+    input.InpTrafficHourly = OptInt(b[bcInpHourly]);
+    input.InpTrafficYear = OptInt(b[bcInpYear]);
+    input.InpTrafficYearlyAdd = OptDouble(b[bcInpGrowth]);
+    input.InpMaxDiffGradient = b[bcMaxGradientDiff];
+    input.WayCategory = b[bcCategory];
+    input.WayType = b[bcRoadKind];
+    input.TraceNum = b[bcLanes];
+    input.WidthG = b[bcWidth];
+    input.WidthG2 = b[bcWidth2];
+    input.BridgeLength = b[bcLength];
+    return input;
 }
 
 // The current year held against the other copies' changes of it, from the change's first read to its commit: a
@@ -171,13 +155,47 @@ private:
 
 } // namespace
 
+TBridgeYearProgram::TBridgeYearProgram(TFormDamage *form, TObjectNode *root)
+    : m_form(form)
+    , m_root(root)
+{}
+
+double TBridgeYearProgram::Wear(const TBridgeYearInput &input)
+{
+    return CalcBridgeDamage(m_form, m_root, input.Bridge, input.WayCategory);
+}
+
+int TBridgeYearProgram::ActionNo(double wear)
+{
+    return GetDamageActionNo(wear);
+}
+
+QVariant TBridgeYearProgram::AllowedSpeed(const TBridgeYearInput &input, std::optional<qint32> hourlyTraffic,
+                                          double wear)
+{
+    // Speed and clearance from this bridge's own rows and the year's traffic, never the bridge shown.
+    return CalcSafeSpeed(SafeSpeedInputOf(input.WayCategory, input.WayType, input.TraceNum, input.InpMaxDiffGradient,
+                                          input.WidthG, input.WidthG2, VariantOf(hourlyTraffic), input.BridgeLength),
+                         wear != -1 ? m_root : nullptr, false);
+}
+
+QVariant TBridgeYearProgram::RequiredGabarit(const TBridgeYearInput &input, std::optional<qint32> dailyTraffic)
+{
+    TReqGabaritInput gabarit;
+    gabarit.DailyTraffic = VariantOf(dailyTraffic);
+    gabarit.RoadKind = input.WayType;
+    gabarit.Lanes = input.TraceNum;
+    gabarit.Category = input.WayCategory.toInt();
+    return CalcRequiredGabarit(gabarit, false);
+}
+
 double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory)
 {
     TDatabase *db = OpenDatabaseByAlias(MainDatabaseName());
     form->PrepareBridge(bridge, roadCategory);
     DeleteChildNodes(root);
     // A bridge loop has read the rows with the bridge.
-    const QList<TDmgTreeRow> rows = form->InBridgeLoop() ? form->LoopTreeRows() : TreeRows(db, bridge);
+    const QList<TDmgTreeRow> rows = form->InBridgeLoop() ? form->LoopTreeRows() : TWearLoopRows::TreeRowsOf(db, bridge);
     TDmg_SubElements *top = rows.isEmpty() ? nullptr : BuildWearTree(root, rows, form, form);
     if (!top)
         return -1;
@@ -220,34 +238,20 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
         form->BeginBridgeLoop();
         const auto endLoop = qScopeGuard([form] { form->EndBridgeLoop(); });
         auto root = std::make_unique<TObjectNode>(QString());
+        TBridgeYearProgram calc(form, root.get());
         for (qsizetype i = 0; i < bridges.size(); ++i) {
             if (step && !step(int(i), int(bridges.size())))
                 return false;
-            const QVariantList &b = bridges[i];
+            const TBridgeYearValues computed = CalcBridgeYearValues(YearInputOf(bridges[i]), year, calc);
             TStateValues values;
-            values.Bridge = b[bcBridge].toInt();
-            const double wear = CalcBridgeDamage(form, root.get(), values.Bridge, b[bcCategory]);
-            if (wear != -1) {
-                values.Damage = wear;
-                values.ActionNo = GetDamageActionNo(wear);
-            }
-            const TOptDouble growth = OptDouble(b[bcInpGrowth]);
-            values.Daily = FromOpt(CurrentTraffic(year, OptInt(b[bcInpDaily]), growth, OptInt(b[bcInpYear])));
-            values.Hourly = FromOpt(CurrentTraffic(year, OptInt(b[bcInpHourly]), growth, OptInt(b[bcInpYear])));
-            // Speed and clearance from this bridge's own rows and the new year's traffic, never the bridge shown.
-            TSafeSpeedInput speed = SafeSpeedInputOf(b[bcCategory], b[bcRoadKind], b[bcLanes], b[bcMaxGradientDiff],
-                                                     b[bcWidth], b[bcWidth2], values.Hourly, b[bcLength]);
-            if (wear != -1)
-                speed.DeckWear = [structure = root.get()](qint16 element) {
-                    return DeckElementWear(structure, element);
-                };
-            values.AllowedSpeed = CalcSafeSpeed(speed, false);
-            TReqGabaritInput gabarit;
-            gabarit.DailyTraffic = values.Daily;
-            gabarit.RoadKind = b[bcRoadKind];
-            gabarit.Lanes = b[bcLanes];
-            gabarit.Category = b[bcCategory].toInt();
-            values.RequiredGabarit = CalcRequiredGabarit(gabarit, false);
+            values.Bridge = bridges[i][bcBridge].toInt();
+            if (computed.Wear != -1)
+                values.Damage = computed.Wear;
+            values.ActionNo = computed.ActionNo;
+            values.Daily = VariantOf(computed.DailyTraffic);
+            values.Hourly = VariantOf(computed.HourlyTraffic);
+            values.AllowedSpeed = computed.AllowedSpeed;
+            values.RequiredGabarit = computed.RequiredGabarit;
             results.push_back(values);
         }
         DeleteChildNodes(root.get());

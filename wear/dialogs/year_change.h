@@ -9,6 +9,7 @@
 // года") runs it with a progress bar.
 
 #include "framework/forms/form_frames.h"
+#include "wear/numeric/bridge_year.h"
 
 #include <QVariant>
 
@@ -32,6 +33,22 @@ bool ChangeCurrentYearOfDatabase(TFormDamage *form, int year, const TYearChangeS
 // The wear of one bridge for the current year over a tree of its own (the root's current-year wear; -1 without
 // wear rows). The tree's root is the caller's node.
 double CalcBridgeDamage(TFormDamage *form, TObjectNode *root, qint32 bridge, const QVariant &roadCategory);
+
+// The wear module's calculator of a bridge's year values (CalcBridgeYearValues): the wear by CalcBridgeDamage over
+// the caller's root, the deck's wear for the speed from that tree when the bridge has a wear; no warnings.
+class TBridgeYearProgram : public IBridgeYearCalc
+{
+public:
+    TBridgeYearProgram(TFormDamage *form, TObjectNode *root);
+    double Wear(const TBridgeYearInput &input) override;
+    int ActionNo(double wear) override;
+    QVariant AllowedSpeed(const TBridgeYearInput &input, std::optional<qint32> hourlyTraffic, double wear) override;
+    QVariant RequiredGabarit(const TBridgeYearInput &input, std::optional<qint32> dailyTraffic) override;
+
+private:
+    TFormDamage *m_form;
+    TObjectNode *m_root;
+};
 
 class TFormDmgChangeCurYear : public TFormAnyDialog
 {

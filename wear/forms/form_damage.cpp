@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/optional_value.h"
 #include "platform/db/sql_cursor.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/message_box.h"
@@ -102,16 +103,6 @@ private:
     std::function<void()> m_begin;
     std::function<void()> m_failed;
 };
-
-std::optional<int> OptInt(const TField *field)
-{
-    return field->IsNull() ? std::nullopt : std::optional<int>(field->AsInteger());
-}
-
-std::optional<double> OptDouble(const TField *field)
-{
-    return field->IsNull() ? std::nullopt : std::optional<double>(field->AsFloat());
-}
 
 } // namespace
 

@@ -41,6 +41,13 @@ TWearLoopRows::TWearLoopRows(TDatabase *database)
 
 TWearLoopRows::~TWearLoopRows() = default;
 
+QList<TDmgTreeRow> TWearLoopRows::TreeRowsOf(TDatabase *database, qint32 bridge)
+{
+    TWearLoopRows rows(database);
+    rows.Prepare(bridge);
+    return rows.TreeRows();
+}
+
 void TWearLoopRows::ReadElements(TDatabase *database)
 {
     TSqlCursor read(database, QStringLiteral("SELECT ID, Owner, DmgClass, Name FROM PSystemDB.\"$DmgElem\""));

@@ -25,6 +25,9 @@ public:
     TWearLoopRows(const TWearLoopRows &) = delete;
     TWearLoopRows &operator=(const TWearLoopRows &) = delete;
 
+    // One bridge's tree rows (as TreeRows), by a reader of their own: a computation outside a batch.
+    static QList<TDmgTreeRow> TreeRowsOf(TDatabase *database, qint32 bridge);
+
     // The bridge's rows become the current ones; read with the bridges after it when the block does not hold it.
     void Prepare(qint32 bridge);
     // The current bridge's row of (part, element); null when it has none.

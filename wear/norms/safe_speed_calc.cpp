@@ -104,6 +104,15 @@ std::optional<double> DeckElementWear(const QTreeWidgetItem *structureNode, qint
     return calculator->CurrentYearWear;
 }
 
+QVariant CalcSafeSpeed(TSafeSpeedInput input, const QTreeWidgetItem *structureNode, bool showMessage)
+{
+    if (structureNode)
+        input.DeckWear = [structureNode](qint16 element) {
+            return DeckElementWear(structureNode, element);
+        };
+    return CalcSafeSpeed(input, showMessage);
+}
+
 QVariant CalcSafeSpeed(const TSafeSpeedInput &input, bool showMessage)
 {
     if (!CheckNormFileOfSettings(TNormFile::SafeSpeed, showMessage))

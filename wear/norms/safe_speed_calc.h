@@ -50,3 +50,5 @@ std::optional<double> DeckElementWear(const QTreeWidgetItem *structureNode, qint
 // Null when the file fails its check (with the warning, when asked), when its tables cannot be made (reported
 // once per batch) or when no limit is above 0 and below 1000.
 QVariant CalcSafeSpeed(const TSafeSpeedInput &input, bool showMessage);
+// The same with the deck's wear from a structure's wear tree (DeckElementWear); null: no deck element limits it.
+QVariant CalcSafeSpeed(TSafeSpeedInput input, const QTreeWidgetItem *structureNode, bool showMessage);
