@@ -729,7 +729,7 @@ private Q_SLOTS:
         selected.sort();
         QCOMPARE(fields, selected);
 
-        for (const QString name : {QStringLiteral("Cm_BridgeLength"), QStringLiteral("St_Damage")}) {
+        for (const QString &name : {QStringLiteral("Cm_BridgeLength"), QStringLiteral("St_Damage")}) {
             const TField *field = rows->FieldByName(name);
             const TColumnEh *column = grid->FindColumn(name);
             QVERIFY(column);
