@@ -188,6 +188,20 @@ std::vector<TPlanInput> ReadPlanInputs(sqlite3 *db)
     return rows;
 }
 
+// The protocol values of a bridge.
+struct TPlanResult
+{
+    qint32 Bridge = 0;
+    int ProtocolState = PlanStateNotEvaluated;
+    std::optional<qint64> Volume;
+    std::optional<double> Damage;
+    int ActionNo = -1;
+    std::optional<double> Speed;
+    std::optional<qint64> Scores[4]; // tonnage, age, damage, speed
+    std::optional<qint64> Total;
+    std::optional<qint64> Money;
+};
+
 // The building prices by BP_No, 0 for none.
 std::vector<double> ReadPrices(sqlite3 *db)
 {
@@ -248,9 +262,9 @@ std::optional<qint64> RepairCost(double wear, std::optional<double> length, std:
 // its batch code: ReadPlanInputs, the prices, the elements, the norms and the wear rows (stepped bridge by bridge as
 // the loop goes) by one prepared statement each; per bridge the model's calls of the evaluation (the tree built and
 // computed over its rows, the traffic, the allowed speed over that tree, the scores of the checked file through the
-// program's adapter, the clearance with its warning and the repair factor), and the protocol rows written by one
-// prepared UPDATE in one transaction. Its first pass writes over a protocol cleared beforehand, and what the program
-// and it stored are compared (the line `check`).
+// program's adapter, the clearance with its warning and the repair factor) kept in a plain array, and then the
+// protocol rows written by one prepared UPDATE in one transaction. Its first pass writes over a protocol cleared
+// beforehand, and what the program and it stored are compared (the line `check`).
 void BM_PlainLoop(benchmark::State &state)
 {
     TFormDamage *form = g_run ? FormDamage() : nullptr;
@@ -277,9 +291,7 @@ void BM_PlainLoop(benchmark::State &state)
         }
         const short savedYear = CurrentYearLimits().CurrentYear;
         CurrentYearLimits().CurrentYear = short(Year);
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        qsizetype written = 0;
+        std::vector<TPlanResult> results;
         {
             const std::vector<TPlanInput> bridges = ReadPlanInputs(db);
             const std::vector<double> prices = ReadPrices(db);
@@ -294,19 +306,18 @@ void BM_PlainLoop(benchmark::State &state)
                 scores.emplace(calculator);
             std::unique_ptr<TCalculatorScore> unchecked;
             TCalculatorScore *costs = KeptCalculatorScore();
-            sqlite3_stmt *update =
-                Prepare(db, "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
-                            "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
-                            "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?");
+            results.reserve(bridges.size());
             for (const TPlanInput &b : bridges) {
-                int protocolState = 1;
-                std::optional<qint64> volume;
-                std::optional<double> damage;
-                int action = -1;
-                std::optional<double> speed;
-                std::optional<qint64> score[4]; // tonnage, age, damage, speed
-                std::optional<qint64> total;
-                std::optional<qint64> money;
+                TPlanResult &out = results.emplace_back();
+                out.Bridge = b.Bridge;
+                int &protocolState = out.ProtocolState;
+                std::optional<qint64> &volume = out.Volume;
+                std::optional<double> &damage = out.Damage;
+                int &action = out.ActionNo;
+                std::optional<double> &speed = out.Speed;
+                std::optional<qint64> *score = out.Scores;
+                std::optional<qint64> &total = out.Total;
+                std::optional<qint64> &money = out.Money;
                 const double price =
                     b.PriceNo && *b.PriceNo >= 0 && std::size_t(*b.PriceNo) < prices.size() ? prices[*b.PriceNo] : 0;
                 // A bridge whose own figures no bridge can have stays not evaluated.
@@ -393,27 +404,36 @@ void BM_PlainLoop(benchmark::State &state)
                         money = RepairCost(w, b.Length, b.WidthB, shortfall, price, factor);
                     }
                 }
-                sqlite3_bind_int(update, 1, protocolState);
-                BindOpt(update, 2, volume);
-                BindOpt(update, 3, damage);
-                sqlite3_bind_int(update, 4, action);
-                BindOpt(update, 5, speed);
-                for (int i = 0; i < 4; ++i)
-                    BindOpt(update, 6 + i, score[i]);
-                BindOpt(update, 10, total);
-                BindOpt(update, 11, money);
-                sqlite3_bind_int(update, 12, g_plan);
-                sqlite3_bind_int(update, 13, b.Bridge);
-                if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
-                    ++written;
-                sqlite3_reset(update);
             }
             DeleteChildNodes(&root);
-            sqlite3_finalize(update);
         }
+        CurrentYearLimits().CurrentYear = savedYear;
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        qsizetype written = 0;
+        sqlite3_stmt *update =
+            Prepare(db, "UPDATE RPlanPrt SET RPP_ProtocolState=?,RPP_VolumeOfTraffic=?,RPP_Damage=?,RPP_ActionNo=?,"
+                        "RPP_Speed=?,RPP_TonnageScore=?,RPP_AgeScore=?,RPP_DamageScore=?,RPP_SpeedScore=?,"
+                        "RPP_TotalScore=?,RPP_Money=? WHERE RPP_RPNo=? AND RPP_Bridge=?");
+        for (const TPlanResult &out : results) {
+            sqlite3_bind_int(update, 1, out.ProtocolState);
+            BindOpt(update, 2, out.Volume);
+            BindOpt(update, 3, out.Damage);
+            sqlite3_bind_int(update, 4, out.ActionNo);
+            BindOpt(update, 5, out.Speed);
+            for (int i = 0; i < 4; ++i)
+                BindOpt(update, 6 + i, out.Scores[i]);
+            BindOpt(update, 10, out.Total);
+            BindOpt(update, 11, out.Money);
+            sqlite3_bind_int(update, 12, g_plan);
+            sqlite3_bind_int(update, 13, out.Bridge);
+            if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
+                ++written;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("%s", sqlite3_errmsg(db));
-        CurrentYearLimits().CurrentYear = savedYear;
         state.PauseTiming();
         if (written != g_bridges.size()) {
             state.SkipWithError("the plain loop missed bridges");

@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMetaType>
 
 #include "plain_wear.h"
 #include "program_bench.h"
@@ -181,16 +180,17 @@ std::vector<TYearInput> ReadYearInputs(sqlite3 *db)
     return rows;
 }
 
-// A result as the model gives it: a number or Null, bound by its kind.
-void BindResult(sqlite3_stmt *statement, int index, const QVariant &value)
+// What the change stores of a bridge.
+struct TYearResult
 {
-    if (value.isNull())
-        sqlite3_bind_null(statement, index);
-    else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        sqlite3_bind_double(statement, index, value.toDouble());
-    else
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-}
+    qint32 Bridge = 0;
+    std::optional<double> Damage;
+    int ActionNo = -1;
+    std::optional<qint64> Daily;
+    std::optional<qint64> Hourly;
+    TPlainNumber AllowedSpeed;
+    TPlainNumber RequiredGabarit;
+};
 
 // What the change stores, for the program's and the plain loop's runs of one year to be compared.
 QByteArray StoredDigest(sqlite3 *db)
@@ -203,9 +203,9 @@ QByteArray StoredDigest(sqlite3 *db)
 // batch code: the State rows, the Common rows, the wear rows, the elements and the norms by one prepared statement
 // each in bridge order, every column read once by its declared type into plain structs, the wear rows stepped
 // bridge by bridge as the loop goes; per bridge the model calls of the change (its tree built and computed over its
-// rows, the traffic, the allowed speed and the clearance), and the State rows and the stored year written by one
-// prepared UPDATE each in one transaction. Its first pass stores the year of the program's last one over results
-// cleared beforehand, and what both stored is compared (the line `check`).
+// rows, the traffic, the allowed speed and the clearance) kept in a plain array, and then the State rows and the stored
+// year written by one prepared UPDATE each in one transaction. Its first pass stores the year of the program's last one
+// over results cleared beforehand, and what both stored is compared (the line `check`).
 void BM_PlainLoop(benchmark::State &state)
 {
     TFormDamage *form = g_run ? FormDamage() : nullptr;
@@ -230,18 +230,14 @@ void BM_PlainLoop(benchmark::State &state)
         }
         const int year = check ? g_programYear : ++g_year;
         CurrentYearLimits().CurrentYear = short(year);
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("%s", sqlite3_errmsg(db));
-        int written = 0;
+        std::vector<TYearResult> results;
         {
             const std::vector<TYearInput> bridges = ReadYearInputs(db);
             const TPlainWearTables tables(db);
             TPlainWearRows wearRows(db);
             TPlainWearData data(tables);
             TObjectNode root{QString()};
-            sqlite3_stmt *update = Prepare(db, "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily "
-                                               "= ?, St_CurTrafficHourly = ?, St_AllowedSpeed = ?, "
-                                               "St_RequiredGabarit = ? WHERE St_Bridge = ?");
+            results.reserve(bridges.size());
             for (const TYearInput &b : bridges) {
                 data.SetBridge(b.Bridge, PlainRoadClass(b.Category), year, wearRows.Seek(b.Bridge));
                 DeleteChildNodes(&root);
@@ -271,25 +267,45 @@ void BM_PlainLoop(benchmark::State &state)
                 gabarit.RoadKind = b.RoadKind ? QVariant(*b.RoadKind) : QVariant();
                 gabarit.Lanes = b.Lanes ? QVariant(*b.Lanes) : QVariant();
                 gabarit.Category = b.Category.value_or(0);
-                BindOpt(update, 1, wear != -1 ? std::optional<double>(wear) : std::nullopt);
-                sqlite3_bind_int(update, 2, wear != -1 ? GetDamageActionNo(wear) : -1);
-                BindOpt(update, 3, daily ? std::optional<qint64>(*daily) : std::nullopt);
-                BindOpt(update, 4, hourly ? std::optional<qint64>(*hourly) : std::nullopt);
-                BindResult(update, 5, CalcSafeSpeed(speed, false));
-                BindResult(update, 6, CalcRequiredGabarit(gabarit, false));
-                sqlite3_bind_int(update, 7, b.Bridge);
-                if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
-                    ++written;
-                sqlite3_reset(update);
+                TYearResult &result = results.emplace_back();
+                result.Bridge = b.Bridge;
+                if (wear != -1) {
+                    result.Damage = wear;
+                    result.ActionNo = GetDamageActionNo(wear);
+                }
+                if (daily)
+                    result.Daily = *daily;
+                if (hourly)
+                    result.Hourly = *hourly;
+                result.AllowedSpeed = TPlainNumber::Of(CalcSafeSpeed(speed, false));
+                result.RequiredGabarit = TPlainNumber::Of(CalcRequiredGabarit(gabarit, false));
             }
             DeleteChildNodes(&root);
-            sqlite3_finalize(update);
-            update = Prepare(db, "INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
-                                 "DE_Value) VALUES (-1, -1, -1, 1, ?)");
-            sqlite3_bind_int(update, 1, year);
-            sqlite3_step(update);
-            sqlite3_finalize(update);
         }
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        int written = 0;
+        sqlite3_stmt *update = Prepare(db, "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                                           "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? "
+                                           "WHERE St_Bridge = ?");
+        for (const TYearResult &result : results) {
+            BindOpt(update, 1, result.Damage);
+            sqlite3_bind_int(update, 2, result.ActionNo);
+            BindOpt(update, 3, result.Daily);
+            BindOpt(update, 4, result.Hourly);
+            result.AllowedSpeed.Bind(update, 5);
+            result.RequiredGabarit.Bind(update, 6);
+            sqlite3_bind_int(update, 7, result.Bridge);
+            if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
+                ++written;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        update = Prepare(db, "INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
+                             "DE_Value) VALUES (-1, -1, -1, 1, ?)");
+        sqlite3_bind_int(update, 1, year);
+        sqlite3_step(update);
+        sqlite3_finalize(update);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("%s", sqlite3_errmsg(db));
         state.PauseTiming();

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -306,6 +307,42 @@ void BindOpt(sqlite3_stmt *statement, int index, const std::optional<qint64> &va
     else
         sqlite3_bind_null(statement, index);
 }
+
+// A result the model gives as a variant, kept as a plain number of its kind and bound as it.
+struct TPlainNumber
+{
+    enum TKind
+    {
+        Null,
+        Integer,
+        Real
+    };
+    TKind Kind = Null;
+    qint64 Int = 0;
+    double Value = 0.0;
+
+    static TPlainNumber Of(const QVariant &value)
+    {
+        if (value.isNull())
+            return {};
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return {Real, 0, value.toDouble()};
+        return {Integer, value.toLongLong(), 0.0};
+    }
+    std::optional<double> Number() const
+    {
+        return Kind == Null ? std::nullopt : std::optional<double>(Kind == Real ? Value : double(Int));
+    }
+    void Bind(sqlite3_stmt *statement, int index) const
+    {
+        if (Kind == Real)
+            sqlite3_bind_double(statement, index, Value);
+        else if (Kind == Integer)
+            sqlite3_bind_int64(statement, index, Int);
+        else
+            sqlite3_bind_null(statement, index);
+    }
+};
 
 // A digest of a statement's rows, each column by its stored kind and value: what the program and a plain loop
 // stored compare by it.
