@@ -7,6 +7,9 @@
 //   work on the program's connection: the State, Common and wear rows, the elements and the norms read by one
 //   prepared statement each in bridge order into plain structs, the model's calls per bridge, and one prepared UPDATE
 //   in one transaction. The line `check` says whether the plain loop stored what the program stores for a year.
+//   Both spend nearly all their time in the same model calls, so the ratio stands near 1. On a shared machine it
+//   swings below 0.9 and above 1.2 from run to run, with the machine rather than the work: there the same passes of
+//   the program alone take from 20 to 30 s of CPU on the 50 000 bridges.
 //   ratio yearchange50k_floor: the same run over the rows alone (BM_Floor: read and written as the run does, with no
 //   model). The counters rss_before_mb and rss_after_mb give what the process holds before and after a run.
 
