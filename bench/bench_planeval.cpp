@@ -22,6 +22,7 @@
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
+#include "passport/bridge/module_bridge.h"
 #include "passport/main/form_main.h"
 #include "passport/main/module_database.h"
 #include "platform/db/database.h"
