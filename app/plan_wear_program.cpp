@@ -1,5 +1,6 @@
 #include "app/plan_wear_program.h"
 
+#include "app/plan_scores_program.h"
 #include "framework/forms/tree_nodes.h"
 #include "wear/dialogs/year_change.h"
 #include "wear/forms/form_damage.h"
@@ -10,37 +11,6 @@
 #include "wear/norms/scores_calc.h"
 
 namespace {
-
-class TProgramPlanScores : public IPlanScores
-{
-public:
-    explicit TProgramPlanScores(TCalculatorScore *calculator)
-        : m_calculator(calculator)
-    {}
-    double AgeScore(int years) override
-    {
-        m_calculator->CalcAgeScore(years);
-        return m_calculator->AgeScore;
-    }
-    double DamageScore(double wear) override
-    {
-        m_calculator->CalcDamageScore(wear);
-        return m_calculator->DamageScore;
-    }
-    double TonnageScore(double tonnage) override
-    {
-        m_calculator->CalcTonnageScore(tonnage);
-        return m_calculator->TonnageScore;
-    }
-    double SpeedScore(double ratio) override
-    {
-        m_calculator->CalcSpeedScore(ratio);
-        return m_calculator->SpeedScore;
-    }
-
-private:
-    TCalculatorScore *m_calculator;
-};
 
 class TProgramPlanWear : public IPlanWear
 {

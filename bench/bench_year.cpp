@@ -3,9 +3,13 @@
 // 10 000 bridges (copies of the demonstration bridges), `bench_year50k` on a copy of the 50 000-bridge database;
 // in both, bridges whose source has no wear data get the wear rows of bridge 1. Each pass changes to another year,
 // so that every pass writes every record.
-//   ratio yearchange / yearchange50k: the dialog's run over a plain loop of the same model calls (each bridge's tree
-//   built and computed over its rows, traffic, speed and clearance) over the rows of every bridge read by one
-//   prepared SELECT (the norms by one more), with one prepared UPDATE in one transaction through the SQLite C API.
+//   ratio yearchange / yearchange50k: the dialog's run over BM_PlainLoop, the least a plain loop does for the same
+//   work on the program's connection: the State, Common and wear rows, the elements and the norms read by one
+//   prepared statement each in bridge order into plain structs, the model's calls per bridge, and one prepared UPDATE
+//   in one transaction. The line `check` says whether the plain loop stored what the program stores for a year.
+//   Both spend nearly all their time in the same model calls, so the ratio stands near 1. On a shared machine it
+//   swings below 0.9 and above 1.2 from run to run, with the machine rather than the work: there the same passes of
+//   the program alone take from 20 to 30 s of CPU on the 50 000 bridges.
 //   ratio yearchange50k_floor: the same run over the rows alone (BM_Floor: read and written as the run does, with no
 //   model). The counters rss_before_mb and rss_after_mb give what the process holds before and after a run.
 
@@ -24,11 +28,11 @@
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 
 #include "plain_wear.h"
 #include "program_bench.h"
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -54,6 +59,9 @@ int Bridges = 0; // the bridges with wear rows
 
 int g_year = 2030;
 int g_states = 0;
+int g_programYear = 0; // the year of the program's last run
+QByteArray g_programDigest;
+QByteArray g_plainDigest;
 
 void MakeDatabase()
 {
@@ -108,6 +116,7 @@ void BM_ChangeCurrentYear(benchmark::State &state)
         }
         state.PauseTiming();
         g_rssAfter = g_rssAfter > 0 ? g_rssAfter : ResidentMb();
+        g_programYear = year;
         if (!Written(db, year)) {
             state.SkipWithError("the state records were not written");
             return;
@@ -119,6 +128,87 @@ void BM_ChangeCurrentYear(benchmark::State &state)
     state.counters["rss_after_mb"] = g_rssAfter;
 }
 
+// The State rows the change writes, with the Common values it reads, as plain figures.
+struct TYearInput
+{
+    qint32 Bridge = 0;
+    std::optional<int> Daily;
+    std::optional<int> Hourly;
+    std::optional<int> InputYear;
+    std::optional<double> Growth;
+    std::optional<double> MaxGradientDiff;
+    std::optional<int> Category;
+    std::optional<int> RoadKind;
+    std::optional<int> Lanes;
+    std::optional<double> Length;
+    std::optional<double> Width;
+    std::optional<double> Width2;
+};
+
+// The State rows with a wear and then every Common row, by one prepared statement each in bridge order, merged.
+std::vector<TYearInput> ReadYearInputs(sqlite3 *db)
+{
+    std::vector<TYearInput> rows;
+    rows.reserve(std::size_t(g_states));
+    sqlite3_stmt *select = Prepare(db, "SELECT St_Bridge, St_InpTrafficDaily, St_InpTrafficHourly, St_InpTrafficYear, "
+                                       "St_InpTrafficYearlyAdd, St_InpMaxDiffGradient FROM State WHERE St_Damage IS "
+                                       "NOT NULL ORDER BY St_Bridge");
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        TYearInput &row = rows.emplace_back();
+        row.Bridge = sqlite3_column_int(select, 0);
+        row.Daily = OptInt(select, 1);
+        row.Hourly = OptInt(select, 2);
+        row.InputYear = OptInt(select, 3);
+        row.Growth = OptDouble(select, 4);
+        row.MaxGradientDiff = OptDouble(select, 5);
+    }
+    sqlite3_finalize(select);
+    select = Prepare(db, "SELECT Cm_Bridge, Cm_WayCategory, Cm_WayType, Cm_TraceNum, Cm_BridgeLength, Cm_Width_G, "
+                         "Cm_Width_G2 FROM Common ORDER BY Cm_Bridge");
+    auto at = rows.begin();
+    while (at != rows.end() && sqlite3_step(select) == SQLITE_ROW) {
+        const qint32 bridge = sqlite3_column_int(select, 0);
+        while (at != rows.end() && at->Bridge < bridge)
+            ++at;
+        if (at == rows.end() || at->Bridge != bridge)
+            continue;
+        at->Category = OptInt(select, 1);
+        at->RoadKind = OptInt(select, 2);
+        at->Lanes = OptInt(select, 3);
+        at->Length = OptDouble(select, 4);
+        at->Width = OptDouble(select, 5);
+        at->Width2 = OptDouble(select, 6);
+    }
+    sqlite3_finalize(select);
+    return rows;
+}
+
+// What the change stores of a bridge.
+struct TYearResult
+{
+    qint32 Bridge = 0;
+    std::optional<double> Damage;
+    int ActionNo = -1;
+    std::optional<qint64> Daily;
+    std::optional<qint64> Hourly;
+    TPlainNumber AllowedSpeed;
+    TPlainNumber RequiredGabarit;
+};
+
+// What the change stores, for the program's and the plain loop's runs of one year to be compared.
+QByteArray StoredDigest(sqlite3 *db)
+{
+    return RowsDigest(db, "SELECT St_Bridge, St_Damage, St_ActionNo, St_CurTrafficDaily, St_CurTrafficHourly, "
+                          "St_AllowedSpeed, St_RequiredGabarit FROM State ORDER BY St_Bridge");
+}
+
+// The honest least for the same work, on the program's connection (its settings and cache) and with none of its
+// batch code: the State rows, the Common rows, the wear rows, the elements and the norms by one prepared statement
+// each in bridge order, every column read once by its declared type into plain structs, the wear rows stepped
+// bridge by bridge as the loop goes; per bridge the model calls of the change (its tree built and computed over its
+// rows, the traffic, the allowed speed and the clearance) kept in a plain array, and then the State rows and the stored
+// year written by one prepared UPDATE each in one transaction. Its first pass stores the year of the program's last one
+// over results cleared beforehand, and what both stored is compared (the line `check`).
 void BM_PlainLoop(benchmark::State &state)
 {
     TFormDamage *form = g_run ? FormDamage() : nullptr;
@@ -126,77 +216,108 @@ void BM_PlainLoop(benchmark::State &state)
         state.SkipWithError("the program did not start");
         return;
     }
-    const QByteArray path = QFile::encodeName(DatabaseFile());
+    sqlite3 *db = OpenDatabaseByAlias(MainDatabaseName())->Handle();
     for (auto _ : state) {
-        const int year = ++g_year;
+        const bool check = g_programYear != 0 && g_plainDigest.isEmpty();
+        if (check) {
+            state.PauseTiming();
+            g_programDigest = StoredDigest(db);
+            if (sqlite3_exec(db,
+                             "UPDATE State SET St_Damage = -1, St_ActionNo = 0, St_CurTrafficDaily = NULL, "
+                             "St_CurTrafficHourly = NULL, St_AllowedSpeed = NULL, St_RequiredGabarit = NULL WHERE "
+                             "St_Damage IS NOT NULL",
+                             nullptr, nullptr, nullptr)
+                != SQLITE_OK)
+                qFatal("%s", sqlite3_errmsg(db));
+            state.ResumeTiming();
+        }
+        const int year = check ? g_programYear : ++g_year;
         CurrentYearLimits().CurrentYear = short(year);
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        // The program's own connection reads the bridges' rows while this one writes: the written pages stay in
-        // memory until the commit, so that a spill's exclusive lock never refuses those reads.
-        sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_exec(db, "ATTACH DATABASE '" VELMAROD_SYSTEM_DB "' AS PSystemDB", nullptr, nullptr, nullptr);
-        const QHash<qint16, QList<TDmgNormRow>> norms = ReadNorms(db);
-        const std::vector<TPlainBridge> bridges = ReadPlainBridges(db, true);
-        sqlite3_stmt *update = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
-                           "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? WHERE St_Bridge = ?",
-                           -1, &update, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        TPlainData data(form, norms);
-        TObjectNode root{QString()};
-        int worn = 0;
-        for (const TPlainBridge &bridge : bridges) {
-            const QVariantList &b = bridge.Values;
-            data.SetBridge(&bridge);
-            DeleteChildNodes(&root);
-            TDmg_SubElements *top = bridge.Rows.isEmpty() ? nullptr : BuildWearTree(&root, bridge.Rows, form, &data);
-            const TOptDouble growth = b[4].isNull() ? TOptDouble() : TOptDouble(b[4].toDouble());
-            const TOptInt inputYear = b[3].isNull() ? TOptInt() : TOptInt(b[3].toInt());
-            const TOptInt daily =
-                CurrentTraffic(year, b[1].isNull() ? TOptInt() : TOptInt(b[1].toInt()), growth, inputYear);
-            const TOptInt hourly =
-                CurrentTraffic(year, b[2].isNull() ? TOptInt() : TOptInt(b[2].toInt()), growth, inputYear);
-            QVariant damage;
-            int action = -1;
-            TSafeSpeedInput speed =
-                SafeSpeedInputOf(b[6], b[7], b[8], b[5], b[10], b[11], hourly ? QVariant(*hourly) : QVariant(), b[9]);
-            if (top) {
-                top->CalculateSubtree();
-                damage = top->CurrentYearWear;
-                action = GetDamageActionNo(top->CurrentYearWear);
-                speed.DeckWear = [&root](qint16 element) {
-                    return DeckElementWear(&root, element);
-                };
-                ++worn;
+        std::vector<TYearResult> results;
+        {
+            const std::vector<TYearInput> bridges = ReadYearInputs(db);
+            const TPlainWearTables tables(db);
+            TPlainWearRows wearRows(db);
+            TPlainWearData data(tables);
+            TObjectNode root{QString()};
+            results.reserve(bridges.size());
+            for (const TYearInput &b : bridges) {
+                data.SetBridge(b.Bridge, PlainRoadClass(b.Category), year, wearRows.Seek(b.Bridge));
+                DeleteChildNodes(&root);
+                TDmg_SubElements *top =
+                    data.TreeRows().isEmpty() ? nullptr : BuildWearTree(&root, data.TreeRows(), form, &data);
+                double wear = -1;
+                if (top) {
+                    top->CalculateSubtree();
+                    wear = top->CurrentYearWear;
+                }
+                const TOptInt daily = CurrentTraffic(year, b.Daily, b.Growth, b.InputYear);
+                const TOptInt hourly = CurrentTraffic(year, b.Hourly, b.Growth, b.InputYear);
+                TSafeSpeedInput speed;
+                speed.Category = b.Category.value_or(0);
+                speed.RoadKind = b.RoadKind.value_or(0);
+                speed.Lanes = b.Lanes.value_or(0);
+                speed.MaxGradientDiff = b.MaxGradientDiff.value_or(0);
+                speed.Width = b.Width.value_or(0) + b.Width2.value_or(0);
+                speed.HourlyTraffic = hourly.value_or(0);
+                speed.BridgeLength = b.Length.value_or(0);
+                if (wear != -1)
+                    speed.DeckWear = [&root](qint16 element) {
+                        return DeckElementWear(&root, element);
+                    };
+                TReqGabaritInput gabarit;
+                gabarit.DailyTraffic = daily ? QVariant(*daily) : QVariant();
+                gabarit.RoadKind = b.RoadKind ? QVariant(*b.RoadKind) : QVariant();
+                gabarit.Lanes = b.Lanes ? QVariant(*b.Lanes) : QVariant();
+                gabarit.Category = b.Category.value_or(0);
+                TYearResult &result = results.emplace_back();
+                result.Bridge = b.Bridge;
+                if (wear != -1) {
+                    result.Damage = wear;
+                    result.ActionNo = GetDamageActionNo(wear);
+                }
+                if (daily)
+                    result.Daily = *daily;
+                if (hourly)
+                    result.Hourly = *hourly;
+                result.AllowedSpeed = TPlainNumber::Of(CalcSafeSpeed(speed, false));
+                result.RequiredGabarit = TPlainNumber::Of(CalcRequiredGabarit(gabarit, false));
             }
-            TReqGabaritInput gabarit;
-            gabarit.DailyTraffic = daily ? QVariant(*daily) : QVariant();
-            gabarit.RoadKind = b[7];
-            gabarit.Lanes = b[8];
-            gabarit.Category = b[6].toInt();
-            Bind(update, 1, damage);
-            sqlite3_bind_int(update, 2, action);
-            Bind(update, 3, gabarit.DailyTraffic);
-            Bind(update, 4, hourly ? QVariant(*hourly) : QVariant());
-            Bind(update, 5, CalcSafeSpeed(speed, false));
-            Bind(update, 6, CalcRequiredGabarit(gabarit, false));
-            sqlite3_bind_int(update, 7, b[0].toInt());
-            sqlite3_step(update);
+            DeleteChildNodes(&root);
+        }
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        int written = 0;
+        sqlite3_stmt *update = Prepare(db, "UPDATE State SET St_Damage = ?, St_ActionNo = ?, St_CurTrafficDaily = ?, "
+                                           "St_CurTrafficHourly = ?, St_AllowedSpeed = ?, St_RequiredGabarit = ? "
+                                           "WHERE St_Bridge = ?");
+        for (const TYearResult &result : results) {
+            BindOpt(update, 1, result.Damage);
+            sqlite3_bind_int(update, 2, result.ActionNo);
+            BindOpt(update, 3, result.Daily);
+            BindOpt(update, 4, result.Hourly);
+            result.AllowedSpeed.Bind(update, 5);
+            result.RequiredGabarit.Bind(update, 6);
+            sqlite3_bind_int(update, 7, result.Bridge);
+            if (sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1)
+                ++written;
             sqlite3_reset(update);
         }
-        DeleteChildNodes(&root);
+        sqlite3_finalize(update);
+        update = Prepare(db, "INSERT OR REPLACE INTO DmgExtra (DE_Bridge, DE_BldSup, DE_Element, DE_ValueNo, "
+                             "DE_Value) VALUES (-1, -1, -1, 1, ?)");
+        sqlite3_bind_int(update, 1, year);
+        sqlite3_step(update);
         sqlite3_finalize(update);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("%s", sqlite3_errmsg(db));
-        sqlite3_close(db);
         state.PauseTiming();
-        if (int(bridges.size()) != g_states || worn < g_states) {
+        if (written != g_states) {
             state.SkipWithError("the plain loop missed bridges");
             return;
         }
+        if (check)
+            g_plainDigest = StoredDigest(db);
         state.ResumeTiming();
     }
 }
@@ -360,6 +481,10 @@ int main(int argc, char **argv)
          },
          MakeDatabase,
          [](const TMedianReporter &reporter) {
+             if (!g_plainDigest.isEmpty())
+                 std::printf("check %s plain loop stores %s: program %s, plain %s\n", RatioName,
+                             g_plainDigest == g_programDigest ? "the program's values" : "OTHER VALUES",
+                             g_programDigest.constData(), g_plainDigest.constData());
 #ifdef VELMAROD_YEAR_50K
              std::printf("ratio %s_floor %.2f\n", RatioName, reporter.Ratio("BM_ChangeCurrentYear", "BM_Floor"));
 #endif
