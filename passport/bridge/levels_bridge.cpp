@@ -5,6 +5,7 @@
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/module_database.h"
 #include "passport/navigator/bridge_list_sql.h"
+#include "passport/navigator/form_make_tree_progress.h"
 #include "passport/navigator/level_position.h"
 #include "passport/navigator/levels.h"
 #include "passport/navigator/module_tree.h"
@@ -177,6 +178,30 @@ void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int thresho
         if (!build.Keep(no))
             build.Add(MakeBridgeNode(no, name->AsString(), KmText(km), way ? way->AsString() : QString(), size));
     });
+}
+
+void TPass_BridgeFolder::AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
+                                         const QString &wayField)
+{
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    const TField *bridgeNo = rows->FieldByName(QStringLiteral("Brd_No"));
+    const TField *name = rows->FieldByName(QStringLiteral("Cm_Name"));
+    const TField *km = rows->FieldByName(QStringLiteral("Cm_Kilometer"));
+    const TField *way = wayField.isEmpty() ? nullptr : rows->FieldByName(wayField);
+    const int size = TreeNodeSize();
+    TFolderBuild build(this, order.size());
+    TTreeProgress progress(owner, int(order.size()), threshold);
+    for (const int row : order) {
+        const qint32 no = rows->RowValue(row, bridgeNo).toInt();
+        if (!build.Keep(no)) {
+            const QVariant kilometre = rows->RowValue(row, km);
+            const QString kmText = kilometre.isNull() ? QString() : FormatKilometre(kilometre.toDouble());
+            build.Add(MakeBridgeNode(no, rows->RowValue(row, name).toString(), kmText,
+                                     way ? rows->RowValue(row, way).toString() : QString(), size));
+        }
+        progress.Step();
+    }
 }
 
 QTreeWidgetItem *TPass_BridgeFolder::BuildChildAlone(qint32 bridgeNo)
@@ -758,7 +783,19 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     tree->Close();
     tree->ParamByName(QStringLiteral("List"))->SetAsInteger(Id());
     RefreshLevelData();
-    TModuleTree::SyncTreeOrder(form->QueryListBridges, tree);
+    TQuery *grid = form->QueryListBridges;
+    TModuleTree::SyncTreeOrder(grid, tree);
+    // The grid holding this list as the file has it holds the tree query's rows (and bridge 0, which the tree
+    // leaves out): the way back from a bridge of 50 000 reads the list once, for the grid, and builds from it.
+    const TQuery::TParam *list = grid->ParamByName(QStringLiteral("List"));
+    QList<int> order;
+    if (list->Bound() && list->Value() == QVariant(Id()) && grid->HoldsCurrentRows()
+        && RowsInOrder(grid, std::as_const(*tree).SQL().constLast(), order)) {
+        const TField *bridgeNo = grid->FieldByName(QStringLiteral("Brd_No"));
+        order.removeIf([&](int row) { return grid->RowValue(row, bridgeNo).toInt() == 0; });
+        AddBridgeRowsOf(grid, order, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
+        return;
+    }
     tree->Open();
     AddBridgeRows(tree, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
 }

@@ -9,6 +9,7 @@
 struct TBridgeView;
 class TDBGridEh;
 class TFormBridge;
+class TDataSet;
 class TQuery;
 class QWidget;
 
@@ -53,6 +54,10 @@ public:
     // and the road's name from `wayField` when given), walked by WalkLevelQuery
     // and added to the folder in one insertion.
     void AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField = QString());
+    // The same from rows already read (those fields), the rows of `order` in its order, with the same progress
+    // window; the dataset's cursor stays where it is.
+    void AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
+                         const QString &wayField);
 
 protected:
     // The form of the bridge nodes: this level's own, the bridge form.

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TFormMakeTreeProgress::TRecord &Record()
@@ -32,6 +34,7 @@ TFormMakeTreeProgress::TFormMakeTreeProgress(QWidget *owner, int count)
     ProgressBar->setTextVisible(false);
     layout->addWidget(ProgressBar);
     setFixedSize(360, 23);
+    m_stride = std::max(1, count / width());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ++Record().Made;
@@ -43,6 +46,7 @@ TFormMakeTreeProgress::TFormMakeTreeProgress(QWidget *owner, int count)
 
 TFormMakeTreeProgress::~TFormMakeTreeProgress()
 {
+    ProgressBar->setValue(m_steps);
     Record().Caption = windowTitle();
     Record().Maximum = ProgressBar->maximum();
     Record().Value = ProgressBar->value();
@@ -52,8 +56,11 @@ TFormMakeTreeProgress::~TFormMakeTreeProgress()
 
 void TFormMakeTreeProgress::Step(TFormMakeTreeProgress *form)
 {
-    if (form)
-        form->ProgressBar->setValue(form->ProgressBar->value() + 1);
+    if (!form)
+        return;
+    ++form->m_steps;
+    if (form->m_steps % form->m_stride == 0 || form->m_steps >= form->ProgressBar->maximum())
+        form->ProgressBar->setValue(form->m_steps);
 }
 
 const TFormMakeTreeProgress::TRecord &TFormMakeTreeProgress::LastRecord()

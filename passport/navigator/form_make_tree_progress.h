@@ -1,7 +1,8 @@
 #pragma once
 
 // The small window shown while a large level of the tree is built: a bar of
-// one step per node. The builders step it whether or not a window was made.
+// one step per node, drawn as often as it can move. The builders step it
+// whether or not a window was made.
 
 #include "framework/forms/form_any.h"
 
@@ -35,6 +36,10 @@ public:
 
 private:
     QWidget *m_owner;
+    int m_steps = 0;
+    // The steps between two values given to the bar: about one of its pixels (a value costs the bar a look at
+    // its text and style, and a folder of thousands steps once per node).
+    int m_stride = 1;
 };
 
 // The window while a rebuild of `count` rows runs above `threshold`, freed in every case.

@@ -10,9 +10,15 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql_cursor.h"
 
+#include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -218,6 +224,17 @@ void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
         SyncTreeOrderLine(listItems, design.isEmpty() ? std::as_const(*treeQuery).SQL().constLast() : design);
     if (line.isEmpty())
         line = design;
+    // A design order that ends with the bridge's number keeps it last: bridges alike in the grid's sort items
+    // stand in one order, whether the folder is built from its tree query or from its grid's rows.
+    const QStringList designItems = SplitOrderItems(design);
+    if (!designItems.isEmpty()
+        && FirstWord(designItems.constLast()).compare(QLatin1String("Brd_No"), Qt::CaseInsensitive) == 0) {
+        bool keyed = false;
+        for (const QString &item : SplitOrderItems(line))
+            keyed = keyed || FirstWord(item).compare(QLatin1String("Brd_No"), Qt::CaseInsensitive) == 0;
+        if (!keyed)
+            line += QStringLiteral(", ") + designItems.constLast();
+    }
     if (line.isEmpty() || line == std::as_const(*treeQuery).SQL().constLast())
         return;
     const bool prepared = treeQuery->Prepared();
@@ -225,6 +242,139 @@ void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
     treeQuery->SQL().last() = line;
     if (prepared)
         treeQuery->Prepare();
+}
+
+namespace {
+
+// Texts as SQLite's BINARY collation orders them, by their characters' codes: UTF-16 puts the surrogates of the
+// characters past U+FFFF below U+E000 to U+FFFF, whose codes are smaller.
+int CompareCodePoints(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x != y) {
+            const auto code = [](char16_t c) {
+                return c >= 0xE000 ? c - 0x800 : c >= 0xD800 ? c + 0x2000 : int(c);
+            };
+            return code(x) < code(y) ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// One value of a sort item: its class as ORDER BY ranks them (null, number, text, bytes), the number, and for a
+// text or bytes its place among the column's distinct ones.
+struct TOrderCell
+{
+    int Class = 0;
+    bool Real = false;
+    qint64 Integer = 0;
+    double Number = 0;
+};
+
+int CompareCells(const TOrderCell &a, const TOrderCell &b)
+{
+    if (a.Class != b.Class)
+        return a.Class < b.Class ? -1 : 1;
+    if (a.Class == 1 && (a.Real || b.Real)) {
+        const double x = a.Real ? a.Number : double(a.Integer);
+        const double y = b.Real ? b.Number : double(b.Integer);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.Integer < b.Integer ? -1 : a.Integer > b.Integer ? 1 : 0;
+}
+
+// The column's values as cells; texts and bytes ranked once each, so the sort compares numbers only.
+std::vector<TOrderCell> OrderCells(const TDataSet *rows, const TField *field)
+{
+    const int count = rows->RecordCount();
+    std::vector<TOrderCell> cells(static_cast<std::size_t>(count));
+    // Each distinct text (and bytes) numbered as first met; the numbers become their places at the end.
+    QHash<QString, qint64> texts;
+    QMap<QByteArray, qint64> bytes;
+    for (int row = 0; row < count; ++row) {
+        const QVariant value = rows->RowValue(row, field);
+        TOrderCell &cell = cells[std::size_t(row)];
+        if (value.isNull())
+            continue;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            cell.Class = 2;
+            if (const auto seen = texts.constFind(value.toString()); seen != texts.cend())
+                cell.Integer = *seen;
+            else
+                cell.Integer = *texts.insert(value.toString(), texts.size());
+            break;
+        case QMetaType::QByteArray:
+            cell.Class = 3;
+            bytes.insert(value.toByteArray(), 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            cell.Class = 1;
+            cell.Real = true;
+            cell.Number = value.toDouble();
+            break;
+        default:
+            cell.Class = 1;
+            cell.Integer = value.toLongLong();
+            break;
+        }
+    }
+    if (!texts.isEmpty()) {
+        std::vector<std::pair<QString, qint64>> distinct;
+        distinct.reserve(std::size_t(texts.size()));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            distinct.emplace_back(it.key(), it.value());
+        std::sort(distinct.begin(), distinct.end(),
+                  [](const auto &a, const auto &b) { return CompareCodePoints(a.first, b.first) < 0; });
+        std::vector<qint64> place(distinct.size());
+        for (std::size_t rank = 0; rank < distinct.size(); ++rank)
+            place[std::size_t(distinct[rank].second)] = qint64(rank);
+        for (TOrderCell &cell : cells)
+            if (cell.Class == 2)
+                cell.Integer = place[std::size_t(cell.Integer)];
+    }
+    if (!bytes.isEmpty()) {
+        qint64 rank = 0;
+        for (auto it = bytes.begin(); it != bytes.end(); ++it)
+            it.value() = rank++;
+        for (int row = 0; row < count; ++row)
+            if (TOrderCell &cell = cells[std::size_t(row)]; cell.Class == 3)
+                cell.Integer = bytes.value(rows->RowValue(row, field).toByteArray());
+    }
+    return cells;
+}
+
+} // namespace
+
+bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &order)
+{
+    struct TKey
+    {
+        std::vector<TOrderCell> Cells;
+        bool Descending = false;
+    };
+    std::vector<TKey> keys;
+    for (const QString &item : SplitOrderItems(orderLine)) {
+        const TField *field = rows->FindField(FirstWord(item));
+        if (!field)
+            return false;
+        keys.push_back({OrderCells(rows, field), IsDescending(item)});
+    }
+    order.resize(rows->RecordCount());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        for (const TKey &key : keys) {
+            const int d = CompareCells(key.Cells[std::size_t(a)], key.Cells[std::size_t(b)]);
+            if (d != 0)
+                return key.Descending ? d > 0 : d < 0;
+        }
+        return false;
+    });
+    return true;
 }
 
 QString TModuleTree::GetObjectNodeCaption() const

@@ -9,6 +9,7 @@
 // database is open and opened only for the time of one rebuild; every value
 // they take is a bound parameter.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +18,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class TDataSet;
 class TQuery;
 
 class TModuleTree : public QObject
@@ -104,3 +106,7 @@ void RenameListNode(QTreeWidget *tree, qint32 listNo, const QString &name);
 // pass on after that cleanup.
 void WalkLevelQuery(QWidget *owner, TQuery *query, const QString &keyField, int threshold,
                     const std::function<void()> &perRow);
+// The rows of `rows` (their indices) in the order of an ORDER BY line of "Field [ASC|DESC]" items over its fields,
+// as SQLite gives it with its plain collation; rows alike in every item keep their order. False when the line
+// names a field the rows lack.
+bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &order);

@@ -293,6 +293,9 @@ public:
     void Delete();
     // Re-reads the rows and stays on the record with the same key (the next one when gone).
     void Refresh();
+    // Browsing rows that a read now would give again (nothing written since): another view may take them as
+    // they stand instead of reading them itself.
+    bool HoldsCurrentRows() const { return m_state == dsBrowse && !(m_filtered && OnFilterRecord) && Unchanged(); }
     // In edit or insert: lets the controls write their values, then posts a
     // modified record or cancels an unmodified one.
     void CheckBrowseMode();

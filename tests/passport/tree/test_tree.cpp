@@ -661,6 +661,96 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // Back from a bridge's passport under "Все мосты" (the position the start restores), the list's grid holds
+    // the list's rows in its order and stands on that bridge, and the folder holds every bridge in the order and
+    // with the texts its tree query reads: in the grid's own order and with the grid sorted by name descending,
+    // two bridges alike in road, name and kilometre and one without a kilometre among them.
+    void backToAListBuildsItAsItsTreeQuery_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("the grid's order") << false;
+        QTest::newRow("grid sorted by name") << true;
+    }
+    void backToAListBuildsItAsItsTreeQuery()
+    {
+        QFETCH(bool, byName);
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        TFormBridge *form = Bridges(run);
+        const qint32 way = AddRoad(QStringLiteral("Дорога двойников"), 3);
+        const QList<QVariantList> added =
+            Db()->SelectRows(QStringLiteral("SELECT Brd_No FROM Bridge WHERE Brd_WayNo = ? ORDER BY Brd_No"), {way});
+        QCOMPARE(added.size(), 3);
+        Db()->ExecSQL(
+            QStringLiteral("UPDATE Common SET Cm_Kilometer = 1.5, Cm_Name = 'Двойник' WHERE Cm_Bridge IN (?, ?)"),
+            {added.at(0).value(0), added.at(1).value(0)});
+        Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_Kilometer = NULL WHERE Cm_Bridge = ?"),
+                      {added.at(2).value(0)});
+        if (byName) {
+            form->DBGridListBridges->FindColumn(QStringLiteral("Cm_Name"))->Title.SortMarker = smUpEh;
+            ReplaceOrderBy(form->QueryListBridges, BuildOrderByList(form->DBGridListBridges->Columns()));
+        }
+        const qint32 bridge = added.at(1).value(0).toInt();
+        TLevelPosition position;
+        position.Words = {4, 2, 2, 0, bridge, -1, 0, 0, 0};
+        QVERIFY(main->GotoPosition(position));
+        QTreeWidgetItem *list = FindListNode(main->Tree, 0, false);
+        QVERIFY(list);
+        const int made = TFormMakeTreeProgress::LastRecord().Made;
+
+        main->PrevLevel();
+        QCOMPARE(main->GetCurrentLevel(), LevelOfNode(list));
+        QCOMPARE(main->Tree->currentItem(), list);
+        QVERIFY(form->DBGridListBridges->isVisible());
+        TQuery *grid = form->QueryListBridges;
+        QCOMPARE(grid->FieldByName(QStringLiteral("Brd_No"))->AsInteger(), bridge);
+        TQuery listRows;
+        listRows.SetDatabaseName(MainDatabaseName());
+        listRows.SetSQL(std::as_const(*grid).SQL());
+        listRows.ParamByName(QStringLiteral("List"))->SetAsInteger(0);
+        listRows.Open();
+        QList<qint32> expectedGrid;
+        for (listRows.First(); !listRows.Eof(); listRows.Next())
+            expectedGrid << listRows.FieldByName(QStringLiteral("Brd_No"))->AsInteger();
+        QList<qint32> gridRows;
+        for (int row = 0; row < grid->RecordCount(); ++row)
+            gridRows << grid->RowValue(row, grid->FieldByName(QStringLiteral("Brd_No"))).toInt();
+        QCOMPARE(gridRows, expectedGrid);
+
+        TQuery *tree = ModuleTree()->QueryListBridgesTree;
+        const QString order = std::as_const(*tree).SQL().constLast();
+        QCOMPARE(order.startsWith(QStringLiteral("Cm_Name DESC")), byName);
+        tree->Close();
+        tree->ParamByName(QStringLiteral("List"))->SetAsInteger(0);
+        tree->Open();
+        QList<qint32> expectedIds;
+        QStringList expectedTexts;
+        for (tree->First(); !tree->Eof(); tree->Next()) {
+            const TField *km = tree->FieldByName(QStringLiteral("Cm_Kilometer"));
+            expectedIds << tree->FieldByName(QStringLiteral("Brd_No"))->AsInteger();
+            expectedTexts << CutLevelTitle(BridgeText(tree->FieldByName(QStringLiteral("Cm_Name"))->AsString(),
+                                                      km->IsNull() ? QString() : FormatKilometre(km->AsFloat()),
+                                                      tree->FieldByName(QStringLiteral("Way_Name"))->AsString()),
+                                           TreeNodeSize());
+        }
+        tree->Close();
+        QList<qint32> ids;
+        for (int i = 0; i < list->childCount(); ++i)
+            ids << LevelAt(list->child(i))->Id();
+        QCOMPARE(ids, expectedIds);
+        QCOMPARE(ChildTexts(list), expectedTexts);
+        // The twins by their numbers, the bridge without a kilometre first of its road in kilometre order.
+        QVERIFY(ids.indexOf(added.at(0).value(0).toInt()) < ids.indexOf(bridge));
+        if (!byName)
+            QCOMPARE(ids.indexOf(added.at(2).value(0).toInt()) + 1, ids.indexOf(added.at(0).value(0).toInt()));
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Made - made, 1);
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Maximum, int(expectedIds.size()));
+        QCOMPARE(TFormMakeTreeProgress::LastRecord().Value, int(expectedIds.size()));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // Every view of the browser shown, with every page of its page controls, and every report, in one working
     // database and then in another: each form closes what it opened (a report's parameter lookup lists too), so
     // switching between the two shows no message.
