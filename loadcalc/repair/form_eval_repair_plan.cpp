@@ -7,6 +7,7 @@
 #include "platform/ui/slot_guard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -122,16 +123,24 @@ void TFormEvalRepairPlan::BtnStartClick()
     m_running = true;
     m_closeAsked = false;
     int calculated = 0;
+    TPlanRunCounters last;
     // A failure ends the run where it stood; the groups written before it stay.
     auto failed = qScopeGuard([&] {
+        ShowCounters(last);
         LabelTitle->setText(Format(QStringLiteral("Расчет прерван из-за ошибки: рассчитано сооружений %d из %d. "
                                                   "Результаты, записанные в базу данных до ошибки, сохранены; у "
                                                   "остальных сооружений остались прежние результаты."),
                                    {calculated, m_count}));
         ProgressBar->hide();
     });
-    m_plan->EvaluateBridges(bridges, [this, &calculated](const TPlanRunCounters &counters) {
+    // The counters and the events every few hundredths of a second: a bridge takes far less than a repaint.
+    QElapsedTimer shown;
+    m_plan->EvaluateBridges(bridges, [this, &calculated, &last, &shown](const TPlanRunCounters &counters) {
         calculated = counters.Calculated;
+        last = counters;
+        if (shown.isValid() && shown.elapsed() < 40)
+            return true;
+        shown.start();
         ShowCounters(counters);
         ProgressBar->setValue(counters.Calculated);
         QApplication::processEvents();
@@ -143,6 +152,7 @@ void TFormEvalRepairPlan::BtnStartClick()
         return true;
     });
     failed.dismiss();
+    ShowCounters(last);
     LabelTitle->setText(QStringLiteral("Расчет закончен. Нажмите кнопку [Закрыть]."));
     ProgressBar->hide();
 }
