@@ -367,12 +367,6 @@ void TFormDamage::CreateQueries()
         q->SetSQL(sql);
         return q;
     };
-    // Children in a fixed order: the tree never depends on the rows' physical order.
-    QryDmgTree =
-        query("QryDmgTree", {QStringLiteral("SELECT ID, Owner, DD_BldSup AS BldSup, Name, DmgClass, DD_SubElement AS "
-                                            "SubElement FROM DmgData, PSystemDB.\"$DmgElem\""),
-                             QStringLiteral("WHERE DD_Bridge = :Bridge AND ID = DD_Element"),
-                             QStringLiteral("ORDER BY Owner, BldSup, ID")});
     QryDmgSubElement = query("QryDmgSubElement",
                              {QStringLiteral("SELECT E.Name, D.DD_Element AS Element, D.DD_CalcDamage, D.DD_Factor, "
                                              "D.DD_CalcDamage*(D.DD_Factor + 0.0000001) AS Damage"),
@@ -556,7 +550,7 @@ void TFormDamage::OpenWearTables()
     for (const QVariantList &row :
          system->SelectRows(QStringLiteral("SELECT ID FROM \"$DmgElem\" WHERE DmgClass = 10 ORDER BY ID")))
         m_manualElements << qint16(row.value(0).toInt());
-    for (TQuery *q : {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear})
+    for (TQuery *q : {QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear})
         q->Prepare();
     // The wear tables hold rows of every bridge: they are read ranged on the bridge shown, none until then.
     // DmgParam is written and read through the extra store only.
@@ -587,11 +581,11 @@ void TFormDamage::DatabaseClosed()
     SetCalcFieldsActive(false);
     if (TblDmgLock->Active() && TblDmgLock->Editing())
         TblDmgLock->Cancel();
-    for (TQuery *q :
-         {QryDmgTree, QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear, QryDmgTop}) {
+    for (TQuery *q : {QryDmgSubElement, QryDmgBuild, QryDmgSup, QryDmgSupportPart, QryCalc_CalcYear, QryDmgTop}) {
         q->Close();
         q->UnPrepare();
     }
+    m_treeRows.clear();
     m_dialogParams.reset();
     {
         const QScopedValueRollback batch(m_batch, true);
@@ -927,8 +921,8 @@ void TFormDamage::SetBridge(qint32 bridge)
     if (bridge == m_bridge)
         return;
     m_bridge = bridge;
-    QryDmgTree->Close();
-    QryDmgTree->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
+    m_treeRows.clear();
+    m_treeBridge = bridge;
     QryCalc_CalcYear->Close();
     QryCalc_CalcYear->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(bridge);
     // The tables hold the rows of the current bridge only; rows are still found by their keys.

@@ -221,6 +221,8 @@ public:
     // ---- The tree ----
     void ReloadTree();
     void RefreshTree();
+    // The tree rows of the bridge, read again (BuildBelow builds from them).
+    void ReadTreeRows(qint32 bridge);
     void BuildBelow(QTreeWidgetItem *node);
     void RebuildNodeChildren(QTreeWidgetItem *node);
     void ShowSelectedElement();
@@ -259,7 +261,6 @@ public:
     TTable *TblDmgInp = nullptr;
     TTable *TblYesOrNo = nullptr;
     TTable *TblDmgNorm = nullptr;
-    TQuery *QryDmgTree = nullptr;
     TQuery *QryDmgSubElement = nullptr;
     TQuery *QryDmgBuild = nullptr;
     TQuery *QryDmgSup = nullptr;
@@ -437,6 +438,9 @@ private:
     QHash<quint32, TDmgNormLookup> m_loopNorms;
     QHash<qint16, int> m_loopClasses;
     std::unique_ptr<TWearLoopRows> m_loopRows;
+    // The tree rows of m_treeBridge, in the order of part and element; their count.
+    QList<TDmgTreeRow> m_treeRows;
+    qint32 m_treeBridge = 0;
     int m_treeRowCount = 0;
     int m_calcYear = -1;
     int m_roadCategoryClass = -1;

@@ -937,8 +937,7 @@ void TFormDamage::InputMethodBecame4()
             QryDmgSubElement->Close();
             QryDmgSubElement->ParamByName(QStringLiteral("OwnerElement"))
                 ->SetAsInteger(node->SubElement() != 0 ? node->SubElement() : node->Element());
-            QryDmgTree->Close();
-            QryDmgTree->Open();
+            ReadTreeRows(m_treeBridge);
             BuildBelow(node->Node());
             node->Node()->setExpanded(true);
         }

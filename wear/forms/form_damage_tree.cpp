@@ -16,6 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "wear/forms/wear_loop_rows.h"
 #include "wear/forms/wear_services.h"
 
 #include <QAction>
@@ -664,20 +665,21 @@ void TFormDamage::SortAllPartChildren()
         walk(TreeDmgElements->topLevelItem(i));
 }
 
+void TFormDamage::ReadTreeRows(qint32 bridge)
+{
+    m_treeBridge = bridge;
+    m_treeRows = TWearLoopRows::TreeRowsOf(OpenDatabaseByAlias(MainDatabaseName()), bridge);
+}
+
 void TFormDamage::RefreshTree()
 {
-    QryDmgTree->Close();
-    QryDmgTree->ParamByName(QStringLiteral("Bridge"))->SetAsInteger(m_bridge);
-    QryDmgTree->Open();
-    m_treeRowCount = QryDmgTree->RecordCount();
+    ReadTreeRows(m_bridge);
+    m_treeRowCount = int(m_treeRows.size());
     if (m_treeRowCount == 0)
         return;
-    const TField *id = QryDmgTree->FieldByName(QStringLiteral("ID"));
-    const TField *bldSup = QryDmgTree->FieldByName(QStringLiteral("BldSup"));
-    const TField *subElement = QryDmgTree->FieldByName(QStringLiteral("SubElement"));
-    QHash<QPair<int, int>, int> rows;
-    for (int row = 0; row < QryDmgTree->DisplayRowCount(); ++row)
-        rows.insert({QryDmgTree->RowValue(row, id).toInt(), QryDmgTree->RowValue(row, bldSup).toInt()}, row);
+    QHash<QPair<int, int>, qint16> rows;
+    for (const TDmgTreeRow &row : std::as_const(m_treeRows))
+        rows.insert({row.Element, row.BldSup}, row.SubElement);
 
     QList<QTreeWidgetItem *> nodes;
     std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *item) {
@@ -696,7 +698,7 @@ void TFormDamage::RefreshTree()
         const auto found = rows.constFind({object->Element(), object->BldSup()});
         if (found != rows.constEnd()) {
             ++withRows;
-            const qint16 sub = qint16(QryDmgTree->RowValue(found.value(), subElement).toInt());
+            const qint16 sub = found.value();
             if (sub != object->SubElement())
                 object->SetSubElement(sub);
             continue;
@@ -725,20 +727,15 @@ void TFormDamage::BuildBelow(QTreeWidgetItem *node)
             TblDmgData->GotoBookmark(mark);
     });
     const int owner = object->SubElement() != 0 ? object->SubElement() : object->Element();
-    const TField *id = QryDmgTree->FieldByName(QStringLiteral("ID"));
-    const TField *ownerField = QryDmgTree->FieldByName(QStringLiteral("Owner"));
-    const TField *bldSup = QryDmgTree->FieldByName(QStringLiteral("BldSup"));
-    const TField *name = QryDmgTree->FieldByName(QStringLiteral("Name"));
-    const TField *dmgClass = QryDmgTree->FieldByName(QStringLiteral("DmgClass"));
-    const TField *subElement = QryDmgTree->FieldByName(QStringLiteral("SubElement"));
-    for (int row = 0; row < QryDmgTree->DisplayRowCount(); ++row) {
-        if (QryDmgTree->RowValue(row, ownerField).toInt() != owner)
+    // The rows come in the order of part and element, so the children of one owner are added in that order.
+    for (const TDmgTreeRow &row : std::as_const(m_treeRows)) {
+        if (row.Owner.value_or(0) != owner)
             continue;
-        const qint16 part = qint16(QryDmgTree->RowValue(row, bldSup).toInt());
+        const qint16 part = row.BldSup;
         if (object->BldSup() != -1 && part != object->BldSup())
             continue;
-        const qint16 element = qint16(QryDmgTree->RowValue(row, id).toInt());
-        const qint16 sub = qint16(QryDmgTree->RowValue(row, subElement).toInt());
+        const qint16 element = row.Element;
+        const qint16 sub = row.SubElement;
         TDamage_Any *existing = nullptr;
         for (int i = 0; i < node->childCount() && !existing; ++i) {
             TDamage_Any *child = ObjectOf(node->child(i));
@@ -750,10 +747,10 @@ void TFormDamage::BuildBelow(QTreeWidgetItem *node)
                 existing->SetSubElement(sub);
             continue;
         }
-        QString text = QryDmgTree->RowValue(row, name).toString();
+        QString text = row.Name;
         if (ShowsPartNumber(element))
             text += u' ' + QString::number(part);
-        AddElementNode(node, element, part, sub, text, QryDmgTree->RowValue(row, dmgClass).toInt(), false);
+        AddElementNode(node, element, part, sub, text, row.DmgClass, false);
     }
     for (int i = 0; i < node->childCount(); ++i)
         BuildBelow(node->child(i));

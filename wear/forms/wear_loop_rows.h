@@ -25,7 +25,8 @@ public:
     TWearLoopRows(const TWearLoopRows &) = delete;
     TWearLoopRows &operator=(const TWearLoopRows &) = delete;
 
-    // One bridge's tree rows (as TreeRows), by a reader of their own: a computation outside a batch.
+    // One bridge's tree rows (as TreeRows), by a reader of their own: a computation outside a batch, the wear
+    // page's tree.
     static QList<TDmgTreeRow> TreeRowsOf(TDatabase *database, qint32 bridge);
 
     // The bridge's rows become the current ones; read with the bridges after it when the block does not hold it.
