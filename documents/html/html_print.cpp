@@ -2,7 +2,7 @@
 
 #include "documents/print/print_images.h"
 #include "framework/dialogs/form_options.h"
-#include "framework/grids/grid_html.h"
+#include "framework/grid_tools/grid_html.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "platform/base/exceptions.h"

@@ -7,7 +7,7 @@
 // outlive the dialog.
 
 #include "framework/forms/form_frames.h"
-#include "framework/grids/db_grid_check.h"
+#include "framework/grid_tools/db_grid_check.h"
 
 #include <QHash>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
 #include "framework/forms/tree_nodes.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"

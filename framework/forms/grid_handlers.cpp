@@ -1,7 +1,7 @@
 #include "framework/forms/grid_handlers.h"
 
 #include "framework/forms/form_any.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/settings/config.h"
 #include "framework/settings/tcolor.h"
 #include "platform/db/dataset.h"

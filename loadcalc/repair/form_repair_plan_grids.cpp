@@ -4,7 +4,7 @@
 #include "loadcalc/repair/form_repair_plan.h"
 
 #include "framework/forms/form_any_obj.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "loadcalc/repair/plan_columns.h"
 #include "loadcalc/repair/plan_store.h"
 #include "platform/db/dataset.h"

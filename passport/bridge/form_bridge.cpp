@@ -5,7 +5,7 @@
 #include "framework/controls/scroll_image.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/dialogs/add_brd_to_list.h"

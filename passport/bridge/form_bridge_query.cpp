@@ -4,7 +4,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/fields/fixed2_field.h"
 #include "framework/forms/editor_forms.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/required_seams.h"
 #include "framework/routines/utils.h"

@@ -5,7 +5,7 @@
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"

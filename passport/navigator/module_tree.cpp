@@ -1,7 +1,7 @@
 #include "passport/navigator/module_tree.h"
 
 #include "framework/controls/my_tree_view.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/navigator/bridge_list_sql.h"

@@ -4,7 +4,7 @@
 #include "framework/fields/fixed2_field.h"
 #include "framework/forms/menu_utils.h"
 #include "framework/forms/module_images.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"

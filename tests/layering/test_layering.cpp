@@ -51,7 +51,7 @@ constexpr TLayer House[] = {
 
 constexpr TRoomList Rooms[] = {
     {"platform",  InOrder, "base text registry db ui shell grid office"},
-    {"framework", InOrder, "routines settings fields field_editor controls grids forms dialogs buffer"},
+    {"framework", InOrder, "routines settings fields field_editor controls grid_tools forms dialogs buffer"},
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},

@@ -1,5 +1,5 @@
 #include "framework/dialogs/form_grid_property.h"
-#include "framework/grids/db_grid_check.h"
+#include "framework/grid_tools/db_grid_check.h"
 #include "framework/settings/grids_columns.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/modal.h"

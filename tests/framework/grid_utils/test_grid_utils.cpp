@@ -1,5 +1,5 @@
-#include "framework/grids/grid_html.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_html.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "platform/base/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/text/cp1251.h"

@@ -4,7 +4,7 @@
 #include "framework/controls/db_document_container.h"
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/scroll_image.h"
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
 #include "passport/bridge/form_bridge.h"

@@ -1,4 +1,4 @@
-#include "framework/grids/db_grid_check.h"
+#include "framework/grid_tools/db_grid_check.h"
 
 #include "platform/ui/image_list.h"
 #include "platform/ui/slot_guard.h"

@@ -1,4 +1,4 @@
-#include "framework/grids/grid_utils.h"
+#include "framework/grid_tools/grid_utils.h"
 
 #include "framework/routines/utils.h"
 #include "platform/base/exceptions.h"

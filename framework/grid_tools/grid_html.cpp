@@ -1,4 +1,4 @@
-#include "framework/grids/grid_html.h"
+#include "framework/grid_tools/grid_html.h"
 
 #include "platform/base/exceptions.h"
 #include "platform/office/private_output.h"
