@@ -2,9 +2,9 @@
 
 #include "documents/chart/form_dmg_excel_diagram.h"
 #include "platform/ui/modal.h"
-#include "wear/forms/form_damage.h"
-#include "wear/forms/wear_services.h"
 #include "wear/model/damage_any.h"
+#include "wear/page/form_damage.h"
+#include "wear/page/wear_services.h"
 
 #include <QPointer>
 #include <QTreeWidgetItem>

@@ -30,7 +30,7 @@
 #include "wear/classify/classify_register.h"
 #include "wear/dialogs/options_wear.h"
 #include "wear/dialogs/wear_commands.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 void RegisterVelmarodObjectForms()
 {

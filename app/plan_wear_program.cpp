@@ -3,12 +3,12 @@
 #include "app/plan_scores_program.h"
 #include "framework/forms/tree_nodes.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
 #include "wear/norms/norm_files.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
 #include "wear/norms/scores_calc.h"
+#include "wear/page/form_damage.h"
 
 namespace {
 

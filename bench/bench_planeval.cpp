@@ -29,12 +29,12 @@
 #include "platform/db/dataset.h"
 #include "platform/grid/db_grid.h"
 #include "platform/ui/message_box.h"
-#include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
 #include "wear/norms/scores_calc.h"
 #include "wear/numeric/safe_speed.h"
+#include "wear/page/form_damage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -22,11 +22,11 @@
 #include "platform/db/database.h"
 #include "platform/ui/message_box.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
+#include "wear/page/form_damage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

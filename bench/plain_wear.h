@@ -9,9 +9,9 @@
 #include "framework/settings/config.h"
 #include "platform/db/database.h"
 #include "tools/common/scale_database.h"
-#include "wear/forms/form_damage.h"
 #include "wear/model/wear_data.h"
 #include "wear/model/wear_tree.h"
+#include "wear/page/form_damage.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -55,7 +55,7 @@ constexpr TRoomList Rooms[] = {
     {"passport",  Listed,  "main navigator dialogs bridge query reference database roads"},
     {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},
-    {"wear",      InOrder, "numeric dmg model norms forms dialogs classify"},
+    {"wear",      InOrder, "numeric dmg model norms page dialogs classify"},
     {"loadcalc",  Listed,  "loads section adddata span forms repair passage"},
 };
 
@@ -337,19 +337,19 @@ void TestLayering::rules_data()
     row("unknown framework room", "framework/forms/form_any.cpp", "framework/printing/printer.h", false);
     row("passport rooms know each other", "passport/bridge/form_bridge.cpp", "passport/query/form_query.h", true);
     row("passport includes framework", "passport/main/form_main.cpp", "framework/forms/form_any.h", true);
-    row("passport includes wear", "passport/main/form_main.cpp", "wear/forms/form_wear.h", false);
+    row("passport includes wear", "passport/main/form_main.cpp", "wear/page/form_wear.h", false);
     row("passport includes documents", "passport/main/form_main.cpp", "documents/word/ms_word.h", false);
     row("passport includes loadcalc", "passport/bridge/form_bridge.cpp", "loadcalc/forms/form_load.h", false);
     row("documents includes passport", "documents/word/ms_word.cpp", "passport/main/form_main.h", true);
     row("documents includes loadcalc", "documents/word/ms_word.cpp", "loadcalc/forms/form_load.h", false);
     row("documents includes wear numeric", "documents/word/ms_word.cpp", "wear/numeric/spline.h", true);
     row("loadcalc includes wear numeric", "loadcalc/forms/form_load.cpp", "wear/numeric/crc32.h", true);
-    row("loadcalc includes another wear room", "loadcalc/forms/form_load.cpp", "wear/forms/form_wear.h", false);
-    row("wear includes documents", "wear/forms/form_wear.cpp", "documents/word/ms_word.h", false);
-    row("wear room includes wear numeric", "wear/forms/form_wear.cpp", "wear/numeric/spline.h", true);
+    row("loadcalc includes another wear room", "loadcalc/forms/form_load.cpp", "wear/page/form_wear.h", false);
+    row("wear includes documents", "wear/page/form_wear.cpp", "documents/word/ms_word.h", false);
+    row("wear room includes wear numeric", "wear/page/form_wear.cpp", "wear/numeric/spline.h", true);
     row("wear numeric includes itself", "wear/numeric/spline.cpp", "wear/numeric/spline.h", true);
     row("wear numeric includes platform", "wear/numeric/spline.cpp", "platform/text/format.h", false);
-    row("wear numeric includes wear", "wear/numeric/spline.cpp", "wear/forms/form_wear.h", false);
+    row("wear numeric includes wear", "wear/numeric/spline.cpp", "wear/page/form_wear.h", false);
     row("platform includes wear numeric", "platform/base/checksum.cpp", "wear/numeric/crc32.h", true);
     row("installer includes framework", "installer/klistrap/main.cpp", "framework/settings/config.h", true);
     row("installer includes passport", "installer/setup/setup.cpp", "passport/main/startup.h", false);
@@ -404,7 +404,7 @@ void TestLayering::rules()
         QStringLiteral("documents/word/ms_word.h"),
         QStringLiteral("wear/numeric/spline.h"),
         QStringLiteral("wear/numeric/crc32.h"),
-        QStringLiteral("wear/forms/form_wear.h"),
+        QStringLiteral("wear/page/form_wear.h"),
         QStringLiteral("loadcalc/forms/form_load.h"),
         QStringLiteral("installer/setup/setup.h"),
         QStringLiteral("installer/klistrap/klistrap.h"),
@@ -432,9 +432,9 @@ void TestLayering::treeFailuresNameFileLineAndRule()
                   "#pragma once\n#include <QString>\n\n#include \"passport/main/startup.h\"\n"));
     QVERIFY(write("passport/main/startup.h", "#pragma once\n#include \"framework/routines/utils.h\"\n"));
     QVERIFY(write("passport/main/startup.cpp",
-                  "#include \"passport/main/startup.h\"\n#  include \"wear/forms/form_wear.h\"\n"
+                  "#include \"passport/main/startup.h\"\n#  include \"wear/page/form_wear.h\"\n"
                   "#include \"startup.moc\"\n"));
-    QVERIFY(write("wear/forms/form_wear.h", "#pragma once\n"));
+    QVERIFY(write("wear/page/form_wear.h", "#pragma once\n"));
     // Outside the source folders, in build folders and in hidden ones nothing is read.
     QVERIFY(write("scripts/kept.h", "#include \"framework/routines/utils.h\"\n"));
     QVERIFY(write("platform/build/gen.cpp", "#include \"framework/routines/utils.h\"\n"));
@@ -451,7 +451,7 @@ void TestLayering::treeFailuresNameFileLineAndRule()
                                          "passport/main/startup.h (framework may include only platform, framework "
                                          "and wear/numeric)"),
                           QStringLiteral("passport/main/startup.cpp:2: passport/main must not include "
-                                         "wear/forms/form_wear.h "
+                                         "wear/page/form_wear.h "
                                          "(passport may include only platform, framework, passport and "
                                          "wear/numeric)")}));
 }

@@ -58,8 +58,8 @@
 #include "wear/classify/form_dmg_sag.h"
 #include "wear/dialogs/dmg_dialogs.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
 #include "wear/norms/req_gabarit_calc.h"
+#include "wear/page/form_damage.h"
 #include "zip_part.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "platform/db/dataset.h"
 #include "wear/classify/form_dmg_extent.h"
 #include "wear/classify/form_dmg_sag.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include <QPointer>
 

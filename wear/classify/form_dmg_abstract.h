@@ -8,7 +8,7 @@
 
 #include "wear/classify/classify_store.h"
 #include "wear/dmg/dmg_file.h"
-#include "wear/forms/wear_services.h"
+#include "wear/page/wear_services.h"
 
 #include <QDialog>
 

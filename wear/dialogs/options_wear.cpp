@@ -4,7 +4,7 @@
 #include "passport/bridge/bridge_services.h"
 #include "passport/bridge/module_bridge.h"
 #include "platform/db/dataset.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 int TOptionsWearPage::CurrentYear()
 {

@@ -8,7 +8,7 @@
 #include "wear/dialogs/dmg_dialogs.h"
 #include "wear/dialogs/element_set.h"
 #include "wear/dialogs/wear_rules.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>

@@ -6,7 +6,7 @@
 // or deletes the pedestal). Each runs in one transaction: "already exists" met on the way, or any other
 // failure, changes no table. Every value is bound.
 
-#include "wear/forms/wear_rows.h"
+#include "wear/page/wear_rows.h"
 
 #include <QList>
 

@@ -17,8 +17,8 @@
 #include "wear/dialogs/regulation.h"
 #include "wear/dialogs/wear_rules.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
 #include "wear/norms/norm_factors.h"
+#include "wear/page/form_damage.h"
 
 #include <QScopeGuard>
 

@@ -6,7 +6,7 @@
 // classifier it reads on first need.
 
 #include "wear/dialogs/element_set.h"
-#include "wear/forms/wear_services.h"
+#include "wear/page/wear_services.h"
 
 #include <optional>
 

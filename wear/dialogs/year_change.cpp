@@ -14,12 +14,12 @@
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
-#include "wear/forms/form_damage.h"
-#include "wear/forms/wear_loop_rows.h"
 #include "wear/model/wear_function.h"
 #include "wear/model/wear_tree.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
+#include "wear/page/form_damage.h"
+#include "wear/page/wear_loop_rows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -17,8 +17,8 @@
 #include "platform/shell/shell_open.h"
 #include "platform/ui/modal.h"
 #include "test_support.h"
-#include "wear/forms/form_damage.h"
 #include "wear/model/damage_any.h"
+#include "wear/page/form_damage.h"
 #include "zip_part.h"
 
 #include <QAction>

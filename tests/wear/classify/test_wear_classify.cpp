@@ -27,8 +27,8 @@
 #include "wear/classify/dmg_input_list.h"
 #include "wear/classify/form_dmg_extent.h"
 #include "wear/classify/form_dmg_sag.h"
-#include "wear/forms/form_damage.h"
-#include "wear/forms/wear_services.h"
+#include "wear/page/form_damage.h"
+#include "wear/page/wear_services.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -13,8 +13,8 @@
 #include "wear/dialogs/part_writes.h"
 #include "wear/dialogs/regulation.h"
 #include "wear/dialogs/wear_rules.h"
-#include "wear/forms/wear_advice.h"
-#include "wear/forms/wear_rows.h"
+#include "wear/page/wear_advice.h"
+#include "wear/page/wear_rows.h"
 
 #include <QDir>
 #include <QFile>

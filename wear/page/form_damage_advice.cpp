@@ -1,7 +1,7 @@
 // The wear page's advice: the recommendations of an element for its wear, the control of a derived wear
 // function, the help on the selected element and whether it has a longevity curve.
 
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/routines/utils.h"
@@ -10,7 +10,7 @@
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "wear/forms/wear_advice.h"
+#include "wear/page/wear_advice.h"
 
 namespace {
 

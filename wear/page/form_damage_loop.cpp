@@ -1,13 +1,13 @@
 // The page computing other bridges than the one it shows: the year change and the plan evaluation.
 
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/module_bridge.h"
 #include "passport/main/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
-#include "wear/forms/wear_loop_rows.h"
+#include "wear/page/wear_loop_rows.h"
 
 void TFormDamage::ReadLoopRows(qint32 bridge)
 {

@@ -14,7 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include <QObject>
 #include <QTemporaryDir>

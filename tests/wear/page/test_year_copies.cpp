@@ -19,7 +19,7 @@
 #include "platform/ui/modal.h"
 #include "test_support.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -32,11 +32,11 @@
 #include "wear/dialogs/regulation.h"
 #include "wear/dialogs/wear_commands.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
-#include "wear/forms/wear_advice.h"
 #include "wear/model/wear_function.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
+#include "wear/page/form_damage.h"
+#include "wear/page/wear_advice.h"
 
 #include <QAction>
 #include <QApplication>

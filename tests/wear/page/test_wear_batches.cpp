@@ -24,7 +24,7 @@
 #include "test_support.h"
 #include "tools/common/scale_database.h"
 #include "wear/dialogs/year_change.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include <QCryptographicHash>
 #include <QDir>

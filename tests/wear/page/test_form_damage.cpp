@@ -21,8 +21,8 @@
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
-#include "wear/forms/form_damage.h"
-#include "wear/forms/wear_services.h"
+#include "wear/page/form_damage.h"
+#include "wear/page/wear_services.h"
 #include "wear_page_fixture.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "wear/forms/wear_services.h"
+#include "wear/page/wear_services.h"
 
 #include "framework/routines/required_seams.h"
 

@@ -23,7 +23,7 @@
 #include "platform/ui/modal.h"
 #include "program_doubles.h"
 #include "test_support.h"
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 #include "wear_page_fixture.h"
 
 #include <QTemporaryDir>

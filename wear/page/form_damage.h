@@ -15,12 +15,12 @@
 #include "framework/forms/form_any_obj.h"
 #include "passport/bridge/bridge_services.h"
 #include "platform/db/database.h"
-#include "wear/forms/wear_rows.h"
-#include "wear/forms/wear_services.h"
 #include "wear/model/damage_any.h"
 #include "wear/model/dmg_extra_store.h"
 #include "wear/model/wear_data.h"
 #include "wear/model/wear_tree.h"
+#include "wear/page/wear_rows.h"
+#include "wear/page/wear_services.h"
 
 #include <QHash>
 #include <QList>

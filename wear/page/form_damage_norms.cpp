@@ -12,10 +12,10 @@
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/slot_guard.h"
-#include "wear/forms/form_damage.h"
 #include "wear/norms/norm_factors.h"
 #include "wear/norms/req_gabarit_calc.h"
 #include "wear/norms/safe_speed_calc.h"
+#include "wear/page/form_damage.h"
 
 #include <QHash>
 #include <QPointer>

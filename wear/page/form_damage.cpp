@@ -1,4 +1,4 @@
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/controls/my_win_msg.h"
@@ -19,9 +19,9 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/slot_guard.h"
 #include "platform/ui/wait_cursor.h"
-#include "wear/forms/wear_loop_rows.h"
-#include "wear/forms/wear_services.h"
 #include "wear/model/wear_function.h"
+#include "wear/page/wear_loop_rows.h"
+#include "wear/page/wear_services.h"
 
 #include <QAction>
 #include <QHBoxLayout>

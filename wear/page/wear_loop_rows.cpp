@@ -1,4 +1,4 @@
-#include "wear/forms/wear_loop_rows.h"
+#include "wear/page/wear_loop_rows.h"
 
 #include "platform/db/database.h"
 #include "platform/db/sql_cursor.h"

@@ -2,7 +2,7 @@
 // deletion of an element's data, the significance factors of spans, supports and bearing parts, and the
 // tree brought in line after a span or support was made or edited.
 
-#include "wear/forms/form_damage.h"
+#include "wear/page/form_damage.h"
 
 #include "framework/controls/my_tree_view.h"
 #include "framework/field_editor/db_inp_list_box.h"
@@ -15,7 +15,7 @@
 #include "platform/db/dataset.h"
 #include "platform/text/format.h"
 #include "platform/ui/message_box.h"
-#include "wear/forms/wear_services.h"
+#include "wear/page/wear_services.h"
 
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
