@@ -10,7 +10,7 @@
 #include "documents/reports/report_file_type.h"
 #include "framework/dialogs/form_options.h"
 #include "framework/forms/editor_forms.h"
-#include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/adddata_dialog/form_add_build.h"
 #include "loadcalc/passage/form_pass_load.h"
 #include "loadcalc/repair/form_repair_plan.h"
 #include "loadcalc/repair/levels_repair_plan.h"

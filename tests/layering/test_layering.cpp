@@ -56,7 +56,7 @@ constexpr TRoomList Rooms[] = {
     {"documents", InOrder, "word print excel html reports chart"},
     {"installer", InOrder, "klistrap setup run dist"},
     {"wear",      InOrder, "numeric dmg model norms page dialogs classify"},
-    {"loadcalc",  Listed,  "loads section adddata span forms repair passage"},
+    {"loadcalc",  Listed,  "loads section adddata span adddata_dialog repair passage"},
 };
 
 // Rooms that include nothing of the project but themselves and that anyone may include.
@@ -339,12 +339,12 @@ void TestLayering::rules_data()
     row("passport includes framework", "passport/main/form_main.cpp", "framework/forms/form_any.h", true);
     row("passport includes wear", "passport/main/form_main.cpp", "wear/page/form_wear.h", false);
     row("passport includes documents", "passport/main/form_main.cpp", "documents/word/ms_word.h", false);
-    row("passport includes loadcalc", "passport/bridge/form_bridge.cpp", "loadcalc/forms/form_load.h", false);
+    row("passport includes loadcalc", "passport/bridge/form_bridge.cpp", "loadcalc/adddata_dialog/form_load.h", false);
     row("documents includes passport", "documents/word/ms_word.cpp", "passport/main/form_main.h", true);
-    row("documents includes loadcalc", "documents/word/ms_word.cpp", "loadcalc/forms/form_load.h", false);
+    row("documents includes loadcalc", "documents/word/ms_word.cpp", "loadcalc/adddata_dialog/form_load.h", false);
     row("documents includes wear numeric", "documents/word/ms_word.cpp", "wear/numeric/spline.h", true);
-    row("loadcalc includes wear numeric", "loadcalc/forms/form_load.cpp", "wear/numeric/crc32.h", true);
-    row("loadcalc includes another wear room", "loadcalc/forms/form_load.cpp", "wear/page/form_wear.h", false);
+    row("loadcalc includes wear numeric", "loadcalc/adddata_dialog/form_load.cpp", "wear/numeric/crc32.h", true);
+    row("loadcalc includes another wear room", "loadcalc/adddata_dialog/form_load.cpp", "wear/page/form_wear.h", false);
     row("wear includes documents", "wear/page/form_wear.cpp", "documents/word/ms_word.h", false);
     row("wear room includes wear numeric", "wear/page/form_wear.cpp", "wear/numeric/spline.h", true);
     row("wear numeric includes itself", "wear/numeric/spline.cpp", "wear/numeric/spline.h", true);
@@ -359,7 +359,7 @@ void TestLayering::rules_data()
     row("tools includes platform", "tools/dbbuild/main.cpp", "platform/db/database.h", true);
     row("tools includes framework", "tools/tolvarn/main.cpp", "framework/routines/utils.h", false);
     row("tools includes wear", "tools/normfiles/main.cpp", "wear/dmg/dmg_file.h", true);
-    row("app includes anything", "app/main.cpp", "loadcalc/forms/form_load.h", true);
+    row("app includes anything", "app/main.cpp", "loadcalc/adddata_dialog/form_load.h", true);
     row("tests include anything", "tests/framework/config/test_config.cpp", "passport/main/startup.h", true);
     row("bench includes anything", "bench/bench_dataset.cpp", "framework/settings/config.h", true);
     row("include beside the file before the root", "tools/common/new_database.cpp", "new_database.h", true);
@@ -405,7 +405,7 @@ void TestLayering::rules()
         QStringLiteral("wear/numeric/spline.h"),
         QStringLiteral("wear/numeric/crc32.h"),
         QStringLiteral("wear/page/form_wear.h"),
-        QStringLiteral("loadcalc/forms/form_load.h"),
+        QStringLiteral("loadcalc/adddata_dialog/form_load.h"),
         QStringLiteral("installer/setup/setup.h"),
         QStringLiteral("installer/klistrap/klistrap.h"),
         QStringLiteral("installer/run/form_main.h"),

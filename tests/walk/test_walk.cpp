@@ -18,7 +18,7 @@
 #include "framework/field_editor/db_inp_list_box.h"
 #include "framework/forms/editor_forms.h"
 #include "framework/settings/config.h"
-#include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/adddata_dialog/form_add_build.h"
 #include "loadcalc/passage/form_calc_bridges.h"
 #include "loadcalc/passage/form_pass_load.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"

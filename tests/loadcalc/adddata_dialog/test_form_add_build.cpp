@@ -6,7 +6,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/settings/config.h"
 #include "loadcalc/adddata/add_data_blobs.h"
-#include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/adddata_dialog/form_add_build.h"
 #include "loadcalc/section/limit_moment.h"
 #include "passport/bridge/form_bridge.h"
 #include "passport/main/form_main.h"

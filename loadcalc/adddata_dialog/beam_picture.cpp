@@ -1,4 +1,4 @@
-#include "loadcalc/forms/beam_picture.h"
+#include "loadcalc/adddata_dialog/beam_picture.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

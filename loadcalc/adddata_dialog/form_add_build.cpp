@@ -1,4 +1,4 @@
-#include "loadcalc/forms/form_add_build.h"
+#include "loadcalc/adddata_dialog/form_add_build.h"
 
 #include "framework/controls/my_db_memo.h"
 #include "framework/controls/my_page_control.h"
@@ -7,7 +7,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
-#include "loadcalc/forms/beam_picture.h"
+#include "loadcalc/adddata_dialog/beam_picture.h"
 #include "loadcalc/loads/load.h"
 #include "loadcalc/loads/powers.h"
 #include "loadcalc/section/limit_moment.h"
