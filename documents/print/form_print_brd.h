@@ -7,7 +7,7 @@
 // title page's counts are written. The data are borrowed and must outlive the dialog.
 
 #include "documents/print/passport_print_data.h"
-#include "documents/print/word_print.h"
+#include "documents/print/word_document_dialog.h"
 
 #include <array>
 

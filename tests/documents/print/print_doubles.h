@@ -3,7 +3,7 @@
 // A word processor that records what the dialogs ask of it, and passport data from fixtures.
 
 #include "documents/print/passport_print_data.h"
-#include "documents/print/print_word.h"
+#include "documents/print/word_operations.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // returns to the start panel, the second closes. Main thread only.
 
 #include "documents/print/any_print.h"
-#include "documents/print/print_word.h"
+#include "documents/print/word_operations.h"
 
 #include <functional>
 #include <memory>

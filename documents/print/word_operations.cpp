@@ -1,4 +1,4 @@
-#include "documents/print/print_word.h"
+#include "documents/print/word_operations.h"
 
 #include "documents/word/ms_word.h"
 

@@ -1,4 +1,4 @@
-#include "documents/print/word_print.h"
+#include "documents/print/word_document_dialog.h"
 
 #include "documents/print/print_images.h"
 #include "framework/dialogs/form_options.h"
