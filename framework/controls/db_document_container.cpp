@@ -158,31 +158,31 @@ TPasteMode ChoosePasteMode(const TClipboardSource &source)
 
 // ---- Data link ----
 
-void TDBOleContainer::TOleDataLink::ActiveChanged()
+void TDBDocumentContainer::TDocumentDataLink::ActiveChanged()
 {
     if (m_container)
         m_container->LoadFromField();
 }
 
-void TDBOleContainer::TOleDataLink::DataSetChanged()
+void TDBDocumentContainer::TDocumentDataLink::DataSetChanged()
 {
     if (m_container && !m_container->m_writing)
         m_container->LoadFromField();
 }
 
-void TDBOleContainer::TOleDataLink::RecordChanged(TField *field)
+void TDBDocumentContainer::TDocumentDataLink::RecordChanged(TField *field)
 {
     if (m_container && !m_container->m_writing && (!field || field == m_container->Field()))
         m_container->LoadFromField();
 }
 
-void TDBOleContainer::TOleDataLink::EditingChanged()
+void TDBDocumentContainer::TDocumentDataLink::EditingChanged()
 {
     if (m_container)
         m_container->UpdateView();
 }
 
-void TDBOleContainer::TOleDataLink::UpdateData()
+void TDBDocumentContainer::TDocumentDataLink::UpdateData()
 {
     if (m_container)
         m_container->WriteToField();
@@ -190,7 +190,7 @@ void TDBOleContainer::TOleDataLink::UpdateData()
 
 // ---- Container ----
 
-TDBOleContainer::TDBOleContainer(QWidget *parent)
+TDBDocumentContainer::TDBDocumentContainer(QWidget *parent)
     : QFrame(parent)
     , m_link(this)
 {
@@ -211,7 +211,7 @@ TDBOleContainer::TDBOleContainer(QWidget *parent)
     layout->addWidget(m_iconLabel);
     layout->addWidget(m_textLabel, 1);
     m_tempFolder = QDir::tempPath();
-    ConnectGuarded(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TDBOleContainer::TakeBack);
+    ConnectGuarded(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TDBDocumentContainer::TakeBack);
     // Editors save by writing a new file and renaming it over the old one; the file's watch ends there.
     ConnectGuarded(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         if (Running() && QFileInfo::exists(m_checkoutFile) && !m_watcher.files().contains(m_checkoutFile))
@@ -221,32 +221,32 @@ TDBOleContainer::TDBOleContainer(QWidget *parent)
     UpdateView();
 }
 
-TDBOleContainer::~TDBOleContainer()
+TDBDocumentContainer::~TDBDocumentContainer()
 {
     m_link.m_container = nullptr;
     m_link.SetDataSource(nullptr);
     EndCheckout();
 }
 
-void TDBOleContainer::SetDataSource(TDataSource *source)
+void TDBDocumentContainer::SetDataSource(TDataSource *source)
 {
     m_link.SetDataSource(source);
     LoadFromField();
 }
 
-void TDBOleContainer::SetDataField(const QString &fieldName)
+void TDBDocumentContainer::SetDataField(const QString &fieldName)
 {
     m_dataField = fieldName;
     LoadFromField();
 }
 
-void TDBOleContainer::SetReadOnly(bool on)
+void TDBDocumentContainer::SetReadOnly(bool on)
 {
     m_link.ReadOnly = on;
     UpdateView();
 }
 
-TField *TDBOleContainer::Field() const
+TField *TDBDocumentContainer::Field() const
 {
     TDataSet *dataSet = m_link.DataSet();
     if (!dataSet || !dataSet->Active() || m_dataField.isEmpty())
@@ -254,7 +254,7 @@ TField *TDBOleContainer::Field() const
     return dataSet->FindField(m_dataField);
 }
 
-bool TDBOleContainer::CanEdit() const
+bool TDBDocumentContainer::CanEdit() const
 {
     const TField *field = m_link.Active() ? Field() : nullptr;
     const TDataSource *source = m_link.DataSource();
@@ -262,13 +262,13 @@ bool TDBOleContainer::CanEdit() const
            && field->DataSet()->CanModify() && (m_link.Editing() || (source && source->AutoEdit));
 }
 
-quint64 TDBOleContainer::CurrentRecord() const
+quint64 TDBDocumentContainer::CurrentRecord() const
 {
     const TDataSet *dataSet = m_link.DataSet();
     return dataSet && dataSet->Active() ? dataSet->GetBookmark().Serial : 0;
 }
 
-QByteArray TDBOleContainer::FieldData() const
+QByteArray TDBDocumentContainer::FieldData() const
 {
     switch (m_kind) {
     case TDocumentKind::Empty:
@@ -282,7 +282,7 @@ QByteArray TDBOleContainer::FieldData() const
     return m_stored;
 }
 
-void TDBOleContainer::LoadFromField()
+void TDBDocumentContainer::LoadFromField()
 {
     const TField *field = m_link.Active() ? Field() : nullptr;
     const bool blob = field && (field->DataType() == ftBlob || field->DataType() == ftMemo);
@@ -303,8 +303,8 @@ void TDBOleContainer::LoadFromField()
     UpdateView();
 }
 
-void TDBOleContainer::SetContents(TDocumentKind kind, const QByteArray &stored,
-                                  const std::optional<TDocumentBlob> &document)
+void TDBDocumentContainer::SetContents(TDocumentKind kind, const QByteArray &stored,
+                                       const std::optional<TDocumentBlob> &document)
 {
     m_kind = kind;
     m_stored = stored;
@@ -318,7 +318,7 @@ void TDBOleContainer::SetContents(TDocumentKind kind, const QByteArray &stored,
     }
 }
 
-void TDBOleContainer::WriteToField()
+void TDBDocumentContainer::WriteToField()
 {
     if (Running())
         throw Exception(QStringLiteral("Не могу сохранить данные пока работает приложение-сервер"));
@@ -339,7 +339,7 @@ void TDBOleContainer::WriteToField()
     m_objectModified = false;
 }
 
-bool TDBOleContainer::StartEdit()
+bool TDBDocumentContainer::StartEdit()
 {
     if (m_link.Editing())
         return true;
@@ -349,7 +349,7 @@ bool TDBOleContainer::StartEdit()
     return m_link.Edit();
 }
 
-void TDBOleContainer::SetObjectModified(bool on)
+void TDBDocumentContainer::SetObjectModified(bool on)
 {
     if (on && Field()) {
         if (StartEdit())
@@ -359,7 +359,7 @@ void TDBOleContainer::SetObjectModified(bool on)
     UpdateView();
 }
 
-void TDBOleContainer::CheckModified()
+void TDBDocumentContainer::CheckModified()
 {
     TakeBack();
     if (!m_objectModified || m_fieldModified)
@@ -376,7 +376,7 @@ void TDBOleContainer::CheckModified()
     m_fieldModified = true;
 }
 
-bool TDBOleContainer::TakeBack()
+bool TDBDocumentContainer::TakeBack()
 {
     if (!Running() || m_link.ReadOnly)
         return false;
@@ -391,7 +391,7 @@ bool TDBOleContainer::TakeBack()
     return true;
 }
 
-void TDBOleContainer::EndEdit()
+void TDBDocumentContainer::EndEdit()
 {
     if (!Running())
         return;
@@ -400,7 +400,7 @@ void TDBOleContainer::EndEdit()
     UpdateView();
 }
 
-void TDBOleContainer::EndCheckout()
+void TDBDocumentContainer::EndCheckout()
 {
     if (!m_watcher.files().isEmpty())
         m_watcher.removePaths(m_watcher.files());
@@ -411,7 +411,7 @@ void TDBOleContainer::EndCheckout()
     m_checkoutRecord = 0;
 }
 
-bool TDBOleContainer::WriteCheckout()
+bool TDBDocumentContainer::WriteCheckout()
 {
     auto folder = std::make_unique<QTemporaryDir>(QDir(m_tempFolder).filePath(QStringLiteral("velmarod-doc-XXXXXX")));
     if (!folder->isValid())
@@ -427,7 +427,7 @@ bool TDBOleContainer::WriteCheckout()
     return true;
 }
 
-void TDBOleContainer::Activate()
+void TDBDocumentContainer::Activate()
 {
     if (m_kind == TDocumentKind::Empty) {
         InsertNewObject();
@@ -472,7 +472,7 @@ void TDBOleContainer::Activate()
     UpdateView();
 }
 
-QString TDBOleContainer::ChooseFile(bool save, const QString &suggested)
+QString TDBDocumentContainer::ChooseFile(bool save, const QString &suggested)
 {
     QFileDialog dialog(QApplication::activeWindow(), save ? QStringLiteral("Сохранение документа в файл")
                                                           : QStringLiteral("Вставка документа из файла"));
@@ -487,7 +487,7 @@ QString TDBOleContainer::ChooseFile(bool save, const QString &suggested)
     return files.isEmpty() ? QString() : files.first();
 }
 
-void TDBOleContainer::InsertNewObject()
+void TDBDocumentContainer::InsertNewObject()
 {
     if (!CanEdit())
         return;
@@ -502,7 +502,7 @@ void TDBOleContainer::InsertNewObject()
     }
 }
 
-bool TDBOleContainer::InsertFromFile(const QString &fileName)
+bool TDBDocumentContainer::InsertFromFile(const QString &fileName)
 {
     if (!CanEdit())
         return false;
@@ -515,7 +515,7 @@ bool TDBOleContainer::InsertFromFile(const QString &fileName)
     return PutDocument(QFileInfo(fileName).fileName(), QMimeDatabase().mimeTypeForFile(fileName).name(), bytes);
 }
 
-bool TDBOleContainer::PutDocument(const QString &name, const QString &mime, const QByteArray &bytes)
+bool TDBDocumentContainer::PutDocument(const QString &name, const QString &mime, const QByteArray &bytes)
 {
     RememberContents();
     EndCheckout();
@@ -527,12 +527,12 @@ bool TDBOleContainer::PutDocument(const QString &name, const QString &mime, cons
     return true;
 }
 
-void TDBOleContainer::RememberContents()
+void TDBDocumentContainer::RememberContents()
 {
     m_undo = TContents{m_kind, m_stored, m_name, m_mime, m_bytes, m_objectModified};
 }
 
-void TDBOleContainer::Undo()
+void TDBDocumentContainer::Undo()
 {
     if (!m_undo)
         return;
@@ -549,12 +549,12 @@ void TDBOleContainer::Undo()
     UpdateView();
 }
 
-bool TDBOleContainer::CanPaste() const
+bool TDBDocumentContainer::CanPaste() const
 {
     return CanEdit() && ClipboardSource().Valid();
 }
 
-bool TDBOleContainer::Paste()
+bool TDBDocumentContainer::Paste()
 {
     if (!CanEdit())
         return false;
@@ -562,7 +562,7 @@ bool TDBOleContainer::Paste()
     return PasteSource(source.FileName, source.Image);
 }
 
-bool TDBOleContainer::PasteSource(const QString &fileName, const QImage &image)
+bool TDBDocumentContainer::PasteSource(const QString &fileName, const QImage &image)
 {
     if (!fileName.isEmpty())
         return InsertFromFile(fileName);
@@ -576,7 +576,7 @@ bool TDBOleContainer::PasteSource(const QString &fileName, const QImage &image)
     return PutDocument(PastedPictureName(), QStringLiteral("image/png"), png);
 }
 
-TPasteResult TDBOleContainer::PasteSpecial(const std::function<bool(const QString &)> &acceptLink)
+TPasteResult TDBDocumentContainer::PasteSpecial(const std::function<bool(const QString &)> &acceptLink)
 {
     if (!CanEdit())
         return {};
@@ -596,7 +596,7 @@ TPasteResult TDBOleContainer::PasteSpecial(const std::function<bool(const QStrin
     return PasteSource(source.FileName, source.Image) ? TPasteResult{TPasteMode::Embedded, {}} : TPasteResult{};
 }
 
-bool TDBOleContainer::SaveToFile(const QString &fileName)
+bool TDBDocumentContainer::SaveToFile(const QString &fileName)
 {
     const QByteArray bytes = m_kind == TDocumentKind::Document ? m_bytes : m_stored;
     QSaveFile file(fileName);
@@ -608,7 +608,7 @@ bool TDBOleContainer::SaveToFile(const QString &fileName)
     return true;
 }
 
-void TDBOleContainer::SaveOut()
+void TDBDocumentContainer::SaveOut()
 {
     if (m_kind == TDocumentKind::Empty)
         return;
@@ -619,7 +619,7 @@ void TDBOleContainer::SaveOut()
         SaveToFile(fileName);
 }
 
-void TDBOleContainer::DeleteObject()
+void TDBDocumentContainer::DeleteObject()
 {
     if (m_kind == TDocumentKind::Empty || !CanEdit())
         return;
@@ -629,7 +629,7 @@ void TDBOleContainer::DeleteObject()
     SetObjectModified(true);
 }
 
-void TDBOleContainer::UpdateView()
+void TDBDocumentContainer::UpdateView()
 {
     QString text;
     QIcon icon;
@@ -661,33 +661,33 @@ void TDBOleContainer::UpdateView()
     m_textLabel->setText(text);
 }
 
-void TDBOleContainer::mouseDoubleClickEvent(QMouseEvent *event)
+void TDBDocumentContainer::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         QFrame::mouseDoubleClickEvent(event);
         return;
     }
     event->accept();
-    Guard(this, &TDBOleContainer::DoubleClicked);
+    Guard(this, &TDBDocumentContainer::DoubleClicked);
 }
 
-void TDBOleContainer::DoubleClicked()
+void TDBDocumentContainer::DoubleClicked()
 {
     if (OnDblClick)
         OnDblClick(this);
     Activate();
 }
 
-void TDBOleContainer::ActivateOrInsert()
+void TDBDocumentContainer::ActivateOrInsert()
 {
     HasObject() ? Activate() : InsertNewObject();
 }
 
-void TDBOleContainer::keyPressEvent(QKeyEvent *event)
+void TDBDocumentContainer::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        Guard(this, &TDBOleContainer::ActivateOrInsert);
+        Guard(this, &TDBDocumentContainer::ActivateOrInsert);
         return;
     }
     QFrame::keyPressEvent(event);

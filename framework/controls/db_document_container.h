@@ -50,12 +50,12 @@ struct TPasteResult
     QString FileName; // the linked file (Linked only)
 };
 
-class TDBOleContainer : public QFrame
+class TDBDocumentContainer : public QFrame
 {
     Q_OBJECT
 public:
-    explicit TDBOleContainer(QWidget *parent = nullptr);
-    ~TDBOleContainer() override;
+    explicit TDBDocumentContainer(QWidget *parent = nullptr);
+    ~TDBDocumentContainer() override;
 
     TDataSource *DataSource() const { return m_link.DataSource(); }
     void SetDataSource(TDataSource *source);
@@ -122,7 +122,7 @@ public:
     void Undo();
 
     // Before the default double-click action.
-    TEvent<void(TDBOleContainer *)> OnDblClick;
+    TEvent<void(TDBDocumentContainer *)> OnDblClick;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -131,13 +131,13 @@ protected:
 private:
     void DoubleClicked();
     void ActivateOrInsert();
-    class TOleDataLink : public TDataLink
+    class TDocumentDataLink : public TDataLink
     {
     public:
-        explicit TOleDataLink(TDBOleContainer *container)
+        explicit TDocumentDataLink(TDBDocumentContainer *container)
             : m_container(container)
         {}
-        TDBOleContainer *m_container;
+        TDBDocumentContainer *m_container;
 
     protected:
         void ActiveChanged() override;
@@ -173,7 +173,7 @@ private:
         bool ObjectModified;
     };
 
-    TOleDataLink m_link;
+    TDocumentDataLink m_link;
     QString m_dataField;
     QLabel *m_iconLabel;
     QLabel *m_textLabel;

@@ -358,7 +358,7 @@ void TFormBridge::CreateViewPanels()
     TblBrdOLE->SetTableName(QStringLiteral("BrdOle"));
     TblBrdOLE->SetIndexFieldNames(QStringLiteral("Ole_No"));
     SourceTblOLE = MakeSource(this, "SourceTblOLE", TblBrdOLE);
-    OleContainer = new TDBOleContainer(this);
+    OleContainer = new TDBDocumentContainer(this);
     OleContainer->setObjectName(QStringLiteral("OleContainer"));
     OleContainer->SetDataSource(SourceTblOLE);
     OleContainer->SetDataField(QStringLiteral("Ole_Data"));

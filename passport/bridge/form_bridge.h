@@ -36,7 +36,7 @@ class QToolButton;
 class TDBInpListBox;
 class TInpEdit;
 class TInpListBox;
-class TDBOleContainer;
+class TDBDocumentContainer;
 class TDataSource;
 class TDatabase;
 class TPass_Any;
@@ -670,7 +670,7 @@ private:
     // puts them into the grid's popup and tool panel.
     QAction *PopItemBridgeInsert = nullptr;
     QAction *PopItemBridgeDelete = nullptr;
-    TDBOleContainer *OleContainer = nullptr;
+    TDBDocumentContainer *OleContainer = nullptr;
     TScrollImage *ScrollImage = nullptr;
     QMenu *MenuExport = nullptr;
     QAction *PopItemQueryInsert = nullptr;

@@ -179,7 +179,7 @@ void TFormBridge::BuildObjectView()
         PopupOLE->popup(OleContainer->mapToGlobal(pos));
     });
     // A linked document opens its own file; the container's opening of its copy is kept for the others.
-    OleContainer->OnDblClick.Set(this, [this](TDBOleContainer *) {
+    OleContainer->OnDblClick.Set(this, [this](TDBDocumentContainer *) {
         RunOleVerb(0);
         Abort();
     });

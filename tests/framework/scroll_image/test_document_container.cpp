@@ -66,7 +66,7 @@ struct TContainerFixture
     TMemTable Table;
     TDataSource Source;
     QWidget Form;
-    TDBOleContainer *Container;
+    TDBDocumentContainer *Container;
     QStringList Boxes;
     QList<QUrl> Opened;
     bool DesktopOpens = true;
@@ -93,7 +93,7 @@ struct TContainerFixture
         }
         Table.First();
         Source.SetDataSet(&Table);
-        Container = new TDBOleContainer(&Form);
+        Container = new TDBDocumentContainer(&Form);
         Container->SetTempFolder(Temp.path());
         Container->SetDataSource(&Source);
         Container->SetDataField(QStringLiteral("Ole_Data"));

@@ -1095,7 +1095,7 @@ private Q_SLOTS:
             QVERIFY(answerer.Asked.first().startsWith(
                 QStringLiteral("Вернуть старое содержимое OLE-объекта?|Отмена изменений|")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), !cancelled);
-        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), !cancelled);
+        QCOMPARE(NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->HasObject(), !cancelled);
         QCOMPARE(Form()->OleLink().isEmpty(), cancelled);
     }
 
@@ -1164,7 +1164,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.Asked.size(), 1);
         QCOMPARE(answerer.Asked.first(), QStringLiteral("Удалить текущий OLE-объект?|Удаление объекта|%1")
                                              .arg(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, 0, 16));
-        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), answer != IDYES);
+        QCOMPARE(NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->HasObject(), answer != IDYES);
         answerer.Asked.clear();
         answerer.Answers = {IDNO};
         int choices = 0;
@@ -1277,7 +1277,7 @@ private Q_SLOTS:
         if (longPath)
             QVERIFY(answerer.Asked.first().contains(QStringLiteral("длиннее 128 знаков")));
         QCOMPARE(Form()->TblBrdOLE->Editing(), pasted);
-        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject(), pasted);
+        QCOMPARE(NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->HasObject(), pasted);
         Form()->PopItemImageOLEPostClick();
         QCOMPARE(ObjectText("Obj_Source", object), linked ? copied : QString());
         QCOMPARE(Value(QStringLiteral("SELECT LENGTH(Ole_Data) > 0 FROM BrdOle WHERE Ole_No = ?"), {object}).toBool(),
@@ -1321,20 +1321,21 @@ private Q_SLOTS:
             ClipboardFile(second);
             answerer.Answers = {IDYES};
             Form()->ItemEditOlePasteClick();
-            QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(), QStringLiteral("second.txt"));
+            QCOMPARE(NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->DocumentName(),
+                     QStringLiteral("second.txt"));
         }
         QVERIFY(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled());
         Form()->ItemEditOleUndoClick();
         QCOMPARE(Form()->TblBrdOLE->Editing(), editing);
         QCOMPARE(Form()->OleLink(), change == QLatin1String("link") ? QString() : first);
-        QCOMPARE(NamedChild<TDBOleContainer>(Form(), "OleContainer")->DocumentName(),
+        QCOMPARE(NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->DocumentName(),
                  change == QLatin1String("link") ? QString() : QStringLiteral("first.txt"));
         QCOMPARE(NamedChild<QAction>(Form(), "ItemEditOleUndo")->isEnabled(), editing);
         if (editing) {
             // No step left: the next undo cancels the edit.
             Form()->ItemEditOleUndoClick();
             QVERIFY(!Form()->TblBrdOLE->Editing());
-            QVERIFY(!NamedChild<TDBOleContainer>(Form(), "OleContainer")->HasObject());
+            QVERIFY(!NamedChild<TDBDocumentContainer>(Form(), "OleContainer")->HasObject());
             QVERIFY(Form()->OleLink().isEmpty());
         }
         QCOMPARE(Value(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {object}).toByteArray(), stored);

@@ -385,15 +385,15 @@ private Q_SLOTS:
 
         main->PrevLevel();
         open(documentNo);
-        QVERIFY(NamedChild<TDBOleContainer>(form, "OleContainer")->isVisible());
-        QVERIFY(NamedChild<TDBOleContainer>(form, "OleContainer")->HasObject());
+        QVERIFY(NamedChild<TDBDocumentContainer>(form, "OleContainer")->isVisible());
+        QVERIFY(NamedChild<TDBDocumentContainer>(form, "OleContainer")->HasObject());
         main->PrevLevel();
         QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT Ole_Data FROM BrdOle WHERE Ole_No = ?"), {documentNo})
                      .toByteArray(),
                  stored);
 
         open(bare);
-        QVERIFY(!NamedChild<TDBOleContainer>(form, "OleContainer")->HasObject());
+        QVERIFY(!NamedChild<TDBDocumentContainer>(form, "OleContainer")->HasObject());
         QCOMPARE(Db()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM BrdOle WHERE Ole_No = ?"), {bare}).toInt(),
                  readOnly ? 0 : 1);
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
