@@ -9,9 +9,10 @@
 //   rows, the State and Common rows, the wear rows, the elements, the norms and the building prices read by one
 //   prepared statement each in bridge order into plain structs, per bridge the model's calls of the evaluation, and
 //   the protocol rows written by one prepared UPDATE in one transaction. The plain loop reads no list back: the
-//   program's refresh of its grid is its own. The line `check` says whether both stored the same protocol. Most of
-//   what the program spends over the plain loop goes to the dialog's counters and progress bar, laid out and drawn
-//   again after every bridge.
+//   program's refresh of its grid is its own. The line `check` says whether both stored the same protocol. The dialog
+//   shows its counters every few hundredths of a second, so both sides spend nearly all their time in the same
+//   model calls and the ratio follows the machine around 1 (0.87 at 10 000 and 1.19 at 50 000 on an idle one), as
+//   the year change's does.
 //   ratio planeval50k_floor: the same run over the rows alone (BM_Floor: read and written as the run does, with no
 //   model). The counters rss_before_mb and rss_after_mb give what the process holds before and after a run.
 
