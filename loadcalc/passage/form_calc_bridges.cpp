@@ -94,10 +94,9 @@ void TFormCalcBridges::BtnStartClick()
     m_stop = false;
     m_checked = m_allowed = m_forbidden = m_notCalculated = m_busy = 0;
     const auto end = qScopeGuard([this] { m_running = false; });
-    // The counters are drawn at most every tenth of a second and at the end: painting them per bridge would
-    // cost more than many a bridge's calculation.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
+    // The counters and the events every few hundredths of a second and at the end: painting them and asking for
+    // the events per bridge would cost more than many a bridge's calculation.
+    QElapsedTimer shown;
     const auto show = [this] {
         LabelChecked->setText(QString::number(m_checked));
         LabelAllowed->setText(QString::number(m_allowed));
@@ -156,10 +155,10 @@ void TFormCalcBridges::BtnStartClick()
             AfterBridge(m_checked);
         if (i + 1 < Total && MoveNext)
             MoveNext();
-        if (sinceShown.elapsed() >= 100) {
-            show();
-            sinceShown.restart();
-        }
+        if (shown.isValid() && shown.elapsed() < 40)
+            continue;
+        shown.start();
+        show();
         QApplication::processEvents();
     }
     commit.dismiss();

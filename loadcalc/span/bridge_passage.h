@@ -8,10 +8,44 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
+class TDatabase;
 class TDataSet;
+class TField;
 class TMovingLoad;
 class TQuery;
+struct TSqlCursor;
+
+// A statement over one bridge's rows of the working database, prepared once, its values in the form a dataset's
+// fields over it would give them.
+class TBridgeRowReader
+{
+public:
+    explicit TBridgeRowReader(QString sql);
+    ~TBridgeRowReader();
+    TBridgeRowReader(const TBridgeRowReader &) = delete;
+    TBridgeRowReader &operator=(const TBridgeRowReader &) = delete;
+
+    // The bridge's rows into `rows` from the first on, each by field name; how many there are. The records past
+    // them are left as they were: the next read fills them again without making them anew.
+    std::size_t Read(int bridge, std::vector<TRecordValues> &rows);
+
+private:
+    void Prepare(TDatabase *database);
+
+    QString m_sql;
+    std::unique_ptr<TSqlCursor> m_cursor;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<bool> m_declared; // false: the column's kind is that of its value in the first row
+};
+
+// One span structure's records as the calculation takes them; none for its additional data when it has none.
+struct TSpanRecords
+{
+    const TRecordValues *Building = nullptr;
+    const TRecordValues *BuildAdd = nullptr;
+};
 
 // The reads of a bridge's calculation data on the working database ("Velmarod"), their statements prepared once:
 // a batch keeps one for its run and binds it to each bridge in turn, instead of making and preparing its
@@ -24,7 +58,11 @@ public:
     TBridgePassageReads(const TBridgePassageReads &) = delete;
     TBridgePassageReads &operator=(const TBridgePassageReads &) = delete;
 
-    // The bridge's span structures in the order of their numbers and their additional data.
+    // The bridge's span structures in the order of their numbers, each with its additional data, as records;
+    // they stand until the next read. The calculation reads these: a dataset opened per bridge would cost a
+    // batch more than many a span's calculation.
+    std::vector<TSpanRecords> ReadSpanRecords(int bridge);
+    // The same rows into the datasets Building and BuildAdd.
     void ReadSpans(int bridge);
     // The State record's factors of the bridge, each 1.0 when empty or missing.
     TStateFactors ReadStateFactors(int bridge);
@@ -35,7 +73,12 @@ public:
 private:
     std::unique_ptr<TQuery> m_building;
     std::unique_ptr<TQuery> m_buildAdd;
-    std::unique_ptr<TQuery> m_state;
+    TBridgeRowReader m_buildingRows;
+    TBridgeRowReader m_buildAddRows;
+    TBridgeRowReader m_stateRows;
+    std::vector<TRecordValues> m_buildingRecords;
+    std::vector<TRecordValues> m_buildAddRecords;
+    std::vector<TRecordValues> m_stateRecords;
 };
 
 // What the load-passage form supplies for a bridge.
