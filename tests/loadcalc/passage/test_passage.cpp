@@ -582,6 +582,51 @@ private Q_SLOTS:
         QVERIFY(!form->TblLoad->Editing());
     }
 
+    // Closing the dialog while the batch runs is seen after the first bridge: "Прекратить расчет?" answered yes
+    // ends the run there with its counters shown, and the other bridges keep what they had.
+    void closingDuringTheRunStopsIt()
+    {
+        TAnswerer answerer;
+        answerer.Answers << IDYES;
+        Start();
+        const qint32 pldNo = MakeCalculation(10);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        form->QueryBridges->First();
+        int calculated = 0;
+        TFormPassLoad::SetBridgeCalculation([&calculated](int, TBridgePassageForm &) {
+            ++calculated;
+            return TPassageResult{0, 0.5, 0.4};
+        });
+        int checked = -1;
+        QString shown;
+        int progress = -1;
+        SetModalRunner([&](QDialog *dialog) {
+            auto *batch = qobject_cast<TFormCalcBridges *>(dialog);
+            if (!batch)
+                return int(mrCancel);
+            QMetaObject::invokeMethod(
+                batch, [batch] { batch->done(mrCancel); }, Qt::QueuedConnection);
+            batch->BtnStart->click();
+            checked = batch->Checked();
+            shown = batch->LabelChecked->text();
+            progress = batch->ProgressBar->value();
+            batch->done(mrCancel);
+            return int(mrCancel);
+        });
+        form->CalcAllBridges();
+        QCOMPARE(answerer.Asked.size(), 1);
+        QVERIFY2(answerer.Asked[0].startsWith(QStringLiteral("Прекратить расчет?|")), qPrintable(answerer.Asked[0]));
+        QCOMPARE(calculated, 1);
+        QCOMPARE(checked, 1);
+        QCOMPARE(shown, QStringLiteral("1"));
+        QCOMPARE(progress, 1);
+        QCOMPARE(StateCount(pldNo, 7), 1);
+        QCOMPARE(StateCount(pldNo, 1), 9);
+    }
+
     // F9 on the last bridge stores its result and leaves the list at its end; Shift+Ctrl+F9 offers the log.
     void calcOneOnTheLast()
     {
