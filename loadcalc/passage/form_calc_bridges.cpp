@@ -94,8 +94,9 @@ void TFormCalcBridges::BtnStartClick()
     m_stop = false;
     m_checked = m_allowed = m_forbidden = m_notCalculated = m_busy = 0;
     const auto end = qScopeGuard([this] { m_running = false; });
-    // The counters and the events every few hundredths of a second and at the end: painting them and asking for
-    // the events per bridge would cost more than many a bridge's calculation.
+    // The events every few hundredths of a second, the counters every tenth and at the end: asking for the events
+    // and painting per bridge would cost more than many a bridge's calculation.
+    QElapsedTimer polled;
     QElapsedTimer shown;
     const auto show = [this] {
         LabelChecked->setText(QString::number(m_checked));
@@ -155,10 +156,13 @@ void TFormCalcBridges::BtnStartClick()
             AfterBridge(m_checked);
         if (i + 1 < Total && MoveNext)
             MoveNext();
-        if (shown.isValid() && shown.elapsed() < 40)
+        if (polled.isValid() && polled.elapsed() < 40)
             continue;
-        shown.start();
-        show();
+        polled.start();
+        if (!shown.isValid() || shown.elapsed() >= 100) {
+            shown.start();
+            show();
+        }
         QApplication::processEvents();
     }
     commit.dismiss();
