@@ -293,19 +293,29 @@ std::vector<TOrderCell> OrderCells(const std::vector<QVariant> &values)
     // Each distinct text (and bytes) numbered as first met; the numbers become their places at the end.
     QHash<QString, qint64> texts;
     QMap<QByteArray, qint64> bytes;
+    // The text of the row before: rows sharing one string (a road's name) take its number without a lookup.
+    QString last;
+    qint64 lastNumber = 0;
     for (std::size_t row = 0; row < values.size(); ++row) {
         const QVariant &value = values[row];
         TOrderCell &cell = cells[row];
-        if (value.isNull())
+        // A dataset's null is the invalid variant.
+        if (!value.isValid())
             continue;
         switch (value.typeId()) {
         case QMetaType::QString: {
             cell.Class = 2;
             const QString text = value.toString();
+            if (!last.isNull() && text.constData() == last.constData() && text.size() == last.size()) {
+                cell.Integer = lastNumber;
+                break;
+            }
             if (const auto seen = texts.constFind(text); seen != texts.cend())
                 cell.Integer = *seen;
             else
                 cell.Integer = *texts.insert(text, texts.size());
+            last = text;
+            lastNumber = cell.Integer;
             break;
         }
         case QMetaType::QByteArray:
@@ -423,16 +433,40 @@ bool RowsInOrder(TRowColumns &rows, const QString &orderLine, QList<int> &order)
             return false;
         keys.push_back({OrderCells(*values), IsDescending(item)});
     }
-    order.resize(rows.RowCount());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+    const auto less = [&keys](int a, int b) {
         for (const TKey &key : keys) {
             const int d = CompareCells(key.Cells[std::size_t(a)], key.Cells[std::size_t(b)]);
             if (d != 0)
                 return key.Descending ? d > 0 : d < 0;
         }
         return false;
-    });
+    };
+    const qsizetype count = rows.RowCount();
+    order.resize(count);
+    std::iota(order.begin(), order.end(), 0);
+    // The rows mostly come in long runs already in this order (a grid's rows of a road by kilometre): the runs
+    // are merged two by two, each merge keeping the rows alike in their order.
+    QList<qsizetype> runs{0};
+    for (qsizetype i = 1; i < count; ++i)
+        if (less(order[i], order[i - 1]))
+            runs << i;
+    runs << count;
+    QList<int> merged(count);
+    while (runs.size() > 2) {
+        QList<qsizetype> next{0};
+        qsizetype run = 0;
+        for (; run + 2 < runs.size(); run += 2) {
+            std::merge(order.cbegin() + runs[run], order.cbegin() + runs[run + 1], order.cbegin() + runs[run + 1],
+                       order.cbegin() + runs[run + 2], merged.begin() + runs[run], less);
+            next << runs[run + 2];
+        }
+        if (run + 1 < runs.size()) {
+            std::copy(order.cbegin() + runs[run], order.cend(), merged.begin() + runs[run]);
+            next << count;
+        }
+        order.swap(merged);
+        runs = std::move(next);
+    }
     return true;
 }
 
