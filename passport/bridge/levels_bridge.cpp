@@ -271,7 +271,8 @@ void TPass_BridgeFolder::AddBridgeRowsOf(TRowColumns &rows, const QList<int> &or
 {
     if (!Node() || HasOnlyPlaceholder())
         return;
-    // The columns the order read are taken from it; the names, read for the nodes only, go straight to them.
+    // The columns the order read are taken from it; the names, read for the nodes only, go straight to them. A
+    // field the rows lack raises, as it does in a walk of a query.
     const TDataSet *data = rows.Rows();
     const TField *name = data->FieldByName(QStringLiteral("Cm_Name"));
     data->FieldByName(QStringLiteral("Brd_No"));
@@ -290,9 +291,12 @@ void TPass_BridgeFolder::AddBridgeRowsOf(TRowColumns &rows, const QList<int> &or
     for (const int row : order) {
         const auto at = std::size_t(row);
         const qint32 no = qvariant_cast<qint32>(bridgeNo[at]);
-        if (!build.Keep(no))
-            build.Add(MakeBridgeNode(no, data->RowValue(row, name).toString(), km[at],
+        if (!build.Keep(no)) {
+            const QVariant &kilometre = km[at];
+            build.Add(MakeBridgeNode(no, data->RowValue(row, name).toString(),
+                                     kilometre.isNull() ? QVariant() : QVariant(kilometre.toDouble()),
                                      way ? (*way)[at].toString() : QString(), size, icon));
+        }
         progress.Step();
     }
 }
