@@ -1,7 +1,8 @@
 // Building the bridges folder of one road with 10 000 bridges, and of one with
-// 50 000 (the tree query read row by row into bridge nodes with their level
-// objects, as the folder's rebuild does) against the same SELECT stepped with
-// the SQLite C API. The folder must grow as its query does: both ratios alike.
+// 50 000 (the tree query read row by row into bridge nodes, whose level objects
+// and texts are made when first asked for, as the folder's rebuild does) against
+// the same SELECT stepped with the SQLite C API. The folder must grow as its
+// query does: both ratios alike.
 
 #include "framework/routines/utils.h"
 #include "passport/bridge/levels_bridge.h"

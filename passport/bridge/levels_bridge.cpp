@@ -33,11 +33,6 @@ void Inform(const QString &text, const QString &caption)
     ShowMessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
-QString KmText(const TField *field)
-{
-    return field->IsNull() ? QString() : FormatKilometre(field->AsFloat());
-}
-
 qint32 CurrentKey(TDataSet *query, const QString &field)
 {
     if (!query->Active() || query->IsEmpty())
@@ -141,7 +136,9 @@ void TPass_BridgeLevel::RestorePosition(const TLevelPosition &position)
 
 void TPass_BridgeFolder::AddBridgeNode(qint32 bridgeNo, const QString &name, double km, const QString &wayName)
 {
-    AddBridgeNodeText(bridgeNo, name, FormatKilometre(km), wayName);
+    if (!Node() || HasOnlyPlaceholder())
+        return;
+    Node()->addChild(MakeBridgeNode(bridgeNo, name, QVariant(km), wayName, TreeNodeSize(), BridgeIcon()));
 }
 
 void TPass_BridgeFolder::AddBridgeNodeText(qint32 bridgeNo, const QString &name, const QString &kmText,
@@ -149,17 +146,104 @@ void TPass_BridgeFolder::AddBridgeNodeText(qint32 bridgeNo, const QString &name,
 {
     if (!Node() || HasOnlyPlaceholder())
         return;
-    Node()->addChild(MakeBridgeNode(bridgeNo, name, kmText, wayName, TreeNodeSize()));
+    Node()->addChild(MakeBridgeNode(bridgeNo, name, QVariant(kmText), wayName, TreeNodeSize(), BridgeIcon()));
 }
 
-TObjectNode *TPass_BridgeFolder::MakeBridgeNode(qint32 bridgeNo, const QString &name, const QString &kmText,
-                                                const QString &wayName, int treeNodeSize)
+namespace {
+
+// A bridge's node as its folder builds it: its level made when first asked for (TLazyLevelNode), its text when
+// first read, from the parts of its row; a folder of thousands shows a few of them.
+class TBridgeNode : public TLazyLevelNode
 {
-    // Filled while apart from the tree, so the view hears of the node once, when it is added.
-    auto *node = new TObjectNode(CutLevelTitle(BridgeText(name, kmText, wayName), treeNodeSize));
-    TObj_Any::Create<TPass_Bridge>(BridgeNodeForm(), bridgeNo, node);
+public:
+    // `km`: null for none, a number, or the kilometre's text.
+    TBridgeNode(qint32 bridgeNo, const QString &name, const QVariant &km, const QString &wayName, int treeNodeSize)
+        : TLazyLevelNode(bridgeNo)
+        , m_name(name)
+        , m_way(wayName)
+        , m_size(treeNodeSize)
+    {
+        if (km.isNull()) {
+            m_state = NoKm;
+        } else if (km.typeId() == QMetaType::QString) {
+            m_text = km.toString();
+            m_state = KmText;
+        } else {
+            m_km = km.toDouble();
+            m_state = KmNumber;
+        }
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return Text();
+        return TLazyLevelNode::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+            TLazyLevelNode::setData(column, role, value);
+            return;
+        }
+        const QString text = value.toString();
+        if (text == Text())
+            return;
+        m_text = text;
+        emitDataChanged();
+    }
+
+private:
+    enum TState : quint8
+    {
+        NoKm,
+        KmNumber,
+        KmText, // m_text holds it until the text is made
+        Made,
+    };
+
+    const QString &Text() const
+    {
+        if (m_state != Made) {
+            const QString km = m_state == KmNumber ? FormatKilometre(m_km) : m_state == KmText ? m_text : QString();
+            m_text = CutLevelTitle(BridgeText(m_name, km, m_way), m_size);
+            m_name = QString();
+            m_way = QString();
+            m_state = Made;
+        }
+        return m_text;
+    }
+
+    mutable QString m_text;
+    mutable QString m_name;
+    mutable QString m_way;
+    double m_km = 0;
+    int m_size;
+    mutable TState m_state = NoKm;
+};
+
+} // namespace
+
+TObj_Any *TPass_BridgeFolder::MakeChildLevel(TLazyLevelNode *node)
+{
+    return node ? TObj_Any::Create<TPass_Bridge>(BridgeNodeForm(), node->LevelId(), node) : nullptr;
+}
+
+TObjectNode *TPass_BridgeFolder::MakeBridgeNode(qint32 bridgeNo, const QString &name, const QVariant &km,
+                                                const QString &wayName, int treeNodeSize, const QIcon &icon)
+{
+    // Filled while apart from the tree, so the view hears of the node once, when it is added. Its level's
+    // pictures without the level: they are every bridge's.
+    auto *node = new TBridgeNode(bridgeNo, name, km, wayName, treeNodeSize);
+    node->SetImages(TPass_Bridge::NodeImage, TPass_Bridge::NodeSelectedImage, icon);
     AddPlaceholder(node);
     return node;
+}
+
+QIcon TPass_BridgeFolder::BridgeIcon()
+{
+    return LevelNodeIcon(TPass_Bridge::NodeImage, TPass_Bridge::NodeSelectedImage);
 }
 
 void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField)
@@ -172,33 +256,46 @@ void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int thresho
     const TField *km = tree->FieldByName(QStringLiteral("Cm_Kilometer"));
     const TField *way = wayField.isEmpty() ? nullptr : tree->FieldByName(wayField);
     const int size = TreeNodeSize();
+    const QIcon icon = BridgeIcon();
     TFolderBuild build(this, tree->RecordCount());
     WalkLevelQuery(owner, tree, QString(), threshold, [&] {
         const qint32 no = bridgeNo->AsInteger();
         if (!build.Keep(no))
-            build.Add(MakeBridgeNode(no, name->AsString(), KmText(km), way ? way->AsString() : QString(), size));
+            build.Add(MakeBridgeNode(no, name->AsString(), km->IsNull() ? QVariant() : QVariant(km->AsFloat()),
+                                     way ? way->AsString() : QString(), size, icon));
     });
 }
 
-void TPass_BridgeFolder::AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
+void TPass_BridgeFolder::AddBridgeRowsOf(TRowColumns &rows, const QList<int> &order, QWidget *owner, int threshold,
                                          const QString &wayField)
 {
     if (!Node() || HasOnlyPlaceholder())
         return;
-    const TField *bridgeNo = rows->FieldByName(QStringLiteral("Brd_No"));
-    const TField *name = rows->FieldByName(QStringLiteral("Cm_Name"));
-    const TField *km = rows->FieldByName(QStringLiteral("Cm_Kilometer"));
-    const TField *way = wayField.isEmpty() ? nullptr : rows->FieldByName(wayField);
+    // The columns the order read are taken from it; the names, read for the nodes only, go straight to them. A
+    // field the rows lack raises, as it does in a walk of a query.
+    const TDataSet *data = rows.Rows();
+    const TField *name = data->FieldByName(QStringLiteral("Cm_Name"));
+    data->FieldByName(QStringLiteral("Brd_No"));
+    data->FieldByName(QStringLiteral("Cm_Kilometer"));
+    const std::vector<QVariant> &bridgeNo = *rows.Column(QStringLiteral("Brd_No"));
+    const std::vector<QVariant> &km = *rows.Column(QStringLiteral("Cm_Kilometer"));
+    const std::vector<QVariant> *way = nullptr;
+    if (!wayField.isEmpty()) {
+        data->FieldByName(wayField);
+        way = rows.Column(wayField);
+    }
     const int size = TreeNodeSize();
+    const QIcon icon = BridgeIcon();
     TFolderBuild build(this, order.size());
     TTreeProgress progress(owner, int(order.size()), threshold);
     for (const int row : order) {
-        const qint32 no = rows->RowValue(row, bridgeNo).toInt();
+        const auto at = std::size_t(row);
+        const qint32 no = qvariant_cast<qint32>(bridgeNo[at]);
         if (!build.Keep(no)) {
-            const QVariant kilometre = rows->RowValue(row, km);
-            const QString kmText = kilometre.isNull() ? QString() : FormatKilometre(kilometre.toDouble());
-            build.Add(MakeBridgeNode(no, rows->RowValue(row, name).toString(), kmText,
-                                     way ? rows->RowValue(row, way).toString() : QString(), size));
+            const QVariant &kilometre = km[at];
+            build.Add(MakeBridgeNode(no, data->RowValue(row, name).toString(),
+                                     kilometre.isNull() ? QVariant() : QVariant(kilometre.toDouble()),
+                                     way ? (*way)[at].toString() : QString(), size, icon));
         }
         progress.Step();
     }
@@ -213,8 +310,9 @@ QTreeWidgetItem *TPass_BridgeFolder::BuildChildAlone(qint32 bridgeNo)
     if (rows.isEmpty())
         return nullptr;
     const QVariantList &row = rows.first();
-    const QString km = row.at(1).isNull() ? QString() : FormatKilometre(row.at(1).toDouble());
-    TObjectNode *node = MakeBridgeNode(bridgeNo, row.at(0).toString(), km, row.at(2).toString(), TreeNodeSize());
+    const QVariant km = row.at(1).isNull() ? QVariant() : QVariant(row.at(1).toDouble());
+    TObjectNode *node =
+        MakeBridgeNode(bridgeNo, row.at(0).toString(), km, row.at(2).toString(), TreeNodeSize(), BridgeIcon());
     Node()->addChild(node);
     return node;
 }
@@ -297,7 +395,7 @@ TPass_Bridge::TPass_Bridge(TFormAnyObj *form, qint32 id)
 
 int TPass_Bridge::GetImageIndex(int selected)
 {
-    return selected ? 7 : 6;
+    return selected ? NodeSelectedImage : NodeImage;
 }
 
 void TPass_Bridge::RebuildChildren()
@@ -788,13 +886,17 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     // The grid holding this list as the file has it holds the tree query's rows (and bridge 0, which the tree
     // leaves out): the way back from a bridge of 50 000 reads the list once, for the grid, and builds from it.
     const TQuery::TParam *list = grid->ParamByName(QStringLiteral("List"));
-    QList<int> order;
-    if (list->Bound() && list->Value() == QVariant(Id()) && grid->HoldsCurrentRows()
-        && RowsInOrder(grid, std::as_const(*tree).SQL().constLast(), order)) {
-        const TField *bridgeNo = grid->FieldByName(QStringLiteral("Brd_No"));
-        order.removeIf([&](int row) { return grid->RowValue(row, bridgeNo).toInt() == 0; });
-        AddBridgeRowsOf(grid, order, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
-        return;
+    if (list->Bound() && list->Value() == QVariant(Id()) && grid->HoldsCurrentRows()) {
+        // Each column the order and the nodes need read from the grid once; a road's name once for the road.
+        TRowColumns rows(grid);
+        rows.Follow(QStringLiteral("Way_Name"), QStringLiteral("Way_No"));
+        QList<int> order;
+        const std::vector<QVariant> *bridgeNo = rows.Column(QStringLiteral("Brd_No"));
+        if (bridgeNo && RowsInOrder(rows, std::as_const(*tree).SQL().constLast(), order)) {
+            order.removeIf([&](int row) { return (*bridgeNo)[std::size_t(row)].toInt() == 0; });
+            AddBridgeRowsOf(rows, order, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
+            return;
+        }
     }
     tree->Open();
     AddBridgeRows(tree, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));

@@ -11,6 +11,8 @@ class TDBGridEh;
 class TFormBridge;
 class TDataSet;
 class TQuery;
+class TRowColumns;
+class QIcon;
 class QWidget;
 
 // The level classes of this room.
@@ -56,8 +58,10 @@ public:
     void AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField = QString());
     // The same from rows already read (those fields), the rows of `order` in its order, with the same progress
     // window; the dataset's cursor stays where it is.
-    void AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
+    void AddBridgeRowsOf(TRowColumns &rows, const QList<int> &order, QWidget *owner, int threshold,
                          const QString &wayField);
+    // The bridge's level of a node this folder built.
+    TObj_Any *MakeChildLevel(TLazyLevelNode *node) override;
 
 protected:
     // The form of the bridge nodes: this level's own, the bridge form.
@@ -70,9 +74,12 @@ protected:
     QTreeWidgetItem *BuildChildAlone(qint32 bridgeNo) override;
 
 private:
-    // The bridge's node, not yet under the folder.
-    TObjectNode *MakeBridgeNode(qint32 bridgeNo, const QString &name, const QString &kmText, const QString &wayName,
-                                int treeNodeSize);
+    // The bridge's node, not yet under the folder, its level and text made when first asked for; `km` null for
+    // none, a number or the kilometre's text.
+    TObjectNode *MakeBridgeNode(qint32 bridgeNo, const QString &name, const QVariant &km, const QString &wayName,
+                                int treeNodeSize, const QIcon &icon);
+    // The pictures of a bridge's node, once for a build.
+    static QIcon BridgeIcon();
 };
 
 class TPass__Ways_Way_Bridges : public TPass_BridgeFolder
@@ -96,6 +103,10 @@ class TPass_Bridge : public TPass_BridgeLevel
 {
     Q_OBJECT
 public:
+    // The node's pictures.
+    static constexpr int NodeImage = 6;
+    static constexpr int NodeSelectedImage = 7;
+
     TPass_Bridge(TFormAnyObj *form, qint32 id);
     int GetImageIndex(int selected) override;
     // The bridge's objects, by kind then name.

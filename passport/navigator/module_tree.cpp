@@ -287,26 +287,37 @@ int CompareCells(const TOrderCell &a, const TOrderCell &b)
 }
 
 // The column's values as cells; texts and bytes ranked once each, so the sort compares numbers only.
-std::vector<TOrderCell> OrderCells(const TDataSet *rows, const TField *field)
+std::vector<TOrderCell> OrderCells(const std::vector<QVariant> &values)
 {
-    const int count = rows->RecordCount();
-    std::vector<TOrderCell> cells(static_cast<std::size_t>(count));
+    std::vector<TOrderCell> cells(values.size());
     // Each distinct text (and bytes) numbered as first met; the numbers become their places at the end.
     QHash<QString, qint64> texts;
     QMap<QByteArray, qint64> bytes;
-    for (int row = 0; row < count; ++row) {
-        const QVariant value = rows->RowValue(row, field);
-        TOrderCell &cell = cells[std::size_t(row)];
-        if (value.isNull())
+    // The text of the row before: rows sharing one string (a road's name) take its number without a lookup.
+    QString last;
+    qint64 lastNumber = 0;
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        const QVariant &value = values[row];
+        TOrderCell &cell = cells[row];
+        // A dataset's null is the invalid variant.
+        if (!value.isValid())
             continue;
         switch (value.typeId()) {
-        case QMetaType::QString:
+        case QMetaType::QString: {
             cell.Class = 2;
-            if (const auto seen = texts.constFind(value.toString()); seen != texts.cend())
+            const QString text = value.toString();
+            if (!last.isNull() && text.constData() == last.constData() && text.size() == last.size()) {
+                cell.Integer = lastNumber;
+                break;
+            }
+            if (const auto seen = texts.constFind(text); seen != texts.cend())
                 cell.Integer = *seen;
             else
-                cell.Integer = *texts.insert(value.toString(), texts.size());
+                cell.Integer = *texts.insert(text, texts.size());
+            last = text;
+            lastNumber = cell.Integer;
             break;
+        }
         case QMetaType::QByteArray:
             cell.Class = 3;
             bytes.insert(value.toByteArray(), 0);
@@ -316,6 +327,15 @@ std::vector<TOrderCell> OrderCells(const TDataSet *rows, const TField *field)
             cell.Class = 1;
             cell.Real = true;
             cell.Number = value.toDouble();
+            break;
+        case QMetaType::Int:
+            // Taken as it is held: the conversion toLongLong goes through costs more than the sort's compare.
+            cell.Class = 1;
+            cell.Integer = qvariant_cast<int>(value);
+            break;
+        case QMetaType::LongLong:
+            cell.Class = 1;
+            cell.Integer = qvariant_cast<qint64>(value);
             break;
         default:
             cell.Class = 1;
@@ -341,16 +361,65 @@ std::vector<TOrderCell> OrderCells(const TDataSet *rows, const TField *field)
         qint64 rank = 0;
         for (auto it = bytes.begin(); it != bytes.end(); ++it)
             it.value() = rank++;
-        for (int row = 0; row < count; ++row)
-            if (TOrderCell &cell = cells[std::size_t(row)]; cell.Class == 3)
-                cell.Integer = bytes.value(rows->RowValue(row, field).toByteArray());
+        for (std::size_t row = 0; row < values.size(); ++row)
+            if (TOrderCell &cell = cells[row]; cell.Class == 3)
+                cell.Integer = bytes.value(values[row].toByteArray());
     }
     return cells;
 }
 
 } // namespace
 
-bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &order)
+TRowColumns::TRowColumns(const TDataSet *rows)
+    : m_rows(rows)
+    , m_rowCount(rows ? rows->RecordCount() : 0)
+{}
+
+TRowColumns::~TRowColumns() = default;
+
+const std::vector<QVariant> *TRowColumns::Column(const QString &field)
+{
+    return Column(m_rows ? m_rows->FindField(field) : nullptr);
+}
+
+void TRowColumns::Follow(const QString &field, const QString &key)
+{
+    const TField *follower = m_rows ? m_rows->FindField(field) : nullptr;
+    const TField *keyField = m_rows ? m_rows->FindField(key) : nullptr;
+    if (follower && keyField && follower != keyField)
+        m_keys.insert(follower, keyField);
+}
+
+const std::vector<QVariant> *TRowColumns::Column(const TField *field)
+{
+    if (!field)
+        return nullptr;
+    if (const auto read = m_columns.find(field); read != m_columns.end())
+        return &read->second;
+    std::vector<QVariant> values;
+    values.reserve(std::size_t(m_rowCount));
+    if (const TField *key = m_keys.value(field)) {
+        const std::vector<QVariant> &keys = *Column(key);
+        QHash<qint64, QVariant> byKey;
+        for (int row = 0; row < m_rowCount; ++row) {
+            const QVariant &k = keys[std::size_t(row)];
+            if (k.isNull()) {
+                values.push_back(m_rows->RowValue(row, field));
+                continue;
+            }
+            auto seen = byKey.find(k.toLongLong());
+            if (seen == byKey.end())
+                seen = byKey.insert(k.toLongLong(), m_rows->RowValue(row, field));
+            values.push_back(*seen);
+        }
+    } else {
+        for (int row = 0; row < m_rowCount; ++row)
+            values.push_back(m_rows->RowValue(row, field));
+    }
+    return &m_columns.emplace(field, std::move(values)).first->second;
+}
+
+bool RowsInOrder(TRowColumns &rows, const QString &orderLine, QList<int> &order)
 {
     struct TKey
     {
@@ -359,21 +428,45 @@ bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &ord
     };
     std::vector<TKey> keys;
     for (const QString &item : SplitOrderItems(orderLine)) {
-        const TField *field = rows->FindField(FirstWord(item));
-        if (!field)
+        const std::vector<QVariant> *values = rows.Column(FirstWord(item));
+        if (!values)
             return false;
-        keys.push_back({OrderCells(rows, field), IsDescending(item)});
+        keys.push_back({OrderCells(*values), IsDescending(item)});
     }
-    order.resize(rows->RecordCount());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+    const auto less = [&keys](int a, int b) {
         for (const TKey &key : keys) {
             const int d = CompareCells(key.Cells[std::size_t(a)], key.Cells[std::size_t(b)]);
             if (d != 0)
                 return key.Descending ? d > 0 : d < 0;
         }
         return false;
-    });
+    };
+    const qsizetype count = rows.RowCount();
+    order.resize(count);
+    std::iota(order.begin(), order.end(), 0);
+    // The rows mostly come in long runs already in this order (a grid's rows of a road by kilometre): the runs
+    // are merged two by two, each merge keeping the rows alike in their order.
+    QList<qsizetype> runs{0};
+    for (qsizetype i = 1; i < count; ++i)
+        if (less(order[i], order[i - 1]))
+            runs << i;
+    runs << count;
+    QList<int> merged(count);
+    while (runs.size() > 2) {
+        QList<qsizetype> next{0};
+        qsizetype run = 0;
+        for (; run + 2 < runs.size(); run += 2) {
+            std::merge(order.cbegin() + runs[run], order.cbegin() + runs[run + 1], order.cbegin() + runs[run + 1],
+                       order.cbegin() + runs[run + 2], merged.begin() + runs[run], less);
+            next << runs[run + 2];
+        }
+        if (run + 1 < runs.size()) {
+            std::copy(order.cbegin() + runs[run], order.cend(), merged.begin() + runs[run]);
+            next << count;
+        }
+        order.swap(merged);
+        runs = std::move(next);
+    }
     return true;
 }
 

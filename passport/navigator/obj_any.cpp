@@ -104,14 +104,58 @@ TObj_Any *TObj_Any::GetParentLevel() const
     return Node() ? LevelOfNode(Node()->parent()) : nullptr;
 }
 
+qint32 TLazyLevelNode::LevelId() const
+{
+    // A made level may have taken another key since (SetId).
+    const auto *level = qobject_cast<const TObj_Any *>(Object());
+    return level ? level->Id() : m_id;
+}
+
+namespace {
+
+// The node as a lazy one whose level is not made yet; none else.
+const TLazyLevelNode *Unmade(const QTreeWidgetItem *node, const TNodeObject *object)
+{
+    if (object || !node || node->type() != TObjectNode::NodeType)
+        return nullptr;
+    return dynamic_cast<const TLazyLevelNode *>(node);
+}
+
+} // namespace
+
 bool IsObjectNode(const QTreeWidgetItem *node)
 {
-    return LevelOfNode(node) != nullptr;
+    qint32 id;
+    return LevelIdOfNode(node, id);
 }
 
 TObj_Any *LevelOfNode(const QTreeWidgetItem *node)
 {
-    return qobject_cast<TObj_Any *>(NodeObject(node));
+    TNodeObject *object = NodeObject(node);
+    if (const TLazyLevelNode *lazy = Unmade(node, object)) {
+        auto *folder = qobject_cast<TPass_Any *>(LevelOfNode(node->parent()));
+        return folder ? folder->MakeChildLevel(const_cast<TLazyLevelNode *>(lazy)) : nullptr;
+    }
+    return qobject_cast<TObj_Any *>(object);
+}
+
+bool LevelIdOfNode(const QTreeWidgetItem *node, qint32 &id)
+{
+    const TNodeObject *object = NodeObject(node);
+    if (const TLazyLevelNode *lazy = Unmade(node, object)) {
+        id = lazy->LevelId();
+        return true;
+    }
+    const auto *level = qobject_cast<const TObj_Any *>(object);
+    if (!level)
+        return false;
+    id = level->Id();
+    return true;
+}
+
+QIcon LevelNodeIcon(int image, int selected)
+{
+    return NodeIcon(ModuleImages()->ImageList1, image, selected);
 }
 
 // ---- TPass_Any ----
@@ -204,19 +248,20 @@ QTreeWidgetItem *TPass_Any::FindChild(qint32 id) const
     if (!node)
         return nullptr;
     const int count = node->childCount();
+    qint32 childId;
     if (const auto seen = m_childRows.constFind(id); seen != m_childRows.cend() && *seen < count) {
-        const TObj_Any *level = LevelOfNode(node->child(*seen));
-        if (level && level->Id() == id)
+        if (LevelIdOfNode(node->child(*seen), childId) && childId == id)
             return node->child(*seen);
     }
-    // The children changed since: the rows are taken anew, the first child of an id kept.
+    // The children changed since: the rows are taken anew, the first child of an id kept. Lazy children's
+    // levels stay unmade.
     m_childRows.clear();
     QTreeWidgetItem *found = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (const TObj_Any *level = LevelOfNode(node->child(i))) {
-            if (!m_childRows.contains(level->Id()))
-                m_childRows.insert(level->Id(), i);
-            if (!found && level->Id() == id)
+        if (LevelIdOfNode(node->child(i), childId)) {
+            if (!m_childRows.contains(childId))
+                m_childRows.insert(childId, i);
+            if (!found && childId == id)
                 found = node->child(i);
         }
     }
@@ -256,8 +301,9 @@ void TPass_Any::DeleteChildren(const QList<qint32> &ids)
         return;
     QSet<qint32> left(ids.cbegin(), ids.cend());
     QList<QTreeWidgetItem *> doomed;
+    qint32 id;
     for (int i = 0; i < node->childCount() && !left.isEmpty(); ++i)
-        if (const TObj_Any *level = LevelOfNode(node->child(i)); level && left.remove(level->Id()))
+        if (LevelIdOfNode(node->child(i), id) && left.remove(id))
             doomed << node->child(i);
     m_childRows.clear();
     TTreeUpdate update(m_treeView);
@@ -446,9 +492,10 @@ TFolderBuild::TFolderBuild(TPass_Any *folder, qsizetype expected)
     m_rows.reserve(expected);
     if (!IsPartlyBuilt(m_node))
         return;
+    qint32 id;
     for (int i = 0; i < m_node->childCount(); ++i)
-        if (const TObj_Any *level = LevelOfNode(m_node->child(i)))
-            m_built.insert(level->Id(), m_node->child(i));
+        if (LevelIdOfNode(m_node->child(i), id))
+            m_built.insert(id, m_node->child(i));
 }
 
 TFolderBuild::~TFolderBuild()

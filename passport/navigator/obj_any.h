@@ -8,7 +8,9 @@
 // from TPass_Any, one class per level code.
 //
 // A level object is owned by its node (TObjectNode) and lives exactly as long
-// as it; freeing it also removes its entry from the level combo. The form,
+// as it; freeing it also removes its entry from the level combo. The node of a
+// record in a large folder (TLazyLevelNode) gets its object from the folder
+// when it is first asked for. The form,
 // the tree and the combo are borrowed and outlive every level object (the
 // browser clears the tree before it frees them).
 
@@ -67,9 +69,30 @@ private:
     qint32 m_id;
 };
 
-// The node exists and carries a level object.
+// The node of a record of a folder of thousands, built without its level object: the folder makes it
+// (TPass_Any::MakeChildLevel) when LevelOfNode first asks for it, so a folder's rows cost a node each.
+class TLazyLevelNode : public TObjectNode
+{
+public:
+    explicit TLazyLevelNode(qint32 id)
+        : TObjectNode(QString())
+        , m_id(id)
+    {}
+    // The id of its level, whether or not that is made.
+    qint32 LevelId() const;
+
+private:
+    qint32 m_id;
+};
+
+// The node exists and carries a level object, or will when asked (a lazy node).
 bool IsObjectNode(const QTreeWidgetItem *node);
+// The level of the node; a lazy node's made by its folder.
 TObj_Any *LevelOfNode(const QTreeWidgetItem *node);
+// The id of the node's level without making a lazy node's; false when the node has none.
+bool LevelIdOfNode(const QTreeWidgetItem *node, qint32 &id);
+// The node icon of a pair of images of the tree's image list, shared by every node that shows them.
+QIcon LevelNodeIcon(int image, int selected);
 
 // What a level writes into a level description (FillLevelInfo).
 struct TLevelInfo
@@ -114,6 +137,9 @@ public:
     virtual void AddObjectNode(qint32, int, const QString &) {}
     virtual void AddQueryNode(qint32, const QString &) {}
     virtual void AddListNode(qint32, const QString &) {}
+    // The level of a child node built without one (TLazyLevelNode), attached to it; none from a folder that
+    // builds no such nodes.
+    virtual TObj_Any *MakeChildLevel(TLazyLevelNode *) { return nullptr; }
     virtual void SavePosition(TLevelPosition &position) = 0;
     virtual void RestorePosition(const TLevelPosition &position) = 0;
 

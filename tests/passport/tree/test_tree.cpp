@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -748,6 +749,53 @@ private Q_SLOTS:
         QCOMPARE(TFormMakeTreeProgress::LastRecord().Made - made, 1);
         QCOMPARE(TFormMakeTreeProgress::LastRecord().Maximum, int(expectedIds.size()));
         QCOMPARE(TFormMakeTreeProgress::LastRecord().Value, int(expectedIds.size()));
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
+    // A folder's bridge nodes stand with their pictures and texts but make their levels only when asked for (a
+    // folder of thousands would make one per bridge): found by number without one, the level made is the
+    // bridge's on the bridge form, once, and the selected node shows its passport; a node renamed before it was
+    // shown says so once, and shows the new name.
+    void bridgeNodesMakeTheirLevelsWhenAsked()
+    {
+        TAnswerer answerer;
+        TVelmarodRun run;
+        QVERIFY(StartRun(run));
+        TFormMain *main = run.Main();
+        QTreeWidgetItem *bridges = ExpandedWayBridges(main, 1);
+        QVERIFY(bridges);
+        QVERIFY(bridges->childCount() > 2);
+        for (int i = 0; i < bridges->childCount(); ++i) {
+            QVERIFY(!NodeObject(bridges->child(i)));
+            QVERIFY(IsObjectNode(bridges->child(i)));
+            QCOMPARE(bridges->child(i)->data(0, NodeImageRole).toInt(), TPass_Bridge::NodeImage);
+            QCOMPARE(bridges->child(i)->data(0, NodeSelectedImageRole).toInt(), TPass_Bridge::NodeSelectedImage);
+            QVERIFY(!bridges->child(i)->icon(0).isNull());
+        }
+        QTreeWidgetItem *node = bridges->child(1);
+        qint32 id = -1;
+        QVERIFY(LevelIdOfNode(node, id));
+        QCOMPARE(LevelAt(bridges)->FindChild(id), node);
+        QVERIFY(!NodeObject(node));
+
+        TPass_Any *level = LevelAt(node);
+        QVERIFY(level);
+        QCOMPARE(level->LevelCode(), lcBridge);
+        QCOMPARE(level->Id(), id);
+        QCOMPARE(level->Form(), static_cast<TFormAnyObj *>(Bridges(run)));
+        QCOMPARE(LevelAt(node), level);
+        QVERIFY(!NodeObject(bridges->child(0)));
+        main->Tree->setCurrentItem(node);
+        main->ApplyPendingChange();
+        QCOMPARE(main->GetCurrentLevel(), level);
+        QCOMPARE(Bridges(run)->PassportBridge(), id);
+
+        QTreeWidgetItem *last = bridges->child(bridges->childCount() - 1);
+        QSignalSpy changed(main->Tree->model(), &QAbstractItemModel::dataChanged);
+        last->setText(0, QStringLiteral("Мост с новым именем"));
+        last->setText(0, QStringLiteral("Мост с новым именем"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(last->text(0), QStringLiteral("Мост с новым именем"));
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
