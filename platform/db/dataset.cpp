@@ -173,6 +173,9 @@ int TDataSet::BeginRow()
 void TDataSet::EndRow()
 {
     FinishRow();
+    // A refresh finds the row among the old ones while its cells are at hand.
+    if (m_match)
+        MatchReadRows();
 }
 
 void TDataSet::FinishRow()
@@ -537,78 +540,102 @@ void TDataSet::Refresh()
         AfterRefresh(this);
 }
 
+// The old rows mostly come back in their old order: each row read is compared with the old row next in line,
+// and only from the first that differs on are the remaining old rows looked up by key. A key matches one
+// record once.
+struct TDataSet::TRowMatch
+{
+    TRowMatch(const TRowStore &store, std::vector<int> columns, int from)
+        : Columns(std::move(columns))
+        , Old(store, Columns)
+        , From(std::size_t(std::max(from, 0)))
+        , FirstOld(Old.Count())
+    {}
+    const std::vector<int> Columns;
+    const TRowStore::TKeys Old;
+    const std::size_t From;
+    std::size_t Next = 0; // the old row next in line
+    bool Hashed = false;
+    QHash<QByteArrayView, std::size_t> Rest;
+    QByteArray Key;
+    int Seen = 0; // rows read so far that were looked for among the old ones
+    // The first old record from `From` on that is still there, and its row now.
+    std::size_t FirstOld;
+    int Found = -1;
+};
+
+void TDataSet::MatchReadRows()
+{
+    TRowMatch &m = *m_match;
+    const std::size_t none = m.Old.Count();
+    for (; m.Seen < m_store.RowCount(); ++m.Seen) {
+        const int r = m.Seen;
+        std::size_t match = none;
+        if (!m.Hashed) {
+            if (m.Next < none && m_store.KeyEquals(r, m.Columns, m.Old.Key(m.Next))) {
+                match = m.Next++;
+            } else {
+                m.Hashed = true;
+                m.Rest.reserve(qsizetype(none - m.Next));
+                for (std::size_t o = m.Next; o < none; ++o)
+                    m.Rest.insert(m.Old.Key(o), o);
+            }
+        }
+        if (m.Hashed) {
+            m.Key.clear();
+            m_store.AppendKey(r, m.Columns, m.Key);
+            const auto it = m.Rest.constFind(QByteArrayView(m.Key));
+            if (it == m.Rest.constEnd())
+                continue;
+            match = it.value();
+            m.Rest.erase(it);
+        }
+        m_store.SetSerial(r, m.Old.Serial(match));
+        if (match >= m.From && match < m.FirstOld) {
+            m.FirstOld = match;
+            m.Found = r;
+        }
+    }
+}
+
 int TDataSet::ReadAgain(int from)
 {
-    const std::vector<int> keyColumns = KeyColumns();
-    const int oldCount = RecordCount();
-    std::vector<quint64> serials;
-    serials.reserve(std::size_t(oldCount));
-    // The old keys side by side in one buffer, so the lookups take views rather than a copy of each.
-    QByteArray keys;
-    std::vector<qsizetype> keyEnds;
-    if (!keyColumns.empty())
-        keyEnds.reserve(std::size_t(oldCount));
-    for (int r = 0; r < oldCount; ++r) {
-        serials.push_back(m_store.Serial(r));
-        if (keyColumns.empty())
-            continue;
-        m_store.AppendKey(r, keyColumns, keys);
-        keyEnds.push_back(keys.size());
-        if (r == 0)
-            keys.reserve(keys.size() * oldCount + 64); // keys are mostly of one length
-    }
-    auto oldKey = [&](std::size_t r) {
-        const qsizetype start = r ? keyEnds[r - 1] : 0;
-        return QByteArrayView(keys.constData() + start, keyEnds[r] - start);
-    };
-    InternalRefresh();
-    // An in-memory table holds every row it ever had: its filter chooses among them again.
-    if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
-        FilterHeldRows();
-    CalcAll();
-    if (keyEnds.empty()) {
-        // Nothing to match by key: the records that kept their serials are the ones still there.
+    std::vector<int> keyColumns = KeyColumns();
+    if (keyColumns.empty() || RecordCount() == 0) {
+        // Nothing to match by key: the records that keep their serials are the ones still there.
+        const int oldCount = RecordCount();
+        std::vector<quint64> serials;
+        serials.reserve(std::size_t(oldCount));
+        for (int r = 0; r < oldCount; ++r)
+            serials.push_back(m_store.Serial(r));
+        InternalRefresh();
+        // An in-memory table holds every row it ever had: its filter chooses among them again.
+        if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this))
+            FilterHeldRows();
+        CalcAll();
         int found = -1;
         for (int r = from; r < oldCount && found < 0; ++r)
             found = FindSerial(serials[std::size_t(r)]);
         return found;
     }
-    // The rows mostly come back in their old order: each is compared with the old row next in line, and only
-    // from the first that differs on are the remaining old rows looked up by key. A key matches one record once.
-    std::vector<int> newRow(keyEnds.size(), -1);
-    std::size_t next = 0;
-    bool hashed = false;
-    QHash<QByteArrayView, std::size_t> rest;
-    QByteArray key;
-    for (int r = 0; r < RecordCount(); ++r) {
-        key.clear();
-        m_store.AppendKey(r, keyColumns, key);
-        std::size_t match = keyEnds.size();
-        if (!hashed) {
-            if (next < keyEnds.size() && oldKey(next) == QByteArrayView(key)) {
-                match = next++;
-            } else {
-                hashed = true;
-                rest.reserve(qsizetype(keyEnds.size() - next));
-                for (std::size_t o = next; o < keyEnds.size(); ++o)
-                    rest.insert(oldKey(o), o);
-            }
+    // The old keys are all that is kept of the old rows, whose memory the new ones are read into.
+    TRowMatch match(m_store, std::move(keyColumns), from);
+    m_match = &match;
+    try {
+        InternalRefresh();
+        if (m_filtered && OnFilterRecord && qobject_cast<TMemTable *>(this)) {
+            Q_ASSERT(match.Seen == 0); // its refresh reads no rows
+            FilterHeldRows();
         }
-        if (hashed) {
-            const auto it = rest.constFind(QByteArrayView(key));
-            if (it == rest.constEnd())
-                continue;
-            match = it.value();
-            rest.erase(it);
-        }
-        m_store.SetSerial(r, serials[match]);
-        newRow[match] = r;
+        MatchReadRows(); // rows a subclass read without EndRow
+    } catch (...) {
+        m_match = nullptr;
+        throw;
     }
+    m_match = nullptr;
     ++m_version;
-    for (int r = from; r < oldCount; ++r)
-        if (newRow[std::size_t(r)] >= 0)
-            return newRow[std::size_t(r)];
-    return -1;
+    CalcAll();
+    return match.Found;
 }
 
 void TDataSet::Reread()

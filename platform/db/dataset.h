@@ -489,6 +489,11 @@ private:
     quint64 m_version = 0;                 // changes whenever the rows change (lookup caches follow it)
     struct TLookupCache;
     mutable std::vector<std::unique_ptr<TLookupCache>> m_lookupCaches;
+    // ReadAgain's old keys, while the read it waits for runs: EndRow finds each row among them.
+    struct TRowMatch;
+    TRowMatch *m_match = nullptr;
+    // Gives the rows read since the last call the serials of the old records they are.
+    void MatchReadRows();
     bool m_calcBusy = false;
     void Refilter();
     // An in-memory table's filter over every row it holds, in their order.

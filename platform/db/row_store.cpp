@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -350,22 +351,118 @@ void TRowStore::SetSqlRow(int row, sqlite3_stmt *stmt, int count)
     }
 }
 
-void TRowStore::AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const
+std::size_t TRowStore::CopyKey(int row, const std::vector<int> &columns, char *out, std::size_t room) const
 {
     const quint32 slot = m_order[std::size_t(row)];
+    std::size_t at = 0;
     for (const int c : columns) {
         const quint8 type = TypeOf(slot, c);
         const quint64 payload = PayloadOf(slot, c);
-        out.append(char(type));
+        const char *data = nullptr;
+        quint32 size = 0;
+        std::size_t need = 1;
         if (type == ctInteger || type == ctFloat) {
-            out.append(reinterpret_cast<const char *>(&payload), sizeof payload);
+            need += sizeof payload;
+        } else if (type == ctText || type == ctBlob) {
+            data = BytesOf(payload, &size);
+            need += sizeof size + size;
+        }
+        if (at + need > room) {
+            room = 0; // counted only from here on
+        } else {
+            out[at] = char(type);
+            if (type == ctInteger || type == ctFloat) {
+                std::memcpy(out + at + 1, &payload, sizeof payload);
+            } else if (data) {
+                std::memcpy(out + at + 1, &size, sizeof size);
+                std::memcpy(out + at + 1 + sizeof size, data, size);
+            }
+        }
+        at += need;
+    }
+    return at;
+}
+
+void TRowStore::AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const
+{
+    const qsizetype start = out.size();
+    const std::size_t need = CopyKey(row, columns, nullptr, 0);
+    out.resize(start + qsizetype(need));
+    CopyKey(row, columns, out.data() + start, need);
+}
+
+bool TRowStore::KeyEquals(int row, const std::vector<int> &columns, QByteArrayView key) const
+{
+    const quint32 slot = m_order[std::size_t(row)];
+    const char *at = key.data();
+    const char *const end = at + key.size();
+    for (const int c : columns) {
+        const quint8 type = TypeOf(slot, c);
+        if (at == end || quint8(*at++) != type)
+            return false;
+        const quint64 payload = PayloadOf(slot, c);
+        if (type == ctInteger || type == ctFloat) {
+            if (std::size_t(end - at) < sizeof payload || std::memcmp(at, &payload, sizeof payload) != 0)
+                return false;
+            at += sizeof payload;
         } else if (type == ctText || type == ctBlob) {
             quint32 size;
             const char *data = BytesOf(payload, &size);
-            out.append(reinterpret_cast<const char *>(&size), sizeof size);
-            out.append(data, qsizetype(size));
+            if (std::size_t(end - at) < sizeof size + size || std::memcmp(at, &size, sizeof size) != 0
+                || std::memcmp(at + sizeof size, data, size) != 0)
+                return false;
+            at += sizeof size + size;
         }
     }
+    return at == end;
+}
+
+TRowStore::TKeys::TKeys(const TRowStore &store, const std::vector<int> &columns)
+    : m_count(std::size_t(store.RowCount()))
+{
+    if (m_count == 0)
+        return;
+    m_length = store.CopyKey(0, columns, nullptr, 0);
+    m_firstSerial = store.Serial(0);
+    Grow(m_length * m_count);
+    for (std::size_t r = 0; r < m_count; ++r) {
+        const quint64 serial = store.Serial(int(r));
+        if (m_serials.empty() && serial != m_firstSerial + r) {
+            m_serials.reserve(m_count);
+            for (std::size_t o = 0; o < r; ++o)
+                m_serials.push_back(m_firstSerial + o);
+        }
+        if (!m_serials.empty())
+            m_serials.push_back(serial);
+        std::size_t length = store.CopyKey(int(r), columns, m_bytes.Data.get() + m_used, m_bytes.Size - m_used);
+        if (m_used + length > m_bytes.Size) {
+            Grow(m_used + length);
+            store.CopyKey(int(r), columns, m_bytes.Data.get() + m_used, m_bytes.Size - m_used);
+        }
+        m_used += length;
+        if (m_ends.empty() && length != m_length) {
+            m_ends.reserve(m_count);
+            for (std::size_t o = 1; o <= r; ++o)
+                m_ends.push_back(o * m_length);
+        }
+        if (!m_ends.empty())
+            m_ends.push_back(m_used);
+    }
+}
+
+TRowStore::TKeys::~TKeys()
+{
+    GiveBlock(std::move(m_bytes));
+}
+
+void TRowStore::TKeys::Grow(std::size_t need)
+{
+    // Whole heap blocks, so a store's texts take them from the kept memory after the list.
+    const std::size_t size = std::max({need, m_bytes.Size * 2, std::size_t(1)});
+    TBlock block = TakeBlock((size + HeapBlock - 1) / HeapBlock * HeapBlock);
+    if (m_used)
+        std::memcpy(block.Data.get(), m_bytes.Data.get(), m_used);
+    GiveBlock(std::exchange(m_bytes, std::move(block)));
 }
 
 std::size_t TRowStore::MemoryUsage() const

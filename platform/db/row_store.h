@@ -69,6 +69,12 @@ public:
 
     // Appends the cells of the columns as bytes that are equal exactly when the cells are.
     void AppendKey(int row, const std::vector<int> &columns, QByteArray &out) const;
+    // Whether the row's cells of the columns are the key (bytes as AppendKey gives them).
+    bool KeyEquals(int row, const std::vector<int> &columns, QByteArrayView key) const;
+
+    // The keys (AppendKey's bytes) and serials of every row of a store, taken before it is read again: the
+    // records read again are found among them and keep their serials.
+    class TKeys;
 
     // Bytes the store holds (cells, types, heap, order), for the memory figures.
     std::size_t MemoryUsage() const;
@@ -117,6 +123,8 @@ private:
     void SetBytes(quint32 slot, int column, TCellType type, const char *data, std::size_t size);
     quint64 StoreBytes(const char *data, std::size_t size);
     const char *BytesOf(quint64 payload, quint32 *size) const;
+    // Writes AppendKey's bytes of the row at `out` when they fit in `room`; returns how many they are.
+    std::size_t CopyKey(int row, const std::vector<int> &columns, char *out, std::size_t room) const;
     void CompactHeap();
 
     int m_columns = 0;
@@ -130,4 +138,36 @@ private:
     std::size_t m_heapUsed = 0; // of the last block
     std::size_t m_heapLive = 0; // bytes of cells still holding their text
     std::size_t m_heapTotal = 0;
+};
+
+// The bytes lie in a block of the kept memory, which goes back to it with the list.
+class TRowStore::TKeys
+{
+public:
+    TKeys(const TRowStore &store, const std::vector<int> &columns);
+    ~TKeys();
+    TKeys(const TKeys &) = delete;
+    TKeys &operator=(const TKeys &) = delete;
+    std::size_t Count() const noexcept { return m_count; }
+    QByteArrayView Key(std::size_t row) const
+    {
+        if (m_ends.empty())
+            return QByteArrayView(m_bytes.Data.get() + row * m_length, qsizetype(m_length));
+        const std::size_t start = row ? m_ends[row - 1] : 0;
+        return QByteArrayView(m_bytes.Data.get() + start, qsizetype(m_ends[row] - start));
+    }
+    quint64 Serial(std::size_t row) const { return m_serials.empty() ? m_firstSerial + row : m_serials[row]; }
+
+private:
+    void Grow(std::size_t need);
+
+    std::size_t m_count = 0;
+    TBlock m_bytes;
+    std::size_t m_used = 0;
+    // Keys are mostly of one length and serials mostly a run (as a read numbers its rows): the ends and
+    // serials are listed only from the first row that breaks the pattern on (before it they are filled in).
+    std::size_t m_length = 0;
+    std::vector<std::size_t> m_ends;
+    quint64 m_firstSerial = 0;
+    std::vector<quint64> m_serials;
 };

@@ -65,6 +65,9 @@ private Q_SLOTS:
     void refreshAppliesChangedFilter();
     void refreshAfterRollback();
     void refreshSeesOtherConnectionsCommit();
+    void identityByEveryKindOfKey_data();
+    void identityByEveryKindOfKey();
+    void failedRefreshReported();
     void readsEveryKindOfCell_data();
     void readsEveryKindOfCell();
 };
@@ -608,6 +611,99 @@ void TestDataSet::refreshSeesOtherConnectionsCommit()
         QCOMPARE(query.FieldByName(S("Brd_Name"))->AsString(), S(name));
     }
     sqlite3_close(other);
+}
+
+void TestDataSet::identityByEveryKindOfKey_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("numbers") << S("number");
+    QTest::newRow("fractions") << S("fraction");
+    // Longer than the first key, past the memory the first key's length asks for.
+    QTest::newRow("texts of many lengths") << S("text");
+    QTest::newRow("a null among them") << S("null");
+}
+
+// A query's first column tells its records apart across a refresh, whatever it holds: after another connection
+// removed one record, moved one to the end and added one ahead, every other record keeps its serial, and the
+// cursor goes from the removed record to the one after it.
+void TestDataSet::identityByEveryKindOfKey()
+{
+    QFETCH(QString, kind);
+    constexpr int Rows = 20000;
+    TFixture fx;
+    fx.Db.ExecSQL(S("CREATE TABLE Keys (N INTEGER PRIMARY KEY, K, V INTEGER, P INTEGER)"));
+    auto key = [&](int n) -> QVariant {
+        if (kind == u"number")
+            return n * 7;
+        if (kind == u"fraction")
+            return n + 0.5;
+        if (kind == u"null")
+            return n == 5 ? QVariant() : QVariant(n);
+        return S("к").repeated(n % 200 + 1) + QString::number(n);
+    };
+    fx.Db.StartTransaction();
+    for (int n = 1; n <= Rows; ++n)
+        fx.Db.ExecSQL(S("INSERT INTO Keys VALUES (?, ?, 0, ?)"), {n, key(n), n});
+    fx.Db.Commit();
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << S("SELECT K, N, V FROM Keys ORDER BY P");
+    query.Open();
+    TField *number = query.FieldByName(S("N"));
+    QHash<qint64, quint64> serials;
+    for (int r = 0; r < query.RecordCount(); ++r)
+        serials.insert(query.RowValue(r, number).toLongLong(), query.RowSerial(r));
+    QVERIFY(query.Locate(S("N"), 3));
+    const quint64 removed = query.RowSerial(query.DisplayRow());
+
+    TDatabase other(S("Other"), S("velmarod.sqlite"));
+    other.Open(fx.Dir.path());
+    other.ExecSQL(S("DELETE FROM Keys WHERE N = 3"));
+    other.ExecSQL(S("UPDATE Keys SET P = ? WHERE N = 10"), {Rows + 1});
+    other.ExecSQL(S("UPDATE Keys SET V = 1 WHERE N = 2"));
+    other.ExecSQL(S("INSERT INTO Keys VALUES (0, ?, 0, 0)"), {key(Rows + 1)});
+    query.Refresh();
+    QCOMPARE(query.RecordCount(), Rows);
+    QCOMPARE(number->AsInteger(), 4);
+    QCOMPARE(query.SerialRow(removed), -1);
+    for (int r = 0; r < query.RecordCount(); ++r) {
+        const qint64 n = query.RowValue(r, number).toLongLong();
+        if (n == 0)
+            QVERIFY(!serials.values().contains(query.RowSerial(r)));
+        else if (query.RowSerial(r) != serials.value(n))
+            QFAIL(qPrintable(S("record %1 lost its serial").arg(n)));
+    }
+    QVERIFY(query.Locate(S("N"), 2));
+    QCOMPARE(query.FieldByName(S("V"))->AsInteger(), 1);
+}
+
+// A refresh whose reading fails says so, the records read before the failure keep their identity, and the next
+// refresh reads every row again.
+void TestDataSet::failedRefreshReported()
+{
+    TFixture fx;
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << S("SELECT Brd_No, Brd_Name FROM Bridge ORDER BY Brd_No");
+    bool fail = false;
+    query.OnFilterRecord.Set(&query, [&](TDataSet *d) {
+        if (fail && d->FieldByName(S("Brd_No"))->AsInteger() == 3)
+            DatabaseError(S("Условие отбора не вычислено."));
+        return true;
+    });
+    query.SetFiltered(true);
+    query.Open();
+    const quint64 second = query.RowSerial(1);
+    fx.Db.ExecSQL(S("UPDATE Bridge SET Brd_Name = 'Новое' WHERE Brd_No = 4"));
+    fail = true;
+    QVERIFY(KindOf([&] { query.Refresh(); }) != TDbErrorKind(-1));
+    QCOMPARE(query.SerialRow(second), 1);
+    fail = false;
+    query.Refresh();
+    QCOMPARE(query.RecordCount(), 4);
+    QCOMPARE(query.SerialRow(second), 1);
+    QVERIFY(query.Locate(S("Brd_No"), 4));
+    QCOMPARE(query.FieldByName(S("Brd_Name"))->AsString(), S("Новое"));
 }
 
 void TestDataSet::readsEveryKindOfCell_data()
