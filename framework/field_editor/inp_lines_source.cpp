@@ -361,13 +361,13 @@ void TCustomInpLinesSource::SetDividePos(int x)
     Relayout(false);
 }
 
-int TCustomInpLinesSource::MeasureFont(const TTextMeasure &measure)
+int TCustomInpLinesSource::MeasureFont(std::unique_ptr<const TTextMeasure> measure)
 {
-    for (int code = 0; code < 256; ++code)
-        m_charWidths[std::size_t(code)] = measure.CharWidth(Cp1251Char(static_cast<unsigned char>(code)));
+    m_measure = std::move(measure);
+    m_measured.reset();
     m_numberWidth = 2 * CharWidth(u'9') + CharWidth(u'.') + CharWidth(u' ') / 2;
-    m_tabWidth = measure.DefaultTabWidth();
-    return measure.Height();
+    m_tabWidth = m_measure->DefaultTabWidth();
+    return m_measure->Height();
 }
 
 int TCustomInpLinesSource::CharWidth(QChar c) const
@@ -376,7 +376,12 @@ int TCustomInpLinesSource::CharWidth(QChar c) const
     int code = Cp1251Byte(c);
     if (code < 0)
         code = '?';
-    return m_charWidths[std::size_t(code)];
+    const auto index = std::size_t(code);
+    if (m_measure && !m_measured.test(index)) {
+        m_charWidths[index] = m_measure->CharWidth(Cp1251Char(static_cast<unsigned char>(code)));
+        m_measured.set(index);
+    }
+    return m_charWidths[index];
 }
 
 TCharWidthFunc TCustomInpLinesSource::WidthFunc() const

@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -170,8 +171,8 @@ public:
     int ClientWidth() const noexcept { return m_clientWidth; }
     void SetClientWidth(int width) noexcept { m_clientWidth = width; }
 
-    // Fills the width table and the column widths; returns the font height.
-    int MeasureFont(const TTextMeasure &measure);
+    // Takes the font's measure and the column widths; returns the font height.
+    int MeasureFont(std::unique_ptr<const TTextMeasure> measure);
     int CharWidth(QChar c) const;
     int NumberWidth() const noexcept { return m_numberWidth; }
     int TabWidth() const noexcept { return m_tabWidth; }
@@ -217,7 +218,11 @@ private:
     std::vector<std::unique_ptr<TInpObject>> m_inpObjects;
     TInpLinesOwner *m_listBox = nullptr;
     TCustomInpTitles *m_inpTitles = nullptr;
-    std::array<int, 256> m_charWidths{};
+    // Asked of the font the first time a character is laid out: a list box
+    // nobody has looked at yet measures next to nothing.
+    std::unique_ptr<const TTextMeasure> m_measure;
+    mutable std::array<int, 256> m_charWidths{};
+    mutable std::bitset<256> m_measured;
     std::vector<LineLayout> m_layouts;
     int m_numberWidth = 0;
     int m_tabWidth = 0;

@@ -193,7 +193,7 @@ std::unique_ptr<TTextMeasure> TInpListBox::CreateTextMeasure(const QFont &font) 
 
 void TInpListBox::MeasureFont()
 {
-    m_rowHeight = std::max(LinesSource()->MeasureFont(*CreateTextMeasure(m_editor->font())), 1);
+    m_rowHeight = std::max(LinesSource()->MeasureFont(CreateTextMeasure(m_editor->font())), 1);
     // The editor's tabs stop where the drawn value's tabs stop.
     m_editor->setTabStopDistance(std::max(m_linesSource->TabWidth(), 1));
     m_editor->EditLayout()->ClearRowRule();

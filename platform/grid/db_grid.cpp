@@ -655,6 +655,7 @@ TColumnEh *TDBGridEh::FindColumn(const QString &fieldName) const
 
 int TDBGridEh::SelectedIndex() const
 {
+    AttachForData();
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.column() : 0;
 }
@@ -965,12 +966,14 @@ void TDBGridEh::FootersChanged()
 
 int TDBGridEh::VisibleRowCount() const
 {
+    AttachForData();
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     return std::max(1, viewport()->height() / rowHeight);
 }
 
 int TDBGridEh::CurrentVisibleRow() const
 {
+    AttachForData();
     TDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active())
         return 0;
@@ -979,6 +982,7 @@ int TDBGridEh::CurrentVisibleRow() const
 
 void TDBGridEh::SetCurrentVisibleRow(int row)
 {
+    AttachForData();
     TDataSet *dataSet = DataSet();
     if (!dataSet || !dataSet->Active())
         return;
@@ -992,16 +996,19 @@ void TDBGridEh::RefreshRows()
 
 int TDBGridEh::ColumnAt(QPoint viewportPos) const
 {
+    AttachForData();
     return columnAt(viewportPos.x());
 }
 
 int TDBGridEh::RowAt(QPoint viewportPos) const
 {
+    AttachForData();
     return rowAt(viewportPos.y());
 }
 
 QRect TDBGridEh::CellRect(int row, int column) const
 {
+    AttachForData();
     return visualRect(m_model->index(row, column));
 }
 
@@ -1245,6 +1252,13 @@ void TDBGridEh::setVisible(bool visible)
     QTableView::setVisible(visible);
 }
 
+void TDBGridEh::AttachForData() const
+{
+    TDataSet *dataSet = DataSet();
+    if (!m_modelAttached && dataSet && dataSet->Active() && !dataSet->ControlsDisabled())
+        const_cast<TDBGridEh *>(this)->AttachModel();
+}
+
 void TDBGridEh::AttachModel()
 {
     if (m_modelAttached)
@@ -1284,12 +1298,10 @@ void TDBGridEh::DataChanged()
     if (dataSet && dataSet->ControlsDisabled())
         return;
     if (!m_modelAttached) {
-        if (!dataSet || !dataSet->Active()) {
-            PruneMarks();
-            m_footer->update();
-            return;
-        }
-        AttachModel();
+        // A grid not shown yet lays its rows out when it is shown or asked of its view.
+        PruneMarks();
+        m_footer->update();
+        return;
     }
     const int column = currentIndex().isValid() ? currentIndex().column() : -1;
     ResetRows();
@@ -1318,11 +1330,9 @@ void TDBGridEh::SyncCurrentFromDataSet()
     const int row = dataSet->DisplayRow();
     if (row < 0 || row >= m_model->rowCount() || ColumnCount() == 0)
         return;
-    if (!m_modelAttached) {
-        // Ends with this sync on the attached view.
-        AttachModel();
+    // AttachModel ends with this sync.
+    if (!m_modelAttached)
         return;
-    }
     const int column = CurrentColumnToShow();
     m_syncing = true;
     const QModelIndex index = m_model->index(row, column);
@@ -1414,7 +1424,8 @@ void TDBGridEh::SetTitlesWhole(bool on)
 void TDBGridEh::ApplyWidths()
 {
     m_syncing = true;
-    const int count = ColumnCount();
+    // Without the model the title row has no sections to size; AttachModel sizes them.
+    const int count = m_modelAttached ? ColumnCount() : 0;
     if (!m_autoFit) {
         for (int i = 0; i < count; ++i) {
             const TColumnEh *column = Column(i);

@@ -291,9 +291,16 @@ public:
     int RowAt(QPoint viewportPos) const;
     QRect CellRect(int row, int column) const;
 
-    // The view takes the grid's model at the first show or the first data, whichever comes first: until then
-    // column changes cost no view work (a form builds many grids it may never show).
+    // The view takes the grid's model at the first show or when its view is first asked of the data
+    // (current column, rows on screen): until then column and data changes cost no view work (a form
+    // builds many grids it may never show).
     void setVisible(bool visible) override;
+    // The view's answers as of a grid laid out for its data, shown or not.
+    QAbstractItemModel *model() const { return AttachForData(), QTableView::model(); }
+    QItemSelectionModel *selectionModel() const { return AttachForData(), QTableView::selectionModel(); }
+    QModelIndex currentIndex() const { return AttachForData(), QTableView::currentIndex(); }
+    bool isColumnHidden(int column) const { return AttachForData(), QTableView::isColumnHidden(column); }
+    int columnWidth(int column) const { return AttachForData(), QTableView::columnWidth(column); }
 
 protected:
     // For derived grids (the check grid): draws a data cell; true when drawn.
@@ -329,6 +336,8 @@ private:
 
     // Sets the grid's model on the view, once, and lays the columns out.
     void AttachModel();
+    // A hidden grid's view answers as if its data had been laid out when it came.
+    void AttachForData() const;
     void ResetRows();
     void ColumnsChanged();
     void DataChanged();

@@ -202,7 +202,7 @@ void TestInpLines::layout()
     TStringsLinesSource source(&owner);
     owner.Source = &source;
     source.AddInpObject(std::make_unique<TStringInpObject>(value, false, disabled));
-    QCOMPARE(source.MeasureFont(TFixedMeasure()), 13);
+    QCOMPARE(source.MeasureFont(std::make_unique<TFixedMeasure>()), 13);
     QCOMPARE(source.NumberWidth(), 3);
     source.SetClientWidth(30);
     source.SetInpTitles(&titles);
@@ -227,7 +227,7 @@ void TestInpLines::layoutReaders()
     TStringsLinesSource source(&owner);
     owner.Source = &source;
     source.AddInpObject(std::make_unique<TStringInpObject>(QStringLiteral("ab"), false, false));
-    source.MeasureFont(TFixedMeasure());
+    source.MeasureFont(std::make_unique<TFixedMeasure>());
     source.SetClientWidth(30);
     source.SetInpTitles(&titles);
     source.SetDividePos(13);
@@ -439,7 +439,7 @@ void TestInpLines::dbSource()
     TFakeOwner owner;
     TDBInpLinesSource source(&owner);
     owner.Source = &source;
-    source.MeasureFont(TFixedMeasure());
+    source.MeasureFont(std::make_unique<TFixedMeasure>());
     source.SetClientWidth(60);
     source.SetDividePos(20);
 
@@ -600,7 +600,7 @@ void TestInpLines::lookupLineFollowsItsKey()
     TFakeOwner owner;
     TDBInpLinesSource source(&owner);
     owner.Source = &source;
-    source.MeasureFont(TFixedMeasure());
+    source.MeasureFont(std::make_unique<TFixedMeasure>());
     source.SetClientWidth(60);
     source.SetDividePos(20);
     source.SetInpTitles(&titles);
