@@ -283,10 +283,33 @@ void TFormAnyObj::GetBridgesText(int, QString &text)
 
 void TFormAnyObj::AttachToBrowser()
 {
+    m_attached = true;
     for (QWidget *view : std::as_const(m_views))
         MoveToBrowser(view, GetRightPanel());
     for (QWidget *panel : std::as_const(m_toolPanels))
         MoveToBrowser(panel, GetRightToolsPanel());
+}
+
+void TFormAnyObj::EnsureViews()
+{
+    if (m_viewsBuilt)
+        return;
+    // Set first: what the build calls may ask again.
+    m_viewsBuilt = true;
+    const qsizetype views = m_views.size();
+    const qsizetype panels = m_toolPanels.size();
+    BuildViews();
+    if (m_attached) {
+        for (qsizetype i = views; i < m_views.size(); ++i)
+            if (m_views.at(i))
+                MoveToBrowser(m_views.at(i), GetRightPanel());
+        for (qsizetype i = panels; i < m_toolPanels.size(); ++i)
+            if (m_toolPanels.at(i))
+                MoveToBrowser(m_toolPanels.at(i), GetRightToolsPanel());
+    }
+    const TVelmarodConfig *config = GetConfig();
+    SetPopupImages(config ? config->ShowPictureMenu() : true);
+    ApplySettings();
 }
 
 void TFormAnyObj::DetachFromBrowser()

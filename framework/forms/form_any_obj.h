@@ -98,6 +98,10 @@ public:
     virtual void GetBridgesText(int count, QString &text);
     // The declared views to the browser's right panel, the tool panels to its tools panel; overrides call it first.
     virtual void AttachToBrowser();
+    // The form's widgets, built once the first time the browser shows one of its views (BuildViews): what the
+    // build declares goes to the browser as AttachToBrowser would have moved it, then ApplySettings runs.
+    void EnsureViews();
+    bool ViewsBuilt() const noexcept { return m_viewsBuilt; }
     // The declared parts back: views to the form, tool panels to ContainerForPanels.
     virtual void DetachFromBrowser();
     virtual void DatabaseOpened() = 0;
@@ -149,6 +153,9 @@ public:
     void MoveFromBrowser(QWidget *control, QWidget *parent = nullptr);
 
     // ---- The form's parts ----
+    // A form whose views are costly builds them here rather than in its constructor; until then its
+    // operations leave the widgets alone (ViewsBuilt). The base builds nothing.
+    virtual void BuildViews() {}
     // Views (grids, pages) the browser shows in its right panel.
     void DeclareViews(std::initializer_list<QWidget *> views);
     // A tool panel the browser shows in its tools panel; one made later is declared when made.
@@ -258,6 +265,8 @@ private:
 
     IObjectBrowser *m_browser;
     bool m_readOnly = false;
+    bool m_attached = false;
+    bool m_viewsBuilt = false;
     QList<TDBGridEh *> m_registeredGrids;
     TDataSource *m_navigationSource = nullptr;
     QList<QPointer<QWidget>> m_views;

@@ -49,6 +49,8 @@ public:
         return true;
     }
 
+    qsizetype Pos() const noexcept { return m_pos; }
+
 private:
     const QByteArray &m_data;
     qsizetype m_pos = 0;
@@ -103,8 +105,20 @@ IGridLayout *TGridsColumns::FindGrid(const QString &name) const
 
 void TGridsColumns::RegisterGrid(IGridLayout *grid)
 {
-    if (grid && !IsRegistered(grid))
-        m_grids.append(grid);
+    if (!grid || IsRegistered(grid))
+        return;
+    m_grids.append(grid);
+    // A grid made after the load takes its stored layout now.
+    const QString name = grid->GridName();
+    for (qsizetype i = 0; i < m_pending.size(); ++i)
+        if (m_pending.at(i).Name == name) {
+            QByteArray one;
+            PutByte(one, 1);
+            one += m_pending.at(i).Record;
+            m_pending.removeAt(i);
+            ApplyLayouts(one, false);
+            return;
+        }
 }
 
 void TGridsColumns::UnregisterGrid(IGridLayout *grid)
@@ -115,7 +129,7 @@ void TGridsColumns::UnregisterGrid(IGridLayout *grid)
 QByteArray TGridsColumns::GetData() const
 {
     QByteArray out;
-    PutByte(out, int(m_grids.size()));
+    PutByte(out, int(m_grids.size() + m_pending.size()));
     for (const IGridLayout *grid : m_grids) {
         PutString(out, grid->GridName());
         PutByte(out, grid->ColumnCount());
@@ -130,16 +144,26 @@ QByteArray TGridsColumns::GetData() const
             PutByte(out, grid->ColumnVisible(c) ? 1 : 0);
         }
     }
+    // The layouts of grids not made in this run go back as they came.
+    for (const TPendingLayout &pending : m_pending)
+        out += pending.Record;
     return out;
 }
 
 void TGridsColumns::SetData(const QByteArray &data)
+{
+    m_pending.clear();
+    ApplyLayouts(data, true);
+}
+
+void TGridsColumns::ApplyLayouts(const QByteArray &data, bool keepUnknown)
 {
     TLayoutReader in(data);
     int gridCount = 0;
     if (!in.Byte(gridCount))
         return;
     for (int g = 0; g < gridCount; ++g) {
+        const qsizetype start = in.Pos();
         QString name;
         int columnCount = 0, titles = 0, footer = 0, fit = 0, rowLines = 0;
         if (!in.String(name) || !in.Byte(columnCount) || !in.Byte(titles) || !in.Byte(footer) || !in.Byte(fit)
@@ -176,6 +200,11 @@ void TGridsColumns::SetData(const QByteArray &data)
             grid->SetColumnTitle(c, title);
             grid->SetColumnSortMarker(c, marker);
             grid->SetColumnVisible(c, visible != 0);
+        }
+        if (!grid && keepUnknown) {
+            // Kept whole for a grid registered later; of two records of one name the last one holds, as it would.
+            m_pending.removeIf([&name](const TPendingLayout &pending) { return pending.Name == name; });
+            m_pending.append({name, data.mid(start, in.Pos() - start)});
         }
     }
 }

@@ -37,11 +37,20 @@ public:
     QByteArray GetData() const;
     // Applies the stored layouts to the registered grids whose name and column
     // count still match; a short or damaged array stops quietly, keeping what
-    // was applied.
+    // was applied. The layout of a grid not registered yet is kept: the grid
+    // takes it when registered, and GetData gives it back unchanged until then.
     void SetData(const QByteArray &data);
 
 private:
+    struct TPendingLayout
+    {
+        QString Name;
+        QByteArray Record;
+    };
+    void ApplyLayouts(const QByteArray &data, bool keepUnknown);
+
     QList<IGridLayout *> m_grids;
+    QList<TPendingLayout> m_pending;
 };
 
 // The program-wide registry of grids (the settings' object), for the grids'

@@ -458,6 +458,13 @@ TFormAnyObj *TFormAnyOpen::GetViewForm() const
     return IsLevelCode(m_viewKind) ? ObjectForm(ViewKindEntry(TLevelCode(m_viewKind)).Form) : nullptr;
 }
 
+void TFormAnyOpen::EnsureViewsOf(quint8 kind)
+{
+    // A form builds its views when one of them is first shown.
+    if (TFormAnyObj *form = IsLevelCode(kind) ? LevelForm(TLevelCode(kind)) : nullptr)
+        form->EnsureViews();
+}
+
 void TFormAnyOpen::SetViewGetter(quint8 kind, TWidgetGetter component, TWidgetGetter toolsPanel)
 {
     m_viewGetters[kind] = {std::move(component), std::move(toolsPanel)};
@@ -465,6 +472,7 @@ void TFormAnyOpen::SetViewGetter(quint8 kind, TWidgetGetter component, TWidgetGe
 
 QWidget *TFormAnyOpen::GetRightComponent(quint8 kind)
 {
+    EnsureViewsOf(kind);
     QWidget *component = nullptr;
     if (auto getter = m_viewGetters.find(kind); getter != m_viewGetters.end() && getter->second.first)
         component = getter->second.first();
@@ -477,6 +485,7 @@ QWidget *TFormAnyOpen::GetRightComponent(quint8 kind)
 
 QWidget *TFormAnyOpen::GetRightToolsPanel(quint8 kind)
 {
+    EnsureViewsOf(kind);
     QWidget *panel = nullptr;
     if (auto getter = m_viewGetters.find(kind); getter != m_viewGetters.end() && getter->second.second)
         panel = getter->second.second();

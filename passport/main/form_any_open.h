@@ -107,6 +107,8 @@ public:
     // The view's widgets; raise "RightComponent=nil" / "RightToolsPanel=nil" when there is none.
     QWidget *GetRightComponent(quint8 kind);
     QWidget *GetRightToolsPanel(quint8 kind);
+    // The form of a level's view kind builds its views if it has not yet.
+    void EnsureViewsOf(quint8 kind);
     // A form whose component or tool panel of a kind changes with its state
     // (the active page, the kind of a bridge object) answers through getters.
     using TWidgetGetter = std::function<QWidget *()>;

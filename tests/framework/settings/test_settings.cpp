@@ -495,6 +495,45 @@ private Q_SLOTS:
         QVERIFY(b.Columns[1].Visible);
     }
 
+    // A grid made after the load (a form's grids are made when it is first shown) takes its stored layout then;
+    // until then its layout is saved as it was loaded.
+    void gridMadeLaterKeepsItsLayout()
+    {
+        TGridsColumns grids;
+        TFakeGrid shown(QStringLiteral("A"), {"x", "y"});
+        TFakeGrid later(QStringLiteral("B"), {"p", "q", "r"});
+        grids.RegisterGrid(&shown);
+        grids.RegisterGrid(&later);
+        later.MoveColumn(2, 1);
+        later.SetColumnVisible(1, false);
+        later.Lines = 4;
+        const QByteArray stored = grids.GetData();
+
+        TGridsColumns run;
+        TFakeGrid shownNow(QStringLiteral("A"), {"x", "y"});
+        run.RegisterGrid(&shownNow);
+        run.SetData(stored);
+        const QByteArray saved = run.GetData();
+        QCOMPARE(saved.size(), stored.size()); // the unmade grid's record saved unchanged
+
+        TGridsColumns next;
+        TFakeGrid a(QStringLiteral("A"), {"x", "y"});
+        next.RegisterGrid(&a);
+        next.SetData(saved);
+        TFakeGrid b(QStringLiteral("B"), {"p", "q", "r"});
+        next.RegisterGrid(&b);
+        QCOMPARE(b.Fields(), Names({"p", "r", "q"}));
+        QVERIFY(!b.Columns[1].Visible);
+        QCOMPARE(b.Lines, 4);
+        // Taken once: the grid's own layout is what is saved from now on.
+        b.Lines = 2;
+        TGridsColumns last;
+        TFakeGrid b2(QStringLiteral("B"), {"p", "q", "r"});
+        last.SetData(next.GetData());
+        last.RegisterGrid(&b2);
+        QCOMPARE(b2.Lines, 2);
+    }
+
     void duplicateGridNameIsReported()
     {
         TGridsColumns grids;
