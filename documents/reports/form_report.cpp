@@ -162,15 +162,9 @@ TFormReport::TFormReport(IObjectBrowser *browser)
     setObjectName(QStringLiteral("FormReport"));
     TheForm() = this;
     CreateDataSets();
-    CreateGrids();
     CreatePopups();
-    CreateToolPanels();
-    DeclareViews({DBGridReports, PagesReport});
     // The list and the definitions live in the system database, which stays open.
     DeclareDataSets({QueryParValue, QueryResult});
-    RegisterGrid(DBGridReports);
-    RegisterGrid(DBGridResult);
-    RegisterGrid(DBGridParams);
 }
 
 TFormReport::~TFormReport()
@@ -180,6 +174,16 @@ TFormReport::~TFormReport()
     delete DBGridReports;
     delete DBGridResult;
     delete DBGridParams;
+}
+
+void TFormReport::BuildViews()
+{
+    CreateGrids();
+    CreateToolPanels();
+    DeclareViews({DBGridReports, PagesReport});
+    RegisterGrid(DBGridReports);
+    RegisterGrid(DBGridResult);
+    RegisterGrid(DBGridParams);
 }
 
 void TFormReport::CreateDataSets()
@@ -460,7 +464,7 @@ void TFormReport::PrepareEditMenu()
 {
     TFormAnyObj::PrepareEditMenu();
     const bool bridge = m_bridgeField && QueryResult->Active() && !QueryResult->IsEmpty() && !m_bridgeField->IsNull()
-                        && PagesReport->currentWidget() == TabResult;
+                        && PagesReport && PagesReport->currentWidget() == TabResult;
     PopItemRptResultGotoBridge->setVisible(m_bridgeField != nullptr);
     PopItemRptResultSeparator->setVisible(m_bridgeField != nullptr);
     PopItemRptResultGotoBridge->setEnabled(bridge);
@@ -474,7 +478,7 @@ void TFormReport::ApplySettings()
     SetupGrid(DBGridReports);
     SetupGrid(DBGridParams);
     SetupGrid(DBGridResult);
-    if (const TVelmarodConfig *config = GetConfig())
+    if (const TVelmarodConfig *config = GetConfig(); config && DBGridResult)
         DBGridResult->SetRowLines(config->ReportResultGridRowLines());
 }
 
@@ -531,6 +535,7 @@ void TFormReport::Print()
 
 void TFormReport::PrintView(int kind)
 {
+    EnsureViews();
     QString caption = BrowserLevelCaption();
     TDBGridEh *grid = DBGridReports;
     int listKind = 40;
@@ -663,6 +668,8 @@ QList<TReportParamValue> TFormReport::StoredValues() const
 
 bool TFormReport::RunReport(qint32 rptNo)
 {
+    // The result is shown in the pages, which the run fills.
+    EnsureViews();
     OpenSystemTables();
     if (!TblReport->Locate(QStringLiteral("Rpt_No"), rptNo)) {
         TblReport->Refresh();
@@ -912,6 +919,8 @@ QString TFormReport::ValueText() const
 
 void TFormReport::PlaceParamValueButton()
 {
+    if (!BtnParamValue)
+        return;
     const int row = QueryParValue->Active() && !QueryParValue->IsEmpty() ? QueryParValue->RecNo() - 1 : -1;
     const QRect cell = row >= 0 && DBGridParams->ColumnCount() > 2 ? DBGridParams->CellRect(row, 2) : QRect();
     if (!cell.isValid() || !DBGridParams->viewport()->rect().intersects(cell)) {

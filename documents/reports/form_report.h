@@ -6,7 +6,8 @@
 // prepared there at each run, the values stored in the working database (ParValue) are bound, the result fields come
 // from the stored field list and the grid from the stored column list.
 //
-// The browser owns the form for the whole run; its queries open when a report view is first shown.
+// The browser owns the form for the whole run; its widgets are made and its queries open when a report view is
+// first shown.
 
 #include "documents/reports/report_connection.h"
 #include "documents/reports/report_items.h"
@@ -70,6 +71,8 @@ public:
     void ReopenLevelQuery() override;
     quint8 GetPrintKinds() override { return pkHtmlExcel; }
     void Print() override;
+    // The list grid, the report pages and the tool panels, when a report view is first shown.
+    void BuildViews() override;
 
     // ---- The report list ----
     // Reopened on the report (-1: the current one).

@@ -429,6 +429,30 @@ private Q_SLOTS:
         QCOMPARE(answerer.Asked[0].section(u'|', 0, 0), QStringLiteral("Ошибка в операторе SQL: ") + says);
     }
 
+    // The form's widgets are made when its list is first shown: the list grid, in the browser's panel, counts the
+    // reports, and the result grid takes the stored row lines.
+    void viewsMadeWhenShown()
+    {
+        TAnswerer answerer;
+        Start();
+        QVERIFY(!Form()->ViewsBuilt());
+        QVERIFY(!Form()->DBGridReports && !Form()->PagesReport && !Form()->PanelDBGridReports);
+        GetConfig()->SetReportResultGridRowLines(2);
+        QVERIFY(ShowReports());
+        QVERIFY(Form()->ViewsBuilt());
+        TDBGridEh *grid = Form()->DBGridReports;
+        QVERIFY(grid);
+        QCOMPARE(grid->parentWidget(), Form()->GetRightPanel());
+        QVERIFY(grid->isVisible());
+        QVERIFY(Form()->PanelDBGridReports->isVisible());
+        const int reports = System()->SelectValue(QStringLiteral("SELECT COUNT(*) FROM Report")).toInt();
+        QVERIFY(reports > 0);
+        QCOMPARE(grid->Column(1)->FieldName(), QStringLiteral("Rpt_Name"));
+        QCOMPARE(grid->Column(0)->FooterText(), QString::number(reports));
+        QCOMPARE(Form()->DBGridResult->RowLines(), 2);
+        QVERIFY(answerer.Asked.isEmpty());
+    }
+
     // A report goes with its parameter rows in one transaction; its node goes from the tree.
     void deleteReport()
     {
