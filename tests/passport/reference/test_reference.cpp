@@ -901,6 +901,8 @@ private Q_SLOTS:
         TAnswerer answerer;
         Start();
         auto *form = static_cast<TFakePassLoad *>(Main()->ObjectForm(TObjectFormKind::PassLoad));
+        // Through the settings too: a form applies them again when its view is first shown.
+        GetConfig()->SetReadOnly(readOnly);
         form->SetReadOnly(readOnly);
         QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
         LevelAt(folder)->ExpandNode();
