@@ -109,13 +109,24 @@ TFormPassLoad::TFormPassLoad(IObjectBrowser *browser)
         m_stateImages->AddLazy([i] { return StatePicture(i); });
     CreateQueries();
     CreatePopups();
+    DeclareDataSets({QueryPassLoad, QueryBridges, TblLoad});
+    UpdateActions();
+}
+
+void TFormPassLoad::BuildViews()
+{
     CreateGrids();
     CreatePages();
     DeclareViews({DBGridPassLoad, PagesPassLoad});
-    DeclareDataSets({QueryPassLoad, QueryBridges, TblLoad});
     RegisterGrid(DBGridPassLoad);
     RegisterGrid(DBGridBridges);
+    // What an open database and a shown vehicle gave the widgets before they were built.
+    if (m_databaseOpen)
+        ApplyGridOrders();
+    if (m_shown >= 0)
+        BindLoadEditor();
     UpdateActions();
+    UpdateCounter();
 }
 
 TFormPassLoad::~TFormPassLoad()
@@ -438,16 +449,23 @@ void TFormPassLoad::AttachToBrowser()
 
 void TFormPassLoad::DatabaseOpened()
 {
-    const QString order = BuildOrderByList(DBGridPassLoad->Columns());
-    ReplaceOrderBy(QueryPassLoad, order.isEmpty() ? QStringLiteral("Pld_Name") : order);
-    const QString bridgeOrder = BuildOrderByList(DBGridBridges->Columns());
-    ReplaceOrderBy(QueryBridges, bridgeOrder.isEmpty() ? PassLoadBridgesSql().constLast() : bridgeOrder);
+    // Grids not built yet give their sort orders when built, before either list is first read.
+    if (ViewsBuilt())
+        ApplyGridOrders();
     m_databaseOpen = true;
     m_listChanged = true;
     m_bridgesChanged = true;
     m_shown = -1;
-    TblLoad->Open();
+    // The vehicle's table opens when a calculation is first shown (ShowCalculationBridges).
     ApplyDateFilter();
+}
+
+void TFormPassLoad::ApplyGridOrders()
+{
+    const QString order = BuildOrderByList(DBGridPassLoad->Columns());
+    ReplaceOrderBy(QueryPassLoad, order.isEmpty() ? QStringLiteral("Pld_Name") : order);
+    const QString bridgeOrder = BuildOrderByList(DBGridBridges->Columns());
+    ReplaceOrderBy(QueryBridges, bridgeOrder.isEmpty() ? PassLoadBridgesSql().constLast() : bridgeOrder);
 }
 
 void TFormPassLoad::DatabaseClosed()
@@ -463,7 +481,7 @@ void TFormPassLoad::DatabaseClosed()
 
 bool TFormPassLoad::BridgesPage() const
 {
-    return PagesPassLoad->currentWidget() == TabBridges;
+    return PagesPassLoad && PagesPassLoad->currentWidget() == TabBridges;
 }
 
 void TFormPassLoad::ActivateView(quint8 viewKind)
@@ -537,6 +555,8 @@ void TFormPassLoad::ReopenPassLoads(qint32 key)
 {
     if (!m_databaseOpen)
         return;
+    // The list's order comes from its grid.
+    EnsureViews();
     const qint32 target = key >= 0 ? key : CurrentPassLoad();
     QueryPassLoad->DisableControls();
     const auto enable = qScopeGuard([this] { QueryPassLoad->EnableControls(); });
@@ -557,6 +577,7 @@ void TFormPassLoad::ReopenBridges(qint32 bridge)
 {
     if (!m_databaseOpen || m_shown < 0)
         return;
+    EnsureViews();
     const qint32 target = bridge >= 0 ? bridge : CurrentBridge();
     QueryBridges->DisableControls();
     const auto enable = qScopeGuard([this] { QueryBridges->EnableControls(); });
@@ -694,6 +715,7 @@ void TFormPassLoad::HandleException(const std::exception &error)
 void TFormPassLoad::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
+    // Null before the views are built: EnsureViews applies the settings again after.
     SetupGrid(DBGridPassLoad);
     SetupGrid(DBGridBridges);
     ApplyEditorSettings(DBInpLoad);
@@ -730,6 +752,8 @@ void TFormPassLoad::UpdateBridgeItems()
 
 void TFormPassLoad::UpdateCounter()
 {
+    if (!DBTextNums)
+        return;
     const bool open = QueryPassLoad->Active() && !QueryPassLoad->IsEmpty();
     DBTextNums->setText(open ? QueryPassLoad->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }
@@ -791,18 +815,23 @@ void TFormPassLoad::ShowCalculationBridges(qint32 pldNo)
     m_listedMass = QueryPassLoad->Active() && !QueryPassLoad->IsEmpty()
                        ? QueryPassLoad->FieldByName(QStringLiteral("Load_FullMass"))->Value()
                        : QVariant();
-    if (!DBInpLoad->InpTitles()) {
-        // The line titles are read when a vehicle is first shown.
-        m_loadTitles.SetDbName(QStringLiteral("PSystemDB"));
-        m_loadTitles.SetTableName(QStringLiteral("Load"));
-        DBInpLoad->SetInpTitles(&m_loadTitles);
-        DBInpLoad->SetDataSource(SourceLoad);
-    }
+    BindLoadEditor();
     if (pldNo != m_shown || m_bridgesChanged || !QueryBridges->Active()) {
         m_shown = pldNo;
         ReopenBridges(-2);
         QueryBridges->First();
     }
+}
+
+void TFormPassLoad::BindLoadEditor()
+{
+    if (!DBInpLoad || DBInpLoad->InpTitles())
+        return;
+    // The line titles are read when a vehicle is first shown.
+    m_loadTitles.SetDbName(QStringLiteral("PSystemDB"));
+    m_loadTitles.SetTableName(QStringLiteral("Load"));
+    DBInpLoad->SetInpTitles(&m_loadTitles);
+    DBInpLoad->SetDataSource(SourceLoad);
 }
 
 // ---- State ----
@@ -834,6 +863,7 @@ void TFormPassLoad::GotoCalculation(qint32 pldNo, qint32 bridge)
     if (!level)
         Abort();
     level->MakeCurrent();
+    EnsureViews();
     PagesPassLoad->setCurrentWidget(TabBridges);
     if (bridge >= 0 && QueryBridges->Active())
         QueryBridges->Locate(QStringLiteral("Bridge"), bridge);

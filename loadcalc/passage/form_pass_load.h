@@ -63,6 +63,7 @@ public:
     void ApplySettings() override;
     void UpdateActions() override;
     void Print() override;
+    void BuildViews() override;
 
     // ---- IPassLoadLevelForm ----
     TQuery *PassLoadList() override { return QueryPassLoad; }
@@ -157,6 +158,10 @@ private:
     void CreateGrids();
     void CreatePages();
     void CreatePopups();
+    // The lists' ORDER BY from their grids' sort markers.
+    void ApplyGridOrders();
+    // The vehicle's editor bound to its table, its line titles read; once, when both exist.
+    void BindLoadEditor();
     bool BridgesPage() const;
     void PageChanged();
     void UpdateCounter();

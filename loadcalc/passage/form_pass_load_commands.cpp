@@ -338,7 +338,8 @@ void TFormPassLoad::ApplyDateFilter()
         }
     }
     m_listChanged = true;
-    if (m_databaseOpen && GetBrowser() && GetBrowser()->isVisible())
+    // Before the views are built nothing shows the list: the tree reads it when it first needs it.
+    if (m_databaseOpen && ViewsBuilt() && GetBrowser() && GetBrowser()->isVisible())
         ReopenPassLoads();
 }
 
@@ -346,7 +347,7 @@ void TFormPassLoad::ApplyDateFilter()
 
 void TFormPassLoad::LoadBeforePost(TDataSet *dataSet)
 {
-    if (dataSet->State() == dsInsert)
+    if (dataSet->State() == dsInsert && DBInpLoad)
         DBInpLoad->ReloadEditor();
     StampEditDate(dataSet);
     TVehicleFields fields;

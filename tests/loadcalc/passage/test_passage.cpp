@@ -955,6 +955,44 @@ private Q_SLOTS:
         QCOMPARE(form->QueryBridges->RecordCount(), 3);
     }
 
+    // The start leaves the form's widgets and the vehicle's table alone; its level shown, the grids show their rows
+    // and a sort the user chose in an earlier run orders the list again.
+    void viewsBuiltWhenShown()
+    {
+        Start();
+        QVERIFY(!Form()->ViewsBuilt());
+        QVERIFY(!Form()->DBGridPassLoad && !Form()->PagesPassLoad);
+        QVERIFY(!Form()->TblLoad->Active());
+        const qint32 pldNo = MakeCalculation(3);
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        TFormPassLoad *form = Form();
+        QVERIFY(form->ViewsBuilt());
+        QCOMPARE(form->DBGridBridges->model()->rowCount(), 3);
+        QCOMPARE(form->DBInpLoad->DataSource(), form->SourceLoad);
+        TColumnEh *date = form->DBGridPassLoad->FindColumn(QStringLiteral("Pld_Date"));
+        QVERIFY(date);
+        for (int i = 0; i < form->DBGridPassLoad->ColumnCount(); ++i)
+            if (form->DBGridPassLoad->Column(i) == date)
+                form->DBGridEHTitleBtnClick(form->DBGridPassLoad, i, date);
+        const TSortMarker marker = date->Title.SortMarker;
+        QVERIFY(marker != smNoneEh);
+        const QStringList sorted = std::as_const(*form->QueryPassLoad).SQL();
+        GetConfig()->Save();
+        m_run.reset();
+
+        Start();
+        QVERIFY(!Form()->ViewsBuilt());
+        ShowCalculation(pldNo);
+        if (QTest::currentTestFailed())
+            return;
+        form = Form();
+        QCOMPARE(form->DBGridPassLoad->FindColumn(QStringLiteral("Pld_Date"))->Title.SortMarker, marker);
+        QCOMPARE(std::as_const(*form->QueryPassLoad).SQL(), sorted);
+        QCOMPARE(form->DBGridPassLoad->model()->rowCount(), form->QueryPassLoad->RecordCount());
+    }
+
     // "Перейти к Расчету" from a calculation's list shows the calculation with the bridge current.
     void gotoOwnerFromTheList()
     {
