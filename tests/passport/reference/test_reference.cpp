@@ -901,6 +901,8 @@ private Q_SLOTS:
         TAnswerer answerer;
         Start();
         auto *form = static_cast<TFakePassLoad *>(Main()->ObjectForm(TObjectFormKind::PassLoad));
+        // The first showing applies the settings, read-only state included: it comes first.
+        form->EnsureViews();
         form->SetReadOnly(readOnly);
         QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
         LevelAt(folder)->ExpandNode();
