@@ -111,8 +111,7 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     Module = new TModuleBridge(this, this);
     Module->setObjectName(QStringLiteral("ModuleBridge"));
     CreateQueries();
-    CreateViewPanels();
-    CreateGrids();
+    CreateTables();
     CreateBrowserActions();
     CreatePopups();
     AddBrowserPopupItems();
@@ -120,16 +119,42 @@ TFormBridge::TFormBridge(IObjectBrowser *browser)
     CreateViewTable();
     CreateQueryListItems();
     InstallDefectHooks();
-    DeclareViews({DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges, DBGridQueryList, PanelBrdQuery,
-                  DBGridListList, DBGridListBridges});
-    DeclareToolPanels({PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
-                       PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges});
     DeclareDataSets({TblBrdList, TblBrdLItem, TblBrdOLE, TblBrdQry, QueryNavBuilding, QueryNavSupport, QueryNavDocument,
                      QueryNavDefect});
     for (const TBridgeView &view : m_views)
         DeclareDataSets({view.Query});
+}
+
+void TFormBridge::BuildViews()
+{
+    CreateViewPanels();
+    CreateGrids();
+    AddBridgeRoadButtons();
+    WireRunQueryGrid();
+    for (auto [level, grid] : {std::pair{lcWayBridges, DBGridBridge}, std::pair{lcBridges, DBGridBridges},
+                               std::pair{lcQueries, DBGridQueryList}, std::pair{lcQuery, DBGridRunQuery},
+                               std::pair{lcLists, DBGridListList}, std::pair{lcList, DBGridListBridges}})
+        ViewRow(level)->Grid = grid;
+    DeclareViews({DBGridBridge, PagesBridge, ScrollImage, OleContainer, DBGridBridges, DBGridQueryList, PanelBrdQuery,
+                  DBGridListList, DBGridListBridges});
+    DeclareToolPanels({PanelDBGridBridge, PanelTabBrd0, PanelImage, PanelOleContainer, PanelDBGridBridges,
+                       PanelDBGridQueryList, PanelPagesBrdQuery, PanelDBGridListList, PanelDBGridListBridges});
     for (TDBGridEh *grid : {DBGridBridge, DBGridListBridges, DBGridListList, DBGridQueryList, DBGridRunQuery})
         RegisterGrid(grid);
+    if (QWidget *browser = GetBrowser())
+        ScrollImage->SetPropertyStatusBar(browser->findChild<QWidget *>(QStringLiteral("StatusBar")));
+    // What DatabaseOpened gives the widgets of an open database.
+    if (m_databaseOpen) {
+        ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
+        ApplyGridOrders();
+    }
+}
+
+void TFormBridge::ApplyGridOrders()
+{
+    for (const TBridgeView &view : m_views)
+        if (view.Grid && view.Query)
+            ApplyGridOrder(view.Grid, view.Query);
 }
 
 TFormBridge::~TFormBridge()
@@ -334,6 +359,25 @@ void TFormBridge::CreateGrids()
         grid->OnMarksChanged.Set(this, [this](TDBGridEh *g) { GetFooterParamsSelectCount(g); });
 }
 
+void TFormBridge::CreateTables()
+{
+    TblBrdOLE = new TTable(this);
+    TblBrdOLE->setObjectName(QStringLiteral("TblBrdOLE"));
+    TblBrdOLE->SetDatabaseName(MainDatabaseName());
+    TblBrdOLE->SetTableName(QStringLiteral("BrdOle"));
+    TblBrdOLE->SetIndexFieldNames(QStringLiteral("Ole_No"));
+    SourceTblOLE = MakeSource(this, "SourceTblOLE", TblBrdOLE);
+
+    for (auto [table, name, tableName, index] : {std::tuple{&TblBrdList, "TblBrdList", "BrdList", "Lst_No"},
+                                                 std::tuple{&TblBrdLItem, "TblBrdLItem", "BrdLItem", "List;Bridge"}}) {
+        *table = new TTable(this);
+        (*table)->setObjectName(QLatin1String(name));
+        (*table)->SetDatabaseName(MainDatabaseName());
+        (*table)->SetTableName(QLatin1String(tableName));
+        (*table)->SetIndexFieldNames(QLatin1String(index));
+    }
+}
+
 void TFormBridge::CreateViewPanels()
 {
     PagesBridge = new TMyPageControl(this);
@@ -352,12 +396,6 @@ void TFormBridge::CreateViewPanels()
     static_cast<QHBoxLayout *>(PanelImage->layout())->insertWidget(2, ComboImageScale);
     ScrollImage->SetScaleComboBox(ComboImageScale);
 
-    TblBrdOLE = new TTable(this);
-    TblBrdOLE->setObjectName(QStringLiteral("TblBrdOLE"));
-    TblBrdOLE->SetDatabaseName(MainDatabaseName());
-    TblBrdOLE->SetTableName(QStringLiteral("BrdOle"));
-    TblBrdOLE->SetIndexFieldNames(QStringLiteral("Ole_No"));
-    SourceTblOLE = MakeSource(this, "SourceTblOLE", TblBrdOLE);
     OleContainer = new TDBDocumentContainer(this);
     OleContainer->setObjectName(QStringLiteral("OleContainer"));
     OleContainer->SetDataSource(SourceTblOLE);
@@ -368,15 +406,6 @@ void TFormBridge::CreateViewPanels()
     ComboOleSizeMode->setObjectName(QStringLiteral("ComboOleSizeMode"));
     ComboOleSizeMode->addItems({QStringLiteral("Отсекать"), QStringLiteral("Масштабировать")});
     static_cast<QHBoxLayout *>(PanelOleContainer->layout())->insertWidget(2, ComboOleSizeMode);
-
-    for (auto [table, name, tableName, index] : {std::tuple{&TblBrdList, "TblBrdList", "BrdList", "Lst_No"},
-                                                 std::tuple{&TblBrdLItem, "TblBrdLItem", "BrdLItem", "List;Bridge"}}) {
-        *table = new TTable(this);
-        (*table)->setObjectName(QLatin1String(name));
-        (*table)->SetDatabaseName(MainDatabaseName());
-        (*table)->SetTableName(QLatin1String(tableName));
-        (*table)->SetIndexFieldNames(QLatin1String(index));
-    }
 
     PanelBrdQuery = new QWidget(this);
     PanelBrdQuery->setObjectName(QStringLiteral("PanelBrdQuery"));
@@ -594,7 +623,8 @@ void TFormBridge::AttachToBrowser()
 {
     TFormAnyObj::AttachToBrowser();
     // The picture's size and zoom go to the browser's status bar.
-    ScrollImage->SetPropertyStatusBar(GetBrowser()->findChild<QWidget *>(QStringLiteral("StatusBar")));
+    if (ScrollImage)
+        ScrollImage->SetPropertyStatusBar(GetBrowser()->findChild<QWidget *>(QStringLiteral("StatusBar")));
     if (auto *browser = dynamic_cast<TFormAnyOpen *>(Browser())) {
         // The passport shows the tool panel of its page; an object its viewer by its kind.
         QPointer<TFormBridge> self(this);
@@ -625,10 +655,9 @@ void TFormBridge::DatabaseOpened()
     // The passport tables and the lists wait for their first use: the start shows neither.
     m_databaseOpen = true;
     // The pictures stored relative to the database are found beside it, wherever it was copied to.
-    ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
-    for (const TBridgeView &view : m_views)
-        if (view.Grid && view.Query)
-            ApplyGridOrder(view.Grid, view.Query);
+    if (ScrollImage)
+        ScrollImage->SetBaseFolder(ModuleDatabase() ? ModuleDatabase()->GetDataPath() : QString());
+    ApplyGridOrders();
     // The queries prepare themselves as they first open.
     m_passportBridge = -1;
     MarkStale(lcQueries);
@@ -639,7 +668,8 @@ void TFormBridge::DatabaseOpened()
 void TFormBridge::DatabaseClosed()
 {
     m_databaseOpen = false;
-    OleContainer->EndEdit();
+    if (OleContainer)
+        OleContainer->EndEdit();
     // Closing a table that never opened does nothing.
     Module->CloseTables();
     TFormAnyObj::DatabaseClosed();
@@ -778,6 +808,9 @@ void TFormBridge::ReopenOn(TQuery *query, TDBGridEh *grid, const QString &keyFie
 void TFormBridge::Reopen(TLevelCode level, qint32 key)
 {
     if (TBridgeView *view = ViewRow(level); view && view->Query) {
+        // The grid's stored sort order is the query's: the grid comes first.
+        if (m_databaseOpen)
+            EnsureViews();
         view->PendingKey = -1;
         ReopenOn(view->Query, view->Grid, view->KeyField, key, view->Stale);
     }
@@ -989,6 +1022,8 @@ void TFormBridge::RefreshLevelTitles()
 
 void TFormBridge::ReloadPicture(const QString &source)
 {
+    if (!ScrollImage)
+        return;
     if (source == ScrollImage->FileName())
         ScrollImage->ReloadPicture();
     else

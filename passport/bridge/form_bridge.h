@@ -6,8 +6,10 @@
 // (9) and the bridges of one list (10). It keeps a stale flag per list view:
 // a set flag makes the next visit reopen that view's query.
 //
-// The browser owns it for the whole run. The passport pages and the object
-// viewers stand here as empty panels until they are built.
+// The browser owns it for the whole run. Its grids, pages and viewers are made
+// when one of its views is first shown (or a view's query is first read); the
+// passport pages and the object viewers stand as empty panels until they are
+// built in turn.
 
 #include "framework/controls/my_page_control.h"
 #include "framework/forms/form_any_obj.h"
@@ -289,6 +291,8 @@ public:
 
     // ---- Bridges made, moved and deleted; the repeatable records of pages 2 to 4 ----
     void AddBridgeRoadItems();
+    // View 3's insert and delete buttons on its tool panel.
+    void AddBridgeRoadButtons();
     // A new bridge on the road shown, then its passport. Made in one transaction: a failure leaves nothing.
     void PopItemBridgeInsertClick();
     // The marked bridges of the road deleted after the question (No by default).
@@ -419,8 +423,16 @@ public:
 
 private:
     void CreateQueries();
+    // The tables of the lists and of the stored documents.
+    void CreateTables();
+    // The grids, pages, viewers and tool panels, made when the form's first view is shown.
+    void BuildViews() override;
     void CreateGrids();
     void CreateViewPanels();
+    // The sort markers of the grids as their queries' order.
+    void ApplyGridOrders();
+    // The result grid's popup, double click and keys (CreateQueryListItems made its commands).
+    void WireRunQueryGrid();
     void CreatePopups();
     void CreateBrowserActions();
     TDBGridEh *MakeGrid(const char *name, TDataSource *source, int helpContext);
@@ -700,6 +712,7 @@ private:
     QAction *PopItemBrdQueryPost = nullptr;
     QAction *PopItemBrdQueryCancel = nullptr;
     QMenu *PopupBrdQuery = nullptr;
+    QMenu *PopupDBGridRunQuery = nullptr;
     QAction *PopItemImageGotoEditor = nullptr;
     QAction *ItemEditOleUndo = nullptr;
     QAction *ItemEditOlePaste = nullptr;

@@ -91,6 +91,7 @@ void TFormBridge::BuildObjectView()
 {
     if (m_objectViewBuilt)
         return;
+    EnsureViews();
     m_objectViewBuilt = true;
     const auto item = [this](QMenu *menu, const QString &text, const char *name, auto handler) {
         QAction *action = menu->addAction(text);

@@ -72,6 +72,7 @@ bool Editing(const TDataSet *dataSet)
 
 void TFormBridge::BuildPages()
 {
+    EnsureViews();
     // Also after a database was closed and another opened: the pages stay, their tables open again.
     OpenPassportTables();
     if (m_pagesBuilt)

@@ -211,7 +211,7 @@ void TFormBridge::CreateQueryListItems()
         GotoListBridge(listNo, KeyOf(QueryQryBridgesList, QStringLiteral("Bridge")));
     });
     // The query's result grid has its own commands; elsewhere in the view the levels popup stands.
-    QMenu *result = NewObjectPopup(QStringLiteral("PopupDBGridRunQuery"), {}, false);
+    QMenu *result = PopupDBGridRunQuery = NewObjectPopup(QStringLiteral("PopupDBGridRunQuery"), {}, false);
     result->addSeparator();
     QAction *resultAdd = item(result, "PopItemQueryBridgesAdd", QStringLiteral("До&бавить..."), [this] {
         if (Browser())
@@ -232,9 +232,16 @@ void TFormBridge::CreateQueryListItems()
         resultWay->setEnabled(bridge);
         PopItemGotoList->setEnabled(bridge);
     });
+
+    for (QMenu *menu : {PopupDBGridQuery, PopupDBGridList, PopupDBGridListBridges})
+        ConnectGuarded(menu, &QMenu::aboutToShow, this, [this] { UpdateQueryListItems(); });
+}
+
+void TFormBridge::WireRunQueryGrid()
+{
     disconnect(DBGridRunQuery, &QWidget::customContextMenuRequested, this, nullptr);
     connect(DBGridRunQuery, &QWidget::customContextMenuRequested, this,
-            [this, result](const QPoint &pos) { result->popup(DBGridRunQuery->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint &pos) { PopupDBGridRunQuery->popup(DBGridRunQuery->viewport()->mapToGlobal(pos)); });
     // A double click or Enter goes to the bridge in the query's list; Backspace one level up.
     DBGridRunQuery->OnDblClick.Set(this, [this](TDBGridEh *) { PopItemGotoList->trigger(); });
     DBGridRunQuery->OnKeyDown.Set(this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) {
@@ -245,9 +252,6 @@ void TFormBridge::CreateQueryListItems()
         }
         handled = KeyDownPrevLevel(event->key());
     });
-
-    for (QMenu *menu : {PopupDBGridQuery, PopupDBGridList, PopupDBGridListBridges})
-        ConnectGuarded(menu, &QMenu::aboutToShow, this, [this] { UpdateQueryListItems(); });
 }
 
 void TFormBridge::UpdateQueryListItems()

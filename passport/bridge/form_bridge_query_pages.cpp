@@ -113,6 +113,7 @@ TDBQueryInpListBox *TFormBridge::QueryPageEditor(int page) const
 
 void TFormBridge::BuildQueryPages()
 {
+    EnsureViews();
     TDataSource *source = QueryPagesSource();
     if (!m_queryPages) {
         // The lines' lookup definitions come from the passport's editors of the same pages.
@@ -306,8 +307,8 @@ QString TFormBridge::QueryPageCaption(int page)
 {
     if (page < 0 || page >= QueryPageCount)
         return {};
-    return PagesBrdQuery->count() > page ? PagesBrdQuery->tabText(page)
-                                         : QString::fromUtf8(QueryPageTraits[page].Caption);
+    return PagesBrdQuery && PagesBrdQuery->count() > page ? PagesBrdQuery->tabText(page)
+                                                          : QString::fromUtf8(QueryPageTraits[page].Caption);
 }
 
 bool TFormBridge::BuildQueryPageSql(int page, const TLineKindCallback &map, const QString &lineOperator,
@@ -331,11 +332,13 @@ void TFormBridge::QueryListChanged(qint32 listNo)
 
 bool TFormBridge::QueryResultGridShown() const
 {
-    return !DBGridRunQuery->isHidden();
+    // The grid is made shown.
+    return !DBGridRunQuery || !DBGridRunQuery->isHidden();
 }
 
 void TFormBridge::ShowQueryResultGrid(bool shown)
 {
+    EnsureViews();
     DBGridRunQuery->setVisible(shown);
     if (shown && SplitterH->height() > 0) {
         const int height = SplitterH->height();

@@ -186,7 +186,10 @@ void TFormBridge::AddBridgeRoadItems()
     PopupDBGridBridge->insertAction(before, PopItemBridgeInsert);
     PopupDBGridBridge->insertAction(before, PopItemBridgeDelete);
     PopupDBGridBridge->insertSeparator(PopItemBridgeInsert);
+}
 
+void TFormBridge::AddBridgeRoadButtons()
+{
     auto *layout = static_cast<QHBoxLayout *>(PanelDBGridBridge->layout());
     int at = layout->count() - 1; // before the stretch
     for (QAction *action : {PopItemBridgeInsert, PopItemBridgeDelete}) {

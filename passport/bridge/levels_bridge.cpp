@@ -130,6 +130,8 @@ void TPass_BridgeLevel::RestorePosition(const TLevelPosition &position)
     // A stored row that is gone leaves the rest as it is.
     if (key != -1 && !LocateChildKey(key))
         return;
+    if (TFormBridge *form = BridgeForm())
+        form->EnsureViews();
     if (TDBGridEh *grid = PositionGrid())
         grid->SetSelectedIndex(position.Words[8]);
 }
@@ -746,8 +748,10 @@ void TPass__Bridges_Queries_Query::SavePosition(TLevelPosition &position)
         return;
     // Word 4, the next depth's, holds the result grid's column here: a query has no children.
     position.Words[0] = Depth();
-    position.Words[4] = form->DBGridRunQuery->SelectedIndex();
-    position.Words[6] = form->PagesBrdQuery->count() > 0 ? form->PagesBrdQuery->currentIndex() : 0;
+    // Grids and pages not built yet stand on their first column and page.
+    position.Words[4] = form->DBGridRunQuery ? form->DBGridRunQuery->SelectedIndex() : 0;
+    position.Words[6] =
+        form->PagesBrdQuery && form->PagesBrdQuery->count() > 0 ? form->PagesBrdQuery->currentIndex() : 0;
     position.Words[7] = CurrentKey(form->QueryQryBridgesList, QStringLiteral("Bridge"));
     const TInpListBox *editor = form->GetActiveEditor();
     position.Words[8] = editor ? editor->CurrentLine() : 0;
@@ -758,6 +762,7 @@ void TPass__Bridges_Queries_Query::RestorePosition(const TLevelPosition &positio
     TFormBridge *form = BridgeForm();
     if (!form || position.Words[6] == TFormBridge::WearPageTag)
         return;
+    form->EnsureViews();
     if (position.Words[6] >= 0 && position.Words[6] < form->PagesBrdQuery->count())
         form->PagesBrdQuery->setCurrentIndex(position.Words[6]);
     TInpListBox *editor = form->GetActiveEditor();

@@ -522,6 +522,61 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // The start shows no view of the bridge form, which builds none of its widgets then; the first of its views
+    // shown builds them: the grid shows its rows, the passport its pages.
+    void viewsBuiltWhenFirstShown_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("road's bridges") << int(lcWayBridges);
+        QTest::newRow("bridges of a list") << int(lcList);
+        QTest::newRow("passport") << int(lcBridge);
+    }
+    void viewsBuiltWhenFirstShown()
+    {
+        QFETCH(int, view);
+        TFormMain *main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        QVERIFY(!form->ViewsBuilt());
+        QVERIFY(!form->DBGridBridge && !form->PagesBridge);
+        GoToView(main, view);
+        QVERIFY(form->ViewsBuilt());
+        if (view == lcBridge) {
+            QVERIFY(form->PagesBridge->isVisible());
+            QCOMPARE(form->GetPageTag(), 0);
+            QVERIFY(form->GetActiveEditor());
+            return;
+        }
+        TDBGridEh *grid = form->GetBridgeGrid();
+        QVERIFY(grid && grid->isVisible());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->DataSet()->Fields().at(0)->AsInteger(), m_fx.Bridges[0]);
+    }
+
+    // A column hidden in the road's bridges stays hidden after a restart that does not show them: the grid made
+    // when they are next shown takes the stored layout.
+    void gridBuiltLaterTakesItsStoredLayout()
+    {
+        TFormMain *main = m_run->Main();
+        GoToView(main, lcWayBridges);
+        TDBGridEh *grid = Bridges(*m_run)->DBGridBridge;
+        const int column = 2;
+        QVERIFY(grid->ColumnVisible(column));
+        grid->SetColumnVisible(column, false);
+        GoToView(main, lcWays);
+        m_run->Finish();
+        delete m_run;
+        m_run = new TVelmarodRun;
+        QVERIFY(StartRun(*m_run));
+
+        main = m_run->Main();
+        TFormBridge *form = Bridges(*m_run);
+        QCOMPARE(int(main->GetViewKind()), int(lcWays));
+        QVERIFY(!form->ViewsBuilt());
+        GoToView(main, lcWayBridges);
+        QVERIFY(!form->DBGridBridge->ColumnVisible(column));
+        QVERIFY(form->DBGridBridge->ColumnVisible(column + 1));
+    }
+
     // Back from a passport to its road's bridges, an unchanged list is refreshed, not opened again; a change
     // written meanwhile by another copy still shows.
     void backToUnchangedListKeepsItsRows()

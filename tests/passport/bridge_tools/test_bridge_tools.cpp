@@ -109,6 +109,8 @@ public:
     // A page of PagesBridge with the tag, added when the form has none yet.
     void EnsurePage(int tag)
     {
+        // As the browser's first showing of the form would.
+        Form->EnsureViews();
         for (int i = 0; i < Form->PagesBridge->count(); ++i)
             if (Form->PagesBridge->widget(i)->property("Tag") == tag)
                 return;
@@ -559,6 +561,7 @@ private Q_SLOTS:
         TFixture fixture;
         fixture.Form = std::make_unique<TFormBridge>(&fixture.Browser);
         TFormBridge *form = fixture.Form.get();
+        form->EnsureViews();
         const int least = TFormBridge::GetQueryGridMinHeight();
         QCOMPARE(least, 150);
         QWidget *panel = NamedChild<QWidget>(form, "PanelBrdQuery");

@@ -690,6 +690,8 @@ private Q_SLOTS:
         Db()->ExecSQL(QStringLiteral("UPDATE Common SET Cm_Kilometer = NULL WHERE Cm_Bridge = ?"),
                       {added.at(2).value(0)});
         if (byName) {
+            // The user sorts the grid once it is shown.
+            form->EnsureViews();
             form->DBGridListBridges->FindColumn(QStringLiteral("Cm_Name"))->Title.SortMarker = smUpEh;
             ReplaceOrderBy(form->QueryListBridges, BuildOrderByList(form->DBGridListBridges->Columns()));
         }
