@@ -901,11 +901,12 @@ private Q_SLOTS:
         TAnswerer answerer;
         Start();
         auto *form = static_cast<TFakePassLoad *>(Main()->ObjectForm(TObjectFormKind::PassLoad));
-        form->SetReadOnly(readOnly);
         QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 3, 1);
         LevelAt(folder)->ExpandNode();
         Select(folder);
         QCOMPARE(int(Main()->GetViewKind()), int(lcPassLoads));
+        // After the first show, which applies the settings again.
+        form->SetReadOnly(readOnly);
         QVERIFY(form->List->Locate(QStringLiteral("Pld_No"), calculation));
         Main()->NextLevel();
         TPass_Any *level = Current();
