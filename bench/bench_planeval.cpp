@@ -555,6 +555,8 @@ std::unique_ptr<TFormEvalRepairPlan> OpenEvaluationDialog()
     TFormRepairPlan *form = PlanForm();
     if (!form)
         return nullptr;
+    // The grids as the plans' view makes them when first shown.
+    form->EnsureViews();
     form->TblRepPlan->Refresh();
     if (!form->TblRepPlan->Locate(QStringLiteral("RP_No"), g_plan))
         return nullptr;

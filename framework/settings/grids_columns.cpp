@@ -156,6 +156,32 @@ void TGridsColumns::SetData(const QByteArray &data)
     ApplyLayouts(data, true);
 }
 
+bool TGridsColumns::PendingLayoutSorts(const QString &name) const
+{
+    for (const TPendingLayout &pending : m_pending) {
+        if (pending.Name != name)
+            continue;
+        TLayoutReader in(pending.Record);
+        QString gridName;
+        int columnCount = 0, header = 0;
+        if (!in.String(gridName) || !in.Byte(columnCount))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (!in.Byte(header))
+                return false;
+        for (int c = 0; c < columnCount; ++c) {
+            QString fieldName, title;
+            int marker = 0, visible = 0;
+            if (!in.String(fieldName) || !in.String(title) || !in.Byte(marker) || !in.Byte(visible))
+                return false;
+            if (marker != 0)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 void TGridsColumns::ApplyLayouts(const QByteArray &data, bool keepUnknown)
 {
     TLayoutReader in(data);

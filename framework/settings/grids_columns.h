@@ -40,6 +40,9 @@ public:
     // was applied. The layout of a grid not registered yet is kept: the grid
     // takes it when registered, and GetData gives it back unchanged until then.
     void SetData(const QByteArray &data);
+    // Whether the stored layout kept for a grid of that name not registered yet sorts by a column: a form
+    // that makes the grid later knows whether its query's order depends on it.
+    bool PendingLayoutSorts(const QString &name) const;
 
 private:
     struct TPendingLayout

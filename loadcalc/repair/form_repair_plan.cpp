@@ -8,6 +8,7 @@
 #include "framework/routines/data_utils.h"
 #include "framework/routines/utils.h"
 #include "framework/settings/config.h"
+#include "framework/settings/grids_columns.h"
 #include "loadcalc/passage/form_pass_load_filter.h"
 #include "loadcalc/repair/form_eval_repair_plan.h"
 #include "loadcalc/repair/plan_store.h"
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -111,11 +113,24 @@ TFormRepairPlan::TFormRepairPlan(IObjectBrowser *browser)
     g_form = this;
     CreateDataSets();
     CreateActions();
+    m_titles.SetDbName(QStringLiteral("PSystemDB"));
+    DeclareDataSets({QueryRepairPlan, TblRepPlan, TblRPlanPrt, QueryList});
+}
+
+void TFormRepairPlan::BuildViews()
+{
     CreateWidgets();
     DeclareViews({DBGridRepairPlan, PageRepairPlan});
-    DeclareDataSets({QueryRepairPlan, TblRepPlan, TblRPlanPrt, QueryList});
     RegisterGrid(DBGridRepairPlan);
     RegisterGrid(DBGridListForRepPlan);
+    // What the open database gives the page "План" and the evaluation.
+    if (IsWorkingDatabaseOpen()) {
+        BindPlanEditor();
+        TblRPlanPrt->Open();
+    }
+    UpdateBridgeListTab();
+    UpdateCounter();
+    m_settingsForBuild = true;
 }
 
 TFormRepairPlan::~TFormRepairPlan()
@@ -180,6 +195,7 @@ void TFormRepairPlan::CreateDataSets()
     QueryList->setObjectName(QStringLiteral("QueryList"));
     QueryList->SetDatabaseName(MainDatabaseName());
     QueryList->SetSQL(OrderByOnItsLines(PlanBridgeListSql()));
+    SetBridgeListFieldClasses();
     AddRecNoFields(QueryList);
     SourceList = new TDataSource(this);
     SourceList->SetDataSet(QueryList);
@@ -257,7 +273,10 @@ void TFormRepairPlan::CreateActions()
     ActFormEdit = NewAction(this, QStringLiteral("Правка формы"), QKeySequence(Qt::Key_F12));
     for (QAction *action : {ActFieldEdit, ActFormCheck, ActFormEdit})
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ConnectGuarded(ActFieldEdit, &QAction::triggered, this, [this] { DBInpRepairPlan->CallFieldTools(); });
+    ConnectGuarded(ActFieldEdit, &QAction::triggered, this, [this] {
+        if (DBInpRepairPlan)
+            DBInpRepairPlan->CallFieldTools();
+    });
     ConnectGuarded(ActFieldHelp, &QAction::triggered, this, [this] { HelpOnField(); });
     ConnectGuarded(ActProperty, &QAction::triggered, this, [this] { ItemPopEditFormPropertyClick(); });
     ConnectGuarded(ActFormCheck, &QAction::triggered, this, [this] { ItemFormEditCheckClick(); });
@@ -318,7 +337,6 @@ void TFormRepairPlan::CreateWidgets()
     DBInpRepairPlan = new TDBInpListBox(TabPlan);
     DBInpRepairPlan->setObjectName(QStringLiteral("DBInpRepairPlan"));
     DBInpRepairPlan->SetDividePos(280);
-    m_titles.SetDbName(QStringLiteral("PSystemDB"));
     planLayout->addWidget(DBInpRepairPlan);
     BindListBox(DBInpRepairPlan);
     PageRepairPlan->addTab(TabPlan, QStringLiteral("План"));
@@ -367,7 +385,8 @@ void TFormRepairPlan::GetBridgesText(int count, QString &text)
                              ? TblRepPlan->FieldByName(QStringLiteral("RP_Name"))->AsString()
                              : QString();
     if (count < 2) {
-        if (!DBGridListForRepPlan->CurrentRowMarked() && DBGridListForRepPlan->MarkedCount() > 0) {
+        if (DBGridListForRepPlan && !DBGridListForRepPlan->CurrentRowMarked()
+            && DBGridListForRepPlan->MarkedCount() > 0) {
             const QList<TBookmark> marks = DBGridListForRepPlan->MarkedRows();
             QueryList->GotoBookmark(marks.first());
         }
@@ -413,21 +432,37 @@ void TFormRepairPlan::DetachFromBrowser()
 
 void TFormRepairPlan::DatabaseOpened()
 {
-    // The order the columns' titles were last sorted by.
-    const QString plans = BuildOrderByList(DBGridRepairPlan->Columns());
+    // The order the columns' titles were last sorted by: grids not made yet have the stored layouts' markers,
+    // so a stored layout that sorts makes them now (the tree's plans come in that order too).
+    if (!ViewsBuilt()) {
+        const TGridsColumns *grids = GlobalGridsColumns();
+        if (grids
+            && (grids->PendingLayoutSorts(QStringLiteral("DBGridRepairPlan"))
+                || grids->PendingLayoutSorts(QStringLiteral("DBGridListForRepPlan"))))
+            EnsureViews();
+    }
+    const QString plans = ViewsBuilt() ? BuildOrderByList(DBGridRepairPlan->Columns()) : QString();
     ReplaceOrderBy(QueryRepairPlan, plans.isEmpty() ? DefaultPlanOrder : plans);
-    const QString bridges = BuildOrderByList(DBGridListForRepPlan->Columns());
+    const QString bridges = ViewsBuilt() ? BuildOrderByList(DBGridListForRepPlan->Columns()) : QString();
     ReplaceOrderBy(QueryList, bridges.isEmpty() ? OrderByOnItsLines(PlanBridgeListSql()).constLast() : bridges);
     m_planListChanged = true;
     m_bridgeListChanged = true;
+    TblRepPlan->Open();
+    // Views not made yet take the rest when made.
+    if (ViewsBuilt()) {
+        BindPlanEditor();
+        TblRPlanPrt->Open();
+    }
+    ApplyFilter(false);
+}
+
+void TFormRepairPlan::BindPlanEditor()
+{
     if (m_titles.TableName().isEmpty()) {
         m_titles.SetTableName(QStringLiteral("RepPlan"));
         DBInpRepairPlan->SetInpTitles(&m_titles);
     }
-    TblRepPlan->Open();
-    TblRPlanPrt->Open();
     DBInpRepairPlan->SetDataSource(SourceRepPlan);
-    ApplyFilter(false);
 }
 
 bool TFormRepairPlan::OnPlanLevel() const
@@ -437,11 +472,12 @@ bool TFormRepairPlan::OnPlanLevel() const
 
 bool TFormRepairPlan::OnBridgePage() const
 {
-    return PageRepairPlan->currentWidget() == TabBridges;
+    return PageRepairPlan && PageRepairPlan->currentWidget() == TabBridges;
 }
 
 void TFormRepairPlan::ActivateView(quint8 viewKind)
 {
+    EnsureViews();
     TFormAnyObj::ActivateView(viewKind);
     if (viewKind == lcRepairPlan)
         PageChanged();
@@ -642,6 +678,9 @@ void TFormRepairPlan::ApplySettings()
     SetupGrid(DBGridRepairPlan);
     SetupGrid(DBGridListForRepPlan);
     ApplyEditorSettings(DBInpRepairPlan);
+    // After the build the filter already follows the settings.
+    if (std::exchange(m_settingsForBuild, false))
+        return;
     if (IsWorkingDatabaseOpen() && GetConfig() && GetConfig()->RepairPlanDateFilter() != 0)
         ApplyFilter(false);
 }
@@ -670,6 +709,8 @@ void TFormRepairPlan::UpdateActions()
 
 void TFormRepairPlan::UpdateCounter()
 {
+    if (!DBTextNums)
+        return;
     const bool open = QueryRepairPlan->Active() && !QueryRepairPlan->IsEmpty();
     DBTextNums->setText(open ? QueryRepairPlan->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }
@@ -698,6 +739,7 @@ void TFormRepairPlan::PrintBridges(bool excel)
 
 void TFormRepairPlan::PrintPlans(bool excel)
 {
+    EnsureViews();
     const QString caption = GetConfig() ? GetConfig()->RepairPlanList() : QStringLiteral("Планы ремонта");
     if (excel)
         PrintGridToExcel(DBGridRepairPlan, caption);
@@ -728,7 +770,8 @@ void TFormRepairPlan::RefreshPlansIfChanged(bool checkCount)
 void TFormRepairPlan::RefreshPlans(bool refreshNode, qint32 planNo)
 {
     ReopenQueryAndLocate(refreshNode ? GetTreeView() : nullptr, QueryRepairPlan, planNo, QStringLiteral("RP_No"));
-    DBGridRepairPlan->ClearMarks();
+    if (DBGridRepairPlan)
+        DBGridRepairPlan->ClearMarks();
     m_planListChanged = false;
     UpdateActions();
 }
@@ -766,12 +809,15 @@ void TFormRepairPlan::ShowPlanBridges(qint32 planNo)
     QueryList->Close();
     param->SetValue(planNo);
     QueryList->Open();
-    DBGridListForRepPlan->ClearMarks();
+    if (DBGridListForRepPlan)
+        DBGridListForRepPlan->ClearMarks();
     m_bridgeListChanged = false;
 }
 
 void TFormRepairPlan::BeginNewPlan()
 {
+    // The new plan is typed on the page "План" before its level shows it.
+    EnsureViews();
     if (PageRepairPlan->currentWidget() != TabPlan) {
         PageRepairPlan->setCurrentWidget(TabPlan);
         PageChanged();
@@ -786,11 +832,13 @@ void TFormRepairPlan::BeginNewPlan()
 
 void TFormRepairPlan::UpdateBridgeListTab()
 {
-    PageRepairPlan->setTabVisible(1, !PlanInserting());
+    if (PageRepairPlan)
+        PageRepairPlan->setTabVisible(1, !PlanInserting());
 }
 
 void TFormRepairPlan::SavePlanPosition(qint32 &page, qint32 &row, qint32 &column)
 {
+    EnsureViews();
     page = OnBridgePage() ? 1 : 0;
     if (page == 1) {
         row = CurrentBridge();
@@ -803,6 +851,8 @@ void TFormRepairPlan::SavePlanPosition(qint32 &page, qint32 &row, qint32 &column
 
 void TFormRepairPlan::RestorePlanPosition(qint32 page, qint32 row, qint32 column)
 {
+    // A restored position may come before its level's view is shown.
+    EnsureViews();
     PageRepairPlan->setCurrentWidget(page == 1 ? TabBridges : TabPlan);
     if (page == 1) {
         if (QueryList->Active() && row >= 0)
@@ -844,7 +894,8 @@ void TFormRepairPlan::RefreshBridgeList(qint32 bridge)
     QueryList->Open();
     if (at >= 0)
         QueryList->Locate(QStringLiteral("Bridge"), at);
-    DBGridListForRepPlan->ClearMarks();
+    if (DBGridListForRepPlan)
+        DBGridListForRepPlan->ClearMarks();
     m_bridgeListChanged = false;
     UpdateActions();
 }
@@ -1066,6 +1117,7 @@ void TFormRepairPlan::ApplyFilter(bool)
 
 void TFormRepairPlan::DeletePlansClick()
 {
+    EnsureViews();
     const int count = RequireMarkedRows(DBGridRepairPlan, 4);
     if (ShowMessageBox(
             QStringLiteral("Внимание! Восстановить данные будет невозможно.\r\rУдалить ")
@@ -1105,6 +1157,7 @@ void TFormRepairPlan::AddBridgesClick()
 
 void TFormRepairPlan::DeleteBridgesClick()
 {
+    EnsureViews();
     if (!OnPlanLevel())
         return;
     IBridgeServices *bridgeForm = BridgeServices();
@@ -1139,6 +1192,7 @@ void TFormRepairPlan::GotoWayClick()
 
 int TFormRepairPlan::MarkUnpaidBridges()
 {
+    EnsureViews();
     const double budget = TblRepPlan->FieldByName(QStringLiteral("RP_Money"))->AsFloat();
     const QList<TSumUpRow> rows = ReadSumUpRows(WorkDb(), CurrentPlanNo());
     // Protocol rows that do not match the list give no sum-up.
@@ -1161,6 +1215,7 @@ int TFormRepairPlan::MarkUnpaidBridges()
 
 void TFormRepairPlan::SumUpClick()
 {
+    EnsureViews();
     const double required = GetFooterSum(DBGridListForRepPlan, QStringLiteral("RPP_Money"));
     TField *money = TblRepPlan->FieldByName(QStringLiteral("RP_Money"));
     if (money->IsNull()) {
@@ -1186,6 +1241,7 @@ void TFormRepairPlan::SumUpClick()
 
 void TFormRepairPlan::EvaluateClick()
 {
+    EnsureViews();
     RequireMarkedRows(DBGridListForRepPlan, 5);
     TFormEvalRepairPlan dialog(this, GetBrowser());
     ExecModal(&dialog);

@@ -35,6 +35,7 @@ public:
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
     void AttachToBrowser() override;
+    void BuildViews() override;
     void DetachFromBrowser() override;
     void DatabaseOpened() override;
     void ActivateView(quint8 viewKind) override;
@@ -155,6 +156,10 @@ private:
     void CreateWidgets();
     void CreatePlanGrid();
     void CreateBridgeGrid();
+    // The page "План" on the open database: the field titles and the plan record.
+    void BindPlanEditor();
+    // The bridge list's field classes: the kilometre text and the number masks of the grid's columns.
+    void SetBridgeListFieldClasses();
     // The Edit menu of level 19: the editor's commands on the page "План", the bridge commands on the other.
     void FillEditMenu(bool bridges);
     void CreateActions();
@@ -180,6 +185,8 @@ private:
     bool m_planListChanged = true;
     bool m_bridgeListChanged = true;
     bool m_inAfterPost = false;
+    // The settings' pass that follows the build of the views, which only dresses the new widgets.
+    bool m_settingsForBuild = false;
     QString m_editName;
     QVariant m_editYear;
     QString m_filterLine;

@@ -22,15 +22,50 @@ namespace {
 // A state column: 20 pixels for the 18-pixel pictures.
 constexpr int StateColumnWidth = 20;
 
-// A column's number mask: its cells and its footer.
-void SetMask(TQuery *query, TColumnEh *column, const QString &mask)
+// The columns of the plan's bridges: the field, the title, the width, the footer sum and the number mask.
+struct TCol
 {
-    query->SetFieldClass(column->FieldName(),
-                         [mask](const QString &name) { return std::make_unique<TMaskFloatField>(name, mask); });
-    column->Footer.DisplayFormat = mask;
-}
+    const char *Field;
+    const char *Title;
+    int Width;
+    bool Sum;
+    const char *Mask;
+};
+const TCol PlanBridgeGridColumns[] = {
+    {"RecNo", "№ п/п", 0, false, nullptr},
+    {"RP_No", " ", StateColumnWidth, false, nullptr},
+    {"RP_Name", "Результат расчета", 0, false, nullptr},
+    {"Way_Name", "Дорога", 0, false, nullptr},
+    {"Cm_Kilometer", "Километр", 0, false, nullptr},
+    {"Cm_Name", "Сооружение", 0, false, nullptr},
+    {"Cm_BridgeLength", "Длина, м", 0, true, "0.#0"},
+    {"St_Estimation", "Состояние", 0, false, nullptr},
+    {"St_Damage", "Износ, %", 0, false, "#,##0.#0"},
+    {"Pwr_Name", "Проектные нагрузки", 0, false, nullptr},
+    {"RPP_Speed", "Данные на год планирования|V, км/час", 0, false, nullptr},
+    {"RPP_VolumeOfTraffic", "Данные на год планирования|Интенсивность, а/с", 0, false, nullptr},
+    {"RPP_Damage", "Данные на год планирования|Износ, %", 0, false, "#,##0.#0"},
+    {"Ac_Name", "Данные на год планирования|Требуемая операция", 0, false, nullptr},
+    {"RPP_Money", "Данные на год планирования|Стоимость, тыс.руб.", 0, true, "#,#"},
+    {"RPP_TotalScore", "Баллы|Суммарный", 0, false, nullptr},
+    {"RPP_TonnageScore", "Баллы|Грузоподъемность", 0, false, nullptr},
+    {"RPP_AgeScore", "Баллы|Возраст", 0, false, nullptr},
+    {"RPP_DamageScore", "Баллы|Износ", 0, false, nullptr},
+    {"RPP_SpeedScore", "Баллы|Скорость", 0, false, nullptr},
+};
 
 } // namespace
+
+void TFormRepairPlan::SetBridgeListFieldClasses()
+{
+    // The position on the road as kilometre text (8+440), as in every bridge list; the masks come after.
+    SetBridgeColumnClasses(QueryList, PlanBridgeColumns);
+    for (const TCol &c : PlanBridgeGridColumns)
+        if (c.Mask)
+            QueryList->SetFieldClass(QLatin1String(c.Field), [mask = QString::fromLatin1(c.Mask)](const QString &name) {
+                return std::make_unique<TMaskFloatField>(name, mask);
+            });
+}
 
 void TFormRepairPlan::CreatePlanGrid()
 {
@@ -95,43 +130,11 @@ void TFormRepairPlan::CreateBridgeGrid()
     DBGridListForRepPlan->SetRowLines(2);
     DBGridListForRepPlan->SetFooterRowCount(1);
     DBGridListForRepPlan->SetDataSource(SourceList);
-    // The position on the road as kilometre text (8+440), as in every bridge list; the masks below come after.
-    SetBridgeColumnClasses(QueryList, PlanBridgeColumns);
-    struct TCol
-    {
-        const char *Field;
-        const char *Title;
-        int Width;
-        bool Sum;
-        const char *Mask;
-    };
-    static const TCol columns[] = {
-        {"RecNo", "№ п/п", 0, false, nullptr},
-        {"RP_No", " ", StateColumnWidth, false, nullptr},
-        {"RP_Name", "Результат расчета", 0, false, nullptr},
-        {"Way_Name", "Дорога", 0, false, nullptr},
-        {"Cm_Kilometer", "Километр", 0, false, nullptr},
-        {"Cm_Name", "Сооружение", 0, false, nullptr},
-        {"Cm_BridgeLength", "Длина, м", 0, true, "0.#0"},
-        {"St_Estimation", "Состояние", 0, false, nullptr},
-        {"St_Damage", "Износ, %", 0, false, "#,##0.#0"},
-        {"Pwr_Name", "Проектные нагрузки", 0, false, nullptr},
-        {"RPP_Speed", "Данные на год планирования|V, км/час", 0, false, nullptr},
-        {"RPP_VolumeOfTraffic", "Данные на год планирования|Интенсивность, а/с", 0, false, nullptr},
-        {"RPP_Damage", "Данные на год планирования|Износ, %", 0, false, "#,##0.#0"},
-        {"Ac_Name", "Данные на год планирования|Требуемая операция", 0, false, nullptr},
-        {"RPP_Money", "Данные на год планирования|Стоимость, тыс.руб.", 0, true, "#,#"},
-        {"RPP_TotalScore", "Баллы|Суммарный", 0, false, nullptr},
-        {"RPP_TonnageScore", "Баллы|Грузоподъемность", 0, false, nullptr},
-        {"RPP_AgeScore", "Баллы|Возраст", 0, false, nullptr},
-        {"RPP_DamageScore", "Баллы|Износ", 0, false, nullptr},
-        {"RPP_SpeedScore", "Баллы|Скорость", 0, false, nullptr},
-    };
-    for (const TCol &c : columns) {
+    for (const TCol &c : PlanBridgeGridColumns) {
         TColumnEh *column =
             DBGridListForRepPlan->AddColumn(QLatin1String(c.Field), QString::fromUtf8(c.Title), c.Width);
         if (c.Mask) {
-            SetMask(QueryList, column, QLatin1String(c.Mask));
+            column->Footer.DisplayFormat = QLatin1String(c.Mask);
             column->Alignment = taRightJustify;
         }
         if (c.Sum)

@@ -534,6 +534,40 @@ private Q_SLOTS:
         QCOMPARE(b2.Lines, 2);
     }
 
+    // A form that makes its grid later asks whether the grid's stored layout sorts its query.
+    void pendingLayoutSorts_data()
+    {
+        QTest::addColumn<int>("marker"); // of the stored grid's second column
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("sorts");
+        QTest::newRow("sorted down") << 1 << false << true;
+        QTest::newRow("sorted up") << 2 << false << true;
+        QTest::newRow("not sorted") << 0 << false << false;
+        QTest::newRow("taken by its grid") << 1 << true << false;
+    }
+    void pendingLayoutSorts()
+    {
+        QFETCH(int, marker);
+        QFETCH(bool, registered);
+        QFETCH(bool, sorts);
+        TGridsColumns stored;
+        TFakeGrid first(QStringLiteral("A"), {"x"});
+        TFakeGrid later(QStringLiteral("B"), {"p", "q", "r"});
+        stored.RegisterGrid(&first);
+        stored.RegisterGrid(&later);
+        later.Columns[1].Marker = marker;
+        const QByteArray data = stored.GetData();
+
+        TGridsColumns run;
+        run.SetData(data);
+        TFakeGrid made(QStringLiteral("B"), {"p", "q", "r"});
+        if (registered)
+            run.RegisterGrid(&made);
+        QCOMPARE(run.PendingLayoutSorts(QStringLiteral("B")), sorts);
+        QVERIFY(!run.PendingLayoutSorts(QStringLiteral("A")));
+        QVERIFY(!run.PendingLayoutSorts(QStringLiteral("C")));
+    }
+
     void duplicateGridNameIsReported()
     {
         TGridsColumns grids;

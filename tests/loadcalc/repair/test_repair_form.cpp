@@ -510,6 +510,8 @@ private Q_SLOTS:
     // The plans and the plan's bridges can be marked; a run refused for its year leaves the dialog ready to start.
     void refusedRunCanStartAgain()
     {
+        // The grids as the plans' view makes them when first shown.
+        Form()->EnsureViews();
         QVERIFY(Form()->DBGridRepairPlan->MultiSelect());
         QVERIFY(Form()->DBGridListForRepPlan->MultiSelect());
         const int current = CurrentYearLimits().CurrentYear;
@@ -538,6 +540,7 @@ private Q_SLOTS:
     {
         const qint32 plan =
             MakePlan(QStringLiteral("На полном диске"), CurrentYearLimits().CurrentYear + 1, SomeBridges(3));
+        Form()->EnsureViews();
         TTable *table = Form()->TblRepPlan;
         table->Refresh();
         QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
@@ -662,6 +665,7 @@ private Q_SLOTS:
         TOtherCopyProcess other;
         QVERIFY(StartOtherCopy(other, QStringLiteral("evaluate %1").arg(plan),
                                m_home->filePath(QStringLiteral("other")), m_demo));
+        Form()->EnsureViews();
         TTable *table = Form()->TblRepPlan;
         table->Refresh();
         QVERIFY(table->Locate(QStringLiteral("RP_No"), plan));
@@ -805,6 +809,7 @@ private Q_SLOTS:
     {
         const qint32 plan = MakePlan(QStringLiteral("Сортируемый"), 2030, SomeBridges(3));
         TFormRepairPlan *form = Form();
+        form->EnsureViews();
         form->RefreshPlans(false, plan);
         QVERIFY(form->QueryRepairPlan->RecordCount() >= 2);
         form->ShowPlanBridges(plan);
@@ -829,6 +834,67 @@ private Q_SLOTS:
         form->RefreshPlans(false, plan);
         QVERIFY(form->QueryRepairPlan->Active());
         QCOMPARE(form->QueryRepairPlan->FieldByName(QStringLiteral("RP_No"))->AsInteger(), plan);
+    }
+
+    // The form's widgets wait for the first show of its level, unless a stored sort of its grid orders the plans:
+    // then the start makes them with the database, and the plans (the tree's too) come in that order.
+    void viewsWaitForTheirLevel_data()
+    {
+        QTest::addColumn<bool>("storedSort");
+        QTest::newRow("no stored sort") << false;
+        QTest::newRow("names sorted down") << true;
+    }
+    void viewsWaitForTheirLevel()
+    {
+        QFETCH(bool, storedSort);
+        MakePlan(QStringLiteral("Ааа первый"), 2030, {});
+        MakePlan(QStringLiteral("Яяя последний"), 2030, {});
+        const QString first = Value(QStringLiteral("SELECT MIN(RP_Name) FROM RepPlan")).toString();
+        const QString last = Value(QStringLiteral("SELECT MAX(RP_Name) FROM RepPlan")).toString();
+        const int count = Value(QStringLiteral("SELECT COUNT(*) FROM RepPlan")).toInt();
+        QVERIFY(!Form()->ViewsBuilt());
+        QVERIFY(!Form()->DBGridRepairPlan);
+        if (storedSort) {
+            Main()->Tree->setCurrentItem(PlansFolder()->Node());
+            Main()->ApplyPendingChange();
+            TDBGridEh *grid = Form()->DBGridRepairPlan;
+            for (int click = 0; click < 2; ++click)
+                Form()->DBGridEHTitleBtnClick(grid, 1, grid->Column(1));
+            m_run->Finish();
+            m_run = std::make_unique<TVelmarodRun>();
+            QVERIFY(m_run->Start());
+            QVERIFY(QTest::qWaitFor([this] { return Main()->Tree->currentItem() != nullptr; }, 5000));
+        }
+        TFormRepairPlan *form = Form();
+        QCOMPARE(form->ViewsBuilt(), storedSort);
+        TPass_Any *folder = PlansFolder();
+        QVERIFY(folder);
+        folder->ExpandNode();
+        QCOMPARE(folder->Node()->childCount(), count);
+        QCOMPARE(folder->Node()->child(0)->text(0), storedSort ? last : first);
+
+        Main()->Tree->setCurrentItem(folder->Node());
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlans));
+        QVERIFY(form->ViewsBuilt());
+        TDBGridEh *grid = form->DBGridRepairPlan;
+        QVERIFY(!grid->isHidden());
+        QCOMPARE(grid->DataSet(), form->QueryRepairPlan);
+        QCOMPARE(grid->Column(1)->FieldName(), QStringLiteral("RP_Name"));
+        QCOMPARE(int(grid->Column(1)->Title.SortMarker), int(storedSort ? smUpEh : smNoneEh));
+        QCOMPARE(form->QueryRepairPlan->RecordCount(), count);
+        form->DataSetFirst->trigger();
+        QCOMPARE(form->QueryRepairPlan->FieldByName(QStringLiteral("RP_Name"))->AsString(), storedSort ? last : first);
+        QCOMPARE(form->DBTextNums->text(), QStringLiteral("1 (%1)").arg(count));
+
+        // The plan's page edits the plan record under the field titles (the table read the plans made here).
+        form->TblRepPlan->Refresh();
+        Main()->Tree->setCurrentItem(folder->Node()->child(0));
+        Main()->ApplyPendingChange();
+        QCOMPARE(int(Main()->GetViewKind()), int(lcRepairPlan));
+        QVERIFY(form->DBInpRepairPlan->LineCount() > 0);
+        QVERIFY(!form->DBInpRepairPlan->CurrentLineCaption().isEmpty());
+        QCOMPARE(form->TblRepPlan->FieldByName(QStringLiteral("RP_Name"))->AsString(), storedSort ? last : first);
     }
 
     // On the plans the tool panel's record buttons move through the plans, its counter following.

@@ -159,6 +159,8 @@ class TestWearBatches : public QObject
     {
         TFormRepairPlan *form = PlanForm();
         QVERIFY(form);
+        // The grids as the plans' view makes them when first shown.
+        form->EnsureViews();
         form->TblRepPlan->Refresh();
         QVERIFY(form->TblRepPlan->Locate(QStringLiteral("RP_No"), plan));
         form->RefreshPlans(false, plan);
