@@ -299,6 +299,9 @@ void TFormAnyObj::EnsureViews()
     const qsizetype views = m_views.size();
     const qsizetype panels = m_toolPanels.size();
     BuildViews();
+    // A form that built nothing here keeps its state (a read-only mode set on it stays).
+    if (m_views.size() == views && m_toolPanels.size() == panels)
+        return;
     if (m_attached) {
         for (qsizetype i = views; i < m_views.size(); ++i)
             if (m_views.at(i))

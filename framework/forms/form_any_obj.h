@@ -99,7 +99,8 @@ public:
     // The declared views to the browser's right panel, the tool panels to its tools panel; overrides call it first.
     virtual void AttachToBrowser();
     // The form's widgets, built once the first time the browser shows one of its views (BuildViews): what the
-    // build declares goes to the browser as AttachToBrowser would have moved it, then ApplySettings runs.
+    // build declares goes to the browser as AttachToBrowser would have moved it, then ApplySettings runs; a build
+    // that declares nothing leaves the form as it was.
     void EnsureViews();
     bool ViewsBuilt() const noexcept { return m_viewsBuilt; }
     // The declared parts back: views to the form, tool panels to ContainerForPanels.

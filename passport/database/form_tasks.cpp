@@ -24,6 +24,18 @@ TFormTasks::TFormTasks(IObjectBrowser *browser)
     SourceTasks->setObjectName(QStringLiteral("SourceTasks"));
     SourceTasks->SetDataSet(MemTableTasks);
 
+    PopupDBGridTasks = new QMenu(this);
+    PopupDBGridTasks->setObjectName(QStringLiteral("PopupDBGridTasks"));
+    PopItemBridgesPrevLevel = ActObjectPrevLevel;
+    PopItemBridgesPrevLevel->setStatusTip(QStringLiteral("Переход к просмотру содержимого базы данных"));
+    PopItemBridgesNextLevel = ActObjectNextLevel;
+    PopupDBGridTasks->addAction(PopItemBridgesPrevLevel);
+    PopupDBGridTasks->addAction(PopItemBridgesNextLevel);
+    PopupDBGridTasks->setDefaultAction(PopItemBridgesNextLevel);
+}
+
+void TFormTasks::BuildViews()
+{
     DBGridTasks = new TDBGridEh(this);
     DBGridTasks->setObjectName(QStringLiteral("DBGridTasks"));
     DBGridTasks->setProperty("HelpContext", 5022);
@@ -38,15 +50,6 @@ TFormTasks::TFormTasks(IObjectBrowser *browser)
     DBGridTasks->OnDblClick.Set(this, [this](TDBGridEh *) { NextLevel(); });
     DBGridTasks->OnKeyDown.Set(
         this, [this](TDBGridEh *, QKeyEvent *event, bool &handled) { handled = KeyDownNextPrevLevel(event->key()); });
-
-    PopupDBGridTasks = new QMenu(this);
-    PopupDBGridTasks->setObjectName(QStringLiteral("PopupDBGridTasks"));
-    PopItemBridgesPrevLevel = ActObjectPrevLevel;
-    PopItemBridgesPrevLevel->setStatusTip(QStringLiteral("Переход к просмотру содержимого базы данных"));
-    PopItemBridgesNextLevel = ActObjectNextLevel;
-    PopupDBGridTasks->addAction(PopItemBridgesPrevLevel);
-    PopupDBGridTasks->addAction(PopItemBridgesNextLevel);
-    PopupDBGridTasks->setDefaultAction(PopItemBridgesNextLevel);
     DBGridTasks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridTasks, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupDBGridTasks->popup(DBGridTasks->viewport()->mapToGlobal(pos)); });
@@ -63,6 +66,8 @@ TFormTasks::TFormTasks(IObjectBrowser *browser)
     }
     layout->addStretch();
     PanelDBGridTasks->hide();
+    DeclareViews({DBGridTasks});
+    DeclareToolPanels({PanelDBGridTasks});
     RegisterGrid(DBGridTasks);
 }
 
@@ -91,18 +96,6 @@ int TFormTasks::GetPictureIndex(bool selected, int no)
 void TFormTasks::GetBridgesText(int, QString &text)
 {
     text.clear();
-}
-
-void TFormTasks::AttachToBrowser()
-{
-    MoveToBrowser(DBGridTasks, GetRightPanel());
-    MoveToBrowser(PanelDBGridTasks, GetRightToolsPanel());
-}
-
-void TFormTasks::DetachFromBrowser()
-{
-    MoveFromBrowser(DBGridTasks);
-    MoveFromBrowser(PanelDBGridTasks, ContainerForPanels);
 }
 
 void TFormTasks::ActivateView(quint8 viewKind)

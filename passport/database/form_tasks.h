@@ -25,8 +25,7 @@ public:
 
     // ---- The object-form protocol ----
     void GetBridgesText(int count, QString &text) override;
-    void AttachToBrowser() override;
-    void DetachFromBrowser() override;
+    void BuildViews() override;
     void DatabaseOpened() override {}
     void DatabaseClosed() override {}
     // The popup's items go to the top of "&Объект".

@@ -147,14 +147,22 @@ TFormReference::TFormReference(IObjectBrowser *browser, const TReferenceTraits &
     , m_traits(traits)
 {
     CreateQueries();
-    CreateGrids();
     CreatePopups();
+    DeclareDataSets({QueryList, QueryBridges, TblRecord});
+    SourceListDataChange();
+}
+
+void TFormReference::BuildViews()
+{
+    CreateGrids();
     CreateToolPanels();
     DeclareViews({DBGridList, DBGridBridges});
-    DeclareDataSets({QueryList, QueryBridges, TblRecord});
     RegisterGrid(DBGridList);
     RegisterGrid(DBGridBridges);
-    SourceListDataChange();
+    // The queries were left in their design order while the grids were not there.
+    if (m_databaseOpen)
+        SortQueriesByGrids();
+    UpdateCounter();
 }
 
 TFormReference::~TFormReference()
@@ -323,13 +331,20 @@ QTreeWidget *TFormReference::Tree() const
     return GetTreeView();
 }
 
-void TFormReference::DatabaseOpened()
+void TFormReference::SortQueriesByGrids()
 {
     for (auto [grid, query] : {std::pair{DBGridList, QueryList}, std::pair{DBGridBridges, QueryBridges}}) {
         const QString order = BuildOrderByList(grid->Columns());
         ReplaceOrderBy(query, order.isEmpty() ? query->property("DesignOrder").toString() : order);
     }
     QueryBridges->Prepare();
+}
+
+void TFormReference::DatabaseOpened()
+{
+    // Without the grids the queries stay closed until BuildViews sorts them (ReopenList, ReopenBridges).
+    if (ViewsBuilt())
+        SortQueriesByGrids();
     m_databaseOpen = true;
     m_listStale = true;
     m_bridgesStale = true;
@@ -399,7 +414,7 @@ void TFormReference::ReopenLevelQuery()
 void TFormReference::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
-    SetupGrid(DBGridList);
+    SetupGrid(DBGridList); // none before BuildViews
     SetupGrid(DBGridBridges);
     const TVelmarodConfig *config = GetConfig();
     PopItemBridgesGotoMap->setVisible(config && !config->TrivolyEXE().isEmpty());
@@ -422,7 +437,7 @@ bool TFormReference::IsBridgeListView()
 
 bool TFormReference::CanClipboardOp(int operation)
 {
-    return BridgesView() && operation == coCopy && DBGridBridges->MarkedCount() > 0;
+    return BridgesView() && operation == coCopy && DBGridBridges && DBGridBridges->MarkedCount() > 0;
 }
 
 TDBGridEh *TFormReference::GetBridgeGrid()
@@ -448,6 +463,7 @@ void TFormReference::Print()
 
 void TFormReference::PrintView()
 {
+    EnsureViews();
     const bool bridges = BridgesView();
     TDBGridEh *grid = bridges ? DBGridBridges : DBGridList;
     const int listKind = bridges ? m_traits.BridgesHtmlKind : m_traits.ListHtmlKind;
@@ -468,7 +484,7 @@ void TFormReference::GetBridgesText(int count, QString &text)
         return;
     const QString owner = Format(L(m_traits.BridgesBracket), {RecordName(BridgesRecord())});
     if (count < 2) {
-        if (DBGridBridges->MarkedCount() > 0)
+        if (DBGridBridges && DBGridBridges->MarkedCount() > 0)
             QueryBridges->GotoBookmark(DBGridBridges->MarkedRows().front());
         const auto shown = [this](const char *field) {
             return QueryBridges->FieldByName(QLatin1String(field))->DisplayText();
@@ -486,6 +502,8 @@ void TFormReference::ReopenList(qint32 key)
 {
     if (!m_databaseOpen)
         return;
+    // The list is read in its grid's order.
+    EnsureViews();
     if (key == -1)
         key = CurrentRecord();
     QueryList->DisableControls();
@@ -555,6 +573,8 @@ void TFormReference::ReopenBridges(qint32 key)
 {
     if (!m_databaseOpen)
         return;
+    // The bridges are read in their grid's order.
+    EnsureViews();
     DBGridBridges->ClearMarks();
     if (key == -1)
         key = CurrentBridge();
@@ -599,6 +619,8 @@ qint32 TFormReference::CurrentBridgeWay() const
 
 void TFormReference::UpdateCounter()
 {
+    if (!DBTextNums)
+        return;
     const bool rows = QueryList->Active() && !QueryList->IsEmpty();
     DBTextNums->setText(rows ? QueryList->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }

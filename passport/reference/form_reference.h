@@ -99,6 +99,7 @@ public:
     void ReopenLevelQuery() override;
     void ApplySettings() override;
     void UpdateActions() override;
+    void BuildViews() override;
     bool IsBridgeListView() override;
     bool CanClipboardOp(int operation) override;
     TDBGridEh *GetBridgeGrid() override;
@@ -177,6 +178,8 @@ private:
     void CreatePopups();
     void CreateToolPanels();
     void UpdateCounter();
+    // The queries' ORDER BY from the grids' sort markers, the design order without any.
+    void SortQueriesByGrids();
     QMenu *ViewPopup(quint8 viewKind) const;
     bool BridgesView() const;
     // The browser's tree, none outside one.

@@ -118,7 +118,8 @@ void TPass_ReferenceFolder::GetNextLevel(TLevelCode &childCode, qint32 &childId,
 void TPass_ReferenceFolder::SavePosition(TLevelPosition &position)
 {
     const TFormReference *form = ReferenceForm();
-    position.WriteRow(Depth(), form ? form->CurrentRecord() : -1, form ? form->DBGridList->SelectedIndex() : 0);
+    position.WriteRow(Depth(), form ? form->CurrentRecord() : -1,
+                      form && form->DBGridList ? form->DBGridList->SelectedIndex() : 0);
 }
 
 void TPass_ReferenceFolder::RestorePosition(const TLevelPosition &position)
@@ -126,6 +127,7 @@ void TPass_ReferenceFolder::RestorePosition(const TLevelPosition &position)
     TFormReference *form = ReferenceForm();
     if (!form)
         return;
+    form->EnsureViews();
     const qint32 key = PositionWord(position, Depth());
     if (key != -1 && !form->LocateRecord(key))
         return;
@@ -161,6 +163,8 @@ void TPass_ReferenceRecord::RebuildChildren()
     TQuery *tree = region ? module->QueryRegionBridgesTree : module->QueryOwnerBridgesTree;
     tree->Close();
     tree->ParamByName(QString::fromUtf8(form->Traits().Param))->SetAsInteger(Id());
+    // The tree takes the bridge grid's order.
+    form->EnsureViews();
     RefreshLevelData();
     TModuleTree::SyncTreeOrder(form->QueryBridges, tree);
     tree->Open();
@@ -208,7 +212,8 @@ void TPass_ReferenceRecord::GetNextLevel(TLevelCode &childCode, qint32 &childId,
 void TPass_ReferenceRecord::SavePosition(TLevelPosition &position)
 {
     const TFormReference *form = ReferenceForm();
-    position.WriteRow(Depth(), form ? form->CurrentBridge() : -1, form ? form->DBGridBridges->SelectedIndex() : 0);
+    position.WriteRow(Depth(), form ? form->CurrentBridge() : -1,
+                      form && form->DBGridBridges ? form->DBGridBridges->SelectedIndex() : 0);
 }
 
 void TPass_ReferenceRecord::RestorePosition(const TLevelPosition &position)
@@ -216,6 +221,7 @@ void TPass_ReferenceRecord::RestorePosition(const TLevelPosition &position)
     TFormReference *form = ReferenceForm();
     if (!form)
         return;
+    form->EnsureViews();
     const qint32 key = PositionWord(position, Depth());
     if (key != -1 && !(form->QueryBridges->Active() && form->QueryBridges->Locate(QStringLiteral("Brd_No"), key)))
         return;

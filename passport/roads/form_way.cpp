@@ -47,13 +47,21 @@ TFormWay::TFormWay(IObjectBrowser *browser)
 {
     setObjectName(QStringLiteral("FormWay"));
     CreateQueries();
-    CreateGrids();
     CreatePopups();
+    DeclareDataSets({QueryWay, TblWay});
+    SourceWayDataChange();
+}
+
+void TFormWay::BuildViews()
+{
+    CreateGrids();
     CreateToolPanels();
     DeclareViews({DBGridWay, DBGridBridgeTube});
-    DeclareDataSets({QueryWay, TblWay});
     RegisterGrid(DBGridWay);
-    SourceWayDataChange();
+    // The list was left in its design order while the grid was not there.
+    if (m_databaseOpen)
+        SortWayList();
+    UpdateCounter();
 }
 
 TFormWay::~TFormWay()
@@ -206,11 +214,18 @@ int TFormWay::GetPictureIndex(bool selected, int kind)
     return selected ? 7 : 6;
 }
 
-void TFormWay::DatabaseOpened()
+void TFormWay::SortWayList()
 {
     // Without sort markers the list keeps the order it was designed with.
     const QString order = BuildOrderByList(DBGridWay->Columns());
     ReplaceOrderBy(QueryWay, order.isEmpty() ? DesignWayOrder : order);
+}
+
+void TFormWay::DatabaseOpened()
+{
+    // Without the grid the list stays closed until BuildViews sorts it (ReopenWayListIfStale, ReopenWayList).
+    if (ViewsBuilt())
+        SortWayList();
     TblWay->Open();
     // The list counts and sums every bridge of its roads: it is read when first needed (shown, its tree
     // folder built, a road located), not with the database.
@@ -266,6 +281,8 @@ void TFormWay::ReopenWayListIfStale()
 {
     if (!m_wayListStale || !m_databaseOpen)
         return;
+    // The list is read in its grid's order.
+    EnsureViews();
     const qint32 way = !QueryWay->Active() && m_pendingWay >= 0 ? m_pendingWay : CurrentWayNo();
     m_pendingWay = -1;
     QueryWay->Close();
@@ -284,7 +301,7 @@ void TFormWay::UpdateActions()
 void TFormWay::ApplySettings()
 {
     TFormAnyObj::ApplySettings();
-    SetupGrid(DBGridWay);
+    SetupGrid(DBGridWay); // none before BuildViews
     SetupGrid(DBGridBridgeTube);
 }
 
@@ -303,6 +320,7 @@ void TFormWay::Print()
     TFormAnyObj::Print();
     if (GetViewKind() != 1)
         return;
+    EnsureViews();
     const QString caption = BrowserLevelCaption();
     const int kind = PrintKind();
     g_printingWayList = true;
@@ -354,6 +372,8 @@ bool TFormWay::LocateContentRow(qint32 no)
 
 void TFormWay::UpdateCounter()
 {
+    if (!DBTextNumsWay)
+        return;
     const bool open = QueryWay->Active() && !QueryWay->IsEmpty();
     DBTextNumsWay->setText(open ? QueryWay->FieldByName(QStringLiteral("RecNoAndCount"))->AsString() : QString());
 }
@@ -387,6 +407,7 @@ void TFormWay::OpenWayTable()
 
 void TFormWay::ReopenWayList(qint32 wayNo)
 {
+    EnsureViews();
     QueryWay->DisableControls();
     const auto enable = qScopeGuard([this] { QueryWay->EnableControls(); });
     QueryWay->Close();

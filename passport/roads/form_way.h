@@ -49,6 +49,7 @@ public:
     void ReopenLevelQuery() override;
     void UpdateActions() override;
     void ApplySettings() override;
+    void BuildViews() override;
     QString GetUniqueNameMessage() override;
     int GetNameLineIndex() override { return 1; }
     quint8 GetPrintKinds() override;
@@ -102,6 +103,8 @@ private:
     void CreatePopups();
     void CreateToolPanels();
     void UpdateCounter();
+    // The list's ORDER BY from the grid's sort markers, the design order without any.
+    void SortWayList();
     QMenu *ViewPopup(quint8 viewKind) const;
     void OpenWayTable();
     // Reopens the roads list on the road without rebuilding the tree's roads.

@@ -97,7 +97,8 @@ void TPass_Ways::GetNextLevel(TLevelCode &childCode, qint32 &childId, const QStr
 void TPass_Ways::SavePosition(TLevelPosition &position)
 {
     const TFormWay *form = WayForm();
-    position.WriteRow(Depth(), form ? form->CurrentWayNo() : -1, form ? form->DBGridWay->SelectedIndex() : 0);
+    position.WriteRow(Depth(), form ? form->CurrentWayNo() : -1,
+                      form && form->DBGridWay ? form->DBGridWay->SelectedIndex() : 0);
 }
 
 void TPass_Ways::RestorePosition(const TLevelPosition &position)
@@ -105,6 +106,7 @@ void TPass_Ways::RestorePosition(const TLevelPosition &position)
     TFormWay *form = WayForm();
     if (!form)
         return;
+    form->EnsureViews();
     const int depth = Depth();
     if (depth + 1 < TLevelPosition::WordCount)
         form->LocateWay(position.Words[std::size_t(depth + 1)]);

@@ -944,8 +944,11 @@ private Q_SLOTS:
         QCOMPARE(tasks.PopupDBGridTasks->defaultAction(), tasks.PopItemBridgesNextLevel);
         QCOMPARE(tasks.PopItemBridgesPrevLevel->text(), u"Предыдущий &уровень"_qs);
         QCOMPARE(tasks.PopItemBridgesNextLevel->text(), u"&Следующий уровень"_qs);
-        QCOMPARE(tasks.DBGridTasks->property("HelpContext").toInt(), 5022);
         tasks.AttachToBrowser();
+        // The browser builds the grid when it first shows the folder.
+        QVERIFY(!tasks.DBGridTasks);
+        tasks.EnsureViews();
+        QCOMPARE(tasks.DBGridTasks->property("HelpContext").toInt(), 5022);
         QCOMPARE(tasks.DBGridTasks->parentWidget(), f.Browser.Right);
         QCOMPARE(tasks.PanelDBGridTasks->parentWidget(), f.Browser.ToolsRight);
         tasks.DetachFromBrowser();

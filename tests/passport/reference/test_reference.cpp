@@ -636,6 +636,56 @@ private Q_SLOTS:
         QVERIFY(form->RecordExists(m_fx.Owner));
     }
 
+    // The grids come when their level is first shown, sorted as stored: the region list sorted by name downwards
+    // in one run is read, in the tree and in the grid, in that order in the next.
+    void viewsBuiltWhenShown()
+    {
+        TAnswerer answerer;
+        Start();
+        for (TFormReference *form : {Regions(), Owners()}) {
+            QVERIFY(!form->ViewsBuilt());
+            QVERIFY(!form->DBGridList);
+            QVERIFY(!form->DBGridBridges);
+        }
+        QVERIFY(ShowFolder(3));
+        QVERIFY(Regions()->ViewsBuilt());
+        QVERIFY(Regions()->DBGridList->isVisible());
+        QVERIFY(!Owners()->ViewsBuilt());
+        Regions()->DBGridList->FindColumn(QStringLiteral("Reg_Name"))->Title.SortMarker = smUpEh;
+        // The next start shows the database.
+        Select(Main()->Tree->topLevelItem(0));
+        m_run->Finish();
+        delete m_run;
+        m_run = nullptr;
+        Start();
+        QVERIFY(!Regions()->ViewsBuilt());
+
+        QList<qint32> expected;
+        for (const QVariantList &row :
+             Db()->SelectRows(QStringLiteral("SELECT Reg_No FROM Region WHERE Reg_No > 0 ORDER BY Reg_Name DESC")))
+            expected << row.at(0).toInt();
+        QVERIFY(expected.size() >= 2);
+        QTreeWidgetItem *folder = FindSubNode(Main()->Tree, 2, 3);
+        QVERIFY(folder);
+        LevelAt(folder)->ExpandNode();
+        QList<qint32> nodes;
+        for (int i = 0; i < folder->childCount(); ++i)
+            nodes << LevelAt(folder->child(i))->Id();
+        QCOMPARE(nodes, expected);
+
+        QVERIFY(ShowFolder(3));
+        TDBGridEh *grid = Regions()->DBGridList;
+        QVERIFY(grid->isVisible());
+        QCOMPARE(grid->FindColumn(QStringLiteral("Reg_Name"))->Title.SortMarker, smUpEh);
+        TDataSet *rows = grid->DataSet();
+        QCOMPARE(rows->DisplayRowCount(), int(expected.size()));
+        QList<qint32> shown;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            shown << rows->FieldByName(QStringLiteral("Reg_No"))->AsInteger();
+        QCOMPARE(shown, expected);
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // The list of regions and of organisations shows every title and every name and address whole.
     void listTextsWhole_data()
     {

@@ -180,6 +180,23 @@ private Q_SLOTS:
         QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
     }
 
+    // The roads grid is built when the list is first shown, with every road and the counter.
+    void gridBuiltWhenShown()
+    {
+        TAnswerer answerer;
+        QVERIFY(!Form()->ViewsBuilt());
+        QVERIFY(!Form()->DBGridWay);
+        const qint32 way = AddRoad(QStringLiteral("Новая"), 1);
+        QVERIFY(ShowRoads(way));
+        QVERIFY(Form()->ViewsBuilt());
+        QVERIFY(Form()->DBGridWay->isVisible());
+        QCOMPARE(Form()->DBGridWay->DataSet()->DisplayRowCount(),
+                 Value(QStringLiteral("SELECT COUNT(*) FROM Way")).toInt());
+        QCOMPARE(Form()->DBTextNumsWay->text(), Form()->QueryWay->FieldByName(u"RecNoAndCount"_qs)->AsString());
+        QVERIFY(!Form()->DBTextNumsWay->text().isEmpty());
+        QVERIFY2(answerer.Asked.isEmpty(), qPrintable(answerer.Asked.join(u'\n')));
+    }
+
     // A road made before the folder was built gets no node of its own: the folder's first build shows it.
     void newRoadBeforeTheFolderIsBuilt()
     {
