@@ -158,27 +158,9 @@ void TGridsColumns::SetData(const QByteArray &data)
 
 bool TGridsColumns::PendingLayoutSorts(const QString &name) const
 {
-    for (const TPendingLayout &pending : m_pending) {
-        if (pending.Name != name)
-            continue;
-        TLayoutReader in(pending.Record);
-        QString gridName;
-        int columnCount = 0, header = 0;
-        if (!in.String(gridName) || !in.Byte(columnCount))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (!in.Byte(header))
-                return false;
-        for (int c = 0; c < columnCount; ++c) {
-            QString fieldName, title;
-            int marker = 0, visible = 0;
-            if (!in.String(fieldName) || !in.String(title) || !in.Byte(marker) || !in.Byte(visible))
-                return false;
-            if (marker != 0)
-                return true;
-        }
-        return false;
-    }
+    for (const TPendingLayout &pending : m_pending)
+        if (pending.Name == name)
+            return pending.Sorts;
     return false;
 }
 
@@ -199,6 +181,7 @@ void TGridsColumns::ApplyLayouts(const QByteArray &data, bool keepUnknown)
         const bool applies = grid && grid->ColumnCount() == columnCount;
         // The rules of the column settings dialog hold for a stored layout too, however its record ends.
         std::optional<TGridLayoutRules> rules;
+        bool sorts = false;
         if (applies) {
             rules.emplace(grid);
             grid->SetShowTitles(titles != 0);
@@ -211,6 +194,7 @@ void TGridsColumns::ApplyLayouts(const QByteArray &data, bool keepUnknown)
             int marker = 0, visible = 0;
             if (!in.String(fieldName) || !in.String(title) || !in.Byte(marker) || !in.Byte(visible))
                 return;
+            sorts = sorts || marker != 0;
             if (!applies)
                 continue;
             int found = -1;
@@ -230,7 +214,7 @@ void TGridsColumns::ApplyLayouts(const QByteArray &data, bool keepUnknown)
         if (!grid && keepUnknown) {
             // Kept whole for a grid registered later; of two records of one name the last one holds, as it would.
             m_pending.removeIf([&name](const TPendingLayout &pending) { return pending.Name == name; });
-            m_pending.append({name, data.mid(start, in.Pos() - start)});
+            m_pending.append({name, data.mid(start, in.Pos() - start), sorts});
         }
     }
 }

@@ -49,6 +49,7 @@ private:
     {
         QString Name;
         QByteArray Record;
+        bool Sorts = false; // a column of the record has a sort marker
     };
     void ApplyLayouts(const QByteArray &data, bool keepUnknown);
 
