@@ -18,6 +18,12 @@
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
 // The rebuild of the objects of a bridge runs once at a time in the program.
@@ -153,6 +159,28 @@ void TPass_BridgeFolder::AddBridgeNodeText(qint32 bridgeNo, const QString &name,
 
 namespace {
 
+// A row's value of an integer field as the field reads it.
+qint32 RowInteger(const TDataSet *rows, int row, const TField *field)
+{
+    TRowStore::TCell cell;
+    if (rows->RowCell(row, field, cell) && cell.Type == TRowStore::ctInteger)
+        return qint32(cell.Integer);
+    return qvariant_cast<qint32>(rows->RowValue(row, field));
+}
+
+// A bridge node with its level's pictures without the level (they are every bridge's), its children not built;
+// filled while apart from the tree, so the view hears of the node once, when it is added.
+TObjectNode *WithBridgeImages(TLazyLevelNode *node, const QIcon &icon)
+{
+    node->SetImages(TPass_Bridge::NodeImage, TPass_Bridge::NodeSelectedImage, icon);
+    AddPlaceholder(node);
+    return node;
+}
+
+// The UTF-8 names of the bridges of a folder built from rows already read, in one block its nodes share: a folder
+// of thousands shows a few of them, and each makes its text only when it is shown.
+using TNameBlock = std::shared_ptr<const std::string>;
+
 // A bridge's node as its folder builds it: its level made when first asked for (TLazyLevelNode), its text when
 // first read, from the parts of its row; a folder of thousands shows a few of them.
 class TBridgeNode : public TLazyLevelNode
@@ -175,6 +203,18 @@ public:
             m_state = KmNumber;
         }
     }
+    // The name: the `size` bytes at `at` of the block; `km` none for no kilometre.
+    TBridgeNode(qint32 bridgeNo, const TNameBlock &names, std::size_t at, std::size_t size, std::optional<double> km,
+                const QString &wayName, int treeNodeSize)
+        : TLazyLevelNode(bridgeNo)
+        , m_way(wayName)
+        , m_names(names)
+        , m_nameAt(quint32(at))
+        , m_nameSize(quint32(size))
+        , m_km(km.value_or(0))
+        , m_size(treeNodeSize)
+        , m_state(km ? KmNumber : NoKm)
+    {}
 
     QVariant data(int column, int role) const override
     {
@@ -209,9 +249,12 @@ private:
     {
         if (m_state != Made) {
             const QString km = m_state == KmNumber ? FormatKilometre(m_km) : m_state == KmText ? m_text : QString();
+            if (m_names)
+                m_name = QString::fromUtf8(m_names->data() + m_nameAt, qsizetype(m_nameSize));
             m_text = CutLevelTitle(BridgeText(m_name, km, m_way), m_size);
             m_name = QString();
             m_way = QString();
+            m_names.reset();
             m_state = Made;
         }
         return m_text;
@@ -220,9 +263,95 @@ private:
     mutable QString m_text;
     mutable QString m_name;
     mutable QString m_way;
+    mutable TNameBlock m_names;
+    quint32 m_nameAt = 0;
+    quint32 m_nameSize = 0;
     double m_km = 0;
     int m_size;
     mutable TState m_state = NoKm;
+};
+
+// The parts of the bridge nodes of a folder built from rows already read, each taken from the cell as the rows hold
+// it; a cell of another kind than its field's (a text in a number column) is taken as the field reads it.
+class TBridgeRowParts
+{
+public:
+    TBridgeRowParts(const TDataSet *rows, const TField *bridgeNo, const TField *name, const TField *km,
+                    const TField *way, std::size_t count)
+        : m_rows(rows)
+        , m_bridgeNo(bridgeNo)
+        , m_name(name)
+        , m_km(km)
+        , m_way(way)
+    {
+        // About the bytes of a name of a bridge; the block grows when they are more.
+        m_block->reserve(count * 48);
+    }
+
+    const TNameBlock &Names() const { return m_names; }
+
+    qint32 BridgeNo(int row) const { return RowInteger(m_rows, row, m_bridgeNo); }
+
+    // The name's bytes appended to the block: where they start and how many.
+    std::pair<std::size_t, std::size_t> AddName(int row)
+    {
+        const std::size_t at = m_block->size();
+        TRowStore::TCell cell;
+        if (m_rows->RowCell(row, m_name, cell) && (cell.Type == TRowStore::ctText || cell.Type == TRowStore::ctNull))
+            m_block->append(cell.Bytes.data(), std::size_t(cell.Bytes.size()));
+        else
+            m_block->append(m_rows->RowValue(row, m_name).toString().toStdString());
+        return {at, m_block->size() - at};
+    }
+
+    std::optional<double> Kilometre(int row) const
+    {
+        TRowStore::TCell cell;
+        if (m_rows->RowCell(row, m_km, cell)) {
+            if (cell.Type == TRowStore::ctNull)
+                return std::nullopt;
+            if (cell.Type == TRowStore::ctFloat)
+                return cell.Real;
+            if (cell.Type == TRowStore::ctInteger)
+                return double(cell.Integer);
+        }
+        const QVariant km = m_rows->RowValue(row, m_km);
+        return km.isNull() ? std::nullopt : std::optional<double>(km.toDouble());
+    }
+
+    // A road's name made once for the rows that share it.
+    QString WayName(int row)
+    {
+        if (!m_way)
+            return QString();
+        TRowStore::TCell cell;
+        if (!m_rows->RowCell(row, m_way, cell) || (cell.Type != TRowStore::ctText && cell.Type != TRowStore::ctNull))
+            return m_rows->RowValue(row, m_way).toString();
+        if (cell.Type == TRowStore::ctNull)
+            return QString();
+        const std::string_view bytes(cell.Bytes.data(), std::size_t(cell.Bytes.size()));
+        if (m_lastWay.data() && bytes == m_lastWay)
+            return m_lastWayName;
+        auto seen = m_ways.find(bytes);
+        if (seen == m_ways.end())
+            seen = m_ways.emplace(bytes, QString::fromUtf8(cell.Bytes)).first;
+        m_lastWay = bytes;
+        m_lastWayName = seen->second;
+        return m_lastWayName;
+    }
+
+private:
+    const TDataSet *m_rows;
+    const TField *m_bridgeNo;
+    const TField *m_name;
+    const TField *m_km;
+    const TField *m_way;
+    std::shared_ptr<std::string> m_block = std::make_shared<std::string>();
+    TNameBlock m_names = m_block;
+    // The bytes are the rows' own, which stay while the folder is built.
+    std::unordered_map<std::string_view, QString> m_ways;
+    std::string_view m_lastWay;
+    QString m_lastWayName;
 };
 
 } // namespace
@@ -235,12 +364,7 @@ TObj_Any *TPass_BridgeFolder::MakeChildLevel(TLazyLevelNode *node)
 TObjectNode *TPass_BridgeFolder::MakeBridgeNode(qint32 bridgeNo, const QString &name, const QVariant &km,
                                                 const QString &wayName, int treeNodeSize, const QIcon &icon)
 {
-    // Filled while apart from the tree, so the view hears of the node once, when it is added. Its level's
-    // pictures without the level: they are every bridge's.
-    auto *node = new TBridgeNode(bridgeNo, name, km, wayName, treeNodeSize);
-    node->SetImages(TPass_Bridge::NodeImage, TPass_Bridge::NodeSelectedImage, icon);
-    AddPlaceholder(node);
-    return node;
+    return WithBridgeImages(new TBridgeNode(bridgeNo, name, km, wayName, treeNodeSize), icon);
 }
 
 QIcon TPass_BridgeFolder::BridgeIcon()
@@ -268,36 +392,26 @@ void TPass_BridgeFolder::AddBridgeRows(TQuery *tree, QWidget *owner, int thresho
     });
 }
 
-void TPass_BridgeFolder::AddBridgeRowsOf(TRowColumns &rows, const QList<int> &order, QWidget *owner, int threshold,
+void TPass_BridgeFolder::AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
                                          const QString &wayField)
 {
     if (!Node() || HasOnlyPlaceholder())
         return;
-    // The columns the order read are taken from it; the names, read for the nodes only, go straight to them. A
-    // field the rows lack raises, as it does in a walk of a query.
-    const TDataSet *data = rows.Rows();
-    const TField *name = data->FieldByName(QStringLiteral("Cm_Name"));
-    data->FieldByName(QStringLiteral("Brd_No"));
-    data->FieldByName(QStringLiteral("Cm_Kilometer"));
-    const std::vector<QVariant> &bridgeNo = *rows.Column(QStringLiteral("Brd_No"));
-    const std::vector<QVariant> &km = *rows.Column(QStringLiteral("Cm_Kilometer"));
-    const std::vector<QVariant> *way = nullptr;
-    if (!wayField.isEmpty()) {
-        data->FieldByName(wayField);
-        way = rows.Column(wayField);
-    }
+    // A field the rows lack raises, as it does in a walk of a query.
+    TBridgeRowParts parts(rows, rows->FieldByName(QStringLiteral("Brd_No")),
+                          rows->FieldByName(QStringLiteral("Cm_Name")),
+                          rows->FieldByName(QStringLiteral("Cm_Kilometer")),
+                          wayField.isEmpty() ? nullptr : rows->FieldByName(wayField), std::size_t(order.size()));
     const int size = TreeNodeSize();
     const QIcon icon = BridgeIcon();
     TFolderBuild build(this, order.size());
     TTreeProgress progress(owner, int(order.size()), threshold);
     for (const int row : order) {
-        const auto at = std::size_t(row);
-        const qint32 no = qvariant_cast<qint32>(bridgeNo[at]);
+        const qint32 no = parts.BridgeNo(row);
         if (!build.Keep(no)) {
-            const QVariant &kilometre = km[at];
-            build.Add(MakeBridgeNode(no, data->RowValue(row, name).toString(),
-                                     kilometre.isNull() ? QVariant() : QVariant(kilometre.toDouble()),
-                                     way ? (*way)[at].toString() : QString(), size, icon));
+            const auto [at, length] = parts.AddName(row);
+            build.Add(WithBridgeImages(
+                new TBridgeNode(no, parts.Names(), at, length, parts.Kilometre(row), parts.WayName(row), size), icon));
         }
         progress.Step();
     }
@@ -892,14 +1006,11 @@ void TPass__Bridges_Lists_List::RebuildChildren()
     // leaves out): the way back from a bridge of 50 000 reads the list once, for the grid, and builds from it.
     const TQuery::TParam *list = grid->ParamByName(QStringLiteral("List"));
     if (list->Bound() && list->Value() == QVariant(Id()) && grid->HoldsCurrentRows()) {
-        // Each column the order and the nodes need read from the grid once; a road's name once for the road.
-        TRowColumns rows(grid);
-        rows.Follow(QStringLiteral("Way_Name"), QStringLiteral("Way_No"));
         QList<int> order;
-        const std::vector<QVariant> *bridgeNo = rows.Column(QStringLiteral("Brd_No"));
-        if (bridgeNo && RowsInOrder(rows, std::as_const(*tree).SQL().constLast(), order)) {
-            order.removeIf([&](int row) { return (*bridgeNo)[std::size_t(row)].toInt() == 0; });
-            AddBridgeRowsOf(rows, order, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
+        const TField *bridgeNo = grid->FindField(QStringLiteral("Brd_No"));
+        if (bridgeNo && RowsInOrder(grid, std::as_const(*tree).SQL().constLast(), order)) {
+            order.removeIf([&](int row) { return RowInteger(grid, row, bridgeNo) == 0; });
+            AddBridgeRowsOf(grid, order, form->GetBrowser(), RecordFolderProgressThreshold, QStringLiteral("Way_Name"));
             return;
         }
     }

@@ -9,9 +9,8 @@
 struct TBridgeView;
 class TDBGridEh;
 class TFormBridge;
-class TDataSet;
 class TQuery;
-class TRowColumns;
+class TDataSet;
 class QIcon;
 class QWidget;
 
@@ -56,9 +55,9 @@ public:
     // and the road's name from `wayField` when given), walked by WalkLevelQuery
     // and added to the folder in one insertion.
     void AddBridgeRows(TQuery *tree, QWidget *owner, int threshold, const QString &wayField = QString());
-    // The same from rows already read (those fields), the rows of `order` in its order, with the same progress
-    // window; the dataset's cursor stays where it is.
-    void AddBridgeRowsOf(TRowColumns &rows, const QList<int> &order, QWidget *owner, int threshold,
+    // The same from the rows of a browsing dataset (those fields), the rows of `order` in its order, with the same
+    // progress window; the dataset's cursor stays where it is.
+    void AddBridgeRowsOf(const TDataSet *rows, const QList<int> &order, QWidget *owner, int threshold,
                          const QString &wayField);
     // The bridge's level of a node this folder built.
     TObj_Any *MakeChildLevel(TLazyLevelNode *node) override;

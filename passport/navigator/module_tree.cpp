@@ -10,13 +10,12 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql_cursor.h"
 
-#include <QHash>
-#include <QMap>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -246,192 +245,99 @@ void TModuleTree::SyncTreeOrder(TQuery *listQuery, TQuery *treeQuery)
 
 namespace {
 
-// Texts as SQLite's BINARY collation orders them, by their characters' codes: UTF-16 puts the surrogates of the
-// characters past U+FFFF below U+E000 to U+FFFF, whose codes are smaller.
-int CompareCodePoints(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y) {
-            const auto code = [](char16_t c) {
-                return c >= 0xE000 ? c - 0x800 : c >= 0xD800 ? c + 0x2000 : int(c);
-            };
-            return code(x) < code(y) ? -1 : 1;
-        }
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-// One value of a sort item: its class as ORDER BY ranks them (null, number, text, bytes), the number, and for a
-// text or bytes its place among the column's distinct ones.
+// One value of a sort item as the rows hold it: its class as ORDER BY ranks them (null, number, text, bytes), the
+// number, or the text's UTF-8 or the blob's bytes, which SQLite's plain collation compares byte by byte (UTF-8 in
+// byte order is in the characters' order).
 struct TOrderCell
 {
-    int Class = 0;
-    bool Real = false;
-    qint64 Integer = 0;
-    double Number = 0;
+    union {
+        qint64 Integer;
+        double Number;
+        const char *Bytes;
+    };
+    quint32 Size;
+    quint8 Class;
+    bool Real;
 };
+
+TOrderCell OrderCell(const TRowStore::TCell &cell)
+{
+    TOrderCell order;
+    order.Integer = 0;
+    order.Size = 0;
+    order.Real = false;
+    switch (cell.Type) {
+    case TRowStore::ctNull:
+        order.Class = 0;
+        break;
+    case TRowStore::ctInteger:
+        order.Class = 1;
+        order.Integer = cell.Integer;
+        break;
+    case TRowStore::ctFloat:
+        order.Class = 1;
+        order.Real = true;
+        order.Number = cell.Real;
+        break;
+    case TRowStore::ctText:
+    case TRowStore::ctBlob:
+        order.Class = cell.Type == TRowStore::ctText ? 2 : 3;
+        order.Bytes = cell.Bytes.data();
+        order.Size = quint32(cell.Bytes.size());
+        break;
+    }
+    return order;
+}
 
 int CompareCells(const TOrderCell &a, const TOrderCell &b)
 {
     if (a.Class != b.Class)
         return a.Class < b.Class ? -1 : 1;
-    if (a.Class == 1 && (a.Real || b.Real)) {
-        const double x = a.Real ? a.Number : double(a.Integer);
-        const double y = b.Real ? b.Number : double(b.Integer);
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    return a.Integer < b.Integer ? -1 : a.Integer > b.Integer ? 1 : 0;
-}
-
-// The column's values as cells; texts and bytes ranked once each, so the sort compares numbers only.
-std::vector<TOrderCell> OrderCells(const std::vector<QVariant> &values)
-{
-    std::vector<TOrderCell> cells(values.size());
-    // Each distinct text (and bytes) numbered as first met; the numbers become their places at the end.
-    QHash<QString, qint64> texts;
-    QMap<QByteArray, qint64> bytes;
-    // The text of the row before: rows sharing one string (a road's name) take its number without a lookup.
-    QString last;
-    qint64 lastNumber = 0;
-    for (std::size_t row = 0; row < values.size(); ++row) {
-        const QVariant &value = values[row];
-        TOrderCell &cell = cells[row];
-        // A dataset's null is the invalid variant.
-        if (!value.isValid())
-            continue;
-        switch (value.typeId()) {
-        case QMetaType::QString: {
-            cell.Class = 2;
-            const QString text = value.toString();
-            if (!last.isNull() && text.constData() == last.constData() && text.size() == last.size()) {
-                cell.Integer = lastNumber;
-                break;
-            }
-            if (const auto seen = texts.constFind(text); seen != texts.cend())
-                cell.Integer = *seen;
-            else
-                cell.Integer = *texts.insert(text, texts.size());
-            last = text;
-            lastNumber = cell.Integer;
-            break;
+    switch (a.Class) {
+    case 1:
+        if (a.Real || b.Real) {
+            const double x = a.Real ? a.Number : double(a.Integer);
+            const double y = b.Real ? b.Number : double(b.Integer);
+            return x < y ? -1 : x > y ? 1 : 0;
         }
-        case QMetaType::QByteArray:
-            cell.Class = 3;
-            bytes.insert(value.toByteArray(), 0);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            cell.Class = 1;
-            cell.Real = true;
-            cell.Number = value.toDouble();
-            break;
-        case QMetaType::Int:
-            // Taken as it is held: the conversion toLongLong goes through costs more than the sort's compare.
-            cell.Class = 1;
-            cell.Integer = qvariant_cast<int>(value);
-            break;
-        case QMetaType::LongLong:
-            cell.Class = 1;
-            cell.Integer = qvariant_cast<qint64>(value);
-            break;
-        default:
-            cell.Class = 1;
-            cell.Integer = value.toLongLong();
-            break;
-        }
+        return a.Integer < b.Integer ? -1 : a.Integer > b.Integer ? 1 : 0;
+    case 2:
+    case 3: {
+        const int d = std::memcmp(a.Bytes, b.Bytes, std::min(a.Size, b.Size));
+        if (d != 0)
+            return d < 0 ? -1 : 1;
+        return a.Size < b.Size ? -1 : a.Size > b.Size ? 1 : 0;
     }
-    if (!texts.isEmpty()) {
-        std::vector<std::pair<QString, qint64>> distinct;
-        distinct.reserve(std::size_t(texts.size()));
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-            distinct.emplace_back(it.key(), it.value());
-        std::sort(distinct.begin(), distinct.end(),
-                  [](const auto &a, const auto &b) { return CompareCodePoints(a.first, b.first) < 0; });
-        std::vector<qint64> place(distinct.size());
-        for (std::size_t rank = 0; rank < distinct.size(); ++rank)
-            place[std::size_t(distinct[rank].second)] = qint64(rank);
-        for (TOrderCell &cell : cells)
-            if (cell.Class == 2)
-                cell.Integer = place[std::size_t(cell.Integer)];
+    default:
+        return 0;
     }
-    if (!bytes.isEmpty()) {
-        qint64 rank = 0;
-        for (auto it = bytes.begin(); it != bytes.end(); ++it)
-            it.value() = rank++;
-        for (std::size_t row = 0; row < values.size(); ++row)
-            if (TOrderCell &cell = cells[row]; cell.Class == 3)
-                cell.Integer = bytes.value(values[row].toByteArray());
-    }
-    return cells;
 }
 
 } // namespace
 
-TRowColumns::TRowColumns(const TDataSet *rows)
-    : m_rows(rows)
-    , m_rowCount(rows ? rows->RecordCount() : 0)
-{}
-
-TRowColumns::~TRowColumns() = default;
-
-const std::vector<QVariant> *TRowColumns::Column(const QString &field)
-{
-    return Column(m_rows ? m_rows->FindField(field) : nullptr);
-}
-
-void TRowColumns::Follow(const QString &field, const QString &key)
-{
-    const TField *follower = m_rows ? m_rows->FindField(field) : nullptr;
-    const TField *keyField = m_rows ? m_rows->FindField(key) : nullptr;
-    if (follower && keyField && follower != keyField)
-        m_keys.insert(follower, keyField);
-}
-
-const std::vector<QVariant> *TRowColumns::Column(const TField *field)
-{
-    if (!field)
-        return nullptr;
-    if (const auto read = m_columns.find(field); read != m_columns.end())
-        return &read->second;
-    std::vector<QVariant> values;
-    values.reserve(std::size_t(m_rowCount));
-    if (const TField *key = m_keys.value(field)) {
-        const std::vector<QVariant> &keys = *Column(key);
-        QHash<qint64, QVariant> byKey;
-        for (int row = 0; row < m_rowCount; ++row) {
-            const QVariant &k = keys[std::size_t(row)];
-            if (k.isNull()) {
-                values.push_back(m_rows->RowValue(row, field));
-                continue;
-            }
-            auto seen = byKey.find(k.toLongLong());
-            if (seen == byKey.end())
-                seen = byKey.insert(k.toLongLong(), m_rows->RowValue(row, field));
-            values.push_back(*seen);
-        }
-    } else {
-        for (int row = 0; row < m_rowCount; ++row)
-            values.push_back(m_rows->RowValue(row, field));
-    }
-    return &m_columns.emplace(field, std::move(values)).first->second;
-}
-
-bool RowsInOrder(TRowColumns &rows, const QString &orderLine, QList<int> &order)
+bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &order)
 {
     struct TKey
     {
         std::vector<TOrderCell> Cells;
         bool Descending = false;
     };
+    const int count = rows ? rows->RecordCount() : 0;
     std::vector<TKey> keys;
     for (const QString &item : SplitOrderItems(orderLine)) {
-        const std::vector<QVariant> *values = rows.Column(FirstWord(item));
-        if (!values)
+        const TField *field = rows ? rows->FindField(FirstWord(item)) : nullptr;
+        if (!field)
             return false;
-        keys.push_back({OrderCells(*values), IsDescending(item)});
+        TKey key;
+        key.Descending = IsDescending(item);
+        key.Cells.resize(std::size_t(count));
+        TRowStore::TCell cell;
+        for (int row = 0; row < count; ++row) {
+            if (!rows->RowCell(row, field, cell))
+                return false;
+            key.Cells[std::size_t(row)] = OrderCell(cell);
+        }
+        keys.push_back(std::move(key));
     }
     const auto less = [&keys](int a, int b) {
         for (const TKey &key : keys) {
@@ -441,7 +347,6 @@ bool RowsInOrder(TRowColumns &rows, const QString &orderLine, QList<int> &order)
         }
         return false;
     };
-    const qsizetype count = rows.RowCount();
     order.resize(count);
     std::iota(order.begin(), order.end(), 0);
     // The rows mostly come in long runs already in this order (a grid's rows of a road by kilometre): the runs

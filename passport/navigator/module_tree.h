@@ -9,15 +9,11 @@
 // database is open and opened only for the time of one rebuild; every value
 // they take is a bound parameter.
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
-#include <unordered_map>
-#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -111,35 +107,8 @@ void RenameListNode(QTreeWidget *tree, qint32 listNo, const QString &name);
 // pass on after that cleanup.
 void WalkLevelQuery(QWidget *owner, TQuery *query, const QString &keyField, int threshold,
                     const std::function<void()> &perRow);
-// The values of a dataset's rows by field, each field read once for every row (RowValue) whichever of a folder's
-// order and its nodes asks first; the dataset's cursor stays where it is. The dataset must outlive it unchanged.
-class TRowColumns
-{
-public:
-    explicit TRowColumns(const TDataSet *rows);
-    ~TRowColumns();
-    TRowColumns(const TRowColumns &) = delete;
-    TRowColumns &operator=(const TRowColumns &) = delete;
-
-    const TDataSet *Rows() const noexcept { return m_rows; }
-    int RowCount() const noexcept { return m_rowCount; }
-    // The field's values, row by row; none when the rows lack the field.
-    const std::vector<QVariant> *Column(const QString &field);
-    // The field's value is one for all rows of one value of `key`, an integer field (a road's name and its
-    // number): it is read once for each key, and the rows share it.
-    void Follow(const QString &field, const QString &key);
-
-private:
-    const std::vector<QVariant> *Column(const TField *field);
-
-    const TDataSet *m_rows;
-    int m_rowCount;
-    // A node per column: a column handed out stays where it is while others are read.
-    std::unordered_map<const TField *, std::vector<QVariant>> m_columns;
-    QHash<const TField *, const TField *> m_keys;
-};
-
-// The rows (their indices) in the order of an ORDER BY line of "Field [ASC|DESC]" items over their fields, as
-// SQLite gives it with its plain collation; rows alike in every item keep their order. False when the line names
-// a field the rows lack.
-bool RowsInOrder(TRowColumns &rows, const QString &orderLine, QList<int> &order);
+// The rows (their indices) of a browsing dataset in the order of an ORDER BY line of "Field [ASC|DESC]" items over
+// its fields, as SQLite gives it with its plain collation: the cells are compared as the rows hold them, and rows
+// alike in every item keep their order. False when the line names a field the rows lack or the dataset is not
+// browsing.
+bool RowsInOrder(const TDataSet *rows, const QString &orderLine, QList<int> &order);

@@ -352,6 +352,10 @@ public:
     int DisplayRowCount() const;
     int DisplayRow() const;
     QVariant RowValue(int row, const TField *field) const;
+    // The cell behind RowValue as the rows hold it, before the field's conversion and without a QVariant (a pass
+    // over every row of a large list); its bytes stay valid while the rows are unchanged. False when the value is
+    // not a held cell (not browsing, no such row, a field without a column): RowValue tells it then.
+    bool RowCell(int row, const TField *field, TRowStore::TCell &cell) const;
     QString RowDisplayText(int row, const TField *field) const;
     TBookmark RowBookmark(int row) const;
     // The identity of a row's record that bookmarks and grid marks keep (0 for the
@@ -500,6 +504,15 @@ private:
     void FilterHeldRows();
     void RemoveDefaultFields();
 };
+
+inline bool TDataSet::RowCell(int row, const TField *field, TRowStore::TCell &cell) const
+{
+    if (m_state != dsBrowse || !field || field->m_dataSet != this || field->m_column < 0 || row < 0
+        || row >= m_store.RowCount())
+        return false;
+    cell = m_store.Cell(row, field->m_column);
+    return true;
+}
 
 // Common part of the datasets over a database table: write-back by key.
 class TDBDataSet : public TDataSet

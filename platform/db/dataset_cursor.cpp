@@ -162,11 +162,24 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const QVariantList values = fields.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
     if (values.size() != fields.size())
         DatabaseError(QStringLiteral("Поиск: %1 значений для %2 полей.").arg(values.size()).arg(fields.size()));
-    for (int r = 0; r < RecordCount(); ++r)
-        if (RowMatches(r, fields, values, options)) {
-            ScrollTo(r);
-            return true;
+    // A whole number sought in an integer field, as a return to a list of thousands stands on its bridge: the
+    // rows holding integers are compared as they are held, the others as RowMatches takes them.
+    const TField *single = fields.size() == 1 ? fields.at(0) : nullptr;
+    const int wantType = single ? values.at(0).typeId() : QMetaType::UnknownType;
+    const bool wholeNumber = single && single->m_column >= 0 && IsIntType(single->DataType())
+                             && (wantType == QMetaType::Int || wantType == QMetaType::LongLong);
+    const qint64 wanted = wholeNumber ? values.at(0).toLongLong() : 0;
+    for (int r = 0; r < RecordCount(); ++r) {
+        if (wholeNumber && m_store.Type(r, single->m_column) == TRowStore::ctInteger) {
+            // As the field reads it: the stored number cut to 32 bits.
+            if (qint64(qint32(m_store.Cell(r, single->m_column).Integer)) != wanted)
+                continue;
+        } else if (!RowMatches(r, fields, values, options)) {
+            continue;
         }
+        ScrollTo(r);
+        return true;
+    }
     return false;
 }
 

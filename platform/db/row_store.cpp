@@ -176,13 +176,6 @@ void TRowStore::MoveRow(int from, int to)
     m_order[std::size_t(to)] = slot;
 }
 
-const char *TRowStore::BytesOf(quint64 payload, quint32 *size) const
-{
-    const char *at = m_heap[std::size_t(payload >> 32)].Data.get() + (payload & 0xffffffffu);
-    std::memcpy(size, at, sizeof(quint32));
-    return at + sizeof(quint32);
-}
-
 QVariant TRowStore::SlotValue(quint32 slot, int column) const
 {
     const quint64 payload = PayloadOf(slot, column);

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,32 @@ public:
     // The stored form: qint64, double, QString, QByteArray, or null.
     QVariant Value(int row, int column) const { return SlotValue(m_order[std::size_t(row)], column); }
     void SetValue(int row, int column, const QVariant &value);
+    // A cell as stored, without a QVariant (a pass over every row of a large list): a number, or the bytes of a
+    // text (UTF-8) or blob, which stay where they are until the store changes.
+    struct TCell
+    {
+        TCellType Type = ctNull;
+        qint64 Integer = 0;
+        double Real = 0;
+        QByteArrayView Bytes;
+    };
+    TCell Cell(int row, int column) const
+    {
+        const quint32 slot = m_order[std::size_t(row)];
+        const quint64 payload = PayloadOf(slot, column);
+        TCell cell;
+        cell.Type = TCellType(TypeOf(slot, column));
+        if (cell.Type == ctInteger) {
+            cell.Integer = qint64(payload);
+        } else if (cell.Type == ctFloat) {
+            std::memcpy(&cell.Real, &payload, sizeof cell.Real);
+        } else if (cell.Type == ctText || cell.Type == ctBlob) {
+            quint32 size;
+            const char *data = BytesOf(payload, &size);
+            cell.Bytes = QByteArrayView(data, qsizetype(size));
+        }
+        return cell;
+    }
     // The first `count` columns of a row of nulls (as InsertRow made it): the column values of a
     // statement's current row, as stepped.
     void SetSqlRow(int row, sqlite3_stmt *stmt, int count);
@@ -122,7 +149,12 @@ private:
     void Release(quint32 slot, int column);
     void SetBytes(quint32 slot, int column, TCellType type, const char *data, std::size_t size);
     quint64 StoreBytes(const char *data, std::size_t size);
-    const char *BytesOf(quint64 payload, quint32 *size) const;
+    const char *BytesOf(quint64 payload, quint32 *size) const
+    {
+        const char *at = m_heap[std::size_t(payload >> 32)].Data.get() + (payload & 0xffffffffu);
+        std::memcpy(size, at, sizeof(quint32));
+        return at + sizeof(quint32);
+    }
     // Writes AppendKey's bytes of the row at `out` when they fit in `room`; returns how many they are.
     std::size_t CopyKey(int row, const std::vector<int> &columns, char *out, std::size_t room) const;
     void CompactHeap();

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void calculatedAndLookupFields();
     void locate_data();
     void locate();
+    void locateWholeNumberAsTheFieldReads();
     void refreshKeepsRow();
     void bookmarks();
     void masterDetail();
@@ -306,6 +307,28 @@ void TestDb::locate()
     query.Open();
     QCOMPARE(query.Locate(fields, values, options), recNo != 1);
     QCOMPARE(query.RecNo(), recNo);
+}
+
+// A whole number sought in an integer field meets each row as the field reads it: a number past 32 bits cut to
+// them, a text that is no number as 0.
+void TestDb::locateWholeNumberAsTheFieldReads()
+{
+    TFixture fx;
+    fx.Db.ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = 'x' WHERE Brd_No = 2"));
+    fx.Db.ExecSQL(QStringLiteral("UPDATE Bridge SET Brd_WayNo = 4294967298 WHERE Brd_No = 3"));
+    TQuery query;
+    query.SetDatabaseName(Alias);
+    query.SQL() << QStringLiteral("SELECT * FROM Bridge ORDER BY Brd_No");
+    query.Open();
+    const TField *way = query.FieldByName(QStringLiteral("Brd_WayNo"));
+    QVERIFY(query.Locate(QStringLiteral("Brd_WayNo"), 2));
+    QCOMPARE(query.RecNo(), 3);
+    QCOMPARE(way->AsInteger(), 2);
+    QVERIFY(query.Locate(QStringLiteral("Brd_WayNo"), 0));
+    QCOMPARE(query.RecNo(), 2);
+    QCOMPARE(way->AsInteger(), 0);
+    QVERIFY(!query.Locate(QStringLiteral("Brd_WayNo"), 5));
+    QCOMPARE(query.RecNo(), 2);
 }
 
 void TestDb::refreshKeepsRow()
